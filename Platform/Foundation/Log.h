@@ -1,0 +1,12 @@
+#pragma once
+
+namespace platform {
+
+// printf-style logging to standard error and to the platform's system log, <home>/Library/Logs/tavrin.log,
+// which survives the app discarding its standard error. Safe from any thread.
+void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Closes the log file (it reopens on the next line); used when the home changes.
+void resetLog();
+
+} // namespace platform

@@ -1,0 +1,98 @@
+#include "Platform/Foundation/Options.h"
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+Options g_current;
+
+bool parseSeconds(const std::string& text, double& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && out >= 0;
+}
+} // namespace
+
+std::string Options::usage()
+{
+    return "usage: tavrin [--device tablet|phone|phone-retina] [--home DIR] [--resources DIR]\n"
+           "              [--audio-in default|none|FILE.wav] [--audio-out default|none|FILE.wav]\n"
+           "              [--offscreen] [--virtual-time] [--script FILE] [--quit-after SECONDS]\n"
+           "              [--screenshot FILE.png] [--open-url URL] [--push-launch]\n";
+}
+
+std::optional<Options> Options::parse(const std::vector<std::string>& args, std::string& error)
+{
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--device") {
+            if (!value(o.device))
+                return std::nullopt;
+            if (o.device != "tablet" && o.device != "phone" && o.device != "phone-retina") {
+                error = "unknown device '" + o.device + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--home") {
+            if (!value(o.home))
+                return std::nullopt;
+        } else if (a == "--resources") {
+            if (!value(o.resources))
+                return std::nullopt;
+        } else if (a == "--audio-in") {
+            if (!value(o.audioIn))
+                return std::nullopt;
+        } else if (a == "--audio-out") {
+            if (!value(o.audioOut))
+                return std::nullopt;
+        } else if (a == "--offscreen") {
+            o.offscreen = true;
+        } else if (a == "--virtual-time") {
+            o.virtualTime = true;
+        } else if (a == "--script") {
+            if (!value(o.script))
+                return std::nullopt;
+        } else if (a == "--quit-after") {
+            std::string s;
+            double v = 0;
+            if (!value(s))
+                return std::nullopt;
+            if (!parseSeconds(s, v)) {
+                error = "--quit-after takes a number of seconds, not '" + s + "'";
+                return std::nullopt;
+            }
+            o.quitAfter = v;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot))
+                return std::nullopt;
+        } else if (a == "--open-url") {
+            if (!value(o.openUrl))
+                return std::nullopt;
+        } else if (a == "--push-launch") {
+            o.pushLaunch = true;
+        } else {
+            error = "unknown option '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+const Options& Options::current() { return g_current; }
+void Options::setCurrent(const Options& options) { g_current = options; }
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The platform's own command-line options: stand-ins for hardware and for how the app was launched.
+struct Options {
+    std::string device = "tablet"; // tablet | phone | phone-retina
+    std::string home;              // empty: the default home
+    std::string resources;         // empty: the build's resources folder
+    std::string audioIn = "default";
+    std::string audioOut = "default";
+    bool offscreen = false;
+    bool virtualTime = false;
+    std::string script;
+    std::optional<double> quitAfter;
+    std::string screenshot;
+    std::string openUrl;
+    bool pushLaunch = false;
+    bool help = false;
+
+    // Parses argv. On a bad option returns nullopt and sets `error` to a one-line message.
+    static std::optional<Options> parse(const std::vector<std::string>& args, std::string& error);
+    static std::string usage();
+
+    // The options the process runs with (set once by main; defaults until then).
+    static const Options& current();
+    static void setCurrent(const Options& options);
+};
+
+} // namespace platform

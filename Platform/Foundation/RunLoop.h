@@ -1,0 +1,129 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class RunLoop;
+
+// A one-shot or repeating timer on a run loop. Invalidating it (or dropping the loop) stops it for good.
+class Timer {
+public:
+    void invalidate();
+    bool isValid() const;
+    double interval() const { return m_interval; }
+
+private:
+    friend class RunLoop;
+    Timer(RunLoop* loop, uint64_t id, double interval) : m_loop(loop), m_id(id), m_interval(interval) { }
+    RunLoop* m_loop;
+    uint64_t m_id;
+    double m_interval;
+};
+
+// The scheduler of one thread: timers, delayed calls keyed by target and selector name, and functions
+// posted from any thread. Times come from Clock::monotonic(), so a manual clock makes everything exact:
+// runFor() and runUntil() fire what is due in order without sleeping, and run() in virtual time jumps
+// straight to the next due event whenever nothing else is pending.
+class RunLoop {
+public:
+    using Function = std::function<void()>;
+
+    // The main thread's loop. The first thread that asks (or calls bindMainToCurrentThread) owns it.
+    static RunLoop& main();
+    // The calling thread's own loop (the main loop on the main thread).
+    static RunLoop& current();
+    static bool isMainThread();
+    // Makes the calling thread the main thread (the app and test fixtures call this first).
+    static void bindMainToCurrentThread();
+
+    RunLoop();
+    ~RunLoop();
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    // Timers. A repeating timer fires every `interval` seconds; after a stall it fires once and then
+    // keeps its rhythm from then on, never in a burst.
+    std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, Function fn);
+
+    // Delayed calls keyed by (target, selector). Ordered by due time, first-in first-out on ties.
+    void performAfter(const void* target, std::string selector, double delay, Function fn);
+    void cancelPrevious(const void* target, std::string_view selector);
+    void cancelAll(const void* target);
+    bool hasPending(const void* target, std::string_view selector) const;
+
+    // From any thread. postAndWait runs `fn` at once on the loop's own thread; elsewhere it waits
+    // until the loop has run it, or returns false without running it once the loop has shut down.
+    void post(Function fn);
+    bool postAndWait(Function fn);
+
+    // Called on every turn of the loop (event pumps, redraws). Removed by owner.
+    void addPump(const void* owner, Function fn);
+    void removePumps(const void* owner);
+
+    // Runs until stop(). In virtual time (manual clock) idle spans are skipped.
+    void run();
+    void stop();
+    bool isRunning() const { return m_running; }
+    // Releases every waiter and refuses further postAndWait calls; pending work is dropped.
+    void shutdown();
+
+    // Runs the loop for `seconds` of monotonic time. With the manual clock: fires everything due in
+    // order, moving the clock to each due time, and ends with the clock `seconds` later.
+    void runFor(double seconds);
+    // Runs until `predicate` holds or `limit` seconds have passed; answers the predicate.
+    bool runUntil(const std::function<bool()>& predicate, double limit);
+    // Runs posted functions and whatever is due now; answers whether anything ran.
+    bool runPending();
+
+    // Monotonic time of the next due timer or call, or a negative number when none.
+    double nextDueTime() const;
+    void wakeUp();
+
+private:
+    friend class Timer;
+    struct Entry {
+        const void* target = nullptr;
+        std::string selector;
+        Function fn;
+        double interval = 0; // > 0: a repeating timer
+        uint64_t timerId = 0;
+    };
+    using Key = std::pair<double, uint64_t>;
+
+    void insert(double due, Entry entry);
+    bool fireOneDue(double upTo);
+    bool drainPosted();
+    void runPumps();
+    void removeTimer(uint64_t id);
+    bool timerAlive(uint64_t id) const;
+    void stepUntil(double deadline, const std::function<bool()>* predicate);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::map<Key, Entry> m_entries;
+    uint64_t m_nextSeq = 1;
+    uint64_t m_nextTimerId = 1;
+    std::vector<uint64_t> m_liveTimers;
+    std::deque<Function> m_posted;
+    std::vector<std::pair<const void*, Function>> m_pumps;
+    bool m_running = false;
+    bool m_stopRequested = false;
+    bool m_shutDown = false;
+    std::thread::id m_owner;
+    struct Waiter;
+    std::vector<std::shared_ptr<Waiter>> m_waiters;
+};
+
+} // namespace platform

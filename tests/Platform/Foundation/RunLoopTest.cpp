@@ -1,0 +1,172 @@
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::Clock;
+using platform::RunLoop;
+
+namespace {
+
+class RunLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::useManual(); }
+    void TearDown() override { Clock::useReal(); }
+    RunLoop loop;
+    std::vector<std::string> fired;
+};
+
+TEST_F(RunLoopTest, DelayedCallsFireByDueTimeAndFifoOnTies)
+{
+    int a = 0, b = 0;
+    loop.performAfter(&a, "x", 2.0, [&] { fired.push_back("a2"); });
+    loop.performAfter(&b, "y", 1.0, [&] { fired.push_back("b1"); });
+    loop.performAfter(&a, "z", 1.0, [&] { fired.push_back("a1"); });
+    loop.runFor(0.5);
+    EXPECT_TRUE(fired.empty());
+    loop.runFor(2.0);
+    EXPECT_EQ(fired, (std::vector<std::string>{"b1", "a1", "a2"}));
+    EXPECT_DOUBLE_EQ(Clock::monotonic(), 2.5);
+}
+
+TEST_F(RunLoopTest, CancelOneKeyAndAllKeysOfTarget)
+{
+    int a = 0, b = 0;
+    loop.performAfter(&a, "appLoop", 1.0, [&] { fired.push_back("a.appLoop"); });
+    loop.performAfter(&a, "other", 1.0, [&] { fired.push_back("a.other"); });
+    loop.performAfter(&b, "appLoop", 1.0, [&] { fired.push_back("b.appLoop"); });
+    loop.cancelPrevious(&a, "appLoop");
+    EXPECT_FALSE(loop.hasPending(&a, "appLoop"));
+    EXPECT_TRUE(loop.hasPending(&a, "other"));
+    loop.runFor(2);
+    EXPECT_EQ(fired, (std::vector<std::string>{"a.other", "b.appLoop"}));
+
+    fired.clear();
+    loop.performAfter(&a, "p", 1.0, [&] { fired.push_back("p"); });
+    loop.performAfter(&a, "q", 1.0, [&] { fired.push_back("q"); });
+    loop.performAfter(&b, "r", 1.0, [&] { fired.push_back("r"); });
+    loop.cancelAll(&a);
+    loop.runFor(2);
+    EXPECT_EQ(fired, (std::vector<std::string>{"r"}));
+}
+
+TEST_F(RunLoopTest, CallCancelledByAnEarlierCallNeverFires)
+{
+    int a = 0;
+    loop.performAfter(&a, "first", 1.0, [&] {
+        fired.push_back("first");
+        loop.cancelPrevious(&a, "second");
+    });
+    loop.performAfter(&a, "second", 1.0, [&] { fired.push_back("second"); });
+    loop.runFor(5);
+    EXPECT_EQ(fired, (std::vector<std::string>{"first"}));
+}
+
+TEST_F(RunLoopTest, RepeatingTimerSkipsTicksAfterAStall)
+{
+    std::vector<double> times;
+    auto timer = loop.scheduleTimer(0.5, true, [&] {
+        times.push_back(Clock::monotonic());
+        if (times.size() == 2)
+            Clock::advance(2.2); // the handler stalls the thread
+    });
+    loop.runFor(4.0);
+    // 0.5, 1.0 (stalls until 3.2), then once at 3.5 and on rhythm: no burst of the swallowed ticks.
+    EXPECT_EQ(times, (std::vector<double>{0.5, 1.0, 3.5, 4.0}));
+    timer->invalidate();
+    EXPECT_FALSE(timer->isValid());
+    loop.runFor(2.0);
+    EXPECT_EQ(times.size(), 4u);
+}
+
+TEST_F(RunLoopTest, OneShotTimerFiresOnce)
+{
+    int count = 0;
+    auto timer = loop.scheduleTimer(1.0, false, [&] { ++count; });
+    EXPECT_TRUE(timer->isValid());
+    loop.runFor(3);
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(RunLoopTest, PostAndWaitFromAnotherThread)
+{
+    std::atomic<bool> done{false};
+    int value = 0;
+    std::thread worker([&] {
+        bool ran = loop.postAndWait([&] { value = 42; });
+        EXPECT_TRUE(ran);
+        done = true;
+    });
+    while (!done) {
+        loop.runPending();
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(value, 42);
+}
+
+TEST_F(RunLoopTest, PostAndWaitOnOwnThreadRunsAtOnceAndNeverBlocksAfterShutdown)
+{
+    int value = 0;
+    EXPECT_TRUE(loop.postAndWait([&] { value = 1; }));
+    EXPECT_EQ(value, 1);
+
+    std::atomic<bool> returned{false};
+    std::atomic<bool> ran{true};
+    std::thread worker([&] {
+        ran = loop.postAndWait([&] { value = 2; });
+        returned = true;
+    });
+    // The loop never runs the call; shutting down releases the waiter.
+    while (!returned) {
+        loop.shutdown();
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(value, 1);
+}
+
+TEST_F(RunLoopTest, VirtualTimeRunJumpsOverIdleSpans)
+{
+    int a = 0;
+    loop.performAfter(&a, "late", 3 * 24 * 3600.0, [&] {
+        fired.push_back("late");
+        loop.stop();
+    });
+    loop.run(); // returns at once in wall time: the three days are skipped
+    EXPECT_EQ(fired, (std::vector<std::string>{"late"}));
+    EXPECT_DOUBLE_EQ(Clock::monotonic(), 3 * 24 * 3600.0);
+}
+
+TEST_F(RunLoopTest, RunUntilStopsWhenPredicateHolds)
+{
+    int ticks = 0;
+    auto timer = loop.scheduleTimer(0.1, true, [&] { ++ticks; });
+    EXPECT_TRUE(loop.runUntil([&] { return ticks == 5; }, 10));
+    EXPECT_NEAR(Clock::monotonic(), 0.5, 1e-9);
+    EXPECT_FALSE(loop.runUntil([] { return false; }, 1));
+    EXPECT_NEAR(Clock::monotonic(), 1.5, 1e-9);
+}
+
+TEST(ClockTest, WallTimeIsSecondsSinceReferenceDate)
+{
+    Clock::useReal();
+    // 2020-01-01 is 599616000 s after 2001-01-01; the wall clock is past it.
+    EXPECT_GT(Clock::now(), 599616000.0);
+    Clock::useManual(1000.0);
+    Clock::advance(5);
+    EXPECT_DOUBLE_EQ(Clock::now(), 1005.0);
+    EXPECT_DOUBLE_EQ(Clock::monotonic(), 5.0);
+    Clock::advanceTo(1.0); // never backwards
+    EXPECT_DOUBLE_EQ(Clock::monotonic(), 5.0);
+    Clock::useReal();
+}
+
+} // namespace
