@@ -2,7 +2,6 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Support/LoopbackServer.h"
-#include "Support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +37,6 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    TemporaryHome home;
     fs::path dir;
 };
 

@@ -1,7 +1,6 @@
 #include "Classes/Engine/NSStringNetwork.h"
 
 #include "Support/LoopbackServer.h"
-#include "Support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +28,6 @@ protected:
         });
         ASSERT_GT(server.start(), 0);
     }
-    TemporaryHome home;
     LoopbackServer server;
 };
 

@@ -6,7 +6,7 @@
 #include "Classes/Engine/UIDeviceHardware.h"
 
 #include "Platform/Foundation/Options.h"
-#include "Support/TemporaryHome.h"
+#include "Platform/Foundation/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -133,8 +133,7 @@ TEST(QzUtilsTest, RetinaAndDocuments)
     }
     platform::Options::setCurrent(saved);
 
-    TemporaryHome home;
-    EXPECT_EQ(QzUtils::documentsPath("Grid.json"), home.path().string() + "/Documents/Grid.json");
+    EXPECT_EQ(QzUtils::documentsPath("Grid.json"), platform::Paths::home() + "/Documents/Grid.json");
 }
 
 } // namespace
