@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Settings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,11 @@ void AnalyticsClient::startSession(const std::string& sessionKey)
         return;
     }
     m_sessionStarted = true;
+}
+
+void AnalyticsClient::startSession(const Settings& settings, bool tablet)
+{
+    startSession(settings.string(tablet ? kTabletSessionKeySetting : kPhoneSessionKeySetting));
 }
 
 bool AnalyticsClient::isSessionStarted() const

@@ -6,6 +6,8 @@
 
 namespace platform {
 
+class Settings;
+
 // The usage-analytics client. There is no analytics service here: every event is appended as one JSON
 // line to <home>/Library/Logs/events.jsonl and flushed at once, so anyone (and the whole-app tests) can
 // see what the app logged:
@@ -23,6 +25,8 @@ public:
 
     // Starts the session with the app's key (never written anywhere). An empty key starts none.
     void startSession(const std::string& sessionKey);
+    // Starts the session with the key the settings hold for the device kind.
+    void startSession(const Settings& settings, bool tablet);
     bool isSessionStarted() const;
 
     void logEvent(const std::string& name);

@@ -16,6 +16,7 @@ public:
         : m_path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid())))
     {
         std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
         platform::Paths::setHome(m_path.string());
         platform::resetLog();
     }

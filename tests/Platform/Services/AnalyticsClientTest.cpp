@@ -1,6 +1,7 @@
 #include "Platform/Services/AnalyticsClient.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Settings.h"
 #include "Support/EventLog.h"
 #include "Support/TemporaryHome.h"
 
@@ -69,6 +70,17 @@ TEST_F(AnalyticsClientTest, SessionNeedsAKeyAndTheKeyIsNeverWritten)
     for (const auto& line : lines())
         EXPECT_EQ(line.find("ABCDEFGHIJ0123456789"), std::string::npos);
     EXPECT_EQ(readEventLog().size(), 1u);
+}
+
+TEST_F(AnalyticsClientTest, SessionKeyOfTheDeviceKindComesFromTheSettings)
+{
+    auto path = home.path() / "settings.json";
+    std::ofstream(path) << R"({"analyticsSessionKeyTablet": "TABLETKEY00000000000"})";
+    platform::Settings settings(path.string());
+    client.startSession(settings, false); // no phone key set
+    EXPECT_FALSE(client.isSessionStarted());
+    client.startSession(settings, true);
+    EXPECT_TRUE(client.isSessionStarted());
 }
 
 TEST_F(AnalyticsClientTest, EventsBeforeASessionAreStillKept)
