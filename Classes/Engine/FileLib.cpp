@@ -1,13 +1,12 @@
 #include "Classes/Engine/FileLib.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Net/HttpClient.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -35,14 +34,7 @@ bool FileLib::touchFile(const std::string& path)
 
 bool FileLib::setFileModificationDate(const std::string& path, double date)
 {
-    double unixTime = date + platform::Clock::kReferenceDateOffset;
-    double seconds = std::floor(unixTime);
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT; // access time stays
-    times[1].tv_sec = time_t(seconds);
-    times[1].tv_nsec = long((unixTime - seconds) * 1e9);
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    if (!platform::Files::setModificationTime(path, date)) {
         platform::log("Could not set the date of %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }
@@ -51,14 +43,12 @@ bool FileLib::setFileModificationDate(const std::string& path, double date)
 
 std::optional<double> FileLib::getFileModificationDate(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9 - platform::Clock::kReferenceDateOffset;
+    return platform::Files::modificationTime(path);
 }
 
 uint64_t FileLib::folderSize(const std::string& path)
 {
+    // Unlike Files::folderSize, folder entries count with their own size too.
     namespace fs = std::filesystem;
     uint64_t total = 0;
     std::error_code ec;
