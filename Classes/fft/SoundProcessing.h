@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Classes/fft/PitchShifter.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-class PitchShifter;
 class TalkAnimationSink;
 
 // Turns captured speech (16-bit mono at 11025 Hz) into the character's voice: learns the room's noise,
