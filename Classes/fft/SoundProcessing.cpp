@@ -514,8 +514,9 @@ void SoundProcessing::UpdateAnimationFrames()
 void SoundProcessing::SyncAnimationFrames()
 {
     std::lock_guard guard(m_lock);
-    if (!m_talkAnimation)
+    TalkAnimationSink* animation = m_talkAnimation;
+    if (!animation)
         return;
     int32_t count = m_binsUsed - (m_silenceListeningTime == kLongerSilence ? 23 : 4);
-    m_talkAnimation->setAudioChunks(m_loudnessBins.data(), count, 0);
+    animation->setAudioChunks(m_loudnessBins.data(), count, 0);
 }

@@ -101,7 +101,7 @@ private:
     int32_t m_echoDelay = 0;
     int32_t m_silentBufferCount = 0;
     int32_t m_buffersSeen = 0;
-    TalkAnimationSink* m_talkAnimation = nullptr;
+    std::atomic<TalkAnimationSink*> m_talkAnimation {nullptr};
     std::atomic<bool> m_clearRequested {false};
     int32_t m_noisePeaks[5] = {0, 0, 0, 0, 0};
     std::unique_ptr<PitchShifter> m_soundTouch;
