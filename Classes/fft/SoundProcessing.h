@@ -56,6 +56,8 @@ public:
     void SetTalkAnimation(TalkAnimationSink* animation);
     TalkAnimationSink* GetTalkAnimation() const { return m_talkAnimation; }
     PitchStatus GetPitchStatus() const { return {m_detectedPitch, m_pitchSemiTones}; }
+    // The lock of the capture callback and of the talk animation. Never hold it while stopping capture:
+    // the stop waits for a callback that may be waiting for this lock.
     std::recursive_mutex& GetLock() { return m_lock; }
 
     // Read-outs for diagnostics and tests (taken under the lock).
