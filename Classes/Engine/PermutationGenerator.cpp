@@ -1,7 +1,6 @@
 #include "Classes/Engine/PermutationGenerator.h"
 
-#include <mutex>
-#include <random>
+#include "Platform/Foundation/Random.h"
 
 std::vector<std::pair<size_t, size_t>> permutationSwaps(size_t n, const std::function<uint32_t()>& random)
 {
@@ -18,10 +17,4 @@ std::vector<std::pair<size_t, size_t>> permutationSwaps(size_t n, const std::fun
     return swaps;
 }
 
-uint32_t permutationRandom()
-{
-    static std::mutex mutex;
-    static std::mt19937 engine { std::random_device {}() };
-    std::lock_guard lock(mutex);
-    return static_cast<uint32_t>(engine());
-}
+uint32_t permutationRandom() { return platform::random32(); }
