@@ -165,11 +165,17 @@ void SoundAnimation::play(platform::ImageView* view)
     m_animationStartTime = platform::Clock::monotonic();
     m_animationFrameCount = 0;
     if (!m_timer) {
-        // The running clock keeps its animation alive until it stops; an animation that is not shared
-        // (made on the stack by a test) stops its clock when it dies.
-        std::shared_ptr<SoundAnimation> self = weak_from_this().lock();
+        // The clock does not own its animation: an animation its owner drops stops with it.
         m_timerView = view;
-        m_timer = platform::RunLoop::current().scheduleTimer(kFrameInterval, true, [this, self] { playNextFrame(); });
+        std::weak_ptr<SoundAnimation> weak = weak_from_this();
+        if (weak.expired()) {
+            m_timer = platform::RunLoop::current().scheduleTimer(kFrameInterval, true, [this] { playNextFrame(); });
+        } else {
+            m_timer = platform::RunLoop::current().scheduleTimer(kFrameInterval, true, [weak] {
+                if (std::shared_ptr<SoundAnimation> self = weak.lock())
+                    self->playNextFrame();
+            });
+        }
     }
     playNextFrame();
     animStartEvent(m_imagesFolderName);

@@ -23,8 +23,7 @@ class SoundAnimationDelegate;
 // Every frame shown or skipped also goes to the performance recorder with its nominal time.
 //
 // Main thread only, except the class-wide frame cache, which the video conversion thread reads too.
-// Create animations as shared objects (the factories do): a running clock keeps its animation alive until
-// the animation stops.
+// The owner keeps its animations (the factories make shared ones); one that dies stops its clock.
 class SoundAnimation : public std::enable_shared_from_this<SoundAnimation> {
 public:
     using Sounds = std::optional<std::vector<std::string>>;

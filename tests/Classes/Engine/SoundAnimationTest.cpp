@@ -90,7 +90,7 @@ protected:
 
     void TearDown() override
     {
-        // Running clocks keep their animations alive: stop them before the next test.
+        // Stop every clock before the next test.
         for (auto& animation : animations)
             animation->setAnimationPaused(true);
         RunLoop::main().runFor(0.2);
@@ -323,6 +323,46 @@ TEST_F(SoundAnimationTest, PauseStopsAtTheNextTickAndPlayResumesFromTheStart)
     RunLoop::main().runFor(0.1);
     EXPECT_EQ(shown(), 1);
     EXPECT_EQ(animation->layerView(), other.get());
+}
+
+TEST_F(SoundAnimationTest, FinishCallbackMayReplayOrDropItsAnimation)
+{
+    struct Replayer : SoundAnimationDelegate {
+        std::shared_ptr<SoundAnimation> animation;
+        platform::ImageView* view = nullptr;
+        int finishes = 0;
+        bool drop = false;
+        void animationDidFinish(SoundAnimation*) override
+        {
+            ++finishes;
+            if (drop)
+                animation.reset();
+            else if (finishes < 3)
+                animation->play(view);
+        }
+    } replayer;
+    replayer.view = view.get();
+    replayer.animation = std::make_shared<SoundAnimation>("wave", std::nullopt, true);
+    replayer.animation->setDelegate(&replayer);
+    replayer.animation->play(view.get());
+    RunLoop::main().runFor(2.0);
+    EXPECT_EQ(replayer.finishes, 3);
+
+    replayer.drop = true;
+    replayer.finishes = 0;
+    replayer.animation->play(view.get());
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(replayer.finishes, 1);
+    EXPECT_EQ(replayer.animation, nullptr);
+
+    // An animation its owner drops while it plays stops with it.
+    auto dropped = std::make_shared<SoundAnimation>("wave", std::nullopt, true);
+    dropped->setRepeatCount(0);
+    dropped->play(view.get());
+    dropped.reset();
+    view->setImage(nullptr);
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(view->image(), nullptr);
 }
 
 TEST_F(SoundAnimationTest, EmptyFrameListEndsItsPassAndFinishesAtTheNextTick)
