@@ -2,8 +2,11 @@
 
 #include "Classes/Engine/MemImageCache.h"
 #include "Classes/Engine/PermutationGenerator.h"
+#include "Classes/Engine/QzAnalitics.h"
+#include "Classes/Engine/QzUtils.h"
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Sharing/AnimRecording.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -60,37 +63,6 @@ void appendRange(std::vector<std::string>& into, const std::vector<std::string>&
 }
 
 uint32_t randomNumber() { return platform::random32(); }
-
-bool isRetinaDisplay() { return platform::Screen::main().scale() == 2.0; }
-
-// The bundle's files of one extension in a folder of it, in file name order.
-std::vector<std::string> bundlePathsForResources(const std::string& type, const std::string& folder)
-{
-    namespace fs = std::filesystem;
-    std::vector<std::string> paths;
-    std::error_code error;
-    fs::path dir = fs::path(platform::Paths::resources()) / folder;
-    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error) && it->path().extension() == "." + type)
-            paths.push_back(it->path().string());
-    }
-    std::sort(paths.begin(), paths.end(),
-        [](const std::string& a, const std::string& b) { return fs::path(a).filename() < fs::path(b).filename(); });
-    return paths;
-}
-
-std::optional<std::string> bundlePathForResource(const std::string& name, const std::string& type,
-    const std::string& folder)
-{
-    std::filesystem::path path = std::filesystem::path(platform::Paths::resources()) / folder / (name + "." + type);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return std::nullopt;
-    return path.string();
-}
-
-void animStartEvent(const std::string&) { }
-void animFinishedEvent(const std::string&) { }
 
 } // namespace
 
@@ -178,7 +150,7 @@ void SoundAnimation::play(platform::ImageView* view)
         }
     }
     playNextFrame();
-    animStartEvent(m_imagesFolderName);
+    QzAnalitics::animStartEvent(m_imagesFolderName);
 }
 
 void SoundAnimation::stopTimer()
@@ -216,7 +188,7 @@ void SoundAnimation::playNextFrame()
         if (m_animationFinished) {
             stopTimer();
             m_animationPaused = true;
-            animFinishedEvent(m_imagesFolderName);
+            QzAnalitics::animFinishedEvent(m_imagesFolderName);
             onAnimationFinished();
             if (m_delegate)
                 m_delegate->animationDidFinish(this);
@@ -491,14 +463,14 @@ std::string SoundAnimation::frameFolderRoot()
 {
     if (platform::Screen::main().isTablet())
         return "AnimationsTavIpad/";
-    if (isRetinaDisplay())
+    if (QzUtils::isRetinaDisplay())
         return "AnimationsTav/";
     return "AnimationsTavLow/";
 }
 
 std::vector<std::string> SoundAnimation::getImagesFromFolder(const std::string& folder, const std::string& imageType)
 {
-    std::vector<std::string> paths = bundlePathsForResources(imageType, frameFolderRoot() + folder);
+    std::vector<std::string> paths = platform::Bundle::main().pathsForResourcesOfType(imageType, frameFolderRoot() + folder);
     if (folder == kListenFolder && paths.size() > 3)
         paths.resize(3);
     return paths;
@@ -529,7 +501,7 @@ std::optional<std::string> SoundAnimation::getSoundPath(const std::string& name)
 
 std::optional<std::string> SoundAnimation::getSoundPath(const std::string& name, const std::string& type)
 {
-    return bundlePathForResource(name, type, kSoundsFolder);
+    return platform::Bundle::main().pathForResource(name, type, kSoundsFolder);
 }
 
 std::string SoundAnimation::getSoundPathInDocuments(const std::string& name)

@@ -3,8 +3,8 @@
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Value.h"
@@ -28,6 +28,15 @@ using platform::Clock;
 using platform::RunLoop;
 
 namespace {
+
+// The device kind the app runs as: its screen and its launch option agree.
+bool useDevice(const std::string& device)
+{
+    platform::Options options = platform::Options::current();
+    options.device = device;
+    platform::Options::setCurrent(options);
+    return platform::Screen::configure(device);
+}
 
 // A frame whose red channel tells its index, so the view shows which frame was drawn.
 void writeFrame(const fs::path& path, int index)
@@ -72,7 +81,7 @@ protected:
     {
         RunLoop::bindMainToCurrentThread();
         Clock::useManual();
-        platform::Screen::configure("tablet");
+        useDevice("tablet");
         previousResources = platform::Paths::resources();
         bundle = fs::temp_directory_path()
             / ("anim-test-" + std::to_string(::getpid()) + "-"
@@ -83,8 +92,6 @@ protected:
         fs::create_directories(bundle / "SoundsTav");
         std::ofstream(bundle / "SoundsTav" / "bark.wav") << "RIFF";
         platform::Paths::setResources(bundle.string());
-        platform::Paths::setHome((bundle / "home").string());
-        platform::resetLog();
         SoundAnimation::clearStaticContent();
     }
 
@@ -98,10 +105,8 @@ protected:
         if (AnimRecording::sharedRecording().isRecording())
             AnimRecording::sharedRecording().stopRecording();
         SoundAnimation::clearStaticContent();
-        platform::Screen::configure("tablet");
+        useDevice("tablet");
         platform::Paths::setResources(previousResources);
-        platform::Paths::setHome("");
-        platform::resetLog();
         Clock::useReal();
         fs::remove_all(bundle);
     }
@@ -502,7 +507,7 @@ TEST_F(SoundAnimationTest, FolderListsInNameOrderPerDeviceRoot)
         // Written out of order, with files that are not frames of this kind beside them.
         for (const char* name : { "blink_0010.jpg", "blink_0002.jpg", "blink_0001.jpg", "blink_0003.png", "notes.txt" })
             std::ofstream(folder / name) << "x";
-        ASSERT_TRUE(platform::Screen::configure(c.device));
+        ASSERT_TRUE(useDevice(c.device));
         EXPECT_EQ(SoundAnimation::frameFolderRoot(), std::string(c.root) + "/");
         auto blink = std::make_shared<SoundAnimation>("blink", std::nullopt);
         EXPECT_EQ(blink->images(),
@@ -554,7 +559,7 @@ TEST_F(SoundAnimationTest, CachedFramesComeFromTheSharedCacheKeyedByFolderAndNam
     // A memory warning drops the cache; the next cached load makes a new one, limited by the device kind.
     SoundAnimation::clearStaticContent();
     EXPECT_EQ(SoundAnimation::imageCache(), nullptr);
-    platform::Screen::configure("phone");
+    useDevice("phone");
     SoundAnimation::loadCachedImageWithPath(animation->images()[0]);
     ASSERT_NE(SoundAnimation::imageCache(), nullptr);
     EXPECT_EQ(SoundAnimation::imageCache()->maxBytesLimit(), SoundAnimation::kPhoneCacheBytes);
