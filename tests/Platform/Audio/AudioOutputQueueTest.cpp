@@ -155,6 +155,29 @@ TEST_F(AudioOutputQueueTest, NothingEnqueuedReportsStoppedAtOnce)
     EXPECT_EQ(player.reports.size(), 1u);
 }
 
+TEST_F(AudioOutputQueueTest, PlayOutStopAfterTheSoundRanOutReportsAtOnce)
+{
+    std::unique_ptr<AudioOutputQueue> queue;
+    std::vector<uint32_t> reports;
+    auto noop = [](void*, AudioOutputQueue*, AudioQueueBuffer*) {};
+    ASSERT_EQ(AudioOutputQueue::newOutput(AudioStreamDescription::deviceFormat(), noop, nullptr, queue), 0);
+    queue->addPropertyListener(AudioOutputQueue::Property::IsRunning, [&](void*, AudioOutputQueue* q, auto) {
+        uint32_t running = 0;
+        q->getIsRunning(running);
+        reports.push_back(running);
+    }, nullptr);
+    AudioQueueBuffer* buffer = nullptr;
+    ASSERT_EQ(queue->allocateBuffer(200, &buffer), 0);
+    buffer->audioDataByteSize = 200;
+    ASSERT_EQ(queue->enqueueBuffer(buffer), 0);
+    ASSERT_EQ(queue->start(), 0);
+    loop().runFor(0.25); // heard at the first tick, silence since: still running, as a starved queue is
+    EXPECT_EQ(reports, std::vector<uint32_t>{1});
+    ASSERT_EQ(queue->stop(false), 0);
+    loop().runPending();
+    EXPECT_EQ(reports, (std::vector<uint32_t>{1, 0}));
+}
+
 TEST_F(AudioOutputQueueTest, ImmediateStopSilencesAtOnceAndDropsPendingCallbacks)
 {
     TestPlayer player;
