@@ -1,4 +1,5 @@
 // Parses the platform options, starts the platform and runs the main run loop until quit.
+#include "Platform/Audio/AudioEngine.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Options.h"
@@ -32,9 +33,16 @@ int main(int argc, char** argv)
 
     platform::RunLoop::bindMainToCurrentThread();
     auto& loop = platform::RunLoop::main();
+
+    // Audio devices: opened now so an output file covers the whole run, completed on quit.
+    platform::AudioEngine::start();
+
     if (options->quitAfter)
         loop.performAfter(&loop, "quit", *options->quitAfter, [&loop] { loop.stop(); });
     loop.run();
+
+    platform::AudioEngine::finish();
+
     loop.shutdown();
     return 0;
 }

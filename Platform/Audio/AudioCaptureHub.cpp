@@ -1,0 +1,47 @@
+#include "Platform/Audio/AudioCaptureHub.h"
+
+#include "Platform/Audio/AudioInputQueue.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void AudioCaptureHub::add(AudioInputQueue* queue)
+{
+    std::lock_guard lock(m_mutex);
+    if (std::find(m_queues.begin(), m_queues.end(), queue) == m_queues.end())
+        m_queues.push_back(queue);
+}
+
+void AudioCaptureHub::remove(AudioInputQueue* queue)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase(m_queues, queue);
+}
+
+bool AudioCaptureHub::empty() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_queues.empty();
+}
+
+void AudioCaptureHub::deliver(const int16_t* samples, size_t frames, double time)
+{
+    std::lock_guard lock(m_mutex);
+    for (AudioInputQueue* queue : m_queues)
+        queue->receiveSamples(samples, frames, time);
+}
+
+void AudioCaptureHub::waitUntilDelivered()
+{
+    std::vector<AudioInputQueue*> queues;
+    {
+        std::lock_guard lock(m_mutex);
+        queues = m_queues;
+    }
+    // Without the hub's lock: a callback may stop its own queue meanwhile.
+    for (AudioInputQueue* queue : queues)
+        queue->waitUntilIdle();
+}
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Platform/Audio/AudioCaptureHub.h"
+#include "Platform/Audio/AudioMixer.h"
+#include "Platform/Audio/AudioTypes.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+class AudioCaptureSource;
+class AudioInputQueue;
+class AudioOutputQueue;
+class AudioPlaybackSink;
+class FakeAudioDevice;
+
+// The machine's audio hardware: one capture device and one playback device, shared by every queue.
+// The devices are chosen at first use from Options::current(): --audio-in / --audio-out "default" (SDL),
+// "none" or a WAV file; with --virtual-time, a device driven by the main run loop's timers.
+class AudioEngine {
+public:
+    static AudioEngine& shared();
+
+    // The app's hooks: open the devices now (so an output file records from launch), and complete them
+    // on quit (the output file is finished cleanly).
+    static void start();
+    static void finish();
+
+    // Tests: replaces the devices with a fake driven by RunLoop::main()'s timers (manual clock).
+    FakeAudioDevice& installFakeDevice();
+    // Drops the devices; the next use chooses them from the options again. Queues must be gone.
+    void reset();
+
+    bool isInputAvailable();
+    // Told of the capture device appearing and disappearing, on any thread.
+    void setInputAvailabilityObserver(std::function<void(bool)> observer);
+
+    // Used by the queues.
+    OSStatus beginCapture(AudioInputQueue* queue);
+    void endCapture(AudioInputQueue* queue);
+    void attachOutput(AudioOutputQueue* queue);
+    void detachOutput(AudioOutputQueue* queue);
+
+    ~AudioEngine();
+
+private:
+    AudioEngine();
+    void ensureDevices();
+    void installDevices(std::shared_ptr<AudioCaptureSource> capture, std::shared_ptr<AudioPlaybackSink> playback);
+    void dropDevices();
+
+    std::recursive_mutex m_mutex;
+    AudioCaptureHub m_hub;
+    AudioMixer m_mixer;
+    std::shared_ptr<AudioCaptureSource> m_capture;
+    std::shared_ptr<AudioPlaybackSink> m_playback;
+    std::function<void(bool)> m_availabilityObserver;
+    bool m_chosen = false;
+};
+
+} // namespace platform

@@ -1,0 +1,101 @@
+#include "Platform/Audio/FakeAudioDevice.h"
+
+#include "Platform/Audio/AudioCaptureHub.h"
+#include "Platform/Audio/AudioMixer.h"
+#include "Platform/Audio/WavReader.h"
+#include "Platform/Audio/WavWriter.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/RunLoop.h"
+
+namespace platform {
+
+FakeAudioDevice::FakeAudioDevice(AudioCaptureHub& hub, AudioMixer& mixer) : m_hub(hub), m_mixer(mixer)
+{
+    m_timer = RunLoop::main().scheduleTimer(kTickSeconds, true, [this] { tick(); });
+}
+
+FakeAudioDevice::~FakeAudioDevice() { finish(); }
+
+void FakeAudioDevice::addCaptureSamples(const std::vector<int16_t>& samples)
+{
+    m_script.insert(m_script.end(), samples.begin(), samples.end());
+}
+
+OSStatus FakeAudioDevice::addCaptureFile(const std::string& path)
+{
+    std::unique_ptr<WavReader> reader;
+    OSStatus status = WavReader::open(path, reader);
+    if (status == AudioError::kNone && !(reader->format() == AudioStreamDescription::deviceFormat()))
+        status = AudioError::kUnsupportedFormat;
+    if (status != AudioError::kNone)
+        return status;
+    std::vector<int16_t> samples(size_t(reader->packetCount()));
+    uint32_t packets = uint32_t(samples.size());
+    uint32_t bytes = packets * 2;
+    status = reader->readPackets(0, packets, samples.data(), bytes);
+    samples.resize(packets);
+    addCaptureSamples(samples);
+    return status;
+}
+
+void FakeAudioDevice::setInputAvailable(bool available)
+{
+    if (available == m_available)
+        return;
+    m_available = available;
+    availabilityChanged(available);
+}
+
+OSStatus FakeAudioDevice::setPlaybackFile(const std::string& path)
+{
+    return WavWriter::create(path, AudioStreamDescription::deviceFormat(), m_writer);
+}
+
+OSStatus FakeAudioDevice::startCapture()
+{
+    if (!m_available)
+        return AudioError::kNoDevice;
+    m_captureStarted = true;
+    return AudioError::kNone;
+}
+
+void FakeAudioDevice::finish()
+{
+    if (m_timer) {
+        m_timer->invalidate();
+        m_timer.reset();
+    }
+    if (m_writer) {
+        m_writer->finish();
+        m_writer.reset();
+    }
+}
+
+void FakeAudioDevice::tick()
+{
+    const double now = Clock::monotonic();
+    if (m_captureStarted) {
+        m_chunk.assign(kCaptureFramesPerTick, 0);
+        for (size_t i = 0; i < kCaptureFramesPerTick && m_capturePosition + i < m_script.size(); ++i)
+            m_chunk[i] = m_script[size_t(m_capturePosition + i)];
+        m_capturePosition += kCaptureFramesPerTick;
+        if (m_available) {
+            m_hub.deliver(m_chunk.data(), m_chunk.size(), now - kTickSeconds);
+            m_hub.waitUntilDelivered();
+        }
+    }
+
+    // The device rate over whole ticks: 1102 and 1103 frames in turn, 11025 a second.
+    ++m_ticks;
+    const uint64_t rate = uint64_t(AudioStreamDescription::kDeviceSampleRate);
+    size_t frames = size_t(m_ticks * rate / 10 - (m_ticks - 1) * rate / 10);
+    m_chunk.assign(frames, 0);
+    m_mixer.pull(m_chunk.data(), frames, now);
+    if (m_keepPlayed)
+        m_played.insert(m_played.end(), m_chunk.begin(), m_chunk.end());
+    if (m_writer)
+        m_writer->append(m_chunk.data(), frames * 2);
+}
+
+} // namespace platform

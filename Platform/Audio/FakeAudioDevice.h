@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Platform/Audio/AudioCaptureSource.h"
+#include "Platform/Audio/AudioPlaybackSink.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class AudioCaptureHub;
+class AudioMixer;
+class Timer;
+class WavWriter;
+
+// Capture and playback devices driven by a repeating timer on the main run loop, for tests and for
+// --virtual-time. Every 0.1 s of (manual) clock time it delivers one capture buffer's worth of the
+// capture script (1103 frames) to the running input queues and waits until their callbacks have
+// returned, then takes 0.1 s of the mix at the device rate (11025 frames a second) from the output
+// queues. Like a room, the script plays on from the moment capture first starts, whether or not a
+// queue is capturing; after its end the room is silent.
+class FakeAudioDevice : public AudioCaptureSource, public AudioPlaybackSink {
+public:
+    static constexpr double kTickSeconds = 0.1;
+    static constexpr uint32_t kCaptureFramesPerTick = 1103;
+
+    FakeAudioDevice(AudioCaptureHub& hub, AudioMixer& mixer);
+    ~FakeAudioDevice() override;
+
+    // The capture script: what the microphone hears, in order.
+    void addCaptureSamples(const std::vector<int16_t>& samples);
+    // A WAV file in the device format (11025 Hz, mono, 16-bit); any other answers its status.
+    OSStatus addCaptureFile(const std::string& path);
+    // Frames of the script heard so far.
+    uint64_t captureFramesHeard() const { return m_capturePosition; }
+    // Unplugs or plugs the microphone (observers are told).
+    void setInputAvailable(bool available);
+
+    // Every sample the speaker played since the device was installed (the mix, silence included).
+    const std::vector<int16_t>& playedSamples() const { return m_played; }
+    void clearPlayedSamples() { m_played.clear(); }
+    void setKeepPlayedSamples(bool keep) { m_keepPlayed = keep; }
+    // Writes what the speaker plays to a WAV file as well.
+    OSStatus setPlaybackFile(const std::string& path);
+
+    bool isAvailable() const override { return m_available; }
+    OSStatus startCapture() override;
+    void stopCapture() override { }
+    void finish() override;
+
+private:
+    void tick();
+
+    AudioCaptureHub& m_hub;
+    AudioMixer& m_mixer;
+    std::shared_ptr<Timer> m_timer;
+    std::vector<int16_t> m_script;
+    uint64_t m_capturePosition = 0;
+    bool m_captureStarted = false;
+    bool m_available = true;
+    uint64_t m_ticks = 0;
+    std::vector<int16_t> m_chunk;
+    std::vector<int16_t> m_played;
+    bool m_keepPlayed = true;
+    std::unique_ptr<WavWriter> m_writer;
+};
+
+} // namespace platform
