@@ -1,0 +1,522 @@
+#include "Classes/fft/SoundProcessing.h"
+
+#include "Classes/fft/PitchShifter.h"
+#include "Classes/fft/SoundTouchShifter.h"
+#include "Classes/fft/TalkAnimationSink.h"
+#include "Platform/Foundation/Log.h"
+
+#include <soundtouch/SoundTouch.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kSampleRate = 11025;
+constexpr int32_t kLevelLimit = 32767;
+constexpr float kInt16ToFloat = 3.0517578125e-05f; // 1 / 32768
+constexpr float kPlaybackPeak = 25000.0f;
+
+// Where the pitch estimation looks: past the first 0.2 s of speech, over windows of at most 0.1 s.
+constexpr int32_t kPitchSkip = 2204;
+constexpr int32_t kPitchMaxLag = 1102;
+constexpr float kPitchNone = 1200.0f;
+
+// Low-pass filter applied before the pitch estimation (its output lags by two samples).
+constexpr float kSmoothing[5] = {0.09156825f, 0.24874264f, 0.31937814f, 0.24874264f, 0.09156825f};
+
+// The phone voice: a 20-tap band filter, symmetric.
+constexpr float kPhoneFilter[20] = {
+    0.055801f, 0.008766f, 0.061551f, 0.012679f, -0.0f, -0.018314f, -0.131896f, -0.029803f, -0.353405f, 0.450783f,
+    0.450783f, -0.353405f, -0.029803f, -0.131896f, -0.018314f, -0.0f, 0.012679f, 0.061551f, 0.008766f, 0.055801f,
+};
+
+constexpr int32_t kLevelSteps = 32;
+constexpr int32_t kLevelMinSamples = 23;
+
+constexpr int32_t kLongerSilence = 30;
+
+int32_t absolute(int16_t sample) { return sample < 0 ? -int32_t(sample) : int32_t(sample); }
+
+// Thresholds are computed in 32 bits and kept within the 16-bit range, so a loud room can never wrap
+// them negative and make every sample count as loud.
+int32_t limitedThreshold(int32_t noiseLevel, double factor, int32_t margin)
+{
+    int64_t scaled = int64_t(double(noiseLevel) * factor);
+    int64_t shifted = int64_t(noiseLevel) + margin;
+    return int32_t(std::min<int64_t>(std::max(scaled, shifted), kLevelLimit));
+}
+
+int32_t countAbove(const int16_t* samples, uint32_t count, int32_t threshold)
+{
+    int32_t loud = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        loud += absolute(samples[i]) > threshold;
+    return loud;
+}
+
+} // namespace
+
+// ---- free functions --------------------------------------------------------------------------------
+
+int32_t speechStartThreshold(int32_t noiseLevel) { return limitedThreshold(noiseLevel, 1.3, 2000); }
+int32_t silenceThreshold(int32_t noiseLevel) { return limitedThreshold(noiseLevel, 1.2, 1000); }
+
+bool isSpeachStart(const int16_t* samples, uint32_t count, int16_t noiseLevel)
+{
+    int32_t threshold = speechStartThreshold(noiseLevel);
+    int32_t loud = 0;
+    int64_t sum = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t a = absolute(samples[i]);
+        loud += a > threshold;
+        sum += a;
+    }
+    return loud > 20 && sum >= 50 * int64_t(count);
+}
+
+bool isSilenceInBuffer(const int16_t* samples, uint32_t count, int16_t noiseLevel)
+{
+    return countAbove(samples, count, silenceThreshold(noiseLevel)) < 20;
+}
+
+int32_t calcAverageMaxLimit(const int16_t* samples, uint32_t count)
+{
+    int32_t peak = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        peak = std::max(peak, absolute(samples[i]));
+    return std::min(peak, 32785);
+}
+
+float mixAudioSamples(float a, float b)
+{
+    return std::clamp(a + b - a * b, -1.0f, 1.0f);
+}
+
+float GetNormFactorToInt(float peak)
+{
+    return peak == 0.0f ? kPlaybackPeak : kPlaybackPeak / peak;
+}
+
+std::unique_ptr<PitchShifter> initSoundTouch()
+{
+    auto shifter = std::make_unique<SoundTouchShifter>();
+    shifter->setSampleRate(kSampleRate);
+    shifter->setChannels(1);
+    shifter->setTempoChange(0);
+    shifter->setPitchSemiTones(2);
+    shifter->setRateChange(-30);
+    shifter->setSetting(SETTING_USE_QUICKSEEK, 0);
+    shifter->setSetting(SETTING_USE_AA_FILTER, 0);
+    shifter->setSetting(SETTING_SEQUENCE_MS, 40);
+    shifter->setSetting(SETTING_SEEKWINDOW_MS, 15);
+    shifter->setSetting(SETTING_OVERLAP_MS, 8);
+    return shifter;
+}
+
+float autoCorrelation(const float* values, int32_t count, int32_t maxLag, int32_t sampleRate)
+{
+    int32_t length = std::min(count, maxLag);
+    int32_t bestLag = 0;
+    float best = 0.0f;
+    for (int32_t lag = 10; lag < length; ++lag) {
+        // Eight partial sums let the compiler use vector registers; this runs ~1100 times per window.
+        float partial[8] = {};
+        int32_t terms = length - lag;
+        int32_t j = 0;
+        for (; j + 8 <= terms; j += 8)
+            for (int k = 0; k < 8; ++k)
+                partial[k] += values[j + k] * values[j + k + lag];
+        float sum = 0.0f;
+        for (; j < terms; ++j)
+            sum += values[j] * values[j + lag];
+        for (float p : partial)
+            sum += p;
+        if (sum > best) {
+            best = sum;
+            bestLag = lag;
+        }
+    }
+    if (bestLag == 0)
+        return 0.0f;
+    return float(sampleRate / bestLag);
+}
+
+// ---- construction ----------------------------------------------------------------------------------
+
+SoundProcessing::SoundProcessing(uint32_t capacity, uint32_t chunkSize, std::unique_ptr<PitchShifter> shifter)
+    : m_outputBuffer(capacity)
+    , m_pitchBuffer(kMaxInputSamples)
+    , m_soundTouch(shifter ? std::move(shifter) : initSoundTouch())
+    , m_conversionBuffer(kMaxInputSamples)
+    , m_preSpeechBuffer(kMaxInputSamples)
+    , m_binCapacity(int32_t(uint64_t(capacity) * 10 / kSampleRate))
+    , m_capacity(int32_t(capacity))
+    , m_chunkSize(int32_t(chunkSize))
+    , m_smoothed(kMaxInputSamples + 6)
+    , m_phoneInput(chunkSize)
+{
+    // At least one bin, so that a hand-over of a reply too short to measure still has a value to give.
+    m_loudnessBins.assign(std::max(m_binCapacity, 1), -1);
+    ClearBuffer();
+    std::fill(std::begin(m_noisePeaks), std::end(m_noisePeaks), 0);
+    SetSoundMode(0);
+}
+
+SoundProcessing::~SoundProcessing() = default;
+
+void SoundProcessing::SetTalkAnimation(TalkAnimationSink* animation)
+{
+    std::lock_guard guard(m_lock);
+    m_talkAnimation = animation;
+}
+
+void SoundProcessing::SetSilenceListeningTime(bool longer)
+{
+    std::lock_guard guard(m_lock);
+    m_silenceListeningTime = longer ? kLongerSilence : 5;
+}
+
+// ---- buffer processing -----------------------------------------------------------------------------
+
+int32_t SoundProcessing::Add16BitData(const int16_t* samples, uint32_t count)
+{
+    std::lock_guard guard(m_lock);
+    if (count <= kMaxInputSamples)
+        return processBuffer(samples, count);
+    // The work buffers hold one second; a larger buffer is taken a second at a time.
+    int32_t received = 0;
+    for (uint32_t offset = 0; offset < count; offset += kMaxInputSamples)
+        received += processBuffer(samples + offset, std::min(kMaxInputSamples, count - offset));
+    return received;
+}
+
+int32_t SoundProcessing::processBuffer(const int16_t* samples, uint32_t count)
+{
+    if (m_clearRequested)
+        ClearBuffer();
+    m_buffersSeen += 1;
+
+    int16_t noise = int16_t(m_noiseLevel);
+    if (!m_speechStarted) {
+        if (m_buffersSeen == 1) {
+            // The first buffer after a clear only measures the room.
+            UpdateSilenceAvg(samples, count);
+        } else if (isSpeachStart(samples, count, noise)) {
+            m_speechStarted = true;
+            // The buffer just before speech goes first, so the first syllable is not cut.
+            if (m_preSpeechCount > 0) {
+                ConvertInt16ToFloat(m_preSpeechBuffer.data(), m_conversionBuffer.data(), uint32_t(m_preSpeechCount));
+                m_soundTouch->putSamples(m_conversionBuffer.data(), uint32_t(m_preSpeechCount));
+            }
+        } else {
+            if (count > 0)
+                std::memcpy(m_preSpeechBuffer.data(), samples, count * sizeof(int16_t));
+            m_preSpeechCount = int32_t(count);
+            UpdateSilenceAvg(samples, count);
+        }
+    } else if (!m_speechEnded) {
+        if (!isSilenceInBuffer(samples, count, noise)) {
+            m_silentBufferCount = 0;
+            m_silentSamples = 0;
+        } else {
+            m_silentBufferCount += 1;
+            m_silentSamples += int32_t(count);
+            if (m_silentBufferCount >= m_silenceListeningTime)
+                endUtterance();
+            // The quiet tail of speech is the room's noise: remembered for the next utterance.
+            if (m_silentBufferCount >= 2)
+                AddNewSilenceFrameMax(calcAverageMaxLimit(samples, count));
+        }
+    }
+
+    if (!m_speechStarted)
+        return 0;
+
+    ConvertInt16ToFloat(samples, m_conversionBuffer.data(), count);
+    if (count > 0)
+        m_soundTouch->putSamples(m_conversionBuffer.data(), count);
+    HandlePitchCorrection(m_conversionBuffer.data(), count);
+
+    int32_t received = collectOutput();
+    UpdateAnimationFrames();
+
+    // A clear asked for while this buffer ran: the utterance is being dropped, never played.
+    if (m_clearRequested)
+        m_speechEnded = false;
+    return received;
+}
+
+void SoundProcessing::endUtterance()
+{
+    m_speechEnded = true;
+    double keep = m_silenceListeningTime == kLongerSilence ? 0.9 : 0.5;
+    m_silentSamples = int32_t(double(m_silentSamples) * keep);
+    double scale = std::clamp(m_soundTouch->effectiveRateTimesTempo(), 0.2, 2.0);
+    // Captured samples become output samples at the shifter's rate.
+    m_silentSamples = int32_t(double(m_silentSamples) / scale);
+    m_trimSamples = m_silentSamples;
+}
+
+int32_t SoundProcessing::collectOutput()
+{
+    int32_t received = 0;
+    for (;;) {
+        if (m_writeIndex + m_chunkSize > m_capacity) {
+            // The output is full: the utterance ends here, untrimmed.
+            m_speechEnded = true;
+            break;
+        }
+        float* chunk = m_outputBuffer.data() + m_writeIndex;
+        int32_t got = int32_t(m_soundTouch->receiveSamples(chunk, uint32_t(m_chunkSize)));
+        if (m_soundMode == 1 && got > 0) {
+            std::memcpy(m_phoneInput.data(), chunk, size_t(got) * sizeof(float));
+            DoPhoneFilter(m_phoneInput.data(), chunk, got);
+        }
+        FindMaxForNormalization(chunk, uint32_t(got), m_peakMagnitude);
+        m_writeIndex += got;
+        received += got;
+        if (got == 0)
+            break;
+    }
+    return received;
+}
+
+void SoundProcessing::FlushProcessingBuffer()
+{
+    std::lock_guard guard(m_lock);
+    m_soundTouch->flush();
+    processBuffer(nullptr, 0);
+}
+
+void SoundProcessing::ClearBuffer()
+{
+    std::lock_guard guard(m_lock);
+    m_peakMagnitude = 0;
+    m_silentSamples = 0;
+    m_trimSamples = 0;
+    m_writeIndex = 0;
+    m_speechStarted = false;
+    m_speechEnded = false;
+    m_silentBufferCount = 0;
+    m_preSpeechCount = 0;
+    m_binsUsed = 0;
+    m_noiseLevel = 0;
+    m_buffersSeen = 0;
+    m_clearRequested = false;
+    m_pitchSampleCount = 0;
+    std::fill(m_loudnessBins.begin(), m_loudnessBins.end(), -1);
+    // Samples still inside the shifter belong to the dropped utterance; they must not open the next reply.
+    m_soundTouch->clear();
+}
+
+// ---- noise level -----------------------------------------------------------------------------------
+
+void SoundProcessing::UpdateSilenceAvg(const int16_t* samples, uint32_t count)
+{
+    AddNewSilenceFrameMax(calcAverageMaxLimit(samples, count));
+    CalcNewSilenceAvg();
+}
+
+void SoundProcessing::AddNewSilenceFrameMax(int32_t peak)
+{
+    std::copy(std::begin(m_noisePeaks) + 1, std::end(m_noisePeaks), std::begin(m_noisePeaks));
+    m_noisePeaks[4] = peak;
+}
+
+void SoundProcessing::CalcNewSilenceAvg()
+{
+    int32_t sum = 0;
+    for (int32_t peak : m_noisePeaks)
+        sum += peak;
+    m_noiseLevel = std::min(sum / 5, kLevelLimit);
+}
+
+// ---- conversions -----------------------------------------------------------------------------------
+
+void SoundProcessing::ConvertInt16ToFloat(const int16_t* samples, float* floats, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        floats[i] = float(samples[i]) * kInt16ToFloat;
+}
+
+void SoundProcessing::FindMaxForNormalization(const float* floats, uint32_t count, float& peak)
+{
+    float largest = 0.0f;
+    for (uint32_t i = 0; i < count; ++i)
+        largest = std::max(largest, std::fabs(floats[i]));
+    if (largest > peak)
+        peak = largest;
+}
+
+float SoundProcessing::GetAudioSampleAtOffset(int64_t position, int32_t offset, int32_t end) const
+{
+    int64_t index = position - offset;
+    return index >= 0 && index < end ? m_outputBuffer[size_t(index)] : 0.0f;
+}
+
+// ---- reading the output ----------------------------------------------------------------------------
+
+int32_t SoundProcessing::ReadFromBuffer(int16_t* destination, uint32_t start, int32_t count)
+{
+    std::lock_guard guard(m_lock);
+    int32_t end = m_trimSamples == 0 ? m_writeIndex : std::max(m_writeIndex - m_trimSamples, 0);
+    int64_t total = int64_t(end) + m_echoDelay;
+    if (int64_t(start) >= total || count <= 0)
+        return 0;
+    int32_t written = int32_t(std::min<int64_t>(total - start, count));
+    float gain = GetNormFactorToInt(m_peakMagnitude);
+    for (int32_t i = 0; i < written; ++i) {
+        int64_t position = int64_t(start) + i;
+        float value = GetAudioSampleAtOffset(position, 0, end);
+        if (m_echoDelay > 0)
+            value = mixAudioSamples(value, 0.3f * GetAudioSampleAtOffset(position, m_echoDelay, end));
+        float scaled = std::clamp(value * gain, -kPlaybackPeak, kPlaybackPeak);
+        destination[i] = int16_t(scaled);
+    }
+    return written;
+}
+
+int32_t SoundProcessing::CopyBuffer(int16_t* destination, int32_t count)
+{
+    return ReadFromBuffer(destination, 0, count);
+}
+
+// ---- sound modes -----------------------------------------------------------------------------------
+
+void SoundProcessing::SetSoundMode(int32_t mode)
+{
+    std::lock_guard guard(m_lock);
+    if (mode == m_soundMode)
+        return;
+    m_soundMode = mode;
+    if (mode == 1) {
+        // The phone voice: unshifted, band-filtered, with a short echo.
+        m_soundTouch->setPitchSemiTones(0);
+        m_soundTouch->setTempoChange(0);
+        m_soundTouch->setRateChange(0);
+        m_echoDelay = 10;
+    } else {
+        m_soundTouch->setTempoChange(0);
+        m_soundTouch->setPitchSemiTones(m_pitchSemiTones);
+        m_soundTouch->setRateChange(-30);
+        m_echoDelay = 0;
+    }
+}
+
+// ---- pitch estimation ------------------------------------------------------------------------------
+
+void SoundProcessing::HandlePitchCorrection(const float* samples, uint32_t count)
+{
+    std::lock_guard guard(m_lock);
+    if (m_pitchSampleCount >= kPitchSamplesNeeded)
+        return;
+    uint32_t take = std::min<uint32_t>(count, kMaxInputSamples - uint32_t(m_pitchSampleCount));
+    if (take > 0)
+        std::memcpy(m_pitchBuffer.data() + m_pitchSampleCount, samples, take * sizeof(float));
+    m_pitchSampleCount += int32_t(take);
+    if (m_pitchSampleCount < kPitchSamplesNeeded)
+        return;
+
+    int32_t n = m_pitchSampleCount;
+    float* smoothed = m_smoothed.data();
+    std::fill(smoothed, smoothed + n + 6, 0.0f);
+    for (int32_t i = 0; i < n; ++i) {
+        float x = m_pitchBuffer[size_t(i)];
+        for (int j = 0; j < 5; ++j)
+            smoothed[i + j] += x * kSmoothing[j];
+    }
+
+    int32_t window = (n - kPitchSkip) / 3;
+    float estimate = kPitchNone;
+    bool found = false;
+    for (int w = 0; w < 3; ++w) {
+        float pitch = autoCorrelation(smoothed + kPitchSkip + w * window, window, kPitchMaxLag, kSampleRate);
+        if (pitch > 20.0f && pitch < 700.0f) {
+            found = true;
+            estimate = std::min(estimate, pitch);
+        }
+    }
+    if (!found)
+        return;
+
+    m_detectedPitch = int32_t(estimate);
+    // A low voice is raised two semitones, a high one not at all, those between in proportion.
+    float shift;
+    if (estimate < 170.0f)
+        shift = 2.0f;
+    else if (estimate < 260.0f)
+        shift = 2.0f + (1.0f - (260.0f - estimate) / 90.0f) * -2.0f;
+    else
+        shift = 0.0f;
+    if (shift == m_pitchSemiTones)
+        return;
+
+    // Start this utterance's output again with the new shift, from the first speech samples.
+    m_soundTouch->clear();
+    m_writeIndex = 0;
+    m_peakMagnitude = 0;
+    m_pitchSemiTones = shift;
+    m_soundTouch->setPitchSemiTones(shift);
+    m_soundTouch->putSamples(m_pitchBuffer.data(), uint32_t(n));
+}
+
+// ---- phone filter ----------------------------------------------------------------------------------
+
+int32_t SoundProcessing::DoPhoneFilter(const float* input, float* output, int32_t count)
+{
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t taps = std::min(k, 19);
+        float sum = 0.0f;
+        for (int32_t j = 0; j <= taps; ++j)
+            sum += input[k - j] * kPhoneFilter[j];
+        output[k] = sum;
+    }
+    return count;
+}
+
+// ---- mouth levels ----------------------------------------------------------------------------------
+
+void SoundProcessing::UpdateAnimationFrames()
+{
+    std::lock_guard guard(m_lock);
+    if (m_binsUsed >= m_binCapacity) {
+        platform::log("Warning: Audio Bins full\n");
+    } else {
+        int32_t complete = std::min(m_writeIndex / kSamplesPerBin, m_binCapacity);
+        for (int32_t i = m_binsUsed; i < complete; ++i) {
+            if (m_loudnessBins[size_t(i)] != -1)
+                continue;
+            int32_t histogram[kLevelSteps] = {};
+            const float* bin = m_outputBuffer.data() + size_t(i) * kSamplesPerBin;
+            for (int32_t s = 0; s < kSamplesPerBin; ++s) {
+                float step = std::fabs(bin[s]) * float(kLevelSteps);
+                int32_t index = step >= float(kLevelSteps - 1) ? kLevelSteps - 1 : int32_t(step);
+                histogram[index] += 1;
+            }
+            // The loudness that about 2 % of the bin's samples reach.
+            int32_t level = 0;
+            for (int32_t l = kLevelSteps - 1; l >= 0; --l) {
+                if (histogram[l] >= kLevelMinSamples) {
+                    level = l;
+                    break;
+                }
+            }
+            m_loudnessBins[size_t(i)] = level * 1024;
+            m_binsUsed = i + 1;
+        }
+    }
+    if (m_speechEnded)
+        SyncAnimationFrames();
+}
+
+void SoundProcessing::SyncAnimationFrames()
+{
+    std::lock_guard guard(m_lock);
+    TalkAnimationSink* animation = m_talkAnimation;
+    if (!animation)
+        return;
+    int32_t count = m_binsUsed - (m_silenceListeningTime == kLongerSilence ? 23 : 4);
+    animation->setAudioChunks(m_loudnessBins.data(), count, 0);
+}
