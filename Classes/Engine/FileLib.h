@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Downloads and file attributes. Dates are seconds since 2001-01-01 00:00 UTC, as platform::Clock::now().
+class FileLib {
+public:
+    // Downloads the resource and writes it atomically to `filePath`; false for no address, a reply other
+    // than 2xx, a broken transfer or a failed write, and then the path is left as it was. Blocks.
+    static bool saveFileFromURL(const std::string& url, const std::string& filePath);
+
+    // Sets the modification date to now.
+    static bool touchFile(const std::string& path);
+    static bool setFileModificationDate(const std::string& path, double date);
+    // None when the file does not exist.
+    static std::optional<double> getFileModificationDate(const std::string& path);
+    // The sum of the sizes of every file and folder entry below `path`, at any depth.
+    static uint64_t folderSize(const std::string& path);
+};

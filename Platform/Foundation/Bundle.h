@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The app's read-only resources: a folder (the resources folder of Paths for the main bundle).
+class Bundle {
+public:
+    // The bundle at Paths::resources().
+    static Bundle main();
+
+    explicit Bundle(std::string root) : m_root(std::move(root)) { }
+    const std::string& path() const { return m_root; }
+
+    // The path of "name.type" in the subfolder (the top when empty), or none when there is no such resource.
+    // An empty type means the name is complete as it stands.
+    std::optional<std::string> pathForResource(const std::string& name, const std::string& type,
+        const std::string& subfolder = {}) const;
+    // The paths of the files "*.type" in the subfolder, sorted by file name (byte order); empty when none.
+    // An empty type lists every file.
+    std::vector<std::string> pathsForResourcesOfType(const std::string& type, const std::string& subfolder = {}) const;
+
+private:
+    std::string folder(const std::string& subfolder) const;
+
+    std::string m_root;
+};
+
+} // namespace platform

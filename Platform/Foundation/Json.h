@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Platform/Foundation/Value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// JSON through nlohmann-json. Integers that fit 64 bits stay integers; other numbers are reals. JSON has no
+// data or date: data is written as a Base64 string and a date as its seconds since the reference date.
+// Malformed or too deeply nested input gives no value, never an exception.
+class Json {
+public:
+    static std::optional<Value> parse(std::string_view text);
+    static std::string serialize(const Value& value, bool pretty = false);
+
+    // A missing file gives nothing quietly; an unreadable one gives nothing with a log line.
+    static std::optional<Value> read(const std::string& path);
+    // Writes atomically.
+    static bool write(const std::string& path, const Value& value, bool pretty = true);
+};
+
+} // namespace platform

@@ -1,0 +1,10 @@
+#include "Platform/Foundation/Localized.h"
+
+namespace platform {
+
+std::string localized(const std::string& text)
+{
+    return text;
+}
+
+} // namespace platform

@@ -1,0 +1,208 @@
+#include "Platform/Foundation/PropertyList.h"
+
+#include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/Log.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+struct PlistFree {
+    void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+// Deeper nesting than this is treated as corrupt, so that a hostile file cannot exhaust the stack.
+constexpr int kMaxDepth = 512;
+
+std::optional<Value> fromPlist(plist_t node, int depth)
+{
+    if (!node || depth > kMaxDepth)
+        return std::nullopt;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return Value(b != 0);
+    }
+    case PLIST_UINT: {
+        // Signed integers are stored in two's complement; libplist hands them over as unsigned.
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        return Value(static_cast<int64_t>(u));
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return Value(d);
+    }
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        return Value(std::string(s ? s : "", s ? length : 0));
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* p = plist_get_data_ptr(node, &length);
+        Value::Data data;
+        if (p)
+            data.assign(reinterpret_cast<const uint8_t*>(p), reinterpret_cast<const uint8_t*>(p) + length);
+        return Value(std::move(data));
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return Value(Date{sec + usec / 1e6});
+    }
+    case PLIST_UID: {
+        uint64_t uid = 0;
+        plist_get_uid_val(node, &uid);
+        Value v = Value::dictionary();
+        v.set("CF$UID", static_cast<int64_t>(uid));
+        return v;
+    }
+    case PLIST_ARRAY: {
+        Value::Array array;
+        uint32_t n = plist_array_get_size(node);
+        array.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            auto item = fromPlist(plist_array_get_item(node, i), depth + 1);
+            if (!item)
+                return std::nullopt;
+            array.push_back(std::move(*item));
+        }
+        return Value(std::move(array));
+    }
+    case PLIST_DICT: {
+        Value::Dictionary dict;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        bool ok = it != nullptr;
+        while (ok) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (!key)
+                break;
+            auto v = fromPlist(item, depth + 1);
+            if (v)
+                dict[key] = std::move(*v);
+            else
+                ok = false;
+            std::free(key);
+        }
+        std::free(it);
+        if (!ok)
+            return std::nullopt;
+        return Value(std::move(dict));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+plist_t toPlist(const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::Null: return nullptr;
+    case Value::Type::Bool: return plist_new_bool(value.asBool());
+    case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(value.asInteger()));
+    case Value::Type::Real: return plist_new_real(value.asReal());
+    case Value::Type::String: {
+        std::string s = value.asString();
+        return plist_new_string(s.c_str());
+    }
+    case Value::Type::Data: {
+        const auto& d = value.asData();
+        return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
+    }
+    case Value::Type::Date: {
+        double t = value.asDate();
+        if (!std::isfinite(t) || std::fabs(t) > std::numeric_limits<int32_t>::max())
+            t = 0;
+        double sec = std::floor(t);
+        return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>(std::lround((t - sec) * 1e6)));
+    }
+    case Value::Type::Array: {
+        plist_t array = plist_new_array();
+        for (const auto& item : value.asArray())
+            if (plist_t node = toPlist(item))
+                plist_array_append_item(array, node);
+        return array;
+    }
+    case Value::Type::Dictionary: {
+        plist_t dict = plist_new_dict();
+        for (const auto& [key, item] : value.asDictionary())
+            if (plist_t node = toPlist(item))
+                plist_dict_set_item(dict, key.c_str(), node);
+        return dict;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<Value> PropertyList::parse(const void* bytes, size_t size)
+{
+    // libplist takes 32-bit lengths; the smallest binary list is longer than 8 bytes.
+    if (!bytes || size < 8 || size > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(static_cast<const char*>(bytes), static_cast<uint32_t>(size), &root);
+    PlistPtr owner(root);
+    if (!root)
+        return std::nullopt;
+    return fromPlist(root, 0);
+}
+
+std::optional<Value::Data> PropertyList::serialize(const Value& value, Format format)
+{
+    PlistPtr root(toPlist(value));
+    if (!root)
+        return std::nullopt;
+    char* out = nullptr;
+    uint32_t length = 0;
+    if (format == Format::Binary)
+        plist_to_bin(root.get(), &out, &length);
+    else
+        plist_to_xml(root.get(), &out, &length);
+    if (!out)
+        return std::nullopt;
+    Value::Data data(reinterpret_cast<uint8_t*>(out), reinterpret_cast<uint8_t*>(out) + length);
+    if (format == Format::Binary)
+        plist_to_bin_free(out);
+    else
+        plist_to_xml_free(out);
+    return data;
+}
+
+std::optional<Value> PropertyList::read(const std::string& path)
+{
+    auto bytes = Files::read(path);
+    if (!bytes)
+        return std::nullopt;
+    auto value = parse(*bytes);
+    if (!value)
+        log("PropertyList: %s is not a readable property list (%zu bytes); ignored", path.c_str(), bytes->size());
+    return value;
+}
+
+bool PropertyList::write(const std::string& path, const Value& value, Format format)
+{
+    auto data = serialize(value, format);
+    if (!data) {
+        log("PropertyList: nothing to write to %s (a null value)", path.c_str());
+        return false;
+    }
+    return Files::writeAtomically(path, *data);
+}
+
+} // namespace platform

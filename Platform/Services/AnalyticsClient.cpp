@@ -1,0 +1,75 @@
+#include "Platform/Services/AnalyticsClient.h"
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace platform {
+
+AnalyticsClient& AnalyticsClient::shared()
+{
+    static AnalyticsClient client;
+    return client;
+}
+
+void AnalyticsClient::startSession(const std::string& sessionKey)
+{
+    std::lock_guard lock(m_mutex);
+    if (sessionKey.empty()) {
+        log("Analytics: no session key is set; events are only kept in %s", eventLogPath().c_str());
+        return;
+    }
+    m_sessionStarted = true;
+}
+
+void AnalyticsClient::startSession(const Settings& settings, bool tablet)
+{
+    startSession(settings.string(tablet ? kTabletSessionKeySetting : kPhoneSessionKeySetting));
+}
+
+bool AnalyticsClient::isSessionStarted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sessionStarted;
+}
+
+void AnalyticsClient::logEvent(const std::string& name)
+{
+    logEvent(name, {});
+}
+
+void AnalyticsClient::logEvent(const std::string& name, const Parameters& parameters)
+{
+    nlohmann::ordered_json line;
+    line["time"] = Clock::now();
+    line["event"] = name;
+    line["args"] = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : parameters)
+        line["args"][key] = value;
+    // Text that is no valid UTF-8 is replaced rather than thrown over.
+    std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+
+    std::lock_guard lock(m_mutex);
+    std::string path = eventLogPath();
+    bool written = false;
+    if (FILE* file = std::fopen(path.c_str(), "a")) {
+        written = std::fputs(text.c_str(), file) >= 0;
+        written = std::fclose(file) == 0 && written;
+    }
+    if (!written && !m_reportedWriteFailure) {
+        m_reportedWriteFailure = true;
+        log("Analytics: could not append to %s", path.c_str());
+    }
+}
+
+std::string AnalyticsClient::eventLogPath()
+{
+    return Paths::logs() + "/events.jsonl";
+}
+
+} // namespace platform

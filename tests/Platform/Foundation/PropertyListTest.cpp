@@ -1,0 +1,166 @@
+#include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/Value.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using platform::Date;
+using platform::Files;
+using platform::Json;
+using platform::PropertyList;
+using platform::Value;
+
+namespace {
+
+// Every kind of value the property lists of the app hold, nested.
+Value sample()
+{
+    Value inner = Value::dictionary();
+    inner.set("tube1", 5);
+    inner.set("empty", Value::array());
+    Value list = Value::array();
+    list.append("a");
+    list.append(inner);
+    list.append(-7);
+
+    Value v = Value::dictionary();
+    v.set("bool", true);
+    v.set("false", false);
+    v.set("int", int64_t(1) << 40);
+    v.set("negative", -123456789012LL);
+    v.set("real", 2.5);
+    v.set("string", "h\xC3\xA9llo <&> \"quoted\"");
+    v.set("emptyString", "");
+    v.set("data", Value::Data{0, 1, 2, 255});
+    v.set("date", Date{800000000}); // XML keeps whole seconds
+    v.set("list", list);
+    return v;
+}
+
+TEST(PropertyListTest, RoundTripsXmlAndBinary)
+{
+    for (auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary}) {
+        SCOPED_TRACE(format == PropertyList::Format::Xml ? "xml" : "binary");
+        auto bytes = PropertyList::serialize(sample(), format);
+        ASSERT_TRUE(bytes);
+        auto back = PropertyList::parse(*bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, sample());
+    }
+    auto xml = PropertyList::serialize(sample(), PropertyList::Format::Xml);
+    EXPECT_NE(std::string(xml->begin(), xml->end()).find("<plist"), std::string::npos);
+    auto bin = PropertyList::serialize(sample(), PropertyList::Format::Binary);
+    EXPECT_EQ(std::string(bin->begin(), bin->begin() + 8), "bplist00");
+}
+
+TEST(PropertyListTest, RoundTripsThroughFiles)
+{
+    TempFolder dir;
+    ASSERT_TRUE(PropertyList::write(dir / "a.plist", sample(), PropertyList::Format::Binary));
+    ASSERT_TRUE(PropertyList::write(dir / "b.plist", sample(), PropertyList::Format::Xml));
+    EXPECT_EQ(PropertyList::read(dir / "a.plist"), sample());
+    EXPECT_EQ(PropertyList::read(dir / "b.plist"), sample());
+    EXPECT_FALSE(PropertyList::read(dir / "missing.plist"));
+}
+
+TEST(PropertyListTest, TruncatedOrCorruptFilesReadAsAbsent)
+{
+    TempFolder dir;
+    for (auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary}) {
+        auto bytes = *PropertyList::serialize(sample(), format);
+        // Every prefix cut before the root's end: none may crash, and none may pass as the whole list.
+        // (An XML list that lacks only its closing </plist> tag still holds everything.)
+        std::string text(bytes.begin(), bytes.end());
+        size_t end = format == PropertyList::Format::Xml ? text.rfind("</dict>") + 7 : bytes.size();
+        for (size_t n = 0; n < end; ++n) {
+            Value::Data cut(bytes.begin(), bytes.begin() + n);
+            auto v = PropertyList::parse(cut);
+            EXPECT_TRUE(!v || !(*v == sample())) << n;
+        }
+        ASSERT_TRUE(Files::writeAtomically(dir / "cut.plist", Value::Data(bytes.begin(), bytes.begin() + bytes.size() / 2)));
+        EXPECT_FALSE(PropertyList::read(dir / "cut.plist"));
+    }
+    ASSERT_TRUE(Files::writeAtomically(dir / "junk.plist", std::string("this is not a property list at all")));
+    EXPECT_FALSE(PropertyList::read(dir / "junk.plist"));
+    ASSERT_TRUE(Files::writeAtomically(dir / "empty.plist", std::string()));
+    EXPECT_FALSE(PropertyList::read(dir / "empty.plist"));
+}
+
+TEST(PropertyListTest, NullsAreLeftOutAndANullRootIsRefused)
+{
+    Value v = Value::dictionary();
+    v.set("keep", 1);
+    v.set("drop", Value());
+    auto back = PropertyList::parse(*PropertyList::serialize(v, PropertyList::Format::Binary));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->contains("keep"));
+    EXPECT_FALSE(back->contains("drop"));
+    EXPECT_FALSE(PropertyList::serialize(Value(), PropertyList::Format::Xml));
+}
+
+TEST(JsonTest, RoundTripsAndKeepsIntegersApartFromReals)
+{
+    auto v = Json::parse(R"({"n": 3, "r": 3.5, "big": 18446744073709551615, "neg": -4, "s": "x\u00e9",
+                            "a": [true, null, {"k": []}]})");
+    ASSERT_TRUE(v);
+    EXPECT_TRUE((*v)["n"].isInteger());
+    EXPECT_EQ((*v)["n"].asInteger(), 3);
+    EXPECT_TRUE((*v)["r"].isReal());
+    EXPECT_TRUE((*v)["big"].isReal());
+    EXPECT_EQ((*v)["neg"].asInteger(), -4);
+    EXPECT_EQ((*v)["s"].asString(), "x\xC3\xA9");
+    EXPECT_TRUE((*v)["a"][1].isNull());
+    EXPECT_TRUE((*v)["a"][2]["k"].isArray());
+    EXPECT_EQ(Json::parse(Json::serialize(*v)), v);
+    EXPECT_EQ(Json::parse(Json::serialize(*v, true)), v);
+}
+
+TEST(JsonTest, DataAndDatesBecomeBase64AndSeconds)
+{
+    Value v = Value::dictionary();
+    v.set("d", Value::Data{'M', 'a', 'n', 'y'});
+    v.set("t", Date{12.5});
+    EXPECT_EQ(Json::serialize(v), R"({"d":"TWFueQ==","t":12.5})");
+}
+
+TEST(JsonTest, MalformedInputIsAbsent)
+{
+    for (const char* text : {"", "{", "{\"a\":}", "[1,2", "nul", "{\"a\":1}}", "\xff"})
+        EXPECT_FALSE(Json::parse(text)) << text;
+    EXPECT_FALSE(Json::parse(std::string(100000, '[') + std::string(100000, ']')));
+    TempFolder dir;
+    ASSERT_TRUE(Files::writeAtomically(dir / "grid.json", std::string("{\"apps\": [1, 2")));
+    EXPECT_FALSE(Json::read(dir / "grid.json"));
+    EXPECT_FALSE(Json::read(dir / "missing.json"));
+}
+
+TEST(ValueTest, TypedAccessorsAnswerDefaultsForOtherTypes)
+{
+    Value v = Value::dictionary();
+    v.set("flag", true);
+    v.set("count", 3);
+    v.set("ratio", 0.75);
+    v.set("name", "dog");
+    EXPECT_TRUE(v["flag"].asBool());
+    EXPECT_EQ(v["count"].asInteger(), 3);
+    EXPECT_DOUBLE_EQ(v["count"].asReal(), 3.0);
+    EXPECT_EQ(v["ratio"].asInteger(), 0);
+    EXPECT_EQ(v["name"].asString(), "dog");
+    EXPECT_EQ(v["name"].asInteger(42), 42);
+    EXPECT_EQ(v["count"].asString("none"), "none");
+    EXPECT_TRUE(v["missing"].isNull());
+    EXPECT_TRUE(v["missing"]["deeper"][3].isNull());
+    EXPECT_TRUE(v["name"].asArray().empty());
+    EXPECT_EQ(Value(std::nan("")).asInteger(-1), -1);
+    EXPECT_EQ(Value(1e300).asInteger(-1), -1);
+    EXPECT_TRUE(v.remove("count"));
+    EXPECT_FALSE(v.contains("count"));
+    EXPECT_EQ(v.size(), 3u);
+}
+
+} // namespace
