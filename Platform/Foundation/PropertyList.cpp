@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -138,6 +139,9 @@ plist_t toPlist(const Value& value)
         return array;
     }
     case Value::Type::Dictionary: {
+        const Value* uid = value.find("CF$UID");
+        if (uid && value.size() == 1 && uid->isInteger() && uid->asInteger() >= 0)
+            return plist_new_uid(static_cast<uint64_t>(uid->asInteger()));
         plist_t dict = plist_new_dict();
         for (const auto& [key, item] : value.asDictionary())
             if (plist_t node = toPlist(item))
@@ -148,12 +152,67 @@ plist_t toPlist(const Value& value)
     return nullptr;
 }
 
+uint64_t bigEndian(const uint8_t* p, size_t n)
+{
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// libplist aborts the process on a dictionary key that holds a NUL character, which only a damaged or hostile
+// binary list can contain. Such a list is refused here, before libplist sees it: any string object with a NUL.
+// Every other structural fault is left to libplist, which refuses it.
+bool binaryStringsHaveNoNul(const uint8_t* data, size_t size)
+{
+    if (size < 8 + 32)
+        return true;
+    const uint8_t* trailer = data + size - 32;
+    size_t offsetSize = trailer[6];
+    uint64_t count = bigEndian(trailer + 8, 8);
+    uint64_t tableOffset = bigEndian(trailer + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || tableOffset >= size || count > (size - tableOffset) / offsetSize)
+        return true;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t offset = bigEndian(data + tableOffset + i * offsetSize, offsetSize);
+        if (offset >= size)
+            continue;
+        uint8_t marker = data[offset];
+        uint8_t kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6)
+            continue;
+        uint64_t length = marker & 0x0f;
+        uint64_t start = offset + 1;
+        if (length == 0x0f) {
+            if (start >= size || (data[start] >> 4) != 0x1)
+                continue;
+            size_t n = size_t(1) << (data[start] & 0x0f);
+            if (n > 8 || start + 1 + n > size)
+                continue;
+            length = bigEndian(data + start + 1, n);
+            start += 1 + n;
+        }
+        uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (start > size || length > (size - start) / unit)
+            continue;
+        for (uint64_t k = 0; k < length; ++k) {
+            const uint8_t* c = data + start + k * unit;
+            if (c[0] == 0 && (unit == 1 || c[1] == 0))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<Value> PropertyList::parse(const void* bytes, size_t size)
 {
     // libplist takes 32-bit lengths; the smallest binary list is longer than 8 bytes.
     if (!bytes || size < 8 || size > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    auto* data = static_cast<const uint8_t*>(bytes);
+    if (std::memcmp(data, "bplist00", 8) == 0 && !binaryStringsHaveNoNul(data, size))
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(static_cast<const char*>(bytes), static_cast<uint32_t>(size), &root);

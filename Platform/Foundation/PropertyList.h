@@ -10,7 +10,8 @@ namespace platform {
 // Property lists in XML or binary form, read and written through libplist. Reading accepts either form.
 // A corrupt or truncated input gives no value (and a log line for files), never a crash.
 // Property lists have no null: nulls inside arrays and dictionaries are left out when writing.
-// A keyed-archive reference (a UID) reads as the dictionary {"CF$UID": n}, as in its XML form.
+// A keyed-archive reference (a UID) reads as the dictionary {"CF$UID": n}, as in its XML form, and such a
+// dictionary (that one key, a non-negative integer) is written as a UID.
 class PropertyList {
 public:
     enum class Format { Xml, Binary };

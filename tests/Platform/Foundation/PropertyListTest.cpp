@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -82,13 +83,28 @@ TEST(PropertyListTest, TruncatedOrCorruptFilesReadAsAbsent)
             auto v = PropertyList::parse(cut);
             EXPECT_TRUE(!v || !(*v == sample())) << n;
         }
-        ASSERT_TRUE(Files::writeAtomically(dir / "cut.plist", Value::Data(bytes.begin(), bytes.begin() + bytes.size() / 2)));
+        Value::Data half(bytes.begin(), bytes.begin() + bytes.size() / 2);
+        ASSERT_TRUE(Files::writeAtomically(dir / "cut.plist", half));
         EXPECT_FALSE(PropertyList::read(dir / "cut.plist"));
     }
     ASSERT_TRUE(Files::writeAtomically(dir / "junk.plist", std::string("this is not a property list at all")));
     EXPECT_FALSE(PropertyList::read(dir / "junk.plist"));
     ASSERT_TRUE(Files::writeAtomically(dir / "empty.plist", std::string()));
     EXPECT_FALSE(PropertyList::read(dir / "empty.plist"));
+}
+
+TEST(PropertyListTest, BinaryListWithANulInsideAKeyIsRefused)
+{
+    Value v = Value::dictionary();
+    v.set("key_", "value_");
+    auto bytes = *PropertyList::serialize(v, PropertyList::Format::Binary);
+    for (const std::string text : {"key_", "value_"}) {
+        Value::Data damaged = bytes;
+        auto at = std::search(damaged.begin(), damaged.end(), text.begin(), text.end());
+        ASSERT_NE(at, damaged.end());
+        *(at + text.size() - 1) = 0;
+        EXPECT_FALSE(PropertyList::parse(damaged)) << text;
+    }
 }
 
 TEST(PropertyListTest, NullsAreLeftOutAndANullRootIsRefused)
