@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Engine/SoundAnimationDelegate.h"
+#include "Classes/Engine/SpeakHereControllerDelegate.h"
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/ViewController.h"
 
@@ -31,7 +32,9 @@ class TouchS;
 // Main thread only. The capture thread shares only the recorder's and the processor's atomic flags and
 // the processor's lock, which the scene takes around dropping captured speech (never while it stops
 // capture).
-class MimbletViewController : public platform::ViewController, public SoundAnimationDelegate {
+class MimbletViewController : public platform::ViewController,
+                              public SoundAnimationDelegate,
+                              public SpeakHereControllerDelegate {
 public:
     static constexpr double kPollInterval = 0.1;
     static constexpr double kResumeListeningDelay = 0.3;
@@ -96,7 +99,7 @@ public:
     // The player's queue really started (object: its start time in seconds).
     void playbackQueueStarted(const platform::Notification& notification);
     // The voice controller's input changed (a microphone came or went).
-    void audioInputChanged(SpeakHereController* controller);
+    void audioInputChanged(SpeakHereController* controller) override;
 
     // The character's animations.
     const std::shared_ptr<TalkAnimation>& talkAnimation() const { return m_talkAnimation; }

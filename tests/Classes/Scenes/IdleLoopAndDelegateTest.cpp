@@ -55,6 +55,7 @@ TEST_F(SceneTest, IdleIntervalsOfTheBaseAndOfACharacter)
         EXPECT_FALSE(scene->resetIdleAnimationTimer(true));
         scene.reset();
         RunLoop::main().runFor(0.5);
+        platform::AudioSession::shared().resetForTesting();
     }
 }
 

@@ -101,8 +101,12 @@ TEST_F(SceneTest, AnUtteranceIsHeardAnsweredAndListenedForAgain)
     EXPECT_EQ(voiceAnimations(*scene), (std::vector<std::string> { "listen", "talk" }));
     ASSERT_FALSE(scene->idleSteps.empty());
     EXPECT_NEAR(scene->idleSteps.front().first, t0, 1e-9) << "the first idle step runs with no animation on screen";
+    // (Restarting capture runs one idle step at once: the character is done talking by then.)
+    double restartedAt = talkStart + restart;
     for (auto [time, elapsed] : scene->idleSteps)
-        EXPECT_FALSE(time >= talkStart && time <= talkStart + restart) << "an idle step while talking at " << time;
+        EXPECT_FALSE(time >= talkStart && time < restartedAt - 1e-9) << "an idle step while talking at " << time;
+    EXPECT_TRUE(std::any_of(scene->idleSteps.begin(), scene->idleSteps.end(),
+        [&](const auto& step) { return std::abs(step.first - restartedAt) < 1e-9; }));
 }
 
 // Speech while the character plays a sound of its own is neither shown nor answered; listening resumes
@@ -167,6 +171,7 @@ TEST_F(SceneTest, InterruptedListeningRestartsCaptureTwoSecondsLater)
         SCOPED_TRACE(pauseMeanwhile ? "paused meanwhile" : "not paused");
         spoken::Utterance u = sentence(bundle / "speech", "The quick brown fox jumps over the lazy dog", 1.0, 2.0);
         platform::AudioEngine::shared().reset();
+        platform::AudioSession::shared().resetForTesting();
         device = &platform::AudioEngine::shared().installFakeDevice();
         device->addCaptureSamples(u.stream);
         start();

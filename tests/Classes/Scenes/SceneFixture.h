@@ -12,6 +12,7 @@
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/fft/SoundProcessing.h"
 #include "Platform/Audio/AudioEngine.h"
+#include "Platform/Audio/AudioSession.h"
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/FakeAudioDevice.h"
 #include "Platform/Audio/WavWriter.h"
@@ -199,6 +200,7 @@ protected:
         platform::Paths::setResources(bundle.string());
         SoundAnimation::setAnimationStartImagePath((frames / "rest" / "rest_0000.png").string());
         device = &platform::AudioEngine::shared().installFakeDevice();
+        platform::AudioSession::shared().resetForTesting();
     }
 
     void TearDown() override
@@ -206,6 +208,7 @@ protected:
         scene.reset();
         RunLoop::main().runFor(0.5);
         platform::AudioEngine::shared().reset();
+        platform::AudioSession::shared().resetForTesting();
         AnimRecording& recording = AnimRecording::sharedRecording();
         if (recording.isRecording())
             recording.stopRecording();
