@@ -1,5 +1,7 @@
 // Parses the platform options and runs the application until it quits.
+#include "Platform/Audio/AudioEngine.h"
 #include "Platform/Foundation/Options.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Application.h"
 
 #include <cstdio>
@@ -20,5 +22,15 @@ int main(int argc, char** argv)
         return 0;
     }
     platform::Application application;
-    return application.run(*options);
+    if (!application.start(*options, error)) {
+        std::fprintf(stderr, "tavrin: %s\n", error.c_str());
+        return 2;
+    }
+    // Audio devices: opened now so an output file covers the whole run, completed on quit.
+    platform::AudioEngine::start();
+    application.runLoop();
+    application.finish();
+    platform::AudioEngine::finish();
+    platform::RunLoop::main().shutdown();
+    return 0;
 }
