@@ -159,12 +159,11 @@ bool MimbletViewController::hasSoundFileNames(const SoundAnimation* animation)
     return animation && animation->soundFilenames() && !animation->soundFilenames()->empty();
 }
 
-void MimbletViewController::schedulePoll(const char* selector)
+void MimbletViewController::schedulePoll(Poll poll)
 {
     // Exactly one poll is pending while the cycle runs, however the cycle was restarted.
-    mainLoop().cancelPrevious(this, kCheckIfDoneRecording);
-    mainLoop().cancelPrevious(this, kCheckIfDonePlaying);
-    if (selector == kCheckIfDonePlaying)
+    cancelRecordingLoop();
+    if (poll == Poll::Playing)
         mainLoop().performAfter(this, kCheckIfDonePlaying, kPollInterval, [this] { checkIfDonePlaying(); });
     else
         mainLoop().performAfter(this, kCheckIfDoneRecording, kPollInterval, [this] { checkIfDoneRecording(); });
@@ -203,11 +202,11 @@ void MimbletViewController::checkIfDoneRecording()
             && current != m_listeningAnim && current != m_talkAnimation) {
             playListenAnimation();
         }
-        const char* next = kCheckIfDoneRecording;
+        Poll next = Poll::Capture;
         if (recorder->IsTalkBufferReady()) {
             AnimRecording::sharedRecording().markListeningStop();
             if (playTalkAnimation())
-                next = kCheckIfDonePlaying;
+                next = Poll::Playing;
             else
                 signalClearSoundProcessingBuffer();
         }
@@ -245,7 +244,7 @@ void MimbletViewController::checkIfDonePlaying()
     if (!m_audioController)
         return;
     if (m_audioController->player()->WasQueueStarted()) {
-        schedulePoll(kCheckIfDonePlaying);
+        schedulePoll(Poll::Playing);
     } else {
         std::shared_ptr<SoundAnimation> current = currAnimation();
         if (m_talkAnimation) {
@@ -254,7 +253,7 @@ void MimbletViewController::checkIfDonePlaying()
         }
         resetIdleAnimationTimer(false);
         if (m_talkAnimation && current == m_talkAnimation && !characterTalkDidFinish()) {
-            schedulePoll(kCheckIfDonePlaying);
+            schedulePoll(Poll::Playing);
             return;
         }
         if (!isCaptureRunning())

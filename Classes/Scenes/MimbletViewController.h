@@ -206,8 +206,9 @@ protected:
     std::shared_ptr<platform::Label> m_lblStatus;
 
 private:
+    enum class Poll { Capture, Playing };
     // One poll of the cycle after 0.1 s, in place of any pending one.
-    void schedulePoll(const char* selector);
+    void schedulePoll(Poll poll);
     bool isCaptureRunning() const;
     static bool hasSoundFileNames(const SoundAnimation* animation);
     static void setIdleTimerDisabled(bool disabled);

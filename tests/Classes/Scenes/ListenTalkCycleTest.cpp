@@ -308,3 +308,39 @@ TEST_F(SceneTest, ResumeWhileInactiveChangesNothingButThePauseState)
 
 } // namespace
 } // namespace scenes
+
+namespace scenes {
+namespace {
+
+// Without a microphone the cycle stays idle; plugging one in starts listening, unplugging stops it.
+TEST_F(SceneTest, TheCycleWaitsForAMicrophone)
+{
+    device->setInputAvailable(false);
+    start();
+    EXPECT_FALSE(recorder().IsRunning());
+    EXPECT_FALSE(pending("checkIfDoneRecording"));
+    RunLoop::main().runFor(1.0);
+    EXPECT_FALSE(recorder().IsRunning());
+
+    device->setInputAvailable(true);
+    RunLoop::main().runFor(0.05);
+    EXPECT_TRUE(recorder().IsRunning());
+    EXPECT_TRUE(pending("checkIfDoneRecording"));
+
+    device->setInputAvailable(false);
+    RunLoop::main().runFor(0.05);
+    EXPECT_FALSE(recorder().IsRunning());
+    RunLoop::main().runFor(0.2);
+    EXPECT_FALSE(pending("checkIfDoneRecording")) << "the poll chain ends with capture";
+
+    // Paused, a new microphone changes nothing; the resume starts capture.
+    scene->pauseAnimations();
+    device->setInputAvailable(true);
+    RunLoop::main().runFor(0.05);
+    EXPECT_FALSE(recorder().IsRunning());
+    scene->resumeAnimations();
+    EXPECT_TRUE(recorder().IsRunning());
+}
+
+} // namespace
+} // namespace scenes
