@@ -27,7 +27,7 @@ public:
     TalkAnimation(bool loadPngImages, const std::string& folder);
 
     // The lock that guards the loudness values; the owner passes the voice processor's lock, which the
-    // processor holds whenever it hands values over.
+    // processor holds whenever it hands values over, and null when the animation leaves that processor.
     void setLock(std::recursive_mutex* lock);
 
     // Replaces the values by `count` values of `chunks` (at least one), followed once more by the last

@@ -53,8 +53,11 @@ MimbletViewController::~MimbletViewController()
     if (m_audioController) {
         if (m_audioController->delegate() == this)
             m_audioController->setDelegate(nullptr);
-        // Capture stops before the talk animation it feeds goes away.
+        // Capture stops before the talk animation it feeds goes away, and the talk animation, which
+        // others may keep, stops using the lock of the processor that goes with it.
         m_audioController.reset();
+        if (m_talkAnimation)
+            m_talkAnimation->setLock(nullptr);
     }
 }
 
@@ -113,8 +116,7 @@ void MimbletViewController::addAnimation(std::shared_ptr<SoundAnimation> animati
 {
     if (!animation)
         return;
-    if (m_animationsLoaded)
-        animation->setDelegate(this);
+    animation->setDelegate(this);
     m_animations.push_back(std::move(animation));
 }
 
@@ -133,6 +135,8 @@ void MimbletViewController::setTalkAnimation(std::shared_ptr<TalkAnimation> anim
         if (animation)
             animation->setLock(&processor->GetLock());
         processor->SetTalkAnimation(animation.get());
+        if (m_talkAnimation)
+            m_talkAnimation->setLock(nullptr);
     }
     m_talkAnimation = std::move(animation);
 }

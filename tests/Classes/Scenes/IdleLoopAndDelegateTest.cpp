@@ -150,5 +150,30 @@ TEST_F(SceneTest, AnimationEndsAndFollowUps)
     EXPECT_TRUE(scene->canPlayAnimation(scene->blink.get()));
 }
 
+// Replacing the talk or listening animation hands over the current slot, and the voice processor feeds
+// the new talk animation from then on.
+TEST_F(SceneTest, ReplacedVoiceAnimationsTakeOverTheirSlots)
+{
+    start();
+    std::shared_ptr<TalkAnimation> old = scene->talkAnimation();
+    EXPECT_EQ(processor().GetTalkAnimation(), old.get());
+    scene->playAnimation(old);
+    ASSERT_TRUE(current(old));
+
+    auto replacement = std::make_shared<TalkAnimation>(true);
+    scene->setTalkAnimation(replacement);
+    EXPECT_TRUE(old->animationPaused());
+    EXPECT_EQ(scene->currAnimation(), replacement);
+    EXPECT_EQ(processor().GetTalkAnimation(), replacement.get());
+    processor().SyncAnimationFrames();
+    EXPECT_EQ(replacement->audioChunks().size(), 1u);
+
+    auto listen = std::make_shared<SoundAnimation>("listen", std::nullopt, true);
+    scene->setListeningAnim(listen);
+    EXPECT_EQ(scene->currAnimation(), replacement) << "only the slot's own animation hands it over";
+    scene.reset();
+    EXPECT_TRUE(old->audioChunks().empty()) << "the old one outlives the scene untouched";
+}
+
 } // namespace
 } // namespace scenes
