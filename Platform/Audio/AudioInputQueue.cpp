@@ -52,13 +52,10 @@ OSStatus AudioInputQueue::allocateBuffer(uint32_t byteSize, AudioQueueBuffer** o
     *outBuffer = nullptr;
     if (byteSize < m_format.bytesPerFrame)
         return AudioError::kParam;
-    auto slot = std::make_unique<Slot>();
-    slot->data.reset(new (std::nothrow) uint8_t[byteSize]);
-    if (!slot->data)
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[byteSize]());
+    if (!data)
         return AudioError::kParam;
-    std::memset(slot->data.get(), 0, byteSize);
-    slot->buffer.audioDataBytesCapacity = byteSize;
-    slot->buffer.audioData = slot->data.get();
+    auto slot = std::unique_ptr<Slot>(new Slot{AudioQueueBuffer{byteSize, data.get()}, std::move(data)});
     std::lock_guard lock(m_mutex);
     *outBuffer = &slot->buffer;
     m_slots.push_back(std::move(slot));

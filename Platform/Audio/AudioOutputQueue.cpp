@@ -51,13 +51,10 @@ OSStatus AudioOutputQueue::allocateBufferWithPacketDescriptions(uint32_t byteSiz
     *outBuffer = nullptr;
     if (byteSize == 0)
         return AudioError::kParam;
-    auto slot = std::make_unique<Slot>();
-    slot->data.reset(new (std::nothrow) uint8_t[byteSize]);
-    if (!slot->data)
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[byteSize]());
+    if (!data)
         return AudioError::kParam;
-    std::memset(slot->data.get(), 0, byteSize);
-    slot->buffer.audioDataBytesCapacity = byteSize;
-    slot->buffer.audioData = slot->data.get();
+    auto slot = std::unique_ptr<Slot>(new Slot{AudioQueueBuffer{byteSize, data.get()}, std::move(data)});
     slot->buffer.packetDescriptionCapacity = numDescriptions;
     std::lock_guard lock(m_mutex);
     *outBuffer = &slot->buffer;
@@ -70,9 +67,10 @@ OSStatus AudioOutputQueue::enqueueBuffer(AudioQueueBuffer* buffer)
     std::lock_guard lock(m_mutex);
     if (!owns(buffer) || buffer->audioDataByteSize == 0 || buffer->audioDataByteSize > buffer->audioDataBytesCapacity)
         return AudioError::kParam;
-    if (std::find(m_enqueued.begin(), m_enqueued.end(), buffer) != m_enqueued.end())
+    if (std::any_of(m_enqueued.begin(), m_enqueued.end(), [&](const Enqueued& e) { return e.buffer == buffer; }))
         return AudioError::kBufferEnqueued;
-    m_enqueued.push_back(buffer);
+    // What plays is fixed now, whatever happens to the buffer's fields until it comes back.
+    m_enqueued.push_back({buffer, buffer->audioDataByteSize / 2 * 2});
     return AudioError::kNone;
 }
 
@@ -226,8 +224,8 @@ void AudioOutputQueue::render(int32_t* mix, size_t frames, double time)
     size_t done = 0;
     m_heardInLastPull = !m_enqueued.empty();
     while (done < frames && !m_enqueued.empty()) {
-        AudioQueueBuffer* head = m_enqueued.front();
-        const uint32_t usable = head->audioDataByteSize / 2 * 2;
+        AudioQueueBuffer* head = m_enqueued.front().buffer;
+        const uint32_t usable = m_enqueued.front().bytes;
         const auto* samples = reinterpret_cast<const int16_t*>(static_cast<const uint8_t*>(head->audioData) + m_headOffset);
         size_t n = std::min<size_t>(frames - done, (usable - m_headOffset) / 2);
         if (volume >= 1.0f) {
