@@ -1,5 +1,6 @@
 #include "Platform/Audio/AudioInputQueue.h"
 
+#include "Platform/Audio/AudioCallFaults.h"
 #include "Platform/Audio/AudioEngine.h"
 #include "Platform/Foundation/Log.h"
 
@@ -12,6 +13,8 @@ OSStatus AudioInputQueue::newInput(const AudioStreamDescription& format, Callbac
     std::unique_ptr<AudioInputQueue>& outQueue)
 {
     outQueue.reset();
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::InputNew))
+        return fault;
     if (!callback)
         return AudioError::kParam;
     if (!(format == AudioStreamDescription::deviceFormat()))
@@ -28,7 +31,7 @@ AudioInputQueue::AudioInputQueue(const AudioStreamDescription& format, Callback 
 
 AudioInputQueue::~AudioInputQueue()
 {
-    stop(true);
+    stopNow();
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
@@ -50,6 +53,8 @@ OSStatus AudioInputQueue::allocateBuffer(uint32_t byteSize, AudioQueueBuffer** o
     if (!outBuffer)
         return AudioError::kParam;
     *outBuffer = nullptr;
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::InputAllocateBuffer))
+        return fault;
     if (byteSize < m_format.bytesPerFrame)
         return AudioError::kParam;
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[byteSize]());
@@ -64,6 +69,8 @@ OSStatus AudioInputQueue::allocateBuffer(uint32_t byteSize, AudioQueueBuffer** o
 
 OSStatus AudioInputQueue::enqueueBuffer(AudioQueueBuffer* buffer)
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::InputEnqueueBuffer))
+        return fault;
     std::lock_guard lock(m_mutex);
     bool ours = std::any_of(m_slots.begin(), m_slots.end(), [&](const auto& s) { return &s->buffer == buffer; });
     if (!buffer || !ours)
@@ -80,6 +87,8 @@ OSStatus AudioInputQueue::enqueueBuffer(AudioQueueBuffer* buffer)
 
 OSStatus AudioInputQueue::start()
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::InputStart))
+        return fault;
     {
         std::lock_guard lock(m_mutex);
         if (m_running)
@@ -96,10 +105,18 @@ OSStatus AudioInputQueue::start()
 
 OSStatus AudioInputQueue::stop(bool)
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::InputStop))
+        return fault;
+    stopNow();
+    return AudioError::kNone;
+}
+
+void AudioInputQueue::stopNow()
+{
     {
         std::lock_guard lock(m_mutex);
         if (!m_running && !m_inCallback && m_ready.empty())
-            return AudioError::kNone;
+            return;
     }
     // No delivery can reach this queue once it has left the engine.
     AudioEngine::shared().endCapture(this);
@@ -110,11 +127,12 @@ OSStatus AudioInputQueue::stop(bool)
     if (!onWorkerThread())
         m_cv.wait(lock, [this] { return !m_inCallback; });
     m_cv.notify_all();
-    return AudioError::kNone;
 }
 
 OSStatus AudioInputQueue::getStreamDescription(AudioStreamDescription& outFormat) const
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::InputGetStreamDescription))
+        return fault;
     outFormat = m_format;
     return AudioError::kNone;
 }

@@ -57,6 +57,7 @@ public:
 private:
     AudioInputQueue(const AudioStreamDescription& format, Callback callback, void* userData);
     void workerLoop();
+    void stopNow();
     bool onWorkerThread() const;
 
     struct Slot {

@@ -1,5 +1,6 @@
 #include "Platform/Audio/AudioOutputQueue.h"
 
+#include "Platform/Audio/AudioCallFaults.h"
 #include "Platform/Audio/AudioEngine.h"
 #include "Platform/Foundation/RunLoop.h"
 
@@ -12,6 +13,8 @@ OSStatus AudioOutputQueue::newOutput(const AudioStreamDescription& format, Callb
     std::unique_ptr<AudioOutputQueue>& outQueue)
 {
     outQueue.reset();
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputNew))
+        return fault;
     if (!callback)
         return AudioError::kParam;
     if (!(format == AudioStreamDescription::deviceFormat()))
@@ -49,6 +52,8 @@ OSStatus AudioOutputQueue::allocateBufferWithPacketDescriptions(uint32_t byteSiz
     if (!outBuffer)
         return AudioError::kParam;
     *outBuffer = nullptr;
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputAllocateBuffer))
+        return fault;
     if (byteSize == 0)
         return AudioError::kParam;
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[byteSize]());
@@ -64,6 +69,8 @@ OSStatus AudioOutputQueue::allocateBufferWithPacketDescriptions(uint32_t byteSiz
 
 OSStatus AudioOutputQueue::enqueueBuffer(AudioQueueBuffer* buffer)
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputEnqueueBuffer))
+        return fault;
     std::lock_guard lock(m_mutex);
     if (!owns(buffer) || buffer->audioDataByteSize == 0 || buffer->audioDataByteSize > buffer->audioDataBytesCapacity)
         return AudioError::kParam;
@@ -76,6 +83,8 @@ OSStatus AudioOutputQueue::enqueueBuffer(AudioQueueBuffer* buffer)
 
 OSStatus AudioOutputQueue::start()
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputStart))
+        return fault;
     std::lock_guard lock(m_mutex);
     switch (m_state) {
     case State::Starting:
@@ -101,6 +110,8 @@ OSStatus AudioOutputQueue::start()
 
 OSStatus AudioOutputQueue::stop(bool immediate)
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputStop))
+        return fault;
     std::lock_guard lock(m_mutex);
     if (!immediate) {
         bool silent = m_state == State::Paused || (m_state == State::Running && !m_heardInLastPull);
@@ -129,6 +140,8 @@ OSStatus AudioOutputQueue::stop(bool immediate)
 
 OSStatus AudioOutputQueue::pause()
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputPause))
+        return fault;
     std::lock_guard lock(m_mutex);
     if (m_state == State::Starting || m_state == State::Running)
         m_state = State::Paused;
@@ -137,6 +150,8 @@ OSStatus AudioOutputQueue::pause()
 
 OSStatus AudioOutputQueue::setVolume(float volume)
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputSetVolume))
+        return fault;
     if (volume != volume) // NaN
         return AudioError::kParam;
     m_volume = std::clamp(volume, 0.0f, 1.0f);
@@ -145,6 +160,8 @@ OSStatus AudioOutputQueue::setVolume(float volume)
 
 OSStatus AudioOutputQueue::addPropertyListener(Property property, PropertyListener listener, void* userData)
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputAddPropertyListener))
+        return fault;
     if (property != Property::IsRunning || !listener)
         return AudioError::kParam;
     m_listeners.push_back({std::move(listener), userData});

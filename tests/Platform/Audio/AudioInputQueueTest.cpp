@@ -1,5 +1,6 @@
 #include "AudioTestFixture.h"
 
+#include "Platform/Audio/AudioCallFaults.h"
 #include "Platform/Audio/AudioInputQueue.h"
 #include "Platform/Audio/WavReader.h"
 
@@ -218,6 +219,35 @@ TEST_F(AudioInputQueueTest, FailuresAreStatuses)
     EXPECT_FALSE(queue->isRunning());
     fake->setInputAvailable(true);
     EXPECT_EQ(queue->start(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioInputQueueTest, InjectedFailuresChangeNothingAndDisposalStillStops)
+{
+    fake->addCaptureSamples(std::vector<int16_t>(10 * 1103, 3));
+    auto queue = makeQueue(3);
+    AudioCallFaults::set(AudioCallFaults::Call::InputStart, AudioError::kNoDevice);
+    EXPECT_EQ(queue->start(), AudioError::kNoDevice);
+    EXPECT_FALSE(queue->isRunning());
+    AudioCallFaults::set(AudioCallFaults::Call::InputStart, 0);
+    ASSERT_EQ(queue->start(), 0);
+    loop().runFor(0.15);
+    EXPECT_EQ(capture.buffers.size(), 1u);
+
+    AudioCallFaults::set(AudioCallFaults::Call::InputStop, -50);
+    EXPECT_EQ(queue->stop(true), -50);
+    EXPECT_TRUE(queue->isRunning());
+    queue.reset(); // disposal stops whatever the stop answered
+    loop().runFor(0.5);
+    EXPECT_EQ(capture.buffers.size(), 1u);
+
+    AudioCallFaults::set(AudioCallFaults::Call::InputNew, AudioError::kUnsupportedFormat);
+    EXPECT_EQ(AudioInputQueue::newInput(AudioStreamDescription::deviceFormat(), onBuffer, &capture, queue),
+        AudioError::kUnsupportedFormat);
+    EXPECT_EQ(queue, nullptr);
 }
 
 } // namespace
