@@ -251,3 +251,28 @@ TEST_F(AudioInputQueueTest, InjectedFailuresChangeNothingAndDisposalStillStops)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AudioInputQueueTest, CallbackMayDisposeItsOwnQueue)
+{
+    fake->addCaptureSamples(std::vector<int16_t>(5 * 1103, 9));
+    std::unique_ptr<AudioInputQueue> queue;
+    int calls = 0;
+    auto disposing = [&](void*, AudioInputQueue*, AudioQueueBuffer*, double, uint32_t) {
+        ++calls;
+        queue.reset();
+    };
+    ASSERT_EQ(AudioInputQueue::newInput(AudioStreamDescription::deviceFormat(), disposing, nullptr, queue), 0);
+    for (int i = 0; i < 3; ++i) {
+        AudioQueueBuffer* buffer = nullptr;
+        ASSERT_EQ(queue->allocateBuffer(kBufferBytes, &buffer), 0);
+        ASSERT_EQ(queue->enqueueBuffer(buffer), 0);
+    }
+    ASSERT_EQ(queue->start(), 0);
+    loop().runFor(0.55);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(queue, nullptr);
+}
+
+} // namespace
