@@ -1,4 +1,5 @@
 // Parses the platform options, starts the platform and runs the main run loop until quit.
+#include "Platform/Audio/AudioEngine.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Options.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
     auto& loop = platform::RunLoop::main();
     auto quit = [&loop] { loop.stop(); };
 
+    // Audio devices: opened now so an output file covers the whole run, completed on quit.
+    platform::AudioEngine::start();
+
     auto window = std::make_shared<platform::Window>(options->offscreen);
     window->makeKeyAndVisible();
     platform::EventPump pump(*window, {quit, nullptr});
@@ -62,6 +66,7 @@ int main(int argc, char** argv)
     loop.run();
     if (!options->screenshot.empty() && !window->saveScreenshot(options->screenshot))
         platform::log("tavrin: cannot write the screenshot %s", options->screenshot.c_str());
+    platform::AudioEngine::finish();
     loop.shutdown();
     return 0;
 }
