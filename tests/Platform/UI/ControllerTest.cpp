@@ -190,6 +190,30 @@ TEST_F(ControllerTest, FormSheetOnATabletIsCentredAndLeavesTheSceneShowing)
     EXPECT_EQ(grid->view()->transform(), Transform::identity());
 }
 
+TEST_F(ControllerTest, CrossDissolveFadesInAndOutAndLeavesTheViewAsItWas)
+{
+    auto scene = make("scene");
+    window->addSubview(scene->view());
+    auto grid = make("grid");
+    grid->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+    scene->presentModalViewController(grid, true);
+    RunLoop::main().runFor(ViewController::kModalDuration / 2);
+    EXPECT_GT(grid->view()->alpha(), 0.2f);
+    EXPECT_LT(grid->view()->alpha(), 0.8f);
+    RunLoop::main().runFor(ViewController::kModalDuration);
+    EXPECT_FLOAT_EQ(grid->view()->alpha(), 1.0f);
+    EXPECT_TRUE(grid->isVisible());
+    scene->dismissModalViewControllerAnimated(true);
+    RunLoop::main().runFor(ViewController::kModalDuration / 2);
+    EXPECT_LT(grid->view()->alpha(), 0.8f);
+    EXPECT_NE(grid->view()->superview(), nullptr);
+    RunLoop::main().runFor(ViewController::kModalDuration);
+    EXPECT_EQ(grid->view()->superview(), nullptr);
+    EXPECT_FLOAT_EQ(grid->view()->alpha(), 1.0f);
+    EXPECT_TRUE(scene->isVisible());
+    EXPECT_FALSE(grid->isVisible());
+}
+
 TEST_F(ControllerTest, FormSheetOnAPhoneIsFullScreen)
 {
     Screen::configure("phone");
