@@ -76,9 +76,9 @@ Pose readingPose()
     p.paper = 1;
     p.paperOpen = 1;
     p.pawRX = 90;
-    p.pawRY = 232;
+    p.pawRY = 226;
     p.pawLX = 230;
-    p.pawLY = 232;
+    p.pawLY = 226;
     p.headY = 4;
     p.lookY = 0.35f;
     p.lookX = -0.2f;
@@ -848,8 +848,8 @@ Frames bottle()
     });
     s.to(show, 5).hold(5);
     Pose lifted = with(show, [](Pose& p) {
-        p.pawLX = 206;
-        p.pawLY = 206;
+        p.pawLX = 204;
+        p.pawLY = 174;
         p.bottleTilt = 0.72f;
         p.headRot = -0.12f;
         p.eyeOpen = 0.3f;
@@ -873,7 +873,7 @@ Frames bottle()
             p.cheeks = k == 1 ? 1.0f : 0.3f;
             p.headY = k == 1 ? -2.0f : 0.0f;
             p.bottleFill = 0.6f - k * 0.03f;
-            p.bottleTilt = 0.72f + (k == 1 ? 0.04f : 0.0f);
+            p.pawLY = k == 1 ? 170.0f : 174.0f;
         }));
     // 32: "ahh".
     Pose ahh = with(normalPose(), [](Pose& p) {
@@ -934,8 +934,8 @@ Frames can()
     Pose atMouth = with(normalPose(), [](Pose& p) {
         p.can = 1;
         p.canTilt = 0.55f;
-        p.pawLX = 204;
-        p.pawLY = 222;
+        p.pawLX = 192;
+        p.pawLY = 216;
         p.mouthOpen = 0.6f;
         p.eyeOpen = 0.4f;
         p.headRot = -0.06f;
@@ -956,7 +956,7 @@ Frames can()
             p.mouthOpen = chew[k];
             p.cheeks = chew[k] < 0.3f ? 1.0f : 0.4f;
             p.headY = chew[k] < 0.3f ? 2.0f : -1.0f;
-            p.canTilt = 0.55f + (k % 3) * 0.04f;
+            p.canTilt = 0.55f - (k % 3) * 0.04f;
             p.happyEyes = chew[k] < 0.3f ? 1.0f : 0.0f;
         }));
     // 37: licking the lips.

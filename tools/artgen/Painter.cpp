@@ -100,10 +100,19 @@ Pt elbowFor(Pt s, Pt& paw, double bend)
     double c = std::clamp((l1 * l1 + d * d - l2 * l2) / (2 * l1 * d), -1.0, 1.0);
     double a = std::acos(c);
     double th = std::atan2(dy, dx) + bend * a;
-    return {s.x + l1 * std::cos(th), s.y + l1 * std::sin(th)};
+    Pt e{s.x + l1 * std::cos(th), s.y + l1 * std::sin(th)};
+    // An elbow never crosses the middle of the chest: bend the other way (arms hugging the tummy).
+    const double inner = 12;
+    if ((s.x < stage::hipX && e.x > stage::hipX - inner) || (s.x > stage::hipX && e.x < stage::hipX + inner)) {
+        th = std::atan2(dy, dx) - bend * a;
+        e = {s.x + l1 * std::cos(th), s.y + l1 * std::sin(th)};
+    }
+    return e;
 }
 
-void text(cairo_t* cr, const char* s, double x, double y, double size, bool bold, unsigned color)
+// Text centred on x; with a halo, a white rim keeps it readable over any background.
+void text(cairo_t* cr, const char* s, double x, double y, double size, bool bold, unsigned color,
+          double halo = 0)
 {
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -111,6 +120,14 @@ void text(cairo_t* cr, const char* s, double x, double y, double size, bool bold
     cairo_text_extents_t e;
     cairo_text_extents(cr, s, &e);
     cairo_move_to(cr, x - e.width / 2 - e.x_bearing, y);
+    if (halo > 0) {
+        cairo_text_path(cr, s);
+        rgb(cr, 0xffffff);
+        cairo_set_line_width(cr, halo);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+        cairo_move_to(cr, x - e.width / 2 - e.x_bearing, y);
+    }
     rgb(cr, color);
     cairo_show_text(cr, s);
 }
@@ -353,7 +370,7 @@ void drawShards(cairo_t* cr, const Pose& p)
     if (p.shards < 0.6) {
         double s = 1.0 - p.shards / 0.6;
         star(cr, 252, 318, 34 * (0.6 + 0.6 * s), 0xfff3a0);
-        text(cr, "CRASH!", 250, 286 - 20 * s, 15, true, 0xc9372f);
+        text(cr, "CRASH!", 250, 286 - 20 * s, 15, true, 0xc9372f, 3);
     }
     unsigned seed = 7;
     for (int i = 0; i < 14; ++i) {
@@ -474,9 +491,13 @@ void drawPaperOnFloor(cairo_t* cr)
 // The open newspaper between the paws, seen from behind: front page facing the room.
 void drawPaper(cairo_t* cr, const Pose& p, Pt pr, Pt pl)
 {
-    double w = std::fabs(pl.x - pr.x) + 10;
-    double h = 64 + (126 - 64) * std::clamp((double)p.paperOpen, 0.0, 1.0);
+    double open = std::clamp((double)p.paperOpen, 0.0, 1.0);
+    // The sheet spans the paws up to its unfolded width; folded, it is a bundle in the right paw.
+    double w = std::min(std::fabs(pl.x - pr.x) + 10, 40 + 110 * open);
+    double h = 64 + (126 - 64) * open;
     Pt c{(pr.x + pl.x) / 2, (pr.y + pl.y) / 2 + 8};
+    if (w < 46 && std::fabs(pl.x - pr.x) > 50)
+        c = {pr.x + 4, pr.y};
     double ang = std::atan2(pl.y - pr.y, pl.x - pr.x) + p.paperShake * 0.05;
     cairo_save(cr);
     cairo_translate(cr, c.x + p.paperShake * 1.5, c.y);
@@ -587,12 +608,22 @@ void drawPaper(cairo_t* cr, const Pose& p, Pt pr, Pt pl)
     cairo_restore(cr);
 }
 
-void drawBottle(cairo_t* cr, const Pose& p, Pt paw)
+// The turn that points a held object's top (its local -y) at the mouth, scaled by how far it is tipped.
+double aimAt(Pt from, Pt mouth, double tipped)
+{
+    double a = std::atan2(mouth.y - from.y, mouth.x - from.x) + kPi / 2;
+    a = std::remainder(a, 2 * kPi);
+    return a * std::clamp(tipped, 0.0, 1.0);
+}
+
+void drawBottle(cairo_t* cr, const Pose& p, Pt paw, Pt mouth)
 {
     cairo_save(cr);
     cairo_translate(cr, paw.x, paw.y);
-    // Tilt 0: upright; tilt 1: tipped towards the mouth on the left.
-    cairo_rotate(cr, -p.bottleTilt * 2.2);
+    // Tilt 0: upright; 0.72 and more: the neck in the mouth.
+    double turn = aimAt(paw, mouth, p.bottleTilt / 0.72);
+    cairo_rotate(cr, turn);
+    cairo_scale(cr, 1.45, 1.45);
     roundRect(cr, -9, -16, 18, 36, 5);
     cairo_move_to(cr, -4, -16);
     cairo_line_to(cr, -4, -30);
@@ -604,7 +635,7 @@ void drawBottle(cairo_t* cr, const Pose& p, Pt paw)
     cairo_save(cr);
     roundRect(cr, -7.5, -14.5, 15, 33, 4);
     cairo_clip(cr);
-    cairo_rotate(cr, p.bottleTilt * 2.2);
+    cairo_rotate(cr, -turn);
     double level = 18 - 36 * std::clamp((double)p.bottleFill, 0.0, 1.0);
     cairo_rectangle(cr, -40, level, 80, 80);
     rgb(cr, 0x3f7e3a, 0.75);
@@ -620,11 +651,13 @@ void drawBottle(cairo_t* cr, const Pose& p, Pt paw)
     cairo_restore(cr);
 }
 
-void drawCan(cairo_t* cr, const Pose& p, Pt paw)
+void drawCan(cairo_t* cr, const Pose& p, Pt paw, Pt mouth)
 {
     cairo_save(cr);
     cairo_translate(cr, paw.x, paw.y);
-    cairo_rotate(cr, -p.canTilt * 1.6);
+    cairo_rotate(cr, aimAt(paw, mouth, p.canTilt / 0.55));
+    cairo_scale(cr, 1.35, 1.35);
+    cairo_translate(cr, 0, -8); // held by its lower half
     cairo_rectangle(cr, -12, -16, 24, 30);
     fillLine(cr, 0xd9dde0, 1.6);
     cairo_rectangle(cr, -12, -10, 24, 16);
@@ -647,12 +680,12 @@ void drawEar(cairo_t* cr, double side, double lift, double swing)
 {
     // Attached at the top of the head; hangs down beside the cheek; lift swings it up and out.
     cairo_save(cr);
-    cairo_translate(cr, side * 40, -30);
-    cairo_rotate(cr, side * (0.15 + lift * 1.6) + swing * 0.25);
-    cairo_move_to(cr, -side * 6, -4);
-    cairo_curve_to(cr, side * 24, -12, side * 30, 30, side * 22, 58);
-    cairo_curve_to(cr, side * 16, 70, side * 2, 68, -side * 2, 56);
-    cairo_curve_to(cr, -side * 10, 36, -side * 14, 10, -side * 6, -4);
+    cairo_translate(cr, side * 46, -26);
+    cairo_rotate(cr, side * (0.42 - lift * 1.6) + swing * 0.25);
+    cairo_move_to(cr, -side * 8, -6);
+    cairo_curve_to(cr, side * 26, -14, side * 36, 34, side * 26, 64);
+    cairo_curve_to(cr, side * 19, 78, side * 2, 76, -side * 3, 62);
+    cairo_curve_to(cr, -side * 12, 40, -side * 16, 10, -side * 8, -6);
     cairo_close_path(cr);
     fillLine(cr, kEar);
     cairo_restore(cr);
@@ -983,10 +1016,10 @@ void drawEffects(cairo_t* cr, const Pose& p, Pt head)
     if (p.zzz >= 0) {
         for (int i = 0; i < 3; ++i) {
             double t = std::fmod(p.zzz + i / 3.0, 1.0);
-            double x = head.x + 46 + t * 30 + std::sin(t * 6) * 4, y = head.y - 40 - t * 70;
+            double x = head.x - 46 - t * 36 + std::sin(t * 6) * 5, y = head.y - 44 - t * 64;
             cairo_save(cr);
             cairo_push_group(cr);
-            text(cr, "Z", x, y, 10 + t * 10, true, 0x3b5ba0);
+            text(cr, "Z", x, y, 16 + t * 14, true, 0x2f4f9a, 4);
             cairo_pop_group_to_source(cr);
             cairo_paint_with_alpha(cr, t < 0.8 ? 1.0 : (1 - t) * 5);
             cairo_restore(cr);
@@ -996,13 +1029,13 @@ void drawEffects(cairo_t* cr, const Pose& p, Pt head)
         double s = p.burpCloud;
         for (int i = 0; i < 5; ++i) {
             double a = -kPi / 2 + (i - 2) * 0.5;
-            ellipse(cr, head.x + std::cos(a) * 22 * s, head.y + 30 - 26 * s + std::sin(a) * 14 * s, 12 * s + 2,
-                    10 * s + 2);
+            ellipse(cr, head.x + 40 + 30 * s + std::cos(a) * 22 * s, head.y + 12 - 26 * s + std::sin(a) * 14 * s,
+                    15 * s + 3, 12 * s + 3);
             rgb(cr, 0xc8e6a0, 0.75);
             cairo_fill(cr);
         }
         if (s > 0.5)
-            text(cr, "BURP!", head.x + 6, head.y - 62 - 10 * s, 12 + 8 * s, true, 0x4d8a2a);
+            text(cr, "BURP!", head.x + 58, head.y - 40 - 14 * s, 12 + 8 * s, true, 0x4d8a2a, 3);
     }
     if (p.sweat > 0) {
         double x = head.x + 52, y = head.y - 28 + p.sweat * 10;
@@ -1013,7 +1046,7 @@ void drawEffects(cairo_t* cr, const Pose& p, Pt head)
     }
     if (p.exclaim > 0) {
         double s = std::min(1.0, (double)p.exclaim);
-        text(cr, "!", head.x + 50, head.y - 50, 22 * s + 4, true, 0xd2343a);
+        text(cr, "!", head.x + 50, head.y - 50, 22 * s + 4, true, 0xd2343a, 3);
     }
     if (p.giggle > 0) {
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -1161,10 +1194,11 @@ void Painter::draw(cairo_t* cr, const Pose& p) const
     }
     if (p.paper >= 0.5)
         drawPaper(cr, p, pawR, pawL);
+    Pt mouth = {head.x - std::sin(headAngle) * 22, head.y + std::cos(headAngle) * 22};
     if (p.bottle >= 0.5)
-        drawBottle(cr, p, pawL);
+        drawBottle(cr, p, pawL, mouth);
     if (p.can >= 0.5)
-        drawCan(cr, p, pawL);
+        drawCan(cr, p, pawL, mouth);
     drawPaw(cr, pawR, elbowR);
     drawPaw(cr, pawL, elbowL);
 
