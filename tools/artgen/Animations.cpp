@@ -75,10 +75,10 @@ Pose readingPose()
     Pose p;
     p.paper = 1;
     p.paperOpen = 1;
-    p.pawRX = 90;
-    p.pawRY = 226;
-    p.pawLX = 230;
-    p.pawLY = 226;
+    const Rect& r = stage::readingPaper;
+    p.pawRX = float(r.x + 5);
+    p.pawLX = float(r.x + r.w - 5);
+    p.pawRY = p.pawLY = float(r.y + r.h / 2 - 8);
     p.headY = 4;
     p.lookY = 0.35f;
     p.lookX = -0.2f;

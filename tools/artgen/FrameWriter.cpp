@@ -2,7 +2,12 @@
 
 #include <turbojpeg.h>
 
+#include <bit>
+
 #include <cstdio>
+
+// cairo's RGB24 is a native-endian 32-bit xRGB word, which is B, G, R, x in memory here.
+static_assert(std::endian::native == std::endian::little, "frame encoding assumes a little-endian machine");
 
 bool writeJpeg(cairo_surface_t* surface, const std::string& path, int quality)
 {
@@ -17,7 +22,6 @@ bool writeJpeg(cairo_surface_t* surface, const std::string& path, int quality)
         return false;
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    // cairo's RGB24 is a native-endian 32-bit xRGB word: B, G, R, x in memory on little-endian machines.
     int rc = tjCompress2(handle, pixels, width, stride, height, TJPF_BGRX, &jpeg, &size, TJSAMP_420, quality,
                          TJFLAG_ACCURATEDCT);
     bool ok = rc == 0;

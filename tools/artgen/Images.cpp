@@ -129,7 +129,7 @@ Draw phoneButton(bool red)
             buttonFace(cr, 0xf0504a, 0xb02420);
         else
             buttonFace(cr, 0x6fd36a, 0x2f9a3a);
-        handset(cr, red ? kPi * 0.75 : 0);
+        handset(cr, red ? 0 : kPi * 0.75); // green: call, red: hang up
     };
 }
 

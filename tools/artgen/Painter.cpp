@@ -493,8 +493,9 @@ void drawPaper(cairo_t* cr, const Pose& p, Pt pr, Pt pl)
 {
     double open = std::clamp((double)p.paperOpen, 0.0, 1.0);
     // The sheet spans the paws up to its unfolded width; folded, it is a bundle in the right paw.
-    double w = std::min(std::fabs(pl.x - pr.x) + 10, 40 + 110 * open);
-    double h = 64 + (126 - 64) * open;
+    const Rect& full = stage::readingPaper;
+    double w = std::min(std::fabs(pl.x - pr.x) + 10, 40 + (full.w - 40) * open);
+    double h = 64 + (full.h - 64) * open;
     Pt c{(pr.x + pl.x) / 2, (pr.y + pl.y) / 2 + 8};
     if (w < 46 && std::fabs(pl.x - pr.x) > 50)
         c = {pr.x + 4, pr.y};

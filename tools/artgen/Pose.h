@@ -4,6 +4,8 @@
 //
 // Sides: "R" is the dog's own right (the screen's left), "L" the dog's own left (the screen's right).
 
+#include "Stage.h"
+
 #define POSE_FIELDS(X)                                                                             \
     /* body, pivoting on the seat */                                                               \
     X(bodyRot, 0) X(bodyDX, 0) X(bodyDY, 0) X(bellyDent, 0)                                        \
@@ -14,8 +16,8 @@
     X(mouthOpen, 0) X(smile, 0.6f) X(tongue, 0) X(cheeks, 0) X(mouthRound, 0)                      \
     X(earLiftR, 0) X(earLiftL, 0) X(earSwing, 0)                                                   \
     /* paws (absolute stage points; the arms follow by inverse kinematics) and feet */             \
-    X(pawRX, 84) X(pawRY, 262) X(pawLX, 236) X(pawLY, 262)                                         \
-    X(footRX, 131) X(footRY, 398) X(footLX, 189) X(footLY, 398)                                    \
+    X(pawRX, stage::restPawRX) X(pawRY, stage::restPawY) X(pawLX, stage::restPawLX) X(pawLY, stage::restPawY)                                         \
+    X(footRX, stage::footRX) X(footRY, stage::footY) X(footLX, stage::footLX) X(footLY, stage::footY)                                    \
     X(tail, 0)                                                                                     \
     /* newspaper: 0 folded on the floor, 1 held between the paws */                                \
     X(paper, 0) X(paperOpen, 0) X(paperShake, 0) X(paperTurn, -1) X(paperDent, 0)                  \
@@ -31,7 +33,7 @@
     X(motion, 0)
 
 struct Pose {
-#define POSE_DECLARE(name, value) float name = value;
+#define POSE_DECLARE(name, value) float name = float(value);
     POSE_FIELDS(POSE_DECLARE)
 #undef POSE_DECLARE
 };

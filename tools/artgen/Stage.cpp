@@ -25,19 +25,18 @@ Rect stageToPoints(const Device& d, Rect r)
 std::vector<LayoutEntry> layoutZones(const Device& d)
 {
     // Zones are named as seen on screen ("leftArm" is the arm on the screen's left, the dog's right arm).
+    using namespace stage;
     std::vector<LayoutEntry> z = {
-        {"head", {100, 110, 120, 114}, ""},
-        {"stomach", {126, 240, 68, 86}, ""},
-        {"leftArm", {60, 234, 64, 46}, ""},
-        {"rightArm", {196, 234, 64, 46}, ""},
-        {"leftLeg", {106, 330, 46, 84}, ""},
-        {"rightLeg", {168, 330, 46, 84}, ""},
-        {"newsPaper", {stage::paperOnFloor.x - 4, stage::paperOnFloor.y - 6, stage::paperOnFloor.w + 8,
-                       stage::paperOnFloor.h + 12}, ""},
-        {"readingMode", stage::readingPaper, ""},
-        {"telephoneImage", {stage::phoneBase.x - 3, stage::phoneBase.y - 14, stage::phoneBase.w + 6,
-                            stage::phoneBase.h + 20}, ""},
-        {"picture", stage::pictureSwing, ""},
+        {"head", {headX - 68, headY - 60, 136, 116}, ""},
+        {"stomach", {hipX - 34, shoulderRY - 10, 68, 88}, ""},
+        {"leftArm", {restPawRX - 24, shoulderRY - 16, shoulderRX + 2 - (restPawRX - 24), 68}, ""},
+        {"rightArm", {shoulderLX - 2, shoulderLY - 16, restPawLX + 24 - (shoulderLX - 2), 68}, ""},
+        {"leftLeg", {footRX - 25, hipRY + 4, 50, footY + 14 - (hipRY + 4)}, ""},
+        {"rightLeg", {footLX - 25, hipLY + 4, 50, footY + 14 - (hipLY + 4)}, ""},
+        {"newsPaper", {paperOnFloor.x - 4, paperOnFloor.y - 6, paperOnFloor.w + 8, paperOnFloor.h + 12}, ""},
+        {"readingMode", readingPaper, ""},
+        {"telephoneImage", {phoneBase.x - 3, phoneBase.y - 14, phoneBase.w + 6, phoneBase.h + 20}, ""},
+        {"picture", pictureSwing, ""},
     };
     for (auto& e : z)
         e.frame = stageToPoints(d, e.frame);

@@ -34,10 +34,15 @@ constexpr double shoulderLX = 196, shoulderLY = 250;
 constexpr double hipRX = 140, hipRY = 326, hipLX = 180, hipLY = 326;
 constexpr double upperArm = 44, foreArm = 44;
 
+// Rest positions of the paws (on the armrests) and the feet (over the seat's edge).
+constexpr double restPawRX = 84, restPawLX = 236, restPawY = 262;
+constexpr double footRX = 131, footLX = 189, footY = 398;
+
 constexpr Rect table{276, 296, 52, 104};     // side table (top at y)
 constexpr Rect phoneBase{279, 274, 38, 24};  // telephone on the table
 constexpr Rect paperOnFloor{8, 382, 60, 28}; // folded newspaper
-constexpr Rect readingPaper{86, 176, 148, 126};
+// The open newspaper in the reading pose; the paws hold the middle of its side edges.
+constexpr Rect readingPaper{85, 171, 150, 126};
 } // namespace stage
 
 // The zones and buttons of the scene per device kind, in points of that device.
