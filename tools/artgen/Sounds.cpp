@@ -131,7 +131,10 @@ Buf tone(double dur, const std::function<double(double)>& freq, const std::funct
     double ph = 0;
     for (size_t i = 0; i < b.size(); ++i) {
         double t = double(i) / kRate;
-        ph += freq(t) / kRate;
+        double f = freq(t);
+        if (f > kRate * 0.45)
+            continue; // above what the rate can carry: it would fold back as a false tone
+        ph += f / kRate;
         ph -= std::floor(ph);
         double v = shape == 0 ? std::sin(2 * kPi * ph)
                    : shape == 1 ? 2 * ph - 1
@@ -417,7 +420,8 @@ Buf resample(const Buf& in, int inRate, double speed)
 
 std::atomic<int> speechFailures{0};
 
-// Speaks a line with espeak-ng (run directly, no shell) and returns it at our rate.
+// Speaks a line with espeak-ng (run directly, no shell) and returns it at our rate. Text in [[ ]] is
+// given as phonemes, for the sounds that have no spelling (psst, hmm).
 Buf speak(const std::string& text, const std::string& tag, int pitch, int wordsPerMinute, double speed)
 {
     fs::path tmp = fs::temp_directory_path() / ("artgen-" + std::to_string(getpid()) + "-" + tag + ".wav");
@@ -493,13 +497,13 @@ std::vector<Recipe> recipes()
 {
     std::vector<Recipe> r = {
         // Reading the newspaper and talking.
-        {"newspaperPsst01", 1.2, [] { return spoken("Pssst! Shhh!", "psst", 60, 150); }},
+        {"newspaperPsst01", 1.2, [] { return spoken("[[ps:t]] [[S::]]", "psst", 60, 150); }},
         {"jadajada", 1.9, [] { return spoken("yada yada yada", "yada", 65, 200); }},
         {"readingHoho", 0.7, [] { return spoken("ho ho", "hoho", 60, 260, 1.2); }},
-        {"readingHmhmhm", 0.7, [] { return spoken("hm hm hm", "hmhm", 55, 300, 1.2); }},
+        {"readingHmhmhm", 0.7, [] { return spoken("[[hm: hm: hm:]]", "hmhm", 55, 320, 1.25); }},
         {"readingHahoho", 1.5, [] { return spoken("ha ho ho ho", "hahoho", 70, 220); }},
         {"readingHehehe", 1.1, [] { return spoken("he he he he", "hehe", 75, 240); }},
-        {"readingHmm", 1.2, [] { return spoken("hmmmm?", "hmm", 55, 140); }},
+        {"readingHmm", 1.2, [] { return spoken("[[h@m::]]", "hmm", 55, 140); }},
         // The phone.
         {"phoneRing01", 2.5, [] { return ring(); }},
         {"phoneAnswer", 1.5, [] {
@@ -563,7 +567,7 @@ std::vector<Recipe> recipes()
         {"snoring02", 2.1, [] { return snore(0.8, 0.8, 32, 880, 72); }},
         {"snoring03", 2.1, [] { return snore(1.0, 0.6, 24, 0, 73); }},
         {"snoring04", 2.1, [] { return snore(0.7, 0.9, 35, 760, 74); }},
-        {"snoring05", 2.1, [] { Buf b = snore(0.8, 0.6, 30, 0, 75); mix(b, spoken("mm", "snore5", 40, 150), 1.6, 0.4f); return b; }},
+        {"snoring05", 2.1, [] { Buf b = snore(0.8, 0.6, 30, 0, 75); mix(b, spoken("[[m::]]", "snore5", 40, 150), 1.6, 0.4f); return b; }},
         // Bottle and can.
         {"bottleStart01", 2.2, [] {
              Buf b = ding(2500, 0.05);
@@ -589,7 +593,7 @@ std::vector<Recipe> recipes()
         {"eatCanRepeat04", 0.95, [] { return munch(3, 86); }},
         {"eatCanRepeat05", 0.95, [] { return munch(3, 87); }},
         {"eatCanRepeat06", 0.95, [] { return munch(2, 88); }},
-        {"eatCanEnd01", 1.5, [] { return spoken("Mmm, yummy!", "yum", 70, 170); }},
+        {"eatCanEnd01", 1.5, [] { return spoken("[[m:m]], yummy!", "yum", 70, 170); }},
     };
     // Nine burps of different voices and lengths; their length sets the burp animation's.
     const struct {
