@@ -205,7 +205,7 @@ Frames phoneRing()
         p.brow = 0.8f;
         p.smile = 0.9f;
     });
-    s.to(alert, 3).hold(16);
+    s.to(alert, 3).hold(13).to(with(normalPose(), [](Pose& p) { p.lookX = 0.5f; p.smile = 0.9f; }), 3);
     s.each(0, 19, [](Pose& p, int i) {
         p.ring = ringAt(i);
         p.exclaim = (i >= 2 && i <= 5) ? 1.0f : 0.0f;
@@ -1024,7 +1024,6 @@ Frames burpNewspaper()
             p.paperShake = k % 2 ? -1.0f : 1.0f;
             p.burpCloud = 0.5f + 0.17f * k;
             p.squint = 1;
-            p.headY = 0;
             p.earSwing = k % 2 ? 0.5f : -0.5f;
         }));
     f.push_back(with(readingPose(), [](Pose& p) { p.burpCloud = 0.3f; p.eyeOpen = 0.6f; }));
