@@ -35,7 +35,7 @@ constexpr double hipRX = 140, hipRY = 326, hipLX = 180, hipLY = 326;
 constexpr double upperArm = 44, foreArm = 44;
 
 // Rest positions of the paws (on the armrests) and the feet (over the seat's edge).
-constexpr double restPawRX = 84, restPawLX = 236, restPawY = 262;
+constexpr double restPawRX = 70, restPawLX = 250, restPawY = 276;
 constexpr double footRX = 131, footLX = 189, footY = 398;
 
 constexpr Rect table{276, 296, 52, 104};     // side table (top at y)
