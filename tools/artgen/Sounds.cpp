@@ -498,7 +498,7 @@ std::vector<Recipe> recipes()
     std::vector<Recipe> r = {
         // Reading the newspaper and talking.
         {"newspaperPsst01", 1.2, [] { return spoken("[[ps:t]] [[S::]]", "psst", 60, 150); }},
-        {"jadajada", 1.9, [] { return spoken("yada yada yada", "yada", 65, 200); }},
+        {"jadajada", 1.9, [] { return spoken("yada yada yada", "yada", 65, 140, 1.05); }},
         {"readingHoho", 0.7, [] { return spoken("ho ho", "hoho", 60, 260, 1.2); }},
         {"readingHmhmhm", 0.7, [] { return spoken("[[hm: hm: hm:]]", "hmhm", 55, 320, 1.25); }},
         {"readingHahoho", 1.5, [] { return spoken("ha ho ho ho", "hahoho", 70, 220); }},
