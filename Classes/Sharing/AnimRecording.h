@@ -1,0 +1,130 @@
+#pragma once
+
+#include "Classes/Engine/AnimLayeredImage.h"
+#include "Classes/Sharing/AnimRecordingImage.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The shared recorder of a performance. While a recording runs it collects every frame the animations
+// show (image events per layer, on a recording clock that leaves out the time the character listens),
+// every buffer the playback queues play, and the character's reply at the moment listening began. At
+// stop it turns the events into one AnimLayeredImage per 0.1 s and enters its replay state.
+//
+// Times are Clock::monotonic() seconds. The lock guards the audio buffer and the recording state against
+// the playback queues' hand-overs; it is recursive because stopping clears the audio under it again.
+class AnimRecording {
+public:
+    using ImageEvents = std::vector<std::shared_ptr<AnimRecordingImage>>;
+
+    static constexpr int32_t kSampleRate = 11025;
+    // 53.0 s of the voice format.
+    static constexpr int32_t kNumberOfFramesMax = 584325;
+
+    // The one recorder of the app, created on first use and never freed.
+    static AnimRecording& sharedRecording();
+
+    AnimRecording();
+    AnimRecording(const AnimRecording&) = delete;
+    AnimRecording& operator=(const AnimRecording&) = delete;
+
+    // The recording's life.
+    void startRecording();
+    void stopRecording();
+    void markRecordingStop();
+    void reInitForNewRecording();
+
+    // The recording clock.
+    double recordingTime() const;
+    double listeningTime() const;
+    double recordingTimeToTimeStamp(double time) const;
+    void markListeningStart();
+    void markListeningStop();
+    void markListeningCancelled();
+    void seekRecordingOneFrameForward();
+    void seekRecordingForward(double seconds);
+
+    // Image events. A path of none on an overlay layer hides that layer from then on.
+    void addImage(const std::optional<std::string>& path, int32_t layer, AnimRecordingImage::Point position,
+        float opacity, double timestampCorrection);
+    void addImage(const std::optional<std::string>& path);
+    void addImage(const std::optional<std::string>& path, double timestampCorrection);
+    void addImage(const std::optional<std::string>& path, int32_t layer, AnimRecordingImage::Point position,
+        float opacity);
+    // The events of a layer, or null when it has none and `createIfMissing` is false.
+    ImageEvents* getAnimationLayer(int32_t layer, bool createIfMissing);
+    // The layer keys ("0", "1", ...) in numeric order.
+    std::vector<std::string> getLayersKeys() const;
+
+    // Audio in the voice format (11025 Hz mono 16-bit).
+    int32_t addAudio(const int16_t* samples, int32_t numOfFrames);
+    int32_t readAudioFromBuffer(int16_t* destination, int32_t startIndex, int32_t numOfFrames) const;
+    void clearAudioBufferFromRecordingTime(bool force);
+    void updateAudioBufferFromRecordingTime(bool force);
+
+    // The frame list built at stop.
+    void processImagesWithTime();
+    std::shared_ptr<AnimRecordingImage> getBestRecImageForFrame(int32_t frame, const ImageEvents& events) const;
+    AnimLayeredImage genLayeredImageForBaseImage(const AnimRecordingImage& baseImage,
+        const std::vector<std::string>& layersKeys, int32_t frame);
+
+    // Where the video of this recording goes: MP4 when AAC audio can be encoded, else AVI.
+    std::string videoRecordingPath() const;
+    bool isFFmpegVideo() const { return mIsFFmpegVideo; }
+    bool isVideoProcessed() const { return m_isVideoProcessed; }
+    void setIsVideoProcessed(bool processed) { m_isVideoProcessed = processed; }
+
+    // The base frame a recording without any frame shows; supplied by the animation engine.
+    void setStartImagePathProvider(std::function<std::string()> provider) { m_startImagePath = std::move(provider); }
+
+    bool isRecording() const { return m_isRecording; }
+    const std::vector<AnimLayeredImage>& imagePaths() const { return mImagePaths; }
+    bool isAnimationReplay() const { return m_isAnimationReplay; }
+    void setIsAnimationReplay(bool replay) { m_isAnimationReplay = replay; }
+    bool didAddSoundWhileNotRecording() const { return m_didAddSoundWhileNotRecording; }
+    void setDidAddSoundWhileNotRecording(bool added) { m_didAddSoundWhileNotRecording = added; }
+    bool recordingPaused() const { return m_recordingPaused; }
+    // Pausing cuts the paused span out of the clock, as listening does.
+    void setRecordingPaused(bool paused);
+    bool addFullPreRecordingSound() const { return m_addFullPreRecordingSound; }
+    void setAddFullPreRecordingSound(bool add) { m_addFullPreRecordingSound = add; }
+    bool isEndTimeSet() const { return mEndTime.has_value(); }
+
+    // The recorded samples; valid up to currentAudioFrame().
+    const int16_t* audioBuffer() const { return mAudioBuffer.get(); }
+    int32_t currentAudioFrame() const { return mCurrentAudioFrame; }
+    int32_t numberOfFramesMax() const { return mNumberOfFramesMax; }
+    int32_t startListeningAudioFrame() const { return mStartListeningAudioFrame; }
+
+private:
+    double endOrNow() const;
+    // A sample index for a span of the clock, clamped to the buffer.
+    int32_t audioIndexForTime(double seconds) const;
+
+    mutable std::recursive_mutex m_lock;
+    std::optional<double> mEndTime;
+    double mStartTime = 0;
+    double mStartListeningTime = 0;
+    int32_t mStartListeningAudioFrame = -1;
+    bool mDidStartToListen = false;
+    std::map<int32_t, ImageEvents> mAnimationLayers;
+    std::vector<AnimLayeredImage> mImagePaths;
+    int32_t mNumberOfFramesMax = kNumberOfFramesMax;
+    int32_t mCurrentAudioFrame = 0;
+    std::unique_ptr<int16_t[]> mAudioBuffer;
+    bool m_isRecording = false;
+    bool m_didAddSoundWhileNotRecording = false;
+    double mPreRecSoundStartTime = 0;
+    bool m_isAnimationReplay = false;
+    bool m_recordingPaused = false;
+    bool m_addFullPreRecordingSound = false;
+    bool m_isVideoProcessed = false;
+    bool mIsFFmpegVideo = false;
+    std::function<std::string()> m_startImagePath;
+};

@@ -1,0 +1,86 @@
+#include "Platform/UI/Font.h"
+
+#include "Platform/Foundation/Log.h"
+
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// SDL_ttf is not thread-safe: every use goes through this lock.
+std::mutex g_mutex;
+std::map<std::pair<bool, int>, TTF_Font*> g_fonts;
+
+TTF_Font* fontFor(bool bold, int pixelSize)
+{
+    static bool initialised = false;
+    if (!initialised) {
+        initialised = true;
+        if (TTF_Init() != 0)
+            log("Font: cannot start the font renderer: %s", TTF_GetError());
+    }
+    auto key = std::make_pair(bold, pixelSize);
+    auto it = g_fonts.find(key);
+    if (it != g_fonts.end())
+        return it->second;
+    TTF_Font* font = TTF_OpenFont(bold ? kBoldPath : kRegularPath, pixelSize);
+    if (!font)
+        log("Font: cannot open %s: %s", bold ? kBoldPath : kRegularPath, TTF_GetError());
+    g_fonts[key] = font;
+    return font;
+}
+} // namespace
+
+Font::Rendered Font::render(const std::string& text, double pixelsPerPoint) const
+{
+    Rendered out;
+    int pixelSize = std::max(1, static_cast<int>(std::lround(m_size * pixelsPerPoint)));
+    std::lock_guard lock(g_mutex);
+    TTF_Font* font = fontFor(m_bold, pixelSize);
+    if (!font)
+        return out;
+    out.height = TTF_FontHeight(font);
+    if (text.empty())
+        return out;
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!surface)
+        return out;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(surface);
+    if (!rgba)
+        return out;
+    out.width = rgba->w;
+    out.height = rgba->h;
+    out.mask.resize(static_cast<size_t>(rgba->w) * rgba->h);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x)
+            out.mask[static_cast<size_t>(y) * rgba->w + x] = row[x * 4 + 3];
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
+Size Font::measure(const std::string& text) const
+{
+    int pixelSize = std::max(1, static_cast<int>(std::lround(m_size)));
+    std::lock_guard lock(g_mutex);
+    TTF_Font* font = fontFor(m_bold, pixelSize);
+    if (!font)
+        return {};
+    int w = 0, h = TTF_FontHeight(font);
+    if (!text.empty())
+        TTF_SizeUTF8(font, text.c_str(), &w, &h);
+    return {static_cast<double>(w), static_cast<double>(h)};
+}
+
+} // namespace platform

@@ -1,0 +1,231 @@
+#include "Platform/UI/Image.h"
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/UI/Canvas.h"
+#include "Platform/UI/Screen.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+void initDecoders()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
+}
+
+std::shared_ptr<Image> fromSurface(SDL_Surface* loaded, double scale)
+{
+    if (!loaded)
+        return nullptr;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba)
+        return nullptr;
+    std::vector<uint8_t> pixels(static_cast<size_t>(rgba->w) * rgba->h * 4);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+        std::copy(row, row + rgba->w * 4, pixels.begin() + static_cast<size_t>(y) * rgba->w * 4);
+    }
+    SDL_UnlockSurface(rgba);
+    auto image = std::make_shared<Image>(rgba->w, rgba->h, std::move(pixels), scale);
+    SDL_FreeSurface(rgba);
+    return image;
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::string retinaVariant(const std::string& path)
+{
+    std::filesystem::path p(path);
+    std::string stem = p.stem().string();
+    if (stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0)
+        return {};
+    return (p.parent_path() / (stem + "@2x" + p.extension().string())).string();
+}
+
+bool hasRetinaSuffix(const std::string& path)
+{
+    std::string stem = std::filesystem::path(path).stem().string();
+    return stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0;
+}
+
+std::mutex g_namedMutex;
+std::map<std::string, std::shared_ptr<Image>> g_named;
+
+} // namespace
+
+Image::Image(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale)
+    : m_width(std::max(pixelWidth, 0))
+    , m_height(std::max(pixelHeight, 0))
+    , m_scale(scale > 0 ? scale : 1.0)
+    , m_pixels(std::move(rgba))
+{
+    m_pixels.resize(static_cast<size_t>(m_width) * m_height * 4, 0);
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::string& path)
+{
+    std::string chosen = path;
+    double scale = hasRetinaSuffix(path) ? 2.0 : 1.0;
+    if (Screen::main().scale() >= 2) {
+        std::string retina = retinaVariant(path);
+        std::error_code ec;
+        if (!retina.empty() && std::filesystem::is_regular_file(retina, ec)) {
+            chosen = retina;
+            scale = 2.0;
+        }
+    }
+    std::vector<uint8_t> bytes;
+    if (!readFile(chosen, bytes))
+        return nullptr;
+    auto image = fromData(bytes, scale);
+    if (!image)
+        log("Image: cannot decode %s", chosen.c_str());
+    return image;
+}
+
+std::shared_ptr<Image> Image::fromData(const std::vector<uint8_t>& bytes, double scale)
+{
+    if (bytes.empty())
+        return nullptr;
+    initDecoders();
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw)
+        return nullptr;
+    return fromSurface(IMG_Load_RW(rw, 1), scale);
+}
+
+std::shared_ptr<Image> Image::named(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    {
+        std::lock_guard lock(g_namedMutex);
+        auto it = g_named.find(name);
+        if (it != g_named.end())
+            return it->second;
+    }
+    std::string path = Paths::resources() + "/" + name;
+    std::shared_ptr<Image> image;
+    std::error_code ec;
+    if (std::filesystem::path(name).has_extension())
+        image = fromFile(path);
+    if (!image && !std::filesystem::is_regular_file(path, ec))
+        image = fromFile(path + ".png");
+    if (!image) {
+        log("Image: no bundle image named '%s'", name.c_str());
+        return nullptr;
+    }
+    std::lock_guard lock(g_namedMutex);
+    g_named[name] = image;
+    return image;
+}
+
+void Image::clearNamedCache()
+{
+    std::lock_guard lock(g_namedMutex);
+    g_named.clear();
+}
+
+uint32_t Image::pixelAt(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return 0;
+    const uint8_t* p = &m_pixels[(static_cast<size_t>(y) * m_width + x) * 4];
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+std::shared_ptr<Image> Image::cropped(const Rect& pixelRect) const
+{
+    Rect r = Rect(std::round(pixelRect.minX()), std::round(pixelRect.minY()), std::round(pixelRect.width()),
+        std::round(pixelRect.height()))
+                 .intersection(Rect(0, 0, m_width, m_height));
+    int w = static_cast<int>(r.width()), h = static_cast<int>(r.height());
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    int x0 = static_cast<int>(r.minX()), y0 = static_cast<int>(r.minY());
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        auto from = m_pixels.begin() + (static_cast<size_t>(y0 + y) * m_width + x0) * 4;
+        std::copy(from, from + w * 4, out.begin() + static_cast<size_t>(y) * w * 4);
+    }
+    return std::make_shared<Image>(w, h, std::move(out), m_scale);
+}
+
+std::shared_ptr<Image> Image::resized(int width, int height, InterpolationQuality quality, double scale) const
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    Canvas canvas(width, height);
+    canvas.drawImage(*this, Rect(0, 0, width, height), 1.0f, quality);
+    return canvas.makeImage(scale);
+}
+
+std::vector<uint8_t> Image::jpegData(double quality) const
+{
+    if (m_width <= 0 || m_height <= 0)
+        return {};
+    tjhandle handle = tjInitCompress();
+    if (!handle)
+        return {};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
+    std::vector<uint8_t> out;
+    if (tjCompress2(handle, m_pixels.data(), m_width, m_width * 4, m_height, TJPF_RGBA, &buffer, &size, TJSAMP_420, q,
+            TJFLAG_ACCURATEDCT)
+        == 0)
+        out.assign(buffer, buffer + size);
+    else
+        log("Image: JPEG encoding failed: %s", tjGetErrorStr2(handle));
+    tjFree(buffer);
+    tjDestroy(handle);
+    return out;
+}
+
+bool Image::writePng(const std::string& path) const
+{
+    if (m_width <= 0 || m_height <= 0)
+        return false;
+    initDecoders();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(m_pixels.data()), m_width,
+        m_height, 32, m_width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface)
+        return false;
+    std::string temp = path + ".tmp" + std::to_string(getpid());
+    bool ok = IMG_SavePNG(surface, temp.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    if (ok)
+        ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(temp.c_str());
+        log("Image: cannot write PNG %s", path.c_str());
+    }
+    return ok;
+}
+
+} // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Platform/UI/Geometry.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// How a resize or a scaled draw samples its source.
+enum class InterpolationQuality { None, Low, Medium, High };
+
+// An immutable decoded picture: RGBA pixels (straight alpha, 8 bits each, rows top to bottom) and the
+// scale they were made for, so that its size in points is pixels / scale. "No image" is a null
+// pointer: it draws nothing and measures 0 x 0 (see sizeOf). Safe to make and use on any thread.
+class Image {
+public:
+    Image(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale = 1.0);
+
+    // Decodes a PNG or JPEG file. On a scale-2 screen a "name@2x.ext" beside the file is preferred;
+    // a file whose name carries "@2x" gets scale 2. Null when missing or undecodable.
+    static std::shared_ptr<Image> fromFile(const std::string& path);
+    // Decodes PNG or JPEG bytes. Null when undecodable.
+    static std::shared_ptr<Image> fromData(const std::vector<uint8_t>& bytes, double scale = 1.0);
+    // A bundle image by file name (extension optional: ".png" is tried), cached for the process.
+    static std::shared_ptr<Image> named(const std::string& name);
+    // Drops the cache of named images.
+    static void clearNamedCache();
+
+    static Size sizeOf(const std::shared_ptr<Image>& image) { return image ? image->size() : Size{}; }
+
+    int pixelWidth() const { return m_width; }
+    int pixelHeight() const { return m_height; }
+    double scale() const { return m_scale; }
+    Size size() const { return {m_width / m_scale, m_height / m_scale}; }
+    const std::vector<uint8_t>& pixels() const { return m_pixels; }
+    // The RGBA bytes of one pixel (0 outside the image).
+    uint32_t pixelAt(int x, int y) const;
+
+    // The pixels inside `pixelRect` (cut to the image); null when nothing is left.
+    std::shared_ptr<Image> cropped(const Rect& pixelRect) const;
+    // Exactly `width` x `height` pixels; None samples the nearest pixel, Low and Medium interpolate,
+    // High averages every covered source pixel when shrinking.
+    std::shared_ptr<Image> resized(int width, int height, InterpolationQuality quality, double scale = 1.0) const;
+
+    // JPEG bytes at a quality of 0..1 (alpha is dropped); empty on failure.
+    std::vector<uint8_t> jpegData(double quality) const;
+    // Writes a PNG file (through a temporary file, then a rename); false on failure.
+    bool writePng(const std::string& path) const;
+
+private:
+    int m_width;
+    int m_height;
+    double m_scale;
+    std::vector<uint8_t> m_pixels;
+};
+
+} // namespace platform

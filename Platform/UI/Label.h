@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Platform/UI/Font.h"
+#include "Platform/UI/TextDrawing.h"
+#include "Platform/UI/View.h"
+
+#include <string>
+
+namespace platform {
+
+// One line of text in a font and colour, aligned in the label's bounds and vertically centred.
+// Clear background and no touches by default.
+class Label : public View {
+public:
+    Label();
+    explicit Label(const Rect& frame);
+
+    std::string text() const { return m_text; }
+    void setText(const std::string& text);
+    Font font() const { return m_font; }
+    void setFont(const Font& font);
+    Color textColor() const { return m_textColor; }
+    void setTextColor(Color color);
+    TextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(TextAlignment alignment);
+    int numberOfLines() const { return m_lines; }
+    void setNumberOfLines(int lines) { m_lines = lines; }
+
+protected:
+    void drawContent(Canvas& canvas, const DrawContext& context) const override;
+
+private:
+    std::string m_text;
+    Font m_font = Font::systemFont(17);
+    Color m_textColor = Color::black();
+    TextAlignment m_alignment = TextAlignment::Left;
+    int m_lines = 1;
+};
+
+} // namespace platform

@@ -1,0 +1,183 @@
+#include "Platform/UI/ScriptDriver.h"
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Window.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+constexpr uint64_t kScriptKeyBase = 0x5c00000000000000ull;
+
+bool number(const std::string& text, double& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(out);
+}
+
+std::string trimmed(const std::string& s)
+{
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos)
+        return {};
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+} // namespace
+
+std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std::string& text, std::string& error)
+{
+    std::vector<Command> commands;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNumber = 0;
+    while (std::getline(in, raw)) {
+        ++lineNumber;
+        std::string line = trimmed(raw);
+        if (line.empty() || line[0] == '#')
+            continue;
+        auto fail = [&](const std::string& why) {
+            error = "line " + std::to_string(lineNumber) + ": " + why + ": '" + line + "'";
+            return std::nullopt;
+        };
+        std::istringstream words(line);
+        std::string at, seconds, verb;
+        words >> at >> seconds >> verb;
+        Command c;
+        c.line = lineNumber;
+        if (at != "at")
+            return fail("expected 'at SECONDS COMMAND'");
+        if (!number(seconds, c.at) || c.at < 0)
+            return fail("bad time");
+        std::vector<std::string> args;
+        std::string word;
+        if (verb == "screenshot") {
+            std::string rest;
+            std::getline(words, rest);
+            c.kind = Command::Kind::Screenshot;
+            c.file = trimmed(rest);
+            if (c.file.empty())
+                return fail("screenshot needs a file name");
+            commands.push_back(c);
+            continue;
+        }
+        while (words >> word)
+            args.push_back(word);
+        std::vector<double> values;
+        for (const auto& a : args) {
+            double v = 0;
+            if (!number(a, v))
+                return fail("bad number '" + a + "'");
+            values.push_back(v);
+        }
+        if (verb == "tap") {
+            if (values.size() != 2)
+                return fail("tap takes X Y");
+            c.kind = Command::Kind::Tap;
+            c.from = c.to = {values[0], values[1]};
+        } else if (verb == "drag") {
+            if (values.size() != 5 || values[4] < 0)
+                return fail("drag takes X1 Y1 X2 Y2 DURATION");
+            c.kind = Command::Kind::Drag;
+            c.from = {values[0], values[1]};
+            c.to = {values[2], values[3]};
+            c.duration = values[4];
+        } else if (verb == "memory-warning" || verb == "quit") {
+            if (!values.empty())
+                return fail(verb + " takes nothing more");
+            c.kind = verb == "quit" ? Command::Kind::Quit : Command::Kind::MemoryWarning;
+        } else {
+            return fail("unknown command '" + verb + "'");
+        }
+        commands.push_back(c);
+    }
+    return commands;
+}
+
+std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::load(const std::string& path, std::string& error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto commands = parse(text.str(), error);
+    if (!commands)
+        error = path + " " + error;
+    return commands;
+}
+
+ScriptDriver::ScriptDriver(Window& window, std::vector<Command> commands, Handlers handlers)
+    : m_window(window)
+    , m_commands(std::move(commands))
+    , m_handlers(std::move(handlers))
+{
+}
+
+ScriptDriver::~ScriptDriver() { RunLoop::main().cancelAll(this); }
+
+void ScriptDriver::start()
+{
+    for (size_t i = 0; i < m_commands.size(); ++i)
+        RunLoop::main().performAfter(this, "runCommand", m_commands[i].at, [this, i] { run(i); });
+}
+
+void ScriptDriver::run(size_t index)
+{
+    const Command& c = m_commands[index];
+    uint64_t key = kScriptKeyBase + index;
+    TouchInput& input = m_window.touchInput();
+    switch (c.kind) {
+    case Command::Kind::Tap:
+        input.contactDown(key, c.from);
+        RunLoop::main().performAfter(this, "liftFinger", kTapHold, [this, key, p = c.from] {
+            m_window.touchInput().contactUp(key, p);
+        });
+        break;
+    case Command::Kind::Drag:
+        input.contactDown(key, c.from);
+        dragStep(key, c, 0);
+        break;
+    case Command::Kind::Screenshot:
+        if (!m_window.saveScreenshot(c.file))
+            log("Script: screenshot to %s failed", c.file.c_str());
+        break;
+    case Command::Kind::MemoryWarning:
+        if (m_handlers.memoryWarning)
+            m_handlers.memoryWarning();
+        break;
+    case Command::Kind::Quit:
+        if (m_handlers.quit)
+            m_handlers.quit();
+        break;
+    }
+}
+
+void ScriptDriver::dragStep(uint64_t key, const Command& c, double elapsed)
+{
+    if (elapsed >= c.duration) {
+        m_window.touchInput().contactMoved(key, c.to);
+        m_window.touchInput().contactUp(key, c.to);
+        return;
+    }
+    if (elapsed > 0) {
+        double f = elapsed / c.duration;
+        m_window.touchInput().contactMoved(key, {c.from.x + (c.to.x - c.from.x) * f, c.from.y + (c.to.y - c.from.y) * f});
+    }
+    double next = std::min(elapsed + kDragStep, c.duration);
+    RunLoop::main().performAfter(this, "moveFinger", next - elapsed, [this, key, &c, next] { dragStep(key, c, next); });
+}
+
+} // namespace platform

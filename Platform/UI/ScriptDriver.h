@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Platform/UI/Geometry.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Window;
+
+// Timed input from a script file, one event a line, times in seconds from the start, points in
+// screen coordinates:
+//   at SECONDS tap X Y
+//   at SECONDS drag X1 Y1 X2 Y2 DURATION
+//   at SECONDS screenshot FILE.png
+//   at SECONDS memory-warning
+//   at SECONDS quit
+// Blank lines and lines starting with '#' are skipped.
+class ScriptDriver {
+public:
+    struct Command {
+        enum class Kind { Tap, Drag, Screenshot, MemoryWarning, Quit };
+        Kind kind = Kind::Tap;
+        double at = 0;
+        Point from;
+        Point to;
+        double duration = 0;
+        std::string file;
+        int line = 0;
+    };
+    struct Handlers {
+        std::function<void()> memoryWarning;
+        std::function<void()> quit;
+    };
+
+    // On the first malformed line: nullopt, and `error` names the line number and the fault.
+    static std::optional<std::vector<Command>> parse(const std::string& text, std::string& error);
+    static std::optional<std::vector<Command>> load(const std::string& path, std::string& error);
+
+    ScriptDriver(Window& window, std::vector<Command> commands, Handlers handlers);
+    ~ScriptDriver();
+    ScriptDriver(const ScriptDriver&) = delete;
+    ScriptDriver& operator=(const ScriptDriver&) = delete;
+
+    // Schedules every command on the main run loop, its time counted from now.
+    void start();
+
+    // How long a tap holds its finger down, and how often a drag reports its finger.
+    static constexpr double kTapHold = 0.05;
+    static constexpr double kDragStep = 1.0 / 60;
+
+private:
+    void run(size_t index);
+    void dragStep(uint64_t key, const Command& command, double elapsed);
+
+    Window& m_window;
+    std::vector<Command> m_commands;
+    Handlers m_handlers;
+};
+
+} // namespace platform

@@ -1,0 +1,271 @@
+#include "UiFixture.h"
+
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Canvas.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <atomic>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+std::shared_ptr<Image> solid(int w, int h, uint32_t rgba, double scale = 1.0)
+{
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = rgba >> 24;
+        px[i + 1] = (rgba >> 16) & 0xff;
+        px[i + 2] = (rgba >> 8) & 0xff;
+        px[i + 3] = rgba & 0xff;
+    }
+    return std::make_shared<Image>(w, h, std::move(px), scale);
+}
+
+std::string tempPath(const std::string& name)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("ui-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+using DrawingTest = UiFixture;
+
+TEST_F(DrawingTest, ScreenshotOfASmallTreeHasTheExpectedPixels)
+{
+    auto panel = std::make_shared<View>(Rect(10, 10, 100, 100));
+    panel->setBackgroundColor(Color::rgba8(255, 0, 0));
+    auto veil = std::make_shared<View>(Rect(50, 0, 50, 50));
+    veil->setBackgroundColor(Color::rgba8(0, 0, 255));
+    veil->setAlpha(0.5f);
+    panel->addSubview(veil);
+    // Not clipped: the child reaches outside its parent.
+    auto outside = std::make_shared<ImageView>(Rect(90, 90, 40, 40));
+    outside->setImage(solid(2, 2, 0x00ff00ff));
+    panel->addSubview(outside);
+    auto hidden = std::make_shared<View>(Rect(0, 0, 20, 20));
+    hidden->setBackgroundColor(Color::white());
+    hidden->setHidden(true);
+    panel->addSubview(hidden);
+    window->addSubview(panel);
+
+    std::string path = tempPath("tree.png");
+    ASSERT_TRUE(window->saveScreenshot(path));
+    auto shot = Image::fromFile(path);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->pixelWidth(), 768);
+    EXPECT_EQ(shot->pixelHeight(), 1024);
+    EXPECT_EQ(shot->pixelAt(0, 0), 0x000000ffu);      // nothing drawn: black
+    EXPECT_EQ(shot->pixelAt(15, 15), 0xff0000ffu);    // the panel
+    EXPECT_EQ(shot->pixelAt(70, 30), 0x800080ffu);    // half blue over red
+    EXPECT_EQ(shot->pixelAt(125, 125), 0x00ff00ffu);  // the child outside its parent
+    EXPECT_EQ(shot->pixelAt(145, 145), 0x000000ffu);
+
+    // Clipping keeps the child inside.
+    panel->setClipsToBounds(true);
+    auto clipped = window->snapshot();
+    EXPECT_EQ(clipped->pixelAt(125, 125), 0x000000ffu);
+    EXPECT_EQ(clipped->pixelAt(105, 105), 0x00ff00ffu);
+}
+
+TEST_F(DrawingTest, RetinaScreenDrawsAtTwiceThePixels)
+{
+    Screen::configure("phone-retina");
+    window = std::make_shared<Window>(true);
+    auto box = std::make_shared<View>(Rect(10, 10, 10, 10));
+    box->setBackgroundColor(Color::white());
+    window->addSubview(box);
+    auto shot = window->snapshot();
+    EXPECT_EQ(shot->pixelWidth(), 640);
+    EXPECT_EQ(shot->pixelHeight(), 960);
+    EXPECT_DOUBLE_EQ(shot->size().width, 320);
+    EXPECT_EQ(shot->pixelAt(20, 20), 0xffffffffu);
+    EXPECT_EQ(shot->pixelAt(39, 39), 0xffffffffu);
+    EXPECT_EQ(shot->pixelAt(40, 40), 0x000000ffu);
+    Screen::configure("tablet");
+}
+
+TEST_F(DrawingTest, ImageViewContentModes)
+{
+    auto tall = solid(10, 20, 0xffffffff);
+    auto fit = std::make_shared<ImageView>(Rect(0, 0, 100, 100));
+    fit->setImage(tall);
+    fit->setContentMode(ContentMode::AspectFit);
+    window->addSubview(fit);
+    auto shot = window->snapshot();
+    EXPECT_EQ(shot->pixelAt(24, 50), 0x000000ffu);
+    EXPECT_EQ(shot->pixelAt(26, 50), 0xffffffffu);
+    EXPECT_EQ(shot->pixelAt(74, 50), 0xffffffffu);
+    EXPECT_EQ(shot->pixelAt(76, 50), 0x000000ffu);
+    fit->setContentMode(ContentMode::ScaleToFill);
+    shot = window->snapshot();
+    EXPECT_EQ(shot->pixelAt(5, 50), 0xffffffffu);
+    EXPECT_EQ(shot->pixelAt(95, 50), 0xffffffffu);
+    fit->setImage(nullptr);
+    EXPECT_EQ(window->snapshot()->pixelAt(50, 50), 0x000000ffu);
+}
+
+TEST_F(DrawingTest, LabelAndButtonTitleDrawText)
+{
+    auto label = std::make_shared<Label>(Rect(0, 0, 200, 40));
+    label->setText("Hello");
+    label->setFont(Font::boldSystemFont(20));
+    label->setTextColor(Color::rgba8(138, 1, 1));
+    label->setTextAlignment(TextAlignment::Center);
+    window->addSubview(label);
+    auto shot = window->snapshot();
+    int lit = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (shot->pixelAt(x, y) == 0x8a0101ffu)
+                ++lit;
+    EXPECT_GT(lit, 30);
+    // Centred: nothing at the far edges.
+    for (int y = 0; y < 40; ++y) {
+        EXPECT_EQ(shot->pixelAt(2, y), 0x000000ffu);
+        EXPECT_EQ(shot->pixelAt(197, y), 0x000000ffu);
+    }
+    EXPECT_GT(Font::systemFont(17).measure("Hello").width, 20);
+}
+
+TEST_F(DrawingTest, ButtonFallsBackToNormalStateImages)
+{
+    auto button = Button::buttonWithType(ButtonType::Custom);
+    auto normal = solid(4, 4, 0xff0000ff);
+    auto pressed = solid(4, 4, 0x0000ffff);
+    button->setBackgroundImage(normal);
+    EXPECT_EQ(button->backgroundImageForState(ControlStateHighlighted), normal);
+    button->setBackgroundImage(pressed, ControlStateHighlighted);
+    button->setHighlighted(true);
+    EXPECT_EQ(button->currentBackgroundImage(), pressed);
+    button->setFrame(Rect(0, 0, 40, 40));
+    window->addSubview(button);
+    EXPECT_EQ(window->snapshot()->pixelAt(20, 20), 0x0000ffffu);
+    button->setHighlighted(false);
+    EXPECT_EQ(window->snapshot()->pixelAt(20, 20), 0xff0000ffu);
+    button->setTitle("OK");
+    EXPECT_EQ(button->titleForState(ControlStateDisabled), "OK");
+}
+
+TEST_F(DrawingTest, RoundedCornersAndBorder)
+{
+    auto box = std::make_shared<View>(Rect(0, 0, 100, 100));
+    box->setBackgroundColor(Color::white());
+    box->layer().setCornerRadius(20);
+    box->layer().setBorderWidth(2);
+    box->layer().setBorderColor(Color::rgba8(0, 0, 255));
+    window->addSubview(box);
+    auto shot = window->snapshot();
+    EXPECT_EQ(shot->pixelAt(1, 1), 0x000000ffu);   // cut corner
+    EXPECT_EQ(shot->pixelAt(50, 50), 0xffffffffu); // inside
+    EXPECT_EQ(shot->pixelAt(50, 0), 0x0000ffffu);  // border
+}
+
+TEST(ImageTest, JpegRoundTripKeepsSizeAndColours)
+{
+    std::vector<uint8_t> px(64 * 32 * 4);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &px[(y * 64 + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 4);
+            p[1] = static_cast<uint8_t>(y * 8);
+            p[2] = 128;
+            p[3] = 255;
+        }
+    Image original(64, 32, px);
+    auto bytes = original.jpegData(0.9);
+    ASSERT_GT(bytes.size(), 100u);
+    EXPECT_EQ(bytes[0], 0xff);
+    EXPECT_EQ(bytes[1], 0xd8);
+    auto decoded = Image::fromData(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixelWidth(), 64);
+    EXPECT_EQ(decoded->pixelHeight(), 32);
+    for (int y = 2; y < 30; y += 9)
+        for (int x = 2; x < 62; x += 13)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(decoded->pixels()[(y * 64 + x) * 4 + c], px[(y * 64 + x) * 4 + c], 12) << x << "," << y;
+    EXPECT_LT(original.jpegData(0.1).size(), bytes.size());
+}
+
+TEST(ImageTest, MissingOrUndecodableImageIsNone)
+{
+    EXPECT_EQ(Image::fromFile("/nonexistent/x.png"), nullptr);
+    EXPECT_EQ(Image::fromData({1, 2, 3, 4, 5}), nullptr);
+    EXPECT_EQ(Image::fromData({}), nullptr);
+    EXPECT_EQ(Image::sizeOf(nullptr).width, 0);
+    EXPECT_EQ(Image::sizeOf(nullptr).height, 0);
+    Canvas canvas(4, 4);
+    canvas.drawImage(Image(0, 0, {}), Rect(0, 0, 4, 4));
+    EXPECT_EQ(canvas.pixelAt(1, 1), 0u);
+}
+
+TEST(ImageTest, CropResizeAndRetinaVariant)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("img-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<uint8_t> px(4 * 2 * 4, 255);
+    for (int i = 0; i < 4; ++i)
+        px[(4 + i) * 4 + 0] = 0; // second row cyan
+    Image img(4, 2, px);
+    auto crop = img.cropped(Rect(1, 1, 10, 10));
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(crop->pixelWidth(), 3);
+    EXPECT_EQ(crop->pixelHeight(), 1);
+    EXPECT_EQ(crop->pixelAt(0, 0), 0x00ffffffu);
+    EXPECT_EQ(img.cropped(Rect(10, 10, 2, 2)), nullptr);
+
+    for (auto q : {InterpolationQuality::None, InterpolationQuality::Medium, InterpolationQuality::High}) {
+        auto r = img.resized(7, 3, q);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->pixelWidth(), 7);
+        EXPECT_EQ(r->pixelHeight(), 3);
+        EXPECT_EQ(r->pixelAt(3, 0), 0xffffffffu);
+    }
+    auto half = img.resized(2, 1, InterpolationQuality::High);
+    EXPECT_EQ(half->pixelAt(0, 0), 0x80ffffffu); // average of white and cyan
+
+    ASSERT_TRUE(Image(2, 2, std::vector<uint8_t>(16, 255)).writePng((dir / "b.png").string()));
+    ASSERT_TRUE(Image(4, 4, std::vector<uint8_t>(64, 255)).writePng((dir / "b@2x.png").string()));
+    Screen::configure("phone");
+    auto low = Image::fromFile((dir / "b.png").string());
+    EXPECT_EQ(low->pixelWidth(), 2);
+    EXPECT_DOUBLE_EQ(low->size().width, 2);
+    Screen::configure("phone-retina");
+    auto high = Image::fromFile((dir / "b.png").string());
+    EXPECT_EQ(high->pixelWidth(), 4);
+    EXPECT_DOUBLE_EQ(high->scale(), 2);
+    EXPECT_DOUBLE_EQ(high->size().width, 2);
+    Screen::configure("tablet");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ImageTest, ImagesDecodeAndComposeOnWorkerThreads)
+{
+    Image tile(8, 8, std::vector<uint8_t>(256, 200));
+    auto bytes = tile.jpegData(0.8);
+    std::vector<std::thread> workers;
+    std::atomic<int> good{0};
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&] {
+            for (int k = 0; k < 20; ++k) {
+                auto img = Image::fromData(bytes);
+                Canvas canvas(16, 16);
+                canvas.drawImage(*img, Rect(0, 0, 16, 16));
+                if (img && canvas.makeImage()->jpegData(0.5).size() > 0)
+                    ++good;
+            }
+        });
+    for (auto& t : workers)
+        t.join();
+    EXPECT_EQ(good, 80);
+}
+
+} // namespace

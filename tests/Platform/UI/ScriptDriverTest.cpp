@@ -1,0 +1,159 @@
+#include "UiFixture.h"
+
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ScriptDriver.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+using ScriptDriverTest = UiFixture;
+
+TEST(ScriptParseTest, ReadsEveryCommand)
+{
+    std::string error;
+    auto commands = ScriptDriver::parse("# warm up\n"
+                                        "at 0.5 tap 100 200\n"
+                                        "\n"
+                                        "at 1 drag 10 20 30 40 0.25\n"
+                                        "at 2 screenshot /tmp/shot one.png\n"
+                                        "at 3 memory-warning\n"
+                                        "at 4 quit\n",
+        error);
+    ASSERT_TRUE(commands) << error;
+    ASSERT_EQ(commands->size(), 5u);
+    using Kind = ScriptDriver::Command::Kind;
+    EXPECT_EQ((*commands)[0].kind, Kind::Tap);
+    EXPECT_EQ((*commands)[0].from, (Point{100, 200}));
+    EXPECT_EQ((*commands)[0].line, 2);
+    EXPECT_EQ((*commands)[1].kind, Kind::Drag);
+    EXPECT_EQ((*commands)[1].to, (Point{30, 40}));
+    EXPECT_DOUBLE_EQ((*commands)[1].duration, 0.25);
+    EXPECT_EQ((*commands)[2].file, "/tmp/shot one.png");
+    EXPECT_EQ((*commands)[3].kind, Kind::MemoryWarning);
+    EXPECT_EQ((*commands)[4].kind, Kind::Quit);
+    EXPECT_DOUBLE_EQ((*commands)[4].at, 4);
+}
+
+TEST(ScriptParseTest, MalformedLinesNameTheirLineNumber)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"at 1 tap 1 2\nat x tap 1 2\n", "line 2"},
+        {"tap 1 2\n", "line 1"},
+        {"at 1 tap 1\n", "line 1"},
+        {"at 1 tap 1 2 3\n", "line 1"},
+        {"at -1 quit\n", "line 1"},
+        {"\n\nat 1 drag 1 2 3 4\n", "line 3"},
+        {"at 1 drag 1 2 3 4 -1\n", "line 1"},
+        {"at 1 screenshot\n", "line 1"},
+        {"at 1 quit now\n", "line 1"},
+        {"at 1 jump 1 2\n", "line 1"},
+        {"at 1 tap 1 2e\n", "line 1"},
+    };
+    for (const auto& [text, where] : cases) {
+        std::string error;
+        EXPECT_FALSE(ScriptDriver::parse(text, error)) << text;
+        EXPECT_NE(error.find(where), std::string::npos) << text << " -> " << error;
+    }
+}
+
+TEST_F(ScriptDriverTest, ScriptedTapReachesTheButtonUnderIt)
+{
+    auto button = Button::buttonWithType(ButtonType::Custom);
+    button->setFrame(Rect(100, 100, 50, 50));
+    window->addSubview(button);
+    std::vector<double> upAt;
+    button->addTarget(this, ControlEvent::TouchUpInside, [&] { upAt.push_back(Clock::monotonic()); });
+    int warnings = 0, quits = 0;
+    std::string error;
+    auto commands = ScriptDriver::parse("at 0.5 tap 120 120\nat 0.7 tap 300 300\nat 1 memory-warning\nat 2 quit\n", error);
+    ASSERT_TRUE(commands);
+    ScriptDriver driver(*window, *commands, {[&] { ++warnings; }, [&] { ++quits; }});
+    double start = Clock::monotonic();
+    driver.start();
+    RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(upAt.empty());
+    EXPECT_TRUE(button->isHighlighted()); // the finger is down
+    RunLoop::main().runFor(1.0);
+    ASSERT_EQ(upAt.size(), 1u);
+    EXPECT_NEAR(upAt[0] - start, 0.5 + ScriptDriver::kTapHold, 1e-9);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(quits, 0);
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(ScriptDriverTest, ScriptedDragMovesTheFingerOverItsDuration)
+{
+    std::vector<std::string> log;
+    auto view = std::make_shared<RecordingView>(Rect(0, 0, 400, 400), log, "v");
+    window->addSubview(view);
+    std::string error;
+    auto commands = ScriptDriver::parse("at 0.1 drag 10 10 110 10 0.5\n", error);
+    ScriptDriver driver(*window, *commands, {});
+    driver.start();
+    RunLoop::main().runFor(0.35);
+    auto touch = view->lastTouches.at(0);
+    EXPECT_NEAR(touch->locationInView(view.get()).x, 10 + 100 * 0.25 / 0.5, 2.0);
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(touch->phase(), TouchPhase::Ended);
+    EXPECT_EQ(touch->locationInView(view.get()), (Point{110, 10}));
+    EXPECT_EQ(log.front(), "v.began");
+    EXPECT_EQ(log.back(), "v.ended");
+    EXPECT_GT(std::count(log.begin(), log.end(), "v.moved"), 20);
+}
+
+// The app binary, run offscreen on the virtual clock.
+int runApp(const std::string& args, std::string* errors = nullptr)
+{
+    std::string errFile = std::filesystem::temp_directory_path() / ("app-err-" + std::to_string(getpid()));
+    std::string home = std::filesystem::temp_directory_path() / ("app-home-" + std::to_string(getpid()));
+    std::string cmd = std::string(TAVRIN_BINARY) + " --home " + home + " " + args + " 2>" + errFile;
+    int status = std::system(cmd.c_str());
+    if (errors) {
+        std::ifstream in(errFile);
+        errors->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(errFile);
+    std::filesystem::remove_all(home);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(AppScreenshotTest, QuitAfterWritesAScreenOfTheDevicesPixelSize)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("app-shot-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::tuple<const char*, int, int> devices[] = {{"tablet", 768, 1024}, {"phone", 320, 480}, {"phone-retina", 640, 960}};
+    for (const auto& [device, w, h] : devices) {
+        std::string png = (dir / (std::string(device) + ".png")).string();
+        EXPECT_EQ(runApp(std::string("--offscreen --virtual-time --device ") + device + " --quit-after 1 --screenshot " + png), 0);
+        auto shot = Image::fromFile(png);
+        ASSERT_TRUE(shot) << device;
+        EXPECT_EQ(shot->pixelWidth(), w);
+        EXPECT_EQ(shot->pixelHeight(), h);
+    }
+    // A script's own screenshot and quit.
+    std::string script = (dir / "s.txt").string();
+    std::ofstream(script) << "at 0.5 screenshot " << (dir / "mid.png").string() << "\nat 1 quit\n";
+    EXPECT_EQ(runApp("--offscreen --virtual-time --script " + script), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "mid.png"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppScreenshotTest, MalformedScriptStopsTheStartWithStatusTwo)
+{
+    auto script = std::filesystem::temp_directory_path() / ("bad-script-" + std::to_string(getpid()));
+    std::ofstream(script) << "at 1 tap 1 2\nat 2 wiggle\n";
+    std::string errors;
+    EXPECT_EQ(runApp("--offscreen --virtual-time --quit-after 5 --script " + script.string(), &errors), 2);
+    EXPECT_NE(errors.find("line 2"), std::string::npos) << errors;
+    std::filesystem::remove(script);
+}
+
+} // namespace
