@@ -54,7 +54,8 @@ SoundAnimation::FramePath RepeatedAnimationUntillSoundEnds::nextFramePath()
         if (currentFrame() == 0)
             playSound();
         double waited = platform::Clock::monotonic() - m_playTime;
-        if (waited >= kSoundSyncTimeout) {
+        // Ticks come a nominal 0.1 s apart: the tenth one counts as a full second.
+        if (waited >= kSoundSyncTimeout - 1e-6) {
             platform::log("RepeatedAnimationUntillSoundEnds: the sound of \"%s\" did not play within %.1f s; "
                           "ending\n",
                 imagesFolderName().c_str(), waited);
