@@ -1,4 +1,5 @@
 // Parses the platform options, starts the platform and runs the main run loop until quit.
+#include "Platform/Audio/AudioEngine.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Options.h"
@@ -57,11 +58,18 @@ int main(int argc, char** argv)
     platform::EventPump pump(*window, {quit, nullptr});
     platform::ScriptDriver driver(*window, std::move(script), {nullptr, quit});
     driver.start();
+
+    // Audio devices: opened now so an output file covers the whole run, completed on quit.
+    platform::AudioEngine::start();
+
     if (options->quitAfter)
         loop.performAfter(&loop, "quit", *options->quitAfter, quit);
     loop.run();
     if (!options->screenshot.empty() && !window->saveScreenshot(options->screenshot))
         platform::log("tavrin: cannot write the screenshot %s", options->screenshot.c_str());
+
+    platform::AudioEngine::finish();
+
     loop.shutdown();
     return 0;
 }

@@ -105,7 +105,16 @@ OSStatus AudioOutputQueue::stop(bool immediate)
 {
     std::lock_guard lock(m_mutex);
     if (!immediate) {
-        m_stopAfterPlayout = true;
+        bool silent = m_state == State::Paused || (m_state == State::Running && !m_heardInLastPull);
+        if (m_enqueued.empty() && silent) {
+            // Nothing left to hear: stopped already.
+            m_state = State::Stopped;
+            m_stopAfterPlayout = false;
+            m_runReported = false;
+            postRunning(false, 0);
+        } else {
+            m_stopAfterPlayout = true;
+        }
         return AudioError::kNone;
     }
     bool active = m_state != State::Stopped;
@@ -215,6 +224,7 @@ void AudioOutputQueue::render(int32_t* mix, size_t frames, double time)
     }
     const float volume = m_volume.load();
     size_t done = 0;
+    m_heardInLastPull = !m_enqueued.empty();
     while (done < frames && !m_enqueued.empty()) {
         AudioQueueBuffer* head = m_enqueued.front();
         const uint32_t usable = head->audioDataByteSize / 2 * 2;

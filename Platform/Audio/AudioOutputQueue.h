@@ -18,7 +18,8 @@ namespace platform {
 //
 // "Is running" becomes 1 when the sound really starts (the device takes the first samples; the time of
 // that moment is startTime()) and 0 when it really stopped: after the last enqueued sample of a
-// play-out stop has been heard, or at once after an immediate stop or a start with nothing enqueued.
+// play-out stop has been heard, or at once after an immediate stop, a start with nothing enqueued or a
+// play-out stop with nothing left to hear.
 // A paused queue keeps running; start() resumes it where it paused.
 class AudioOutputQueue {
 public:
@@ -93,6 +94,7 @@ private:
     State m_state = State::Stopped;
     bool m_runReported = false; // "running" was posted for the current run
     bool m_stopAfterPlayout = false;
+    bool m_heardInLastPull = false; // the device's latest pull took sound from this queue
     uint64_t m_epoch = 0; // changes when enqueued buffers are dropped
     std::atomic<float> m_volume{1.0f};
 

@@ -20,7 +20,6 @@ constexpr OSStatus kNone = 0;
 constexpr OSStatus kParam = -50;
 constexpr OSStatus kUnsupportedFormat = OSStatus(fourCharCode("fmt?"));
 constexpr OSStatus kNoDevice = OSStatus(fourCharCode("nodv"));
-constexpr OSStatus kDeviceLost = OSStatus(fourCharCode("lost"));
 constexpr OSStatus kBufferEnqueued = OSStatus(fourCharCode("bfin"));
 constexpr OSStatus kFileNotFound = OSStatus(fourCharCode("!fnd"));
 constexpr OSStatus kInvalidFile = OSStatus(fourCharCode("dta?"));

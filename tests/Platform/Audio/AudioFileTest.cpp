@@ -1,0 +1,144 @@
+#include "AudioTestFixture.h"
+
+#include "Platform/Audio/AudioFile.h"
+#include "Platform/Audio/WavReader.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+class AudioFileTest : public ::testing::Test {
+protected:
+    static std::string fixture(const std::string& name) { return std::string(TEST_SOURCE_DIR) + "/fixtures/" + name; }
+    std::string temp(const std::string& name)
+    {
+        auto dir = std::filesystem::temp_directory_path() / ("audio-file-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        m_dir = dir;
+        return (dir / name).string();
+    }
+    void TearDown() override
+    {
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir);
+    }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(AudioFileTest, ReadsTheVoiceFormatByPacketIndex)
+{
+    std::unique_ptr<AudioFile> file;
+    ASSERT_EQ(AudioFile::openForReading(fixture("ramp.wav"), file), 0);
+    AudioStreamDescription format;
+    ASSERT_EQ(file->getDataFormat(format), 0);
+    EXPECT_EQ(format, AudioStreamDescription::deviceFormat());
+    uint64_t count = 0;
+    ASSERT_EQ(file->getPacketCount(count), 0);
+    EXPECT_EQ(count, 3000u);
+    uint32_t maxPacket = 0;
+    ASSERT_EQ(file->getMaximumPacketSize(maxPacket), 0);
+    EXPECT_EQ(maxPacket, 2u);
+
+    std::vector<int16_t> buffer(8192, -1);
+    uint32_t packets = 8192, bytes = 8192 * 2;
+    ASSERT_EQ(file->readPackets(2500, packets, buffer.data(), bytes), 0);
+    EXPECT_EQ(packets, 500u);
+    EXPECT_EQ(bytes, 1000u);
+    EXPECT_EQ(buffer[0], int16_t(500 * 20 - 10000)); // sample 2500 of the ramp
+    EXPECT_EQ(buffer[500], -1) << "nothing written past what was read";
+
+    // The buffer's size bounds the read, whatever the packet count asked for.
+    packets = 8192;
+    bytes = 10;
+    ASSERT_EQ(file->readPackets(0, packets, buffer.data(), bytes), 0);
+    EXPECT_EQ(packets, 5u);
+
+    packets = 100;
+    bytes = 200;
+    EXPECT_EQ(file->readPackets(3000, packets, buffer.data(), bytes), 0);
+    EXPECT_EQ(packets, 0u) << "the end of the file reads nothing";
+    EXPECT_EQ(file->readPackets(-1, packets, buffer.data(), bytes), AudioError::kParam);
+}
+
+TEST_F(AudioFileTest, RefusesEveryOtherFileWithAStatus)
+{
+    struct Case {
+        const char* name;
+        OSStatus status;
+    } cases[] = {
+        {"stereo.wav", AudioError::kUnsupportedFormat},
+        {"8bit.wav", AudioError::kUnsupportedFormat},
+        {"22050.wav", AudioError::kUnsupportedFormat},
+        {"not-a-wav.wav", AudioError::kInvalidFile},
+        {"missing.wav", AudioError::kFileNotFound},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<AudioFile> file;
+        EXPECT_EQ(AudioFile::openForReading(fixture(c.name), file), c.status) << c.name;
+        EXPECT_EQ(file, nullptr) << c.name;
+    }
+    std::unique_ptr<AudioFile> file;
+    EXPECT_EQ(AudioFile::openForReading("", file), AudioError::kFileNotFound);
+
+    // The reader itself describes them truthfully, so nothing is misread.
+    std::unique_ptr<WavReader> reader;
+    ASSERT_EQ(WavReader::open(fixture("stereo.wav"), reader), 0);
+    EXPECT_EQ(reader->format().channelsPerFrame, 2u);
+    EXPECT_EQ(reader->maximumPacketSize(), 4u);
+    ASSERT_EQ(WavReader::open(fixture("8bit.wav"), reader), 0);
+    EXPECT_EQ(reader->format().bitsPerChannel, 8u);
+}
+
+TEST_F(AudioFileTest, SkipsUnknownChunksAndTrustsTheFileOverItsHeader)
+{
+    std::unique_ptr<AudioFile> file;
+    ASSERT_EQ(AudioFile::openForReading(fixture("extra-chunk.wav"), file), 0);
+    uint64_t count = 0;
+    file->getPacketCount(count);
+    EXPECT_EQ(count, 100u);
+    int16_t samples[4];
+    uint32_t packets = 4, bytes = sizeof samples;
+    ASSERT_EQ(file->readPackets(10, packets, samples, bytes), 0);
+    EXPECT_EQ(samples[0], 30);
+
+    // Its header claims 100000 bytes of data; the file holds 200.
+    ASSERT_EQ(AudioFile::openForReading(fixture("truncated.wav"), file), 0);
+    file->getPacketCount(count);
+    EXPECT_EQ(count, 100u);
+}
+
+TEST_F(AudioFileTest, WritesAWavThatReadsBack)
+{
+    const std::string path = temp("written.wav");
+    std::unique_ptr<AudioFile> file;
+    EXPECT_EQ(AudioFile::create(path, AudioStreamDescription::signedIntegerPCM(44100, 2, 16), file),
+        AudioError::kUnsupportedFormat);
+    ASSERT_EQ(AudioFile::create(path, AudioStreamDescription::deviceFormat(), file), 0);
+    std::vector<int16_t> samples(30000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(i * 3);
+    ASSERT_EQ(file->writePackets(0, 20000, samples.data()), 0);
+    ASSERT_EQ(file->writePackets(20000, 10000, samples.data() + 20000), 0);
+    ASSERT_EQ(file->close(), 0);
+    EXPECT_EQ(file->writePackets(0, 1, samples.data()), AudioError::kParam);
+
+    ASSERT_EQ(AudioFile::openForReading(path, file), 0);
+    uint64_t count = 0;
+    file->getPacketCount(count);
+    ASSERT_EQ(count, 30000u);
+    std::vector<int16_t> back(30000);
+    uint32_t packets = 30000, bytes = 60000;
+    ASSERT_EQ(file->readPackets(0, packets, back.data(), bytes), 0);
+    EXPECT_EQ(back, samples);
+    EXPECT_EQ(std::filesystem::file_size(path), 44u + 60000u);
+
+    std::unique_ptr<AudioFile> unwritable;
+    EXPECT_NE(AudioFile::create(m_dir.string() + "/no/such/dir.wav", AudioStreamDescription::deviceFormat(), unwritable), 0);
+}
+
+} // namespace
