@@ -210,6 +210,25 @@ TEST_F(RecordingAnimationTest, FramesFollowTheRecordedSoundFromItsRealStart)
     EXPECT_NE(std::search(out.begin(), out.end(), sound.begin(), sound.end()), out.end());
 }
 
+TEST_F(RecordingAnimationTest, SoundStartingLateHoldsTheFirstFrame)
+{
+    recordPerformance(false);
+    auto animation = replay();
+    double played = Clock::monotonic();
+    animation->play(view.get());
+    animation->setWaitingForSoundSync(true);
+    RunLoop::main().runFor(0.45);
+    EXPECT_EQ(shown(), 0);
+    // The sound began 0.46 s after play: the tick at 0.5 is too early for the second record, 0.6 is not.
+    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", played + 0.46);
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(shown(), 0);
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(shown(), 1);
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(shown(), 2);
+}
+
 TEST_F(RecordingAnimationTest, AnEmptyRecordingFinishesOnceTheWaitForItsSoundIsOver)
 {
     AnimRecording empty;
