@@ -6,10 +6,6 @@
 
 class AnimRecording;
 
-namespace platform {
-class View;
-}
-
 // Replays a recorded performance: the recording's frame records (one per 0.1 s) in the view given to
 // play(), and the overlay layers of each record in image views of their own stacked on it. The owner
 // keeps the frames in step with the recording's audio through the clock's wait for the sound.
