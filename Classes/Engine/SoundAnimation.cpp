@@ -470,7 +470,10 @@ std::string SoundAnimation::frameFolderRoot()
 
 std::vector<std::string> SoundAnimation::getImagesFromFolder(const std::string& folder, const std::string& imageType)
 {
-    std::vector<std::string> paths = platform::Bundle::main().pathsForResourcesOfType(imageType, frameFolderRoot() + folder);
+    std::string subfolder = frameFolderRoot() + folder;
+    std::vector<std::string> paths = platform::Bundle::main().pathsForResourcesOfType(imageType, subfolder);
+    if (paths.empty())
+        platform::log("SoundAnimation: no %s frames in %s\n", imageType.c_str(), subfolder.c_str());
     if (folder == kListenFolder && paths.size() > 3)
         paths.resize(3);
     return paths;

@@ -248,7 +248,7 @@ TEST_F(SoundAnimationTest, WaitsForTheSoundThenRunsOnTheNotifiedTime)
     EXPECT_FALSE(animation->waitForSoundSync()) << "the request is used up";
     RunLoop::main().runFor(0.53);
     EXPECT_EQ(shown(), 0) << "frozen until the sound starts";
-    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", platform::Date { 0.53 });
+    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", 0.53);
     EXPECT_FALSE(animation->waitingForSoundSync());
     EXPECT_DOUBLE_EQ(animation->animationStartTime(), 0.53);
     RunLoop::main().runFor(0.1); // tick at 0.6: 0.07 s after the sound, frame 1 is due
@@ -264,6 +264,15 @@ TEST_F(SoundAnimationTest, WaitsForTheSoundThenRunsOnTheNotifiedTime)
     EXPECT_FALSE(animation->waitingForSoundSync());
     RunLoop::main().runFor(0.15);
     EXPECT_EQ(shown(), 1);
+
+    // Asked again, it waits again; a start time may also come as a date.
+    animation->setWaitForSoundSync(true);
+    animation->play(view.get());
+    EXPECT_TRUE(animation->waitingForSoundSync());
+    double now = Clock::monotonic();
+    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", platform::Date { now });
+    EXPECT_FALSE(animation->waitingForSoundSync());
+    EXPECT_DOUBLE_EQ(animation->animationStartTime(), now);
 }
 
 TEST_F(SoundAnimationTest, NeverFreezesForASoundThatDoesNotStart)
