@@ -1,6 +1,6 @@
 #include "Classes/Engine/AQPlayer.h"
 #include "Classes/Engine/AQRecorder.h"
-#include "PlaybackTestSupport.h"
+#include "Support/PlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -55,18 +55,19 @@ TEST_F(AQPlayerTest, ReplyPlaysToTheEndAndTheRecorderGetsExactlyItsSamples)
 
     ASSERT_TRUE(loop().runUntil([&] { return player.IsRunning(); }, 1.0));
     ASSERT_EQ(spy.count("playbackQueueStarted"), 1u);
-    const double* startTime = std::any_cast<double>(&spy.events[0].object);
-    ASSERT_NE(startTime, nullptr);
-    EXPECT_DOUBLE_EQ(*startTime, spy.events[0].clock);
-    EXPECT_GE(*startTime, 1.0);
-    EXPECT_LE(*startTime, 1.1 + 1e-9);
+    const double* reported = std::any_cast<double>(&spy.events[0].object);
+    ASSERT_NE(reported, nullptr);
+    const double startTime = *reported;
+    EXPECT_DOUBLE_EQ(startTime, spy.events[0].clock);
+    EXPECT_GE(startTime, 1.0);
+    EXPECT_LE(startTime, 1.1 + 1e-9);
 
     ASSERT_TRUE(loop().runUntil([&] { return !player.WasQueueStarted(); }, 10.0));
     EXPECT_EQ(spy.count("playbackQueueStarted"), 1u);
     ASSERT_EQ(spy.count("playbackQueueStopped"), 1u);
     EXPECT_FALSE(spy.events.back().object.has_value());
     // It ends once the last sample has been heard.
-    EXPECT_NEAR(spy.events.back().clock - *startTime, double(reply.size()) / 11025, 0.2);
+    EXPECT_NEAR(spy.events.back().clock - startTime, double(reply.size()) / 11025, 0.2);
 
     // The speaker played the reply once, whole; the recorder holds it from the moment it started.
     long at = find(fake->playedSamples(), reply);
