@@ -1,7 +1,7 @@
 #include "Platform/UI/Image.h"
 
 #include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Canvas.h"
 #include "Platform/UI/Screen.h"
 
@@ -129,13 +129,13 @@ std::shared_ptr<Image> Image::named(const std::string& name)
         if (it != g_named.end())
             return it->second;
     }
-    std::string path = Paths::resources() + "/" + name;
-    std::shared_ptr<Image> image;
-    std::error_code ec;
+    Bundle bundle = Bundle::main();
+    std::optional<std::string> path;
     if (std::filesystem::path(name).has_extension())
-        image = fromFile(path);
-    if (!image && !std::filesystem::is_regular_file(path, ec))
-        image = fromFile(path + ".png");
+        path = bundle.pathForResource(name, "");
+    if (!path)
+        path = bundle.pathForResource(name, "png");
+    std::shared_ptr<Image> image = path ? fromFile(*path) : nullptr;
     if (!image) {
         log("Image: no bundle image named '%s'", name.c_str());
         return nullptr;

@@ -32,9 +32,27 @@ void Label::setTextAlignment(TextAlignment alignment)
     setNeedsDisplay();
 }
 
+void Label::setNumberOfLines(int lines)
+{
+    m_lines = lines;
+    setNeedsDisplay();
+}
+
+double Label::heightForWidth(double width) const
+{
+    size_t lines = m_lines == 1 ? 1 : TextDrawing::wrap(m_text, m_font, width, m_lines).size();
+    return m_font.measure("").height * static_cast<double>(lines);
+}
+
 void Label::drawContent(Canvas& canvas, const DrawContext& context) const
 {
-    TextDrawing::drawLine(canvas, context, m_text, m_font, m_textColor, m_alignment);
+    if (m_lines == 1) {
+        TextDrawing::drawLine(canvas, context, m_text, m_font, m_textColor, m_alignment);
+        return;
+    }
+    double width = context.scaleX > 0 ? context.rect.width() / context.scaleX : 0;
+    TextDrawing::drawLines(canvas, context, TextDrawing::wrap(m_text, m_font, width, m_lines), m_font, m_textColor,
+        m_alignment);
 }
 
 } // namespace platform

@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// One line of text in a font and colour, aligned in the label's bounds and vertically centred.
+// Text in a font and colour, aligned in the label's bounds and vertically centred: one line by
+// default, else wrapped at spaces into at most numberOfLines lines (0: as many as it takes).
 // Clear background and no touches by default.
 class Label : public View {
 public:
@@ -24,7 +25,9 @@ public:
     TextAlignment textAlignment() const { return m_alignment; }
     void setTextAlignment(TextAlignment alignment);
     int numberOfLines() const { return m_lines; }
-    void setNumberOfLines(int lines) { m_lines = lines; }
+    void setNumberOfLines(int lines);
+    // The height the text takes at this width, in points.
+    double heightForWidth(double width) const;
 
 protected:
     void drawContent(Canvas& canvas, const DrawContext& context) const override;

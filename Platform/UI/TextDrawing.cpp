@@ -28,4 +28,56 @@ void TextDrawing::drawLine(Canvas& canvas, const View::DrawContext& context, con
     canvas.setClip(saved);
 }
 
+std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& font, double width, int maxLines)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line;
+        size_t pos = 0;
+        while (pos < paragraph.size()) {
+            size_t space = paragraph.find(' ', pos);
+            std::string word = paragraph.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
+            std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && font.measure(candidate).width > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            if (space == std::string::npos)
+                break;
+            pos = space + 1;
+        }
+        lines.push_back(line);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if (maxLines > 0 && static_cast<int>(lines.size()) > maxLines)
+        lines.resize(static_cast<size_t>(maxLines));
+    return lines;
+}
+
+void TextDrawing::drawLines(Canvas& canvas, const View::DrawContext& context, const std::vector<std::string>& lines,
+    const Font& font, Color color, TextAlignment alignment)
+{
+    if (lines.empty())
+        return;
+    double lineHeight = font.measure("").height * context.scaleY;
+    double total = lineHeight * static_cast<double>(lines.size());
+    View::DrawContext line = context;
+    line.rect = Rect(context.rect.minX(), context.rect.minY() + (context.rect.height() - total) / 2, context.rect.width(),
+        lineHeight);
+    Rect saved = canvas.clip();
+    canvas.setClip(saved.intersection(context.rect));
+    for (const auto& text : lines) {
+        drawLine(canvas, line, text, font, color, alignment);
+        line.rect = line.rect.offsetBy(0, lineHeight);
+    }
+    canvas.setClip(saved);
+}
+
 } // namespace platform

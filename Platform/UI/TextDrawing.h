@@ -5,6 +5,7 @@
 #include "Platform/UI/View.h"
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -17,6 +18,12 @@ class TextDrawing {
 public:
     static void drawLine(Canvas& canvas, const View::DrawContext& context, const std::string& text, const Font& font,
         Color color, TextAlignment alignment);
+    // Breaks text into lines no wider than `width` points, at spaces where it can (and at explicit
+    // line breaks); at most `maxLines` lines when it is above 0.
+    static std::vector<std::string> wrap(const std::string& text, const Font& font, double width, int maxLines = 0);
+    // Draws wrapped lines one below the other, the block vertically centred.
+    static void drawLines(Canvas& canvas, const View::DrawContext& context, const std::vector<std::string>& lines,
+        const Font& font, Color color, TextAlignment alignment);
 };
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/Log.h"
 #include "Platform/UI/Canvas.h"
+#include "Platform/UI/ViewAnimation.h"
+#include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
@@ -23,6 +25,7 @@ void View::setFrame(const Rect& frame)
 {
     if (frame == m_frame)
         return;
+    ViewAnimation::willChange(*this);
     m_frame = frame;
     setNeedsDisplay();
 }
@@ -39,6 +42,9 @@ void View::setCenter(Point c) { setFrame(Rect(c.x - m_frame.width() / 2, c.y - m
 
 void View::setTransform(const Transform& transform)
 {
+    if (transform == m_transform)
+        return;
+    ViewAnimation::willChange(*this);
     m_transform = transform;
     setNeedsDisplay();
 }
@@ -56,12 +62,16 @@ void View::setAlpha(float alpha)
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     if (alpha == m_alpha)
         return;
+    ViewAnimation::willChange(*this);
     m_alpha = alpha;
     setNeedsDisplay();
 }
 
 void View::setBackgroundColor(Color color)
 {
+    if (color == m_backgroundColor)
+        return;
+    ViewAnimation::willChange(*this);
     m_backgroundColor = color;
     setNeedsDisplay();
 }
@@ -113,7 +123,7 @@ void View::removeFromSuperview()
 {
     if (!m_superview)
         return;
-    std::shared_ptr<View> self = shared_from_this();
+    std::shared_ptr<View> self = weak_from_this().lock(); // alive until the notifications are out
     bool hadWindow = window() != nullptr;
     m_superview->detachChild(this);
     didMoveToSuperview();
@@ -124,6 +134,8 @@ void View::removeFromSuperview()
 void View::notifyWindowChanged()
 {
     didMoveToWindow();
+    if (m_controller)
+        m_controller->viewWindowChanged();
     auto children = m_subviews;
     for (auto& c : children)
         c->notifyWindowChanged();
@@ -239,6 +251,8 @@ Responder* View::nextResponder() const
 {
     if (m_touchOwner)
         return m_touchOwner;
+    if (m_controller)
+        return m_controller;
     return m_superview;
 }
 

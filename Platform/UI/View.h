@@ -11,6 +11,7 @@
 namespace platform {
 
 class Canvas;
+class ViewController;
 class Window;
 
 // How a view lays out its picture inside its bounds.
@@ -86,10 +87,12 @@ public:
     virtual View* hitTest(Point point);
     virtual bool pointInside(Point point) const;
 
-    // Touches go to the owner registered for this view's touches (its controller), else the superview.
+    // Touches go on to the owner registered for this view's touches, else the controller whose view
+    // this is, else the superview.
     Responder* nextResponder() const override;
     void setTouchOwner(Responder* owner) { m_touchOwner = owner; }
     Responder* touchOwner() const { return m_touchOwner; }
+    ViewController* viewController() const { return m_controller; }
 
     // Asks the window to redraw (soon, at most 60 times a second).
     void setNeedsDisplay();
@@ -114,6 +117,7 @@ protected:
     Rect contentRect(const Rect& area, Size size) const;
 
 private:
+    friend class ViewController;
     void detachChild(View* child);
     void notifyWindowChanged();
     Point offsetInRoot() const;
@@ -135,6 +139,7 @@ private:
     View* m_superview = nullptr;
     std::vector<std::shared_ptr<View>> m_subviews;
     Responder* m_touchOwner = nullptr;
+    ViewController* m_controller = nullptr;
 };
 
 } // namespace platform

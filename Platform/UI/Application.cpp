@@ -1,0 +1,214 @@
+#include "Platform/UI/Application.h"
+
+#include "Platform/Audio/AudioEngine.h"
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/EventPump.h"
+#include "Platform/UI/Image.h"
+#include "Platform/UI/Screen.h"
+#include "Platform/UI/ScriptDriver.h"
+#include "Platform/UI/TerminationSignals.h"
+#include "Platform/UI/UrlOpener.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+Application* g_shared = nullptr;
+}
+
+Application::Application() : m_opener(std::make_unique<UrlOpener>())
+{
+    g_shared = this;
+}
+
+Application::~Application()
+{
+    m_script.reset();
+    m_pump.reset();
+    m_signals.reset();
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+Application* Application::shared() { return g_shared; }
+
+void Application::setDelegate(std::unique_ptr<ApplicationDelegate> delegate) { m_delegate = std::move(delegate); }
+
+int Application::run(const Options& options)
+{
+    std::string error;
+    if (!start(options, error)) {
+        std::fprintf(stderr, "tavrin: %s\n", error.c_str());
+        return 2;
+    }
+    runLoop();
+    finish();
+    AudioEngine::finish();
+    RunLoop::main().shutdown();
+    return 0;
+}
+
+LaunchOptions Application::launchOptions(const Options& options) const
+{
+    LaunchOptions launch;
+    if (!options.openUrl.empty())
+        launch.url = options.openUrl;
+    if (options.pushLaunch) {
+        Value aps = Value::dictionary();
+        aps.set("alert", "");
+        Value payload = Value::dictionary();
+        payload.set("aps", aps);
+        launch.remoteNotification = payload;
+    }
+    return launch;
+}
+
+bool Application::start(const Options& options, std::string& error)
+{
+    std::vector<ScriptDriver::Command> script;
+    if (!options.script.empty()) {
+        auto commands = ScriptDriver::load(options.script, error);
+        if (!commands) {
+            error = "script " + error;
+            return false;
+        }
+        script = std::move(*commands);
+    }
+    Options::setCurrent(options);
+    if (!options.home.empty())
+        Paths::setHome(options.home);
+    if (!options.resources.empty())
+        Paths::setResources(options.resources);
+    if (options.virtualTime && !Clock::isManual())
+        Clock::useManual(Clock::now());
+    if (options.offscreen)
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Screen::configure(options.device);
+    RunLoop::bindMainToCurrentThread();
+    // Audio devices open now so an output file covers the whole run; they are completed after terminate.
+    AudioEngine::start();
+
+    m_screenshot = options.screenshot;
+    m_window = std::make_shared<Window>(options.offscreen);
+    m_pump = std::make_unique<EventPump>(*m_window, EventPump::Handlers{[this] { quit(); }, [this](bool focused) {
+        setActive(focused);
+    }});
+    m_script = std::make_unique<ScriptDriver>(
+        *m_window, std::move(script), ScriptDriver::Handlers{[this] { receiveMemoryWarning(); }, [this] { quit(); }});
+    m_signals = std::make_unique<TerminationSignals>([this](int signal) {
+        log("Application: signal %d, quitting", signal);
+        quit();
+    });
+    m_script->start();
+    if (options.quitAfter)
+        RunLoop::main().performAfter(this, "quit", *options.quitAfter, [this] { quit(); });
+
+    LaunchOptions launch = launchOptions(options);
+    if (m_delegate)
+        m_delegate->didFinishLaunching(launch);
+    else
+        m_window->makeKeyAndVisible();
+    setActive(true);
+    return true;
+}
+
+void Application::runLoop() { RunLoop::main().run(); }
+
+void Application::quit() { RunLoop::main().stop(); }
+
+void Application::finish()
+{
+    RunLoop::main().cancelAll(this);
+    if (!m_screenshot.empty() && m_window && !m_window->saveScreenshot(m_screenshot))
+        log("Application: cannot write the screenshot %s", m_screenshot.c_str());
+    terminate();
+    m_signals.reset();
+}
+
+void Application::setActive(bool active)
+{
+    if (active == m_active || m_terminated)
+        return;
+    m_active = active;
+    if (active) {
+        if (m_delegate)
+            m_delegate->didBecomeActive();
+        NotificationCenter::defaultCenter().post(kDidBecomeActiveNotification);
+    } else {
+        if (m_delegate)
+            m_delegate->willResignActive();
+        NotificationCenter::defaultCenter().post(kWillResignActiveNotification);
+    }
+}
+
+void Application::terminate()
+{
+    if (m_terminated)
+        return;
+    setActive(false);
+    m_terminated = true;
+    log("Application: will terminate");
+    if (m_delegate)
+        m_delegate->willTerminate();
+    NotificationCenter::defaultCenter().post(kWillTerminateNotification);
+}
+
+void Application::openURLFromOutside(const std::string& url)
+{
+    if (m_delegate)
+        m_delegate->handleOpenURL(url);
+}
+
+void Application::receiveRemoteNotification(const Value& payload)
+{
+    if (m_delegate)
+        m_delegate->didReceiveRemoteNotification(payload);
+}
+
+void Application::receiveMemoryWarning()
+{
+    log("Application: memory warning");
+    Image::clearNamedCache();
+    if (m_delegate)
+        m_delegate->didReceiveMemoryWarning();
+    NotificationCenter::defaultCenter().post(kDidReceiveMemoryWarningNotification);
+    ViewController::notifyMemoryWarning();
+}
+
+void Application::setIdleTimerDisabled(bool disabled)
+{
+    m_idleTimerDisabled = disabled;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (disabled)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
+}
+
+void Application::registerForRemoteNotificationTypes(int)
+{
+    RunLoop::main().post([this] {
+        if (m_delegate)
+            m_delegate->didFailToRegisterForRemoteNotifications("remote notifications are not available here");
+    });
+}
+
+bool Application::openURL(const std::string& url) { return m_opener && m_opener->openURL(url); }
+
+bool Application::canOpenURL(const std::string& url) const { return UrlOpener::canOpenURL(url); }
+
+void Application::setUrlOpener(std::unique_ptr<UrlOpener> opener) { m_opener = std::move(opener); }
+
+} // namespace platform

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Platform/Foundation/Options.h"
+#include "Platform/Foundation/Value.h"
+#include "Platform/UI/ApplicationDelegate.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class EventPump;
+class ScriptDriver;
+class TerminationSignals;
+class UrlOpener;
+class Window;
+
+// The running app: it sets the platform up from the options (device, window, clock, script), launches
+// the delegate, runs the main run loop, and on every way out (window closed, --quit-after, a script's
+// quit, SIGINT or SIGTERM, quit()) takes the --screenshot and then runs the will-terminate path. It
+// reports becoming active and resigning (window focus, minimising) and memory warnings to the delegate
+// first and then as notifications, and keeps the idle-timer, badge and status-bar values.
+class Application {
+public:
+    static constexpr const char* kDidBecomeActiveNotification = "ApplicationDidBecomeActiveNotification";
+    static constexpr const char* kWillResignActiveNotification = "ApplicationWillResignActiveNotification";
+    static constexpr const char* kWillTerminateNotification = "ApplicationWillTerminateNotification";
+    static constexpr const char* kDidReceiveMemoryWarningNotification = "ApplicationDidReceiveMemoryWarningNotification";
+
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The application of this process (null when none has been made).
+    static Application* shared();
+
+    void setDelegate(std::unique_ptr<ApplicationDelegate> delegate);
+    ApplicationDelegate* delegate() const { return m_delegate.get(); }
+    std::shared_ptr<Window> window() const { return m_window; }
+
+    // The whole life of the app; answers the exit status (2 for a malformed script).
+    int run(const Options& options);
+    // The parts of run(): set up and launch (false with `error` when the script is malformed), run
+    // the loop until quit, then the screenshot and the will-terminate path.
+    bool start(const Options& options, std::string& error);
+    void runLoop();
+    void finish();
+    // Asks the loop to end; finish() then runs the will-terminate path.
+    void quit();
+
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
+    // Events from outside while running (also test hooks).
+    void openURLFromOutside(const std::string& url);
+    void receiveRemoteNotification(const Value& payload);
+    void receiveMemoryWarning();
+    // The will-terminate path: resign when active, then the delegate, then the notification. Once.
+    void terminate();
+    bool hasTerminated() const { return m_terminated; }
+
+    bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
+    void setIdleTimerDisabled(bool disabled);
+    int64_t applicationIconBadgeNumber() const { return m_badge; }
+    void setApplicationIconBadgeNumber(int64_t number) { m_badge = number; }
+    bool isStatusBarHidden() const { return m_statusBarHidden; }
+    void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
+    // There is no push service here: the delegate hears of the failure on the next turn of the loop.
+    void registerForRemoteNotificationTypes(int types);
+
+    bool openURL(const std::string& url);
+    bool canOpenURL(const std::string& url) const;
+    void setUrlOpener(std::unique_ptr<UrlOpener> opener);
+
+private:
+    LaunchOptions launchOptions(const Options& options) const;
+
+    std::unique_ptr<ApplicationDelegate> m_delegate;
+    std::shared_ptr<Window> m_window;
+    std::unique_ptr<EventPump> m_pump;
+    std::unique_ptr<ScriptDriver> m_script;
+    std::unique_ptr<TerminationSignals> m_signals;
+    std::unique_ptr<UrlOpener> m_opener;
+    std::string m_screenshot;
+    bool m_active = false;
+    bool m_terminated = false;
+    bool m_idleTimerDisabled = false;
+    int64_t m_badge = 0;
+    bool m_statusBarHidden = false;
+};
+
+} // namespace platform
