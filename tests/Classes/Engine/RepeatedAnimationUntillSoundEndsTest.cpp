@@ -1,6 +1,11 @@
 #include "AnimationVariantsFixture.h"
 
+#include "Classes/Engine/AQPlayer.h"
 #include "Classes/Engine/RepeatedAnimationUntillSoundEnds.h"
+#include "Platform/Audio/AudioEngine.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <algorithm>
 
 using namespace variants_test;
 using platform::Clock;
@@ -121,6 +126,65 @@ TEST_F(RepeatedAnimationUntillSoundEndsTest, AReplayInsideTheLoopResumesAtItsSta
     animation->checkIfBetweenOtherAnimation(nullptr);
     animation->play(view.get());
     EXPECT_EQ(shown(), 0);
+}
+
+// The app's own burp frames and sound, played as the scene plays them: on a player of its own whose
+// running state answers whether the sound plays.
+TEST_F(RepeatedAnimationUntillSoundEndsTest, TheAppsBurpLoopsUntilItsSoundHasPlayed)
+{
+    platform::AudioEngine::shared().installFakeDevice();
+    platform::Paths::setResources(TAVRIN_RESOURCES);
+    struct PlayerOwner : ScriptedOwner {
+        AQPlayer player;
+        bool animationPlaySound(const std::string& path) override
+        {
+            ScriptedOwner::animationPlaySound(path);
+            player.DisposeQueue(true);
+            player.CreateQueueForFile(path);
+            return player.StartQueue(false) == 0;
+        }
+        bool animationIsAudioPlaying() override { return player.IsRunning(); }
+    };
+    std::vector<double> stops;
+    platform::NotificationCenter::defaultCenter().addObserver(this, "playbackQueueStopped",
+        [&](const platform::Notification&) { stops.push_back(Clock::monotonic()); });
+    {
+        PlayerOwner playerOwner;
+        auto animation = std::make_shared<RepeatedAnimationUntillSoundEnds>("burp",
+            std::vector<std::string> { "burp06" }); // 1.6 s
+        animations.push_back(animation);
+        animation->setDelegate(&playerOwner);
+        animation->setLoopStartFrame(2);
+        animation->setLoopEndFrame(5);
+        animation->setRepeatStartFrame(2);
+        ASSERT_EQ(animation->images().size(), 8u);
+        // Cached, a frame shows as the very image the cache holds for its path.
+        animation->setIsCachedAnimation(true);
+        auto shownFrame = [&] {
+            for (size_t i = 0; i < animation->images().size(); ++i)
+                if (view->image() && view->image() == SoundAnimation::loadCachedImageWithPath(animation->images()[i]))
+                    return static_cast<int>(i);
+            return -1;
+        };
+        double start = Clock::monotonic();
+        animation->play(view.get());
+        std::vector<int> frames { shownFrame() };
+        while (playerOwner.finished.empty() && Clock::monotonic() - start < 5.0) {
+            RunLoop::main().runFor(0.1);
+            frames.push_back(shownFrame());
+        }
+        ASSERT_EQ(playerOwner.finished.size(), 1u);
+        ASSERT_EQ(stops.size(), 1u) << "the sound played to its end once";
+        EXPECT_GE(stops[0] - start, 1.6);
+        EXPECT_GT(playerOwner.finished[0], stops[0]);
+        EXPECT_LE(playerOwner.finished[0] - stops[0], 0.2 + 1e-9) << "within two ticks of the sound's end";
+        ASSERT_GE(frames.size(), 6u);
+        EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 6), (std::vector<int> { 0, 1, 2, 3, 4, 2 }));
+        EXPECT_TRUE(std::all_of(frames.begin() + 2, frames.end(), [](int f) { return f >= 2 && f <= 4; }));
+        RunLoop::main().runPending();
+    }
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    platform::AudioEngine::shared().reset();
 }
 
 } // namespace
