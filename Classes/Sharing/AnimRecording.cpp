@@ -1,5 +1,6 @@
 #include "Classes/Sharing/AnimRecording.h"
 
+#include "Classes/fft/SoundProcessing.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
@@ -264,6 +265,14 @@ int32_t AnimRecording::readAudioFromBuffer(int16_t* destination, int32_t startIn
     int32_t count = std::min(mCurrentAudioFrame - startIndex, numOfFrames);
     std::memcpy(destination, mAudioBuffer.get() + startIndex, size_t(count) * sizeof(int16_t));
     return count;
+}
+
+int32_t AnimRecording::addAudioFromSoundProcessingBufferToSoundStartMark(SoundProcessing* processor)
+{
+    if (!processor || mStartListeningAudioFrame < 0 || mStartListeningAudioFrame >= mNumberOfFramesMax)
+        return 0;
+    int32_t room = mNumberOfFramesMax - mStartListeningAudioFrame;
+    return std::max(0, processor->CopyBuffer(mAudioBuffer.get() + mStartListeningAudioFrame, room));
 }
 
 void AnimRecording::clearAudioBufferFromRecordingTime(bool force)

@@ -19,6 +19,8 @@
 //
 // Times are Clock::monotonic() seconds. The lock guards the audio buffer and the recording state against
 // the playback queues' hand-overs; it is recursive because stopping clears the audio under it again.
+class SoundProcessing;
+
 class AnimRecording {
 public:
     using ImageEvents = std::vector<std::shared_ptr<AnimRecordingImage>>;
@@ -65,6 +67,9 @@ public:
     // Audio in the voice format (11025 Hz mono 16-bit).
     int32_t addAudio(const int16_t* samples, int32_t numOfFrames);
     int32_t readAudioFromBuffer(int16_t* destination, int32_t startIndex, int32_t numOfFrames) const;
+    // Writes the processor's reply into the buffer where the last listening span began; answers the
+    // samples written. The write index stays: the caller moves the clock past the reply.
+    int32_t addAudioFromSoundProcessingBufferToSoundStartMark(SoundProcessing* processor);
     void clearAudioBufferFromRecordingTime(bool force);
     void updateAudioBufferFromRecordingTime(bool force);
 
