@@ -1,7 +1,5 @@
 // Parses the platform options and runs the application until it quits.
-#include "Platform/Audio/AudioEngine.h"
 #include "Platform/Foundation/Options.h"
-#include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Application.h"
 
 #include <cstdio>
@@ -22,15 +20,5 @@ int main(int argc, char** argv)
         return 0;
     }
     platform::Application application;
-    if (!application.start(*options, error)) {
-        std::fprintf(stderr, "tavrin: %s\n", error.c_str());
-        return 2;
-    }
-    // Audio devices: opened now so an output file covers the whole run, completed on quit.
-    platform::AudioEngine::start();
-    application.runLoop();
-    application.finish();
-    platform::AudioEngine::finish();
-    platform::RunLoop::main().shutdown();
-    return 0;
+    return application.run(*options);
 }

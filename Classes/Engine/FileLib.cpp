@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Net/HttpClient.h"
+#include "Platform/UI/Image.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,6 +26,21 @@ bool FileLib::saveFileFromURL(const std::string& url, const std::string& filePat
         return false;
     }
     return true;
+}
+
+std::shared_ptr<platform::Image> FileLib::getUIImageFromURL(const std::string& url)
+{
+    if (url.empty())
+        return nullptr;
+    platform::HttpRequest request;
+    request.url = url;
+    auto response = platform::HttpClient::send(request);
+    if (!response.isSuccess()) {
+        platform::log("Image download from %s failed: %s", url.c_str(),
+            response.completed() ? ("HTTP status " + std::to_string(response.status)).c_str() : response.error.c_str());
+        return nullptr;
+    }
+    return platform::Image::fromData(response.body);
 }
 
 bool FileLib::touchFile(const std::string& path)

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+namespace platform {
+class Image;
+}
 
 // Downloads and file attributes. Dates are seconds since 2001-01-01 00:00 UTC, as platform::Clock::now().
 class FileLib {
@@ -10,6 +15,9 @@ public:
     // Downloads the resource and writes it atomically to `filePath`; false for no address, a reply other
     // than 2xx, a broken transfer or a failed write, and then the path is left as it was. Blocks.
     static bool saveFileFromURL(const std::string& url, const std::string& filePath);
+
+    // Downloads and decodes an image; none for no address, a failed download or bytes that are no image.
+    static std::shared_ptr<platform::Image> getUIImageFromURL(const std::string& url);
 
     // Sets the modification date to now.
     static bool touchFile(const std::string& path);

@@ -6,6 +6,7 @@
 #include "Classes/Engine/QzUtils.h"
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Sharing/AnimRecording.h"
+#include "Platform/Audio/SystemSound.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
@@ -510,6 +511,14 @@ std::optional<std::string> SoundAnimation::getSoundPath(const std::string& name,
 std::string SoundAnimation::getSoundPathInDocuments(const std::string& name)
 {
     return platform::Paths::documentsPath(name + ".wav");
+}
+
+bool SoundAnimation::systemSoundPlayFile(const std::string& name)
+{
+    auto path = name.empty() ? std::nullopt : getSoundPath(name);
+    if (!path)
+        return false;
+    return platform::SystemSound::play(*path);
 }
 
 // ---- Frame cache and start image

@@ -147,6 +147,8 @@ public:
     static std::optional<std::string> getSoundPath(const std::string& name);
     static std::optional<std::string> getSoundPath(const std::string& name, const std::string& type);
     static std::string getSoundPathInDocuments(const std::string& name);
+    // Plays the bundle's wav sound of that name once as a short system sound; answers whether it started.
+    static bool systemSoundPlayFile(const std::string& name);
 
     // The class-wide frame cache (made on first use, limited by device kind) and the start image.
     static std::shared_ptr<platform::Image> loadCachedImageWithPath(const std::string& path);

@@ -76,7 +76,11 @@ void ActionSheet::showInView(View* view)
     }
     if (m_overlay)
         return;
-    m_self = shared_from_this();
+    m_self = weak_from_this().lock();
+    if (!m_self) {
+        log("ActionSheet: a sheet must be made with std::make_shared to be shown");
+        return;
+    }
     bool tablet = Screen::main().isTablet();
     Rect area = view ? view->convertRectToView(view->bounds(), nullptr) : window->bounds();
     std::weak_ptr<ActionSheet> weak = weak_from_this();
@@ -159,7 +163,7 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool)
 {
     if (!m_overlay)
         return;
-    auto self = shared_from_this();
+    auto self = m_self; // alive until the delegate has heard
     m_overlay->removeFromSuperview();
     m_overlay.reset();
     m_panel.reset();

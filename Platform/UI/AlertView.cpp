@@ -68,7 +68,11 @@ std::shared_ptr<AlertView> AlertView::visibleAlert() { return g_visible; }
 
 void AlertView::show()
 {
-    auto self = shared_from_this();
+    auto self = weak_from_this().lock();
+    if (!self) {
+        log("AlertView: an alert must be made with std::make_shared to be shown");
+        return;
+    }
     if (g_visible == self || std::find(g_waiting.begin(), g_waiting.end(), self) != g_waiting.end())
         return;
     if (g_visible) {
@@ -174,7 +178,9 @@ void AlertView::clicked(int index)
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool)
 {
-    auto self = shared_from_this();
+    auto self = weak_from_this().lock();
+    if (!self)
+        return;
     if (g_visible != self) {
         std::erase(g_waiting, self);
         return;

@@ -1,5 +1,7 @@
 #include "Platform/UI/Application.h"
 
+#include "Platform/Audio/AudioEngine.h"
+
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -52,6 +54,7 @@ int Application::run(const Options& options)
     }
     runLoop();
     finish();
+    AudioEngine::finish();
     RunLoop::main().shutdown();
     return 0;
 }
@@ -93,6 +96,8 @@ bool Application::start(const Options& options, std::string& error)
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     Screen::configure(options.device);
     RunLoop::bindMainToCurrentThread();
+    // Audio devices open now so an output file covers the whole run; they are completed after terminate.
+    AudioEngine::start();
 
     m_screenshot = options.screenshot;
     m_window = std::make_shared<Window>(options.offscreen);

@@ -123,7 +123,7 @@ void View::removeFromSuperview()
 {
     if (!m_superview)
         return;
-    std::shared_ptr<View> self = shared_from_this();
+    std::shared_ptr<View> self = weak_from_this().lock(); // alive until the notifications are out
     bool hadWindow = window() != nullptr;
     m_superview->detachChild(this);
     didMoveToSuperview();

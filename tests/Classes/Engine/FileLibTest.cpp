@@ -1,5 +1,7 @@
 #include "Classes/Engine/FileLib.h"
 
+#include "Platform/UI/Image.h"
+
 #include "Platform/Foundation/Clock.h"
 #include "Support/LoopbackServer.h"
 
@@ -89,6 +91,11 @@ protected:
         server.http.Get("/image.png", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string("\x89PNG\r\n\x1a\n", 8), "image/png");
         });
+        server.http.Get("/photo.jpg", [](const httplib::Request&, httplib::Response& res) {
+            platform::Image image(3, 2, std::vector<uint8_t>(3 * 2 * 4, 200));
+            auto jpeg = image.jpegData(0.9);
+            res.set_content(std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
+        });
         server.http.Get("/gone", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("<html>Not Found</html>", "text/html");
@@ -136,6 +143,17 @@ TEST_F(FileLibDownloadTest, FailuresWriteNothing)
         EXPECT_TRUE(fs::is_empty(dir)) << url;
     }
     EXPECT_FALSE(FileLib::saveFileFromURL(server.url("/image.png"), (dir / "no" / "folder").string()));
+}
+
+TEST_F(FileLibDownloadTest, ImageFromURLDecodesOrAnswersNone)
+{
+    auto image = FileLib::getUIImageFromURL(server.url("/photo.jpg"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size().width, 3);
+    EXPECT_EQ(image->size().height, 2);
+    EXPECT_FALSE(FileLib::getUIImageFromURL(server.url("/image.png"))); // a PNG signature and nothing more
+    EXPECT_FALSE(FileLib::getUIImageFromURL(server.url("/gone")));
+    EXPECT_FALSE(FileLib::getUIImageFromURL(""));
 }
 
 } // namespace

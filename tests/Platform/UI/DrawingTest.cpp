@@ -1,5 +1,6 @@
 #include "UiFixture.h"
 
+#include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Canvas.h"
 #include "Platform/UI/ImageView.h"
@@ -266,6 +267,46 @@ TEST(ImageTest, ImagesDecodeAndComposeOnWorkerThreads)
     for (auto& t : workers)
         t.join();
     EXPECT_EQ(good, 80);
+}
+
+} // namespace
+
+namespace {
+
+using SpinnerTest = UiFixture;
+
+TEST_F(SpinnerTest, TurnsWhileAnimatingAndHidesWhenStopped)
+{
+    auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::WhiteLarge);
+    spinner->setCenter({100, 100});
+    window->addSubview(spinner);
+    EXPECT_TRUE(spinner->isHidden());
+    spinner->startAnimating();
+    EXPECT_FALSE(spinner->isHidden());
+    int before = spinner->step();
+    RunLoop::main().runFor(0.25);
+    EXPECT_EQ(spinner->step(), (before + 3) % 12);
+    int lit = 0;
+    auto shot = window->snapshot();
+    for (int y = 80; y < 120; ++y)
+        for (int x = 80; x < 120; ++x)
+            lit += shot->pixelAt(x, y) != 0x000000ffu;
+    EXPECT_GT(lit, 20);
+    spinner->stopAnimating();
+    EXPECT_TRUE(spinner->isHidden());
+    int stopped = spinner->step();
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(spinner->step(), stopped);
+}
+
+TEST_F(SpinnerTest, WrappedLabelBreaksAtSpaces)
+{
+    auto lines = TextDrawing::wrap("This video cannot be uploaded because you are not connected", Font::systemFont(16), 200);
+    EXPECT_GT(lines.size(), 2u);
+    for (const auto& l : lines)
+        EXPECT_LE(Font::systemFont(16).measure(l).width, 200);
+    EXPECT_EQ(TextDrawing::wrap("one\ntwo", Font::systemFont(16), 500), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(TextDrawing::wrap("a b c d e f", Font::systemFont(16), 1, 2).size(), 2u);
 }
 
 } // namespace

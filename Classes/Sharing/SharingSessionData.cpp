@@ -1,0 +1,75 @@
+#include "Classes/Sharing/SharingSessionData.h"
+
+#include "Platform/Foundation/KeyedArchive.h"
+#include "Platform/Foundation/KeyedDecoder.h"
+#include "Platform/Foundation/KeyedEncoder.h"
+#include "Platform/Foundation/Log.h"
+
+namespace {
+constexpr const char* kVideoPathKey = "VideoPathKey";
+constexpr const char* kImagePathKey = "ImagePathKey";
+constexpr const char* kShareTypeKey = "sharingModeKey";
+constexpr const char* kSingleSignOnKey = "singleSignOnKey";
+constexpr const char* kTitleKey = "kYtTitleKey";
+constexpr const char* kDescriptionKey = "kYtDescriptionKey";
+constexpr const char* kVideoUrlKey = "kYtVideoUrlKey";
+constexpr const char* kSwfUrlKey = "kYtVideoSwfUrlKey";
+constexpr const char* kThumbUrlKey = "kYtThumbUrlKey";
+} // namespace
+
+SharingSessionData::SharingSessionData() { clearSingleSignOnData(); }
+
+void SharingSessionData::clearSingleSignOnData()
+{
+    m_shareType = 0;
+    m_isSingleSignOnActive = false;
+    m_videoPath.reset();
+    m_imagePath.reset();
+    m_ytTitle.reset();
+    m_ytDescription.reset();
+    m_youtubeVideoSwfUrl.reset();
+    m_youtubeVideoThumbUrl.reset();
+    // The watch-page address is kept: screens read it only after an upload has set it again.
+}
+
+void SharingSessionData::encodeWithCoder(platform::KeyedEncoder& coder) const
+{
+    coder.encodeString(m_videoPath, kVideoPathKey);
+    coder.encodeString(m_imagePath, kImagePathKey);
+    coder.encodeInt32(m_shareType, kShareTypeKey);
+    coder.encodeBool(m_isSingleSignOnActive, kSingleSignOnKey);
+    coder.encodeString(m_ytTitle, kTitleKey);
+    coder.encodeString(m_ytDescription, kDescriptionKey);
+    coder.encodeString(m_youtubeVideoUrl, kVideoUrlKey);
+    coder.encodeString(m_youtubeVideoSwfUrl, kSwfUrlKey);
+    coder.encodeString(m_youtubeVideoThumbUrl, kThumbUrlKey);
+}
+
+void SharingSessionData::initWithCoder(platform::KeyedDecoder& coder)
+{
+    m_videoPath = coder.decodeString(kVideoPathKey);
+    m_imagePath = coder.decodeString(kImagePathKey);
+    m_shareType = coder.decodeInt32(kShareTypeKey);
+    m_isSingleSignOnActive = coder.decodeBool(kSingleSignOnKey);
+    m_ytTitle = coder.decodeString(kTitleKey);
+    m_ytDescription = coder.decodeString(kDescriptionKey);
+    m_youtubeVideoUrl = coder.decodeString(kVideoUrlKey);
+    m_youtubeVideoSwfUrl = coder.decodeString(kSwfUrlKey);
+    m_youtubeVideoThumbUrl = coder.decodeString(kThumbUrlKey);
+}
+
+std::shared_ptr<SharingSessionData> SharingSessionData::loadFromFile(const std::string& path)
+{
+    // A file that decodes but holds no record of this class counts as unreadable: a fresh record.
+    if (auto data = platform::KeyedArchive::read<SharingSessionData>(path, kRootKey))
+        return data;
+    return std::make_shared<SharingSessionData>();
+}
+
+bool SharingSessionData::saveToFile(const std::string& path) const
+{
+    if (platform::KeyedArchive::write(path, *this, kRootKey))
+        return true;
+    platform::log("SharingSessionData: cannot save %s", path.c_str());
+    return false;
+}

@@ -1,0 +1,206 @@
+#pragma once
+
+// A small bundle of generated frames in a temporary folder, the manual clock and a scripted owner, for the
+// tests of the looping, swinging, mode and replay animations.
+
+#include "Classes/Engine/SoundAnimation.h"
+#include "Classes/Engine/SoundAnimationDelegate.h"
+#include "Classes/Sharing/AnimRecording.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Options.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Image.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace variants_test {
+
+namespace fs = std::filesystem;
+
+inline void useTablet()
+{
+    platform::Options options = platform::Options::current();
+    options.device = "tablet";
+    platform::Options::setCurrent(options);
+    platform::Screen::configure("tablet");
+}
+
+// A frame's red channel tells its index (steps of 6, so that JPEG's small errors do not matter).
+inline std::shared_ptr<platform::Image> indexedImage(int index, int width = 8, int height = 8)
+{
+    std::vector<uint8_t> rgba(size_t(width) * height * 4, 128);
+    for (size_t p = 0; p < size_t(width) * height; ++p) {
+        rgba[p * 4] = static_cast<uint8_t>(index * 6 + 3);
+        rgba[p * 4 + 3] = 255;
+    }
+    return std::make_shared<platform::Image>(width, height, std::move(rgba));
+}
+
+inline int frameIndexOf(const std::shared_ptr<platform::Image>& image)
+{
+    if (!image)
+        return -1;
+    return image->pixels()[0] / 6;
+}
+
+// What the owner's player does: sounds asked for, finishes reported, and whether it plays right now.
+class ScriptedOwner : public SoundAnimationDelegate {
+public:
+    void animationDidFinish(SoundAnimation* animation) override
+    {
+        finished.push_back(platform::Clock::monotonic());
+        lastFinished = animation;
+    }
+    bool animationPlaySound(const std::string& path) override
+    {
+        sounds.push_back({ platform::Clock::monotonic(), fs::path(path).stem().string() });
+        return true;
+    }
+    bool animationIsAudioPlaying() override { return playing && playing(); }
+
+    struct Sound {
+        double time;
+        std::string name;
+    };
+    std::function<bool()> playing;
+    std::vector<double> finished;
+    SoundAnimation* lastFinished = nullptr;
+    std::vector<Sound> sounds;
+};
+
+class AnimationVariantsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::RunLoop::bindMainToCurrentThread();
+        platform::Clock::useManual();
+        useTablet();
+        previousResources = platform::Paths::resources();
+        bundle = fs::temp_directory_path()
+            / ("variants-test-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(bundle);
+        fs::create_directories(bundle / "SoundsTav");
+        platform::Paths::setResources(bundle.string());
+        SoundAnimation::clearStaticContent();
+    }
+
+    void TearDown() override
+    {
+        for (auto& animation : animations)
+            animation->setAnimationPaused(true);
+        platform::RunLoop::main().runFor(0.2);
+        animations.clear();
+        if (AnimRecording::sharedRecording().isRecording())
+            AnimRecording::sharedRecording().stopRecording();
+        SoundAnimation::clearStaticContent();
+        platform::Paths::setResources(previousResources);
+        platform::Clock::useReal();
+        fs::remove_all(bundle);
+    }
+
+    // `count` JPEG frames in the tablet folder `name`, frame i showing index i.
+    void makeFolder(const std::string& name, int count)
+    {
+        fs::path folder = bundle / "AnimationsTavIpad" / name;
+        fs::create_directories(folder);
+        for (int i = 0; i < count; ++i) {
+            char file[64];
+            std::snprintf(file, sizeof file, "%s_%04d.jpg", name.c_str(), i);
+            std::vector<uint8_t> jpeg = indexedImage(i)->jpegData(1.0);
+            ASSERT_FALSE(jpeg.empty());
+            std::ofstream(folder / file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                static_cast<std::streamsize>(jpeg.size()));
+        }
+    }
+
+    void makeSounds(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names)
+            std::ofstream(bundle / "SoundsTav" / (name + ".wav")) << "RIFF";
+    }
+
+    // Keeps the animation for the test and makes the owner its delegate.
+    template<class Animation>
+    std::shared_ptr<Animation> adopt(std::shared_ptr<Animation> animation)
+    {
+        animation->setDelegate(&owner);
+        animations.push_back(animation);
+        return animation;
+    }
+
+    int shown() const { return frameIndexOf(view->image()); }
+
+    // What the view shows in the middle of each of the next `steps` frame periods.
+    std::vector<int> timeline(int steps)
+    {
+        std::vector<int> frames;
+        for (int i = 0; i < steps; ++i) {
+            platform::RunLoop::main().runFor(0.05);
+            frames.push_back(shown());
+            platform::RunLoop::main().runFor(0.05);
+        }
+        return frames;
+    }
+
+    // The frames drawn from now until the animation reports its finish (the first one being what is shown
+    // now), one per frame period; gives up after `maxSteps` periods.
+    std::vector<int> framesUntilFinished(int maxSteps = 600)
+    {
+        std::vector<int> frames { shown() };
+        size_t finishes = owner.finished.size();
+        for (int i = 0; i < maxSteps && owner.finished.size() == finishes; ++i) {
+            view->setImage(nullptr);
+            platform::RunLoop::main().runFor(0.1);
+            if (owner.finished.size() == finishes && view->image())
+                frames.push_back(shown());
+        }
+        return frames;
+    }
+
+    std::vector<std::string> soundNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& sound : owner.sounds)
+            names.push_back(sound.name);
+        return names;
+    }
+
+    fs::path bundle;
+    std::string previousResources;
+    ScriptedOwner owner;
+    std::shared_ptr<platform::ImageView> view = std::make_shared<platform::ImageView>(platform::Rect(0, 0, 768, 1024));
+    std::vector<std::shared_ptr<SoundAnimation>> animations;
+};
+
+// 0, 1, ..., n - 1.
+inline std::vector<int> range(int from, int to)
+{
+    std::vector<int> frames;
+    for (int i = from; i < to; ++i)
+        frames.push_back(i);
+    return frames;
+}
+
+inline std::vector<int> concat(std::initializer_list<std::vector<int>> parts)
+{
+    std::vector<int> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+} // namespace variants_test

@@ -1,0 +1,116 @@
+#include "Classes/Sharing/SharingSessionData.h"
+
+#include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/KeyedArchive.h"
+#include "Platform/Foundation/KeyedDecoder.h"
+#include "Platform/Foundation/KeyedEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+#include <string>
+
+namespace {
+
+// Writes only the keys a test names, under a chosen class name, as other writers of the file might.
+class PartialRecord : public platform::Archivable {
+public:
+    explicit PartialRecord(std::string className) : m_className(std::move(className)) { }
+    std::string archiveClassName() const override { return m_className; }
+    void encodeWithCoder(platform::KeyedEncoder& coder) const override { coder.encodeInt32(2, "sharingModeKey"); }
+    void initWithCoder(platform::KeyedDecoder&) override { }
+
+private:
+    std::string m_className;
+};
+
+class SharingSessionDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() / ("sharing-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        path = (dir / SharingSessionData::kFileName).string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+    std::string path;
+};
+
+TEST_F(SharingSessionDataTest, RoundTripKeepsEveryField)
+{
+    SharingSessionData data;
+    data.setVideoPath("/tmp/AR/AR_Video.mp4");
+    data.setShareType(8);
+    data.setIsSingleSignOnActive(true);
+    data.setYtTitle("title");
+    data.setYtDescription("description");
+    data.setYoutubeVideoUrl("https://video.example/watch");
+    data.setYoutubeVideoSwfUrl("https://video.example/v?autoplay=1");
+    data.setYoutubeVideoThumbUrl("https://video.example/thumb.jpg");
+    ASSERT_TRUE(data.saveToFile(path));
+
+    auto back = SharingSessionData::loadFromFile(path);
+    EXPECT_EQ(back->videoPath(), data.videoPath());
+    EXPECT_FALSE(back->imagePath());
+    EXPECT_EQ(back->shareType(), 8);
+    EXPECT_TRUE(back->isSingleSignOnActive());
+    EXPECT_EQ(back->ytTitle(), data.ytTitle());
+    EXPECT_EQ(back->ytDescription(), data.ytDescription());
+    EXPECT_EQ(back->youtubeVideoUrl(), data.youtubeVideoUrl());
+    EXPECT_EQ(back->youtubeVideoSwfUrl(), data.youtubeVideoSwfUrl());
+    EXPECT_EQ(back->youtubeVideoThumbUrl(), data.youtubeVideoThumbUrl());
+}
+
+TEST_F(SharingSessionDataTest, MissingKeysDecodeAsInitialValues)
+{
+    ASSERT_TRUE(platform::KeyedArchive::write(path, PartialRecord("SharingSessionData"), "sharingDataKey"));
+    auto data = SharingSessionData::loadFromFile(path);
+    EXPECT_EQ(data->shareType(), 2);
+    EXPECT_FALSE(data->isSingleSignOnActive());
+    EXPECT_FALSE(data->videoPath());
+    EXPECT_FALSE(data->ytTitle());
+}
+
+TEST_F(SharingSessionDataTest, UnusableFilesGiveAFreshRecord)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    } cases[] = {
+        {"missing", [] {}},
+        {"corrupt", [&] { platform::Files::writeAtomically(path, std::string("bplist00\x01\x02garbage")); }},
+        {"wrong class", [&] { platform::KeyedArchive::write(path, PartialRecord("SomethingElse"), "sharingDataKey"); }},
+        {"wrong root key", [&] { platform::KeyedArchive::write(path, PartialRecord("SharingSessionData"), "other"); }},
+    };
+    for (auto& c : cases) {
+        std::filesystem::remove(path);
+        c.write();
+        auto data = SharingSessionData::loadFromFile(path);
+        ASSERT_TRUE(data) << c.what;
+        EXPECT_EQ(data->shareType(), 0) << c.what;
+        EXPECT_FALSE(data->isSingleSignOnActive()) << c.what;
+    }
+}
+
+TEST_F(SharingSessionDataTest, ClearingSignOnDropsUploadResults)
+{
+    SharingSessionData data;
+    data.setShareType(1);
+    data.setIsSingleSignOnActive(true);
+    data.setVideoPath("v");
+    data.setYtTitle("t");
+    data.setYoutubeVideoSwfUrl("s");
+    data.setYoutubeVideoThumbUrl("th");
+    data.clearSingleSignOnData();
+    EXPECT_EQ(data.shareType(), 0);
+    EXPECT_FALSE(data.isSingleSignOnActive());
+    EXPECT_FALSE(data.videoPath());
+    EXPECT_FALSE(data.ytTitle());
+    EXPECT_FALSE(data.youtubeVideoSwfUrl());
+    EXPECT_FALSE(data.youtubeVideoThumbUrl());
+}
+
+} // namespace

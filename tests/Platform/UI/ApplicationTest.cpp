@@ -1,0 +1,251 @@
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Screen.h"
+#include "Platform/UI/UrlOpener.h"
+#include "Platform/UI/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+// Logs every delegate call, and the application notifications as they are posted.
+class LoggingDelegate : public ApplicationDelegate {
+public:
+    explicit LoggingDelegate(std::vector<std::string>& log) : m_log(log) { }
+    bool didFinishLaunching(const LaunchOptions& options) override
+    {
+        launch = options;
+        m_log.push_back("delegate.didFinishLaunching");
+        return true;
+    }
+    bool handleOpenURL(const std::string& url) override
+    {
+        m_log.push_back("delegate.handleOpenURL " + url);
+        return true;
+    }
+    void didReceiveRemoteNotification(const Value&) override { m_log.push_back("delegate.push"); }
+    void didBecomeActive() override { m_log.push_back("delegate.didBecomeActive"); }
+    void willResignActive() override { m_log.push_back("delegate.willResignActive"); }
+    void willTerminate() override { m_log.push_back("delegate.willTerminate"); }
+    void didReceiveMemoryWarning() override { m_log.push_back("delegate.memoryWarning"); }
+    void didFailToRegisterForRemoteNotifications(const std::string&) override { m_log.push_back("delegate.noPush"); }
+    LaunchOptions launch;
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::useManual();
+        options.offscreen = true;
+        options.virtualTime = true;
+        auto& center = NotificationCenter::defaultCenter();
+        for (const char* name : {Application::kDidBecomeActiveNotification, Application::kWillResignActiveNotification,
+                 Application::kWillTerminateNotification, Application::kDidReceiveMemoryWarningNotification})
+            center.addObserver(this, name, [this](const Notification& n) { log.push_back(n.name()); });
+        app = std::make_unique<Application>();
+        auto d = std::make_unique<LoggingDelegate>(log);
+        delegate = d.get();
+        app->setDelegate(std::move(d));
+    }
+    void TearDown() override
+    {
+        NotificationCenter::defaultCenter().removeObserver(this);
+        app.reset();
+        RunLoop::main().runPending();
+        Clock::useReal();
+        Screen::configure("tablet");
+    }
+    void start()
+    {
+        std::string error;
+        ASSERT_TRUE(app->start(options, error)) << error;
+    }
+    std::vector<std::string> take()
+    {
+        auto out = log;
+        log.clear();
+        return out;
+    }
+
+    Options options;
+    std::unique_ptr<Application> app;
+    LoggingDelegate* delegate = nullptr;
+    std::vector<std::string> log;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(ApplicationTest, LaunchHandsTheOpenUrlToTheDelegateAndBecomesActive)
+{
+    options.openUrl = "fb123456789012345://authorize#access_token=x";
+    options.device = "phone-retina";
+    start();
+    EXPECT_EQ(take(), (Log{"delegate.didFinishLaunching", "delegate.didBecomeActive",
+                          Application::kDidBecomeActiveNotification}));
+    ASSERT_TRUE(delegate->launch.url);
+    EXPECT_EQ(*delegate->launch.url, options.openUrl);
+    EXPECT_FALSE(delegate->launch.remoteNotification);
+    EXPECT_EQ(Screen::main().scale(), 2);
+    EXPECT_EQ(Application::shared(), app.get());
+    ASSERT_TRUE(app->window());
+    EXPECT_TRUE(app->window()->isOffscreen());
+    EXPECT_TRUE(app->isActive());
+
+    app->openURLFromOutside("fb123://later");
+    EXPECT_EQ(take(), (Log{"delegate.handleOpenURL fb123://later"}));
+}
+
+TEST_F(ApplicationTest, PushLaunchCarriesAPayload)
+{
+    options.pushLaunch = true;
+    start();
+    EXPECT_TRUE(delegate->launch.remoteNotification);
+    EXPECT_FALSE(delegate->launch.url);
+    app->receiveRemoteNotification(Value::dictionary());
+    app->registerForRemoteNotificationTypes(7);
+    RunLoop::main().runPending();
+    Log got = take();
+    EXPECT_EQ(Log(got.end() - 2, got.end()), (Log{"delegate.push", "delegate.noPush"}));
+}
+
+TEST_F(ApplicationTest, ResigningAndBecomingActivePostTheirNotificationsAfterTheDelegate)
+{
+    start();
+    take();
+    app->setActive(false);
+    app->setActive(false); // no change, no news
+    EXPECT_EQ(take(), (Log{"delegate.willResignActive", Application::kWillResignActiveNotification}));
+    app->setActive(true);
+    EXPECT_EQ(take(), (Log{"delegate.didBecomeActive", Application::kDidBecomeActiveNotification}));
+}
+
+TEST_F(ApplicationTest, QuitRunsWillTerminateOnceAfterTheScreenshot)
+{
+    auto shot = std::filesystem::temp_directory_path() / ("app-quit-" + std::to_string(getpid()) + ".png");
+    options.quitAfter = 2.0;
+    options.screenshot = shot.string();
+    bool shotBeforeTerminate = false;
+    NotificationCenter::defaultCenter().addObserver(this, Application::kWillTerminateNotification,
+        [&](const Notification&) { shotBeforeTerminate = std::filesystem::exists(shot); });
+    start();
+    double started = Clock::monotonic();
+    take();
+    app->runLoop();
+    EXPECT_NEAR(Clock::monotonic() - started, 2.0, 1e-6);
+    app->finish();
+    EXPECT_EQ(take(), (Log{"delegate.willResignActive", Application::kWillResignActiveNotification,
+                          "delegate.willTerminate", Application::kWillTerminateNotification}));
+    EXPECT_TRUE(shotBeforeTerminate);
+    EXPECT_TRUE(app->hasTerminated());
+    app->terminate();
+    app->setActive(true);
+    EXPECT_TRUE(take().empty());
+    std::filesystem::remove(shot);
+}
+
+TEST_F(ApplicationTest, SigtermEndsTheRunThroughWillTerminate)
+{
+    start();
+    take();
+    std::raise(SIGTERM); // caught: only a flag is set
+    app->runLoop();      // the pump sees it and quits
+    app->finish();
+    EXPECT_EQ(take(), (Log{"delegate.willResignActive", Application::kWillResignActiveNotification,
+                          "delegate.willTerminate", Application::kWillTerminateNotification}));
+    // The previous disposition is back once the run is over.
+    struct sigaction now = {};
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST_F(ApplicationTest, ScriptedMemoryWarningAndQuit)
+{
+    auto script = std::filesystem::temp_directory_path() / ("app-script-" + std::to_string(getpid()));
+    std::ofstream(script) << "at 1 memory-warning\nat 3 quit\n";
+    options.script = script.string();
+    options.quitAfter = 10;
+    start();
+    take();
+    app->runLoop();
+    app->finish();
+    EXPECT_EQ(take(), (Log{"delegate.memoryWarning", Application::kDidReceiveMemoryWarningNotification,
+                          "delegate.willResignActive", Application::kWillResignActiveNotification,
+                          "delegate.willTerminate", Application::kWillTerminateNotification}));
+    std::filesystem::remove(script);
+}
+
+TEST_F(ApplicationTest, MalformedScriptIsRefusedAtStart)
+{
+    auto script = std::filesystem::temp_directory_path() / ("app-bad-" + std::to_string(getpid()));
+    std::ofstream(script) << "at 1 tap 5 5\nat two quit\n";
+    options.script = script.string();
+    std::string error;
+    EXPECT_FALSE(app->start(options, error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_TRUE(log.empty());
+    std::filesystem::remove(script);
+}
+
+TEST_F(ApplicationTest, StoredValues)
+{
+    start();
+    app->setApplicationIconBadgeNumber(3);
+    EXPECT_EQ(app->applicationIconBadgeNumber(), 3);
+    app->setStatusBarHidden(true);
+    EXPECT_TRUE(app->isStatusBarHidden());
+    app->setIdleTimerDisabled(true);
+    EXPECT_TRUE(app->isIdleTimerDisabled());
+    app->setIdleTimerDisabled(false);
+    EXPECT_FALSE(app->isIdleTimerDisabled());
+}
+
+TEST(UrlOpenerTest, OnlyWebAddressesReachTheBrowserAndNeverThroughAShell)
+{
+    std::vector<std::vector<std::string>> launched;
+    UrlOpener opener([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return true;
+    });
+    EXPECT_TRUE(opener.openURL("http://example.com/about"));
+    EXPECT_TRUE(opener.openURL("HTTPS://example.com/a?b=c&d=$(reboot)"));
+    const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "fb://profile", "itms-apps://x", "", "http://",
+        "https:///path", "http://example.com/a b", "http://example.com/\n--help", "ftp://example.com", "-http://x"};
+    for (const char* url : refused)
+        EXPECT_FALSE(opener.openURL(url)) << url;
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", "http://example.com/about"}));
+    EXPECT_EQ(launched[1][1], "HTTPS://example.com/a?b=c&d=$(reboot)");
+    EXPECT_FALSE(UrlOpener::canOpenURL("file:///tmp/x.html"));
+
+    UrlOpener failing([](const std::vector<std::string>&) { return false; });
+    EXPECT_FALSE(failing.openURL("https://example.com"));
+}
+
+TEST_F(ApplicationTest, ApplicationOpensUrlsThroughItsOpener)
+{
+    std::vector<std::string> urls;
+    app->setUrlOpener(std::make_unique<UrlOpener>([&](const std::vector<std::string>& argv) {
+        urls.push_back(argv.at(1));
+        return true;
+    }));
+    EXPECT_FALSE(app->openURL("file:///etc/hosts"));
+    EXPECT_TRUE(app->openURL("https://example.com/"));
+    EXPECT_EQ(urls, std::vector<std::string>{"https://example.com/"});
+    EXPECT_TRUE(app->canOpenURL("http://example.com"));
+    EXPECT_FALSE(app->canOpenURL("fb://"));
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// Where things stand in the room. Everything is drawn in "stage" coordinates, which are the points of a
+// 320x480 phone screen; a tablet shows the same stage scaled up and shifted so that the picture on the
+// wall lands on the tablet's picture rectangle.
+#include <string>
+#include <vector>
+
+struct Rect {
+    double x, y, w, h;
+};
+
+struct Device {
+    std::string root;      // frame folder root in the bundle
+    std::string kind;      // "tablet" or "phone" (layout file)
+    int width, height;     // frame size in pixels
+    double pixelsPerPoint; // 2 on a retina phone
+    double stageScale;     // points per stage unit
+    double stageX, stageY; // stage origin in points
+};
+
+const std::vector<Device>& devices();
+
+namespace stage {
+// The picture hangs from a nail above its frame.
+constexpr Rect picture{205, 26, 76, 89};
+constexpr double nailX = 243, nailY = 16;
+// Swing zone: wider than the frame, centred on it, so the finger's x maps onto -75..75.
+constexpr Rect pictureSwing{175, 14, 136, 108};
+
+constexpr double hipX = 160, hipY = 335;             // body pivot
+constexpr double headX = 160, headY = 168;           // head centre at rest
+constexpr double shoulderRX = 124, shoulderRY = 250; // dog's right shoulder (screen left)
+constexpr double shoulderLX = 196, shoulderLY = 250;
+constexpr double hipRX = 140, hipRY = 326, hipLX = 180, hipLY = 326;
+constexpr double upperArm = 44, foreArm = 44;
+
+// Rest positions of the paws (on the armrests) and the feet (over the seat's edge).
+constexpr double restPawRX = 70, restPawLX = 250, restPawY = 276;
+constexpr double footRX = 131, footLX = 189, footY = 398;
+
+constexpr Rect table{276, 296, 52, 104};     // side table (top at y)
+constexpr Rect phoneBase{279, 274, 38, 24};  // telephone on the table
+constexpr Rect paperOnFloor{8, 382, 60, 28}; // folded newspaper
+// The open newspaper in the reading pose; the paws hold the middle of its side edges.
+constexpr Rect readingPaper{85, 171, 150, 126};
+} // namespace stage
+
+// The zones and buttons of the scene per device kind, in points of that device.
+struct LayoutEntry {
+    std::string key;
+    Rect frame;
+    std::string image; // buttons only
+};
+std::vector<LayoutEntry> layoutZones(const Device& d);
+std::vector<LayoutEntry> layoutButtons(const Device& d);
+Rect stageToPoints(const Device& d, Rect r);
