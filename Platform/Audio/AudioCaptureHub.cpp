@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioInputQueue.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace platform {
 
@@ -34,14 +35,16 @@ void AudioCaptureHub::deliver(const int16_t* samples, size_t frames, double time
 
 void AudioCaptureHub::waitUntilDelivered()
 {
-    std::vector<AudioInputQueue*> queues;
+    std::vector<std::function<void()>> waiters;
     {
+        // A registered queue is alive: it leaves the hub before it goes away.
         std::lock_guard lock(m_mutex);
-        queues = m_queues;
+        for (AudioInputQueue* queue : m_queues)
+            waiters.push_back(queue->idleWaiter());
     }
-    // Without the hub's lock: a callback may stop its own queue meanwhile.
-    for (AudioInputQueue* queue : queues)
-        queue->waitUntilIdle();
+    // Without the hub's lock: a callback may stop or dispose its own queue meanwhile.
+    for (auto& wait : waiters)
+        wait();
 }
 
 } // namespace platform

@@ -19,7 +19,6 @@ public:
     // On the device's thread: samples in the device format.
     void deliver(const int16_t* samples, size_t frames, double time);
     // Waits until every queue has handed its full buffers to its callback and the callback returned.
-    // Only from the thread that owns the queues (they cannot go away meanwhile).
     void waitUntilDelivered();
 
 private:

@@ -1,5 +1,6 @@
 #include "Platform/Audio/AudioEngine.h"
 
+#include "Platform/Audio/AudioCallFaults.h"
 #include "Platform/Audio/AudioCaptureSource.h"
 #include "Platform/Audio/AudioPlaybackSink.h"
 #include "Platform/Audio/FakeAudioDevice.h"
@@ -125,6 +126,7 @@ FakeAudioDevice& AudioEngine::installFakeDevice()
 {
     std::lock_guard lock(m_mutex);
     dropDevices();
+    AudioCallFaults::clear();
     auto fake = std::make_shared<FakeAudioDevice>(m_hub, m_mixer);
     installDevices(fake, fake);
     m_chosen = true;
@@ -135,6 +137,7 @@ void AudioEngine::reset()
 {
     std::lock_guard lock(m_mutex);
     dropDevices();
+    AudioCallFaults::clear();
     m_chosen = false;
 }
 

@@ -3,13 +3,9 @@
 #include "Platform/Audio/AudioQueueBuffer.h"
 #include "Platform/Audio/AudioTypes.h"
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace platform {
 
@@ -51,36 +47,21 @@ public:
 
     // Used by the capture devices: samples of the device format, on the device's thread.
     void receiveSamples(const int16_t* samples, size_t frames, double time);
-    // Blocks until every full buffer has been handed to the callback and the callback returned.
-    void waitUntilIdle();
+    // Blocks, when called, until every full buffer has been handed to the callback and the callback
+    // returned. The waiter stays valid even if the queue is disposed meanwhile (from its callback).
+    std::function<void()> idleWaiter() const;
 
 private:
     AudioInputQueue(const AudioStreamDescription& format, Callback callback, void* userData);
-    void workerLoop();
+    void stopNow();
     bool onWorkerThread() const;
 
-    struct Slot {
-        AudioQueueBuffer buffer;
-        std::unique_ptr<uint8_t[]> data;
-    };
-    struct Ready {
-        AudioQueueBuffer* buffer;
-        double startTime;
-    };
+    // Shared with the callback thread, so that a queue disposed from its own callback leaves the
+    // thread something valid to finish with.
+    struct State;
+    static void workerLoop(std::shared_ptr<State> state, AudioInputQueue* queue);
 
-    AudioStreamDescription m_format;
-    Callback m_callback;
-    void* m_userData;
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::vector<std::unique_ptr<Slot>> m_slots;
-    std::deque<AudioQueueBuffer*> m_enqueued; // the front one is being filled
-    double m_headStartTime = 0;
-    std::deque<Ready> m_ready;
-    bool m_running = false;
-    bool m_inCallback = false;
-    bool m_quit = false;
+    std::shared_ptr<State> m_state;
     std::thread m_thread;
 };
 

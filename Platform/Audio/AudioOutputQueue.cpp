@@ -1,5 +1,6 @@
 #include "Platform/Audio/AudioOutputQueue.h"
 
+#include "Platform/Audio/AudioCallFaults.h"
 #include "Platform/Audio/AudioEngine.h"
 #include "Platform/Foundation/RunLoop.h"
 
@@ -12,6 +13,8 @@ OSStatus AudioOutputQueue::newOutput(const AudioStreamDescription& format, Callb
     std::unique_ptr<AudioOutputQueue>& outQueue)
 {
     outQueue.reset();
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputNew))
+        return fault;
     if (!callback)
         return AudioError::kParam;
     if (!(format == AudioStreamDescription::deviceFormat()))
@@ -49,15 +52,14 @@ OSStatus AudioOutputQueue::allocateBufferWithPacketDescriptions(uint32_t byteSiz
     if (!outBuffer)
         return AudioError::kParam;
     *outBuffer = nullptr;
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputAllocateBuffer))
+        return fault;
     if (byteSize == 0)
         return AudioError::kParam;
-    auto slot = std::make_unique<Slot>();
-    slot->data.reset(new (std::nothrow) uint8_t[byteSize]);
-    if (!slot->data)
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[byteSize]());
+    if (!data)
         return AudioError::kParam;
-    std::memset(slot->data.get(), 0, byteSize);
-    slot->buffer.audioDataBytesCapacity = byteSize;
-    slot->buffer.audioData = slot->data.get();
+    auto slot = std::unique_ptr<Slot>(new Slot{AudioQueueBuffer{byteSize, data.get()}, std::move(data)});
     slot->buffer.packetDescriptionCapacity = numDescriptions;
     std::lock_guard lock(m_mutex);
     *outBuffer = &slot->buffer;
@@ -67,17 +69,22 @@ OSStatus AudioOutputQueue::allocateBufferWithPacketDescriptions(uint32_t byteSiz
 
 OSStatus AudioOutputQueue::enqueueBuffer(AudioQueueBuffer* buffer)
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputEnqueueBuffer))
+        return fault;
     std::lock_guard lock(m_mutex);
     if (!owns(buffer) || buffer->audioDataByteSize == 0 || buffer->audioDataByteSize > buffer->audioDataBytesCapacity)
         return AudioError::kParam;
-    if (std::find(m_enqueued.begin(), m_enqueued.end(), buffer) != m_enqueued.end())
+    if (std::any_of(m_enqueued.begin(), m_enqueued.end(), [&](const Enqueued& e) { return e.buffer == buffer; }))
         return AudioError::kBufferEnqueued;
-    m_enqueued.push_back(buffer);
+    // What plays is fixed now, whatever happens to the buffer's fields until it comes back.
+    m_enqueued.push_back({buffer, buffer->audioDataByteSize / 2 * 2});
     return AudioError::kNone;
 }
 
 OSStatus AudioOutputQueue::start()
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputStart))
+        return fault;
     std::lock_guard lock(m_mutex);
     switch (m_state) {
     case State::Starting:
@@ -103,6 +110,8 @@ OSStatus AudioOutputQueue::start()
 
 OSStatus AudioOutputQueue::stop(bool immediate)
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputStop))
+        return fault;
     std::lock_guard lock(m_mutex);
     if (!immediate) {
         bool silent = m_state == State::Paused || (m_state == State::Running && !m_heardInLastPull);
@@ -131,6 +140,8 @@ OSStatus AudioOutputQueue::stop(bool immediate)
 
 OSStatus AudioOutputQueue::pause()
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputPause))
+        return fault;
     std::lock_guard lock(m_mutex);
     if (m_state == State::Starting || m_state == State::Running)
         m_state = State::Paused;
@@ -139,6 +150,8 @@ OSStatus AudioOutputQueue::pause()
 
 OSStatus AudioOutputQueue::setVolume(float volume)
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputSetVolume))
+        return fault;
     if (volume != volume) // NaN
         return AudioError::kParam;
     m_volume = std::clamp(volume, 0.0f, 1.0f);
@@ -147,6 +160,8 @@ OSStatus AudioOutputQueue::setVolume(float volume)
 
 OSStatus AudioOutputQueue::addPropertyListener(Property property, PropertyListener listener, void* userData)
 {
+    if (OSStatus fault = AudioCallFaults::check(AudioCallFaults::Call::OutputAddPropertyListener))
+        return fault;
     if (property != Property::IsRunning || !listener)
         return AudioError::kParam;
     m_listeners.push_back({std::move(listener), userData});
@@ -226,8 +241,8 @@ void AudioOutputQueue::render(int32_t* mix, size_t frames, double time)
     size_t done = 0;
     m_heardInLastPull = !m_enqueued.empty();
     while (done < frames && !m_enqueued.empty()) {
-        AudioQueueBuffer* head = m_enqueued.front();
-        const uint32_t usable = head->audioDataByteSize / 2 * 2;
+        AudioQueueBuffer* head = m_enqueued.front().buffer;
+        const uint32_t usable = m_enqueued.front().bytes;
         const auto* samples = reinterpret_cast<const int16_t*>(static_cast<const uint8_t*>(head->audioData) + m_headOffset);
         size_t n = std::min<size_t>(frames - done, (usable - m_headOffset) / 2);
         if (volume >= 1.0f) {

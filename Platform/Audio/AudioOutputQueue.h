@@ -89,7 +89,11 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<Slot>> m_slots;
-    std::deque<AudioQueueBuffer*> m_enqueued;
+    struct Enqueued {
+        AudioQueueBuffer* buffer;
+        uint32_t bytes; // whole samples
+    };
+    std::deque<Enqueued> m_enqueued;
     uint32_t m_headOffset = 0; // bytes of the front buffer already played
     State m_state = State::Stopped;
     bool m_runReported = false; // "running" was posted for the current run

@@ -28,7 +28,7 @@ std::unique_ptr<SdlCaptureSource> SdlCaptureSource::create(AudioCaptureHub& hub)
 SdlCaptureSource::SdlCaptureSource(AudioCaptureHub& hub) : m_hub(hub)
 {
     m_available = SDL_GetNumAudioDevices(1) > 0;
-    m_pollTimer = RunLoop::main().scheduleTimer(1.0, true, [this] { poll(); });
+    m_pollTimer = RunLoop::main().scheduleTimer(2.0, true, [this] { poll(); });
 }
 
 SdlCaptureSource::~SdlCaptureSource() { finish(); }

@@ -12,7 +12,7 @@ class AudioCaptureHub;
 class Timer;
 
 // The system's default microphone through SDL, opened only while a queue captures; SDL converts its
-// rate and format to the device format. Whether a microphone exists is checked every second on the
+// rate and format to the device format. Whether a microphone exists is checked every two seconds on the
 // main run loop, so availability follows it being plugged in and out.
 class SdlCaptureSource : public AudioCaptureSource {
 public:

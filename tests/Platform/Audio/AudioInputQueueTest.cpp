@@ -1,5 +1,6 @@
 #include "AudioTestFixture.h"
 
+#include "Platform/Audio/AudioCallFaults.h"
 #include "Platform/Audio/AudioInputQueue.h"
 #include "Platform/Audio/WavReader.h"
 
@@ -218,6 +219,60 @@ TEST_F(AudioInputQueueTest, FailuresAreStatuses)
     EXPECT_FALSE(queue->isRunning());
     fake->setInputAvailable(true);
     EXPECT_EQ(queue->start(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioInputQueueTest, InjectedFailuresChangeNothingAndDisposalStillStops)
+{
+    fake->addCaptureSamples(std::vector<int16_t>(10 * 1103, 3));
+    auto queue = makeQueue(3);
+    AudioCallFaults::set(AudioCallFaults::Call::InputStart, AudioError::kNoDevice);
+    EXPECT_EQ(queue->start(), AudioError::kNoDevice);
+    EXPECT_FALSE(queue->isRunning());
+    AudioCallFaults::set(AudioCallFaults::Call::InputStart, 0);
+    ASSERT_EQ(queue->start(), 0);
+    loop().runFor(0.15);
+    EXPECT_EQ(capture.buffers.size(), 1u);
+
+    AudioCallFaults::set(AudioCallFaults::Call::InputStop, -50);
+    EXPECT_EQ(queue->stop(true), -50);
+    EXPECT_TRUE(queue->isRunning());
+    queue.reset(); // disposal stops whatever the stop answered
+    loop().runFor(0.5);
+    EXPECT_EQ(capture.buffers.size(), 1u);
+
+    AudioCallFaults::set(AudioCallFaults::Call::InputNew, AudioError::kUnsupportedFormat);
+    EXPECT_EQ(AudioInputQueue::newInput(AudioStreamDescription::deviceFormat(), onBuffer, &capture, queue),
+        AudioError::kUnsupportedFormat);
+    EXPECT_EQ(queue, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioInputQueueTest, CallbackMayDisposeItsOwnQueue)
+{
+    fake->addCaptureSamples(std::vector<int16_t>(5 * 1103, 9));
+    std::unique_ptr<AudioInputQueue> queue;
+    int calls = 0;
+    auto disposing = [&](void*, AudioInputQueue*, AudioQueueBuffer*, double, uint32_t) {
+        ++calls;
+        queue.reset();
+    };
+    ASSERT_EQ(AudioInputQueue::newInput(AudioStreamDescription::deviceFormat(), disposing, nullptr, queue), 0);
+    for (int i = 0; i < 3; ++i) {
+        AudioQueueBuffer* buffer = nullptr;
+        ASSERT_EQ(queue->allocateBuffer(kBufferBytes, &buffer), 0);
+        ASSERT_EQ(queue->enqueueBuffer(buffer), 0);
+    }
+    ASSERT_EQ(queue->start(), 0);
+    loop().runFor(0.55);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(queue, nullptr);
 }
 
 } // namespace

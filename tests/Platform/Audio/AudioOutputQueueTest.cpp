@@ -1,5 +1,6 @@
 #include "AudioTestFixture.h"
 
+#include "Platform/Audio/AudioCallFaults.h"
 #include "Platform/Audio/AudioOutputQueue.h"
 
 #include <algorithm>
@@ -298,6 +299,26 @@ TEST_F(AudioOutputQueueTest, FailuresAreStatuses)
     EXPECT_EQ(queue->volume(), 1.0f);
     EXPECT_EQ(queue->setVolume(-1.0f), 0);
     EXPECT_EQ(queue->volume(), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioOutputQueueTest, InjectedStartFailureChangesNothing)
+{
+    TestPlayer player;
+    player.source = ramp(3000);
+    player.create();
+    AudioCallFaults::set(AudioCallFaults::Call::OutputStart, AudioError::kNoDevice);
+    EXPECT_EQ(player.start(), AudioError::kNoDevice);
+    loop().runFor(0.5);
+    EXPECT_TRUE(player.reports.empty());
+    EXPECT_TRUE(nonSilent().empty());
+    AudioCallFaults::set(AudioCallFaults::Call::OutputStart, 0);
+    EXPECT_EQ(player.queue->start(), 0); // the buffers filled before are still there
+    loop().runFor(0.5);
+    EXPECT_EQ(nonSilent(), player.source);
 }
 
 } // namespace
