@@ -3,6 +3,7 @@
 #include "Classes/Engine/AudioSessionListener.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
+#include "Platform/Audio/AudioCallFaults.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Support/PlaybackTestSupport.h"
@@ -148,7 +149,7 @@ TEST_F(SpeakHereControllerTest, ReplyPlaysOnceAndASecondPlayStopsIt)
     EXPECT_TRUE(spy.events.empty());
 }
 
-TEST_F(SpeakHereControllerTest, StartWithoutAQueueIsReportedAndEndsAtOnce)
+TEST_F(SpeakHereControllerTest, FailedStartsAreReportedAndEndAtOnce)
 {
     make();
     NotificationSpy spy({"playbackQueueResumed"});
@@ -156,6 +157,20 @@ TEST_F(SpeakHereControllerTest, StartWithoutAQueueIsReportedAndEndsAtOnce)
     controller->play();
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("ERROR STARTING AUDIO QUEUE! "), std::string::npos) << printed;
+    EXPECT_FALSE(controller->player()->WasQueueStarted());
+    EXPECT_TRUE(spy.events.empty());
+
+    // A queue that refuses to start: the scene's wait for the sound ends at once.
+    captureReply();
+    platform::AudioCallFaults::set(platform::AudioCallFaults::Call::OutputStart, platform::AudioError::kIO);
+    testing::internal::CaptureStderr();
+    controller->play();
+    printed = testing::internal::GetCapturedStderr();
+    platform::AudioCallFaults::clear();
+    EXPECT_NE(printed.find("ERROR STARTING AUDIO QUEUE! " + std::to_string(platform::AudioError::kIO)), std::string::npos)
+        << printed;
+    EXPECT_FALSE(controller->player()->WasQueueStarted());
+    loop().runFor(0.5);
     EXPECT_FALSE(controller->player()->WasQueueStarted());
     EXPECT_TRUE(spy.events.empty());
 }
