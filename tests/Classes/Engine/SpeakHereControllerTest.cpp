@@ -149,6 +149,36 @@ TEST_F(SpeakHereControllerTest, ReplyPlaysOnceAndASecondPlayStopsIt)
     EXPECT_TRUE(spy.events.empty());
 }
 
+// The listen-talk cycle during a performance recording: the listening span is cut out of the recording and
+// the reply that follows lands where the listening began.
+TEST_F(SpeakHereControllerTest, RecordedReplyFollowsTheCutListeningSpan)
+{
+    make();
+    fake->addCaptureSamples(utterance(1.0));
+    controller->record();
+    SoundProcessing* processor = controller->recorder()->GetSoundProcessing();
+    ASSERT_TRUE(loop().runUntil([&] { return processor->IsSpeechStarted(); }, 2.0));
+    recording().markListeningStart();
+    const int32_t mark = recording().startListeningAudioFrame();
+    ASSERT_GT(mark, 0);
+    ASSERT_TRUE(loop().runUntil([&] { return controller->recorder()->IsTalkBufferReady(); }, 5.0));
+    recording().markListeningStop();
+    EXPECT_NEAR(recording().recordingTime() * 11025, mark, 1.0);
+
+    controller->record();
+    controller->setupPlayerWithRecordBuffer();
+    Samples reply = readAll(*processor);
+    ASSERT_GT(reply.size(), 5000u);
+    controller->play();
+    ASSERT_TRUE(loop().runUntil([&] { return !controller->player()->WasQueueStarted(); }, 20.0));
+
+    Samples all = recorded(0, size_t(AnimRecording::kNumberOfFramesMax));
+    long at = find(all, reply);
+    ASSERT_GE(at, 0);
+    EXPECT_NEAR(double(at), double(mark), 1.0);
+    EXPECT_EQ(Samples(all.begin(), all.begin() + at), Samples(size_t(at), 0));
+}
+
 TEST_F(SpeakHereControllerTest, FailedStartsAreReportedAndEndAtOnce)
 {
     make();
