@@ -3,6 +3,7 @@
 #include "Classes/Engine/AudioSessionListener.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
+#include "Platform/Audio/AudioCallFaults.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Support/PlaybackTestSupport.h"
@@ -148,7 +149,37 @@ TEST_F(SpeakHereControllerTest, ReplyPlaysOnceAndASecondPlayStopsIt)
     EXPECT_TRUE(spy.events.empty());
 }
 
-TEST_F(SpeakHereControllerTest, StartWithoutAQueueIsReportedAndEndsAtOnce)
+// The listen-talk cycle during a performance recording: the listening span is cut out of the recording and
+// the reply that follows lands where the listening began.
+TEST_F(SpeakHereControllerTest, RecordedReplyFollowsTheCutListeningSpan)
+{
+    make();
+    fake->addCaptureSamples(utterance(1.0));
+    controller->record();
+    SoundProcessing* processor = controller->recorder()->GetSoundProcessing();
+    ASSERT_TRUE(loop().runUntil([&] { return processor->IsSpeechStarted(); }, 2.0));
+    recording().markListeningStart();
+    const int32_t mark = recording().startListeningAudioFrame();
+    ASSERT_GT(mark, 0);
+    ASSERT_TRUE(loop().runUntil([&] { return controller->recorder()->IsTalkBufferReady(); }, 5.0));
+    recording().markListeningStop();
+    EXPECT_NEAR(recording().recordingTime() * 11025, mark, 1.0);
+
+    controller->record();
+    controller->setupPlayerWithRecordBuffer();
+    Samples reply = readAll(*processor);
+    ASSERT_GT(reply.size(), 5000u);
+    controller->play();
+    ASSERT_TRUE(loop().runUntil([&] { return !controller->player()->WasQueueStarted(); }, 20.0));
+
+    Samples all = recorded(0, size_t(AnimRecording::kNumberOfFramesMax));
+    long at = find(all, reply);
+    ASSERT_GE(at, 0);
+    EXPECT_NEAR(double(at), double(mark), 1.0);
+    EXPECT_EQ(Samples(all.begin(), all.begin() + at), Samples(size_t(at), 0));
+}
+
+TEST_F(SpeakHereControllerTest, FailedStartsAreReportedAndEndAtOnce)
 {
     make();
     NotificationSpy spy({"playbackQueueResumed"});
@@ -156,6 +187,20 @@ TEST_F(SpeakHereControllerTest, StartWithoutAQueueIsReportedAndEndsAtOnce)
     controller->play();
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("ERROR STARTING AUDIO QUEUE! "), std::string::npos) << printed;
+    EXPECT_FALSE(controller->player()->WasQueueStarted());
+    EXPECT_TRUE(spy.events.empty());
+
+    // A queue that refuses to start: the scene's wait for the sound ends at once.
+    captureReply();
+    platform::AudioCallFaults::set(platform::AudioCallFaults::Call::OutputStart, platform::AudioError::kIO);
+    testing::internal::CaptureStderr();
+    controller->play();
+    printed = testing::internal::GetCapturedStderr();
+    platform::AudioCallFaults::clear();
+    EXPECT_NE(printed.find("ERROR STARTING AUDIO QUEUE! " + std::to_string(platform::AudioError::kIO)), std::string::npos)
+        << printed;
+    EXPECT_FALSE(controller->player()->WasQueueStarted());
+    loop().runFor(0.5);
     EXPECT_FALSE(controller->player()->WasQueueStarted());
     EXPECT_TRUE(spy.events.empty());
 }
