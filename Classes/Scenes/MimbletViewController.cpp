@@ -2,6 +2,7 @@
 
 #include "Classes/Engine/AQPlayer.h"
 #include "Classes/Engine/AQRecorder.h"
+#include "Classes/Engine/RecordingAnimation.h"
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/TalkAnimation.h"
@@ -139,6 +140,13 @@ void MimbletViewController::setTalkAnimation(std::shared_ptr<TalkAnimation> anim
             m_talkAnimation->setLock(nullptr);
     }
     m_talkAnimation = std::move(animation);
+}
+
+void MimbletViewController::setRecAnimation(std::shared_ptr<RecordingAnimation> animation)
+{
+    if (animation)
+        animation->setDelegate(this);
+    m_recAnimation = std::move(animation);
 }
 
 void MimbletViewController::setListeningAnim(std::shared_ptr<SoundAnimation> animation)
@@ -545,7 +553,7 @@ void MimbletViewController::animationDidFinish(SoundAnimation* animation)
     if (shouldStopPlayingAudioAfterAnimation(animation))
         stopPlayingAudio();
     bool isReplay = animation && animation == m_recAnimation.get();
-    if (!isReplay && showStartImage) {
+    if (!dynamic_cast<RecordingAnimation*>(animation) && showStartImage) {
         if (m_myAnimatedView)
             m_myAnimatedView->setImage(SoundAnimation::animationStartImage());
         AnimRecording::sharedRecording().addImage(SoundAnimation::animationStartImagePath());

@@ -16,6 +16,7 @@ class Label;
 class Notification;
 class Touch;
 }
+class RecordingAnimation;
 class SoundAnimation;
 class SpeakHereController;
 class TalkAnimation;
@@ -106,8 +107,9 @@ public:
     void setTalkAnimation(std::shared_ptr<TalkAnimation> animation);
     const std::shared_ptr<SoundAnimation>& listeningAnim() const { return m_listeningAnim; }
     void setListeningAnim(std::shared_ptr<SoundAnimation> animation);
-    const std::shared_ptr<SoundAnimation>& recAnimation() const { return m_recAnimation; }
-    void setRecAnimation(std::shared_ptr<SoundAnimation> animation) { m_recAnimation = std::move(animation); }
+    // The replay of the last recording; made by the character's scene.
+    const std::shared_ptr<RecordingAnimation>& recAnimation() const { return m_recAnimation; }
+    void setRecAnimation(std::shared_ptr<RecordingAnimation> animation);
     const std::vector<std::shared_ptr<SoundAnimation>>& animations() const { return m_animations; }
     // The animation on screen now; null after a pause.
     std::shared_ptr<SoundAnimation> currAnimation() const { return m_currAnimation.lock(); }
@@ -218,7 +220,7 @@ private:
     bool m_animationsLoaded = false;
     std::shared_ptr<TalkAnimation> m_talkAnimation;
     std::shared_ptr<SoundAnimation> m_listeningAnim;
-    std::shared_ptr<SoundAnimation> m_recAnimation;
+    std::shared_ptr<RecordingAnimation> m_recAnimation;
     std::weak_ptr<SoundAnimation> m_currAnimation;
     std::shared_ptr<platform::ImageView> m_myAnimatedView;
     std::unique_ptr<SpeakHereController> m_audioController;

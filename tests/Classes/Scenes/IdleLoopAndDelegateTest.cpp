@@ -1,5 +1,7 @@
 #include "SceneFixture.h"
 
+#include "Classes/Engine/RecordingAnimation.h"
+
 #include <algorithm>
 
 namespace scenes {
@@ -140,11 +142,21 @@ TEST_F(SceneTest, AnimationEndsAndFollowUps)
     RunLoop::main().runFor(1.0);
     EXPECT_EQ(scene->idleSteps.size(), steps + 1);
 
-    // The replay: nothing interrupts it, and its end goes to the replay controls without an idle step.
-    scene->setRecAnimation(scene->yawn);
-    scene->playAnimation(scene->yawn);
-    EXPECT_FALSE(scene->canPlayAnimation(scene->blink.get()));
+    // The replay of a short recording: nothing interrupts it, and its end goes to the replay controls,
+    // without the start image or an idle step.
+    AnimRecording& recording = AnimRecording::sharedRecording();
+    recording.startRecording();
+    scene->playAnimation(scene->blink);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return scene->ended.size() == 3; }, 2));
+    recording.stopRecording();
+    ASSERT_FALSE(recording.imagePaths().empty());
+    auto replay = std::make_shared<RecordingAnimation>(recording);
+    scene->setRecAnimation(replay);
+    scene->playAnimation(replay);
+    EXPECT_TRUE(current(replay));
+    EXPECT_EQ(shown().folder, kBlink) << "the recorded blink replays";
+    EXPECT_FALSE(scene->canPlayAnimation(scene->blink.get()));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return scene->ended.size() == 4; }, 3));
     EXPECT_EQ(made->replayStops, 1);
     EXPECT_FALSE(pending("appLoop"));
     EXPECT_TRUE(scene->canPlayAnimation(scene->blink.get()));
