@@ -285,17 +285,19 @@ OSStatus AQPlayer::StopQueue()
     if (!mQueue)
         return AudioError::kParam;
     OSStatus status = mQueue->stop(true);
-    // The queue dropped what it held: a resume plays on from the first packet not heard.
-    int64_t resumeAt = mCurrentPacket;
-    for (int i = 0; i < kNumberBuffers; ++i) {
-        if (mBufferHeld[size_t(i)])
-            resumeAt = std::min(resumeAt, mBufferPacket[size_t(i)]);
-    }
-    mCurrentPacket = resumeAt;
-    mBufferHeld.fill(false);
-    mPaused = false;
-    if (status != 0 && status != AudioError::kParam)
+    if (status == 0) {
+        // The queue dropped what it held: a resume plays on from the first packet not heard.
+        int64_t resumeAt = mCurrentPacket;
+        for (int i = 0; i < kNumberBuffers; ++i) {
+            if (mBufferHeld[size_t(i)])
+                resumeAt = std::min(resumeAt, mBufferPacket[size_t(i)]);
+        }
+        mCurrentPacket = resumeAt;
+        mBufferHeld.fill(false);
+        mPaused = false;
+    } else if (status != AudioError::kParam) {
         platform::log("ERROR STOPPING QUEUE! %d\n", int(status));
+    }
     return status;
 }
 

@@ -307,8 +307,8 @@ void AnimRecording::processImagesWithTime()
     mImagePaths.clear();
     clearAudioBufferFromRecordingTime(true);
 
-    // Whole seconds, always 0.7 s to 1.6 s longer than what was recorded.
-    double tenths = std::trunc(recordingTime() * 10.0);
+    // Whole seconds: 7 to 16 frames more than the tenths recorded.
+    double tenths = std::trunc(recordingTime() * 10.0 + kFrameTolerance);
     int64_t frames = tenths > 0 ? static_cast<int64_t>(tenths) : 0;
     int64_t rest = frames % 10;
     if (rest == 0)

@@ -139,6 +139,7 @@ protected:
         fake = &platform::AudioEngine::shared().installFakeDevice();
         folder = std::filesystem::temp_directory_path() / ("playback-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
+        recording().setStartImagePathProvider([] { return std::string("start.jpg"); });
         recording().reInitForNewRecording();
         recording().startRecording();
     }

@@ -1,5 +1,6 @@
 #include "Classes/Engine/AQPlayer.h"
 #include "Classes/Engine/AQRecorder.h"
+#include "Platform/Audio/AudioCallFaults.h"
 #include "Support/PlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 using namespace playback;
+using platform::AudioCallFaults;
 using platform::AudioStreamDescription;
 using platform::Clock;
 
@@ -204,6 +206,62 @@ TEST_F(AQPlayerTest, MissingOrForeignFilesAreRefusedAndAStartFailsAtOnce)
         EXPECT_TRUE(spy.events.empty());
     }
     EXPECT_EQ(recording().currentAudioFrame(), 0);
+}
+
+TEST_F(AQPlayerTest, QueueSetUpFailuresArePrintedAndLeaveNoQueue)
+{
+    struct Row {
+        AudioCallFaults::Call call;
+        const char* printed;
+    };
+    std::string path = writeWav(folder / "bark.wav", ramp(5000));
+    for (Row r : {Row {AudioCallFaults::Call::OutputNew, "Error: AudioQueueNew failed ('nodv')"},
+             Row {AudioCallFaults::Call::OutputAddPropertyListener, "Error: adding property listener ('nodv')"},
+             Row {AudioCallFaults::Call::OutputAllocateBuffer, "Error: AudioQueueAllocateBuffer failed ('nodv')"},
+             Row {AudioCallFaults::Call::OutputSetVolume, "Error: set queue volume ('nodv')"}}) {
+        SCOPED_TRACE(r.printed);
+        AudioCallFaults::set(r.call, platform::AudioError::kNoDevice);
+        AQPlayer player;
+        testing::internal::CaptureStderr();
+        player.CreateQueueForFile(path);
+        std::string printed = testing::internal::GetCapturedStderr();
+        AudioCallFaults::clear();
+        EXPECT_NE(printed.find(r.printed), std::string::npos) << printed;
+        EXPECT_FALSE(player.IsInitialized());
+        EXPECT_EQ(player.Queue(), nullptr);
+        EXPECT_NE(player.StartQueue(false), 0);
+        EXPECT_FALSE(player.WasQueueStarted());
+    }
+}
+
+TEST_F(AQPlayerTest, FailedStartEndsTheWaitAndDisposesTheQueue)
+{
+    NotificationSpy spy({"playbackQueueStarted", "playbackQueueStopped"});
+    AQPlayer player;
+    player.CreateQueueForFile(writeWav(folder / "bark.wav", ramp(5000)));
+    AudioCallFaults::set(AudioCallFaults::Call::OutputStart, platform::AudioError::kIO);
+    EXPECT_EQ(player.StartQueue(false), platform::AudioError::kIO);
+    AudioCallFaults::clear();
+    EXPECT_FALSE(player.WasQueueStarted());
+    EXPECT_EQ(player.Queue(), nullptr);
+    EXPECT_FALSE(player.IsInitialized());
+    loop().runFor(1.0);
+    EXPECT_TRUE(spy.events.empty());
+    EXPECT_NE(player.StartQueue(false), 0);
+
+    // A stop the queue refuses is printed; one on a queue that is gone is not.
+    player.CreateQueueForFile(writeWav(folder / "bark.wav", ramp(5000)));
+    ASSERT_EQ(player.StartQueue(false), 0);
+    AudioCallFaults::set(AudioCallFaults::Call::OutputStop, platform::AudioError::kIO);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(player.StopQueue(), platform::AudioError::kIO);
+    AudioCallFaults::set(AudioCallFaults::Call::OutputStop, platform::AudioError::kParam);
+    EXPECT_EQ(player.StopQueue(), platform::AudioError::kParam);
+    std::string printed = testing::internal::GetCapturedStderr();
+    AudioCallFaults::clear();
+    EXPECT_NE(printed.find("ERROR STOPPING QUEUE! " + std::to_string(platform::AudioError::kIO)), std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("ERROR STOPPING QUEUE! -50"), std::string::npos) << printed;
 }
 
 TEST_F(AQPlayerTest, StartWithNothingToPlayReportsStoppedAtOnce)

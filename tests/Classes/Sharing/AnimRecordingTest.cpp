@@ -49,7 +49,7 @@ TEST_F(AnimRecordingTest, FrameListIsFilledUpToWholeSecondsWithMatchingAudio)
         double seconds;
         size_t frames;
     };
-    for (Case c : {Case { 12.34, 130 }, Case { 12.45, 140 }, Case { 12.0, 130 }, Case { 0.05, 10 }, Case { 3.99, 50 }}) {
+    for (Case c : {Case { 12.34, 130 }, Case { 12.45, 140 }, Case { 12.0, 130 }, Case { 0.05, 10 }, Case { 3.99, 50 }, Case { 12.4, 140 }, Case { 0.3, 10 }, Case { 0.4, 20 }}) {
         SCOPED_TRACE(c.seconds);
         recording->startRecording();
         recording->addImage(std::string("a.jpg"));
