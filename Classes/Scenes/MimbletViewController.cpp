@@ -949,7 +949,7 @@ void MimbletViewController::showGrid()
     if (modalViewController() || AnimRecording::sharedRecording().isRecording())
         return;
     QzAnalitics::event("GridShow");
-    mainLoop().performAfter(this, kShowAppsGrid, kShowGridButtonDelay, [this] { showAppsGrid(); });
+    mainLoop().performAfter(this, kShowAppsGrid, kShowGridActionDelay, [this] { showAppsGrid(); });
 }
 
 void MimbletViewController::touchHead()
