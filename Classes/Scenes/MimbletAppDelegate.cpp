@@ -2,8 +2,9 @@
 
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Engine/SoundAnimation.h"
-#include "Classes/Scenes/MimbletViewController.h"
+#include "Classes/Scenes/TavrinViewController.h"
 #include "Classes/Sharing/SharingSessionData.h"
+#include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -48,6 +49,7 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
     if (platform::Application* application = platform::Application::shared())
         application->setStatusBarHidden(true);
     platform::AnalyticsClient::shared().startSession(platform::Settings::shared(), platform::Screen::main().isTablet());
+    m_characterStatus = std::make_shared<TavStatus>();
 
     m_didStartViaOpenUrl = options.url.has_value();
     if (options.url)
@@ -111,7 +113,11 @@ void MimbletAppDelegate::handleUrl(const std::string& url)
 void MimbletAppDelegate::initMainView()
 {
     QzAnalitics::sharedQzAnalitics();
-    m_viewController = std::make_shared<MimbletViewController>();
+    auto scene = std::make_shared<TavrinViewController>();
+    // The scene keeps its mode in the shared status.
+    if (auto status = std::dynamic_pointer_cast<TavStatus>(m_characterStatus))
+        scene->setTavStatus(std::move(status));
+    m_viewController = std::move(scene);
     m_navController = std::make_shared<platform::NavigationController>(m_viewController);
     m_navController->setNavigationBarHidden(true);
     m_navController->setBarStyle(2);

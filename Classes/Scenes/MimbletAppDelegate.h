@@ -11,12 +11,13 @@ class NavigationController;
 class ViewController;
 class Window;
 }
+class CharacterStatus;
 class MimbletViewController;
 class SharingSessionData;
 
 // The application's delegate: it runs the launch sequence, owns the objects that live as long as the app
 // and that the scenes, the sharing flows and the store reach through it (the scene, its navigation
-// controller, the sharing state), remembers how the app was launched, and saves the sharing state on the
+// controller, the sharing state, the character status), remembers how the app was launched, and saves the sharing state on the
 // way out. Becoming active and resigning are the scene's business (it observes the application's
 // notifications). Main thread only.
 class MimbletAppDelegate : public platform::ApplicationDelegate {
@@ -55,6 +56,8 @@ public:
     // The navigation controller's top controller; the scene when there is no navigation controller.
     platform::ViewController* topViewController() const;
     const std::shared_ptr<SharingSessionData>& sharingSessionData() const { return m_sharingSessionData; }
+    const std::shared_ptr<CharacterStatus>& characterStatus() const { return m_characterStatus; }
+    void setCharacterStatus(std::shared_ptr<CharacterStatus> status) { m_characterStatus = std::move(status); }
     const std::optional<std::string>& startUrl() const { return m_startUrl; }
     bool isSingleSignOnStart() const { return m_isSingleSignOnStart; }
     void setIsSingleSignOnStart(bool value) { m_isSingleSignOnStart = value; }
@@ -67,8 +70,9 @@ private:
 
     bool m_silenceStandardStreams;
     std::shared_ptr<platform::Window> m_window;
-    // The sharing state comes first: the scene may still use it while it goes away.
+    // The sharing state and the status come first: the scene may still use them while it goes away.
     std::shared_ptr<SharingSessionData> m_sharingSessionData;
+    std::shared_ptr<CharacterStatus> m_characterStatus;
     std::shared_ptr<MimbletViewController> m_viewController;
     std::shared_ptr<platform::NavigationController> m_navController;
     std::optional<std::string> m_startUrl;

@@ -3,6 +3,8 @@
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Scenes/MimbletViewController.h"
+#include "Classes/Scenes/TavrinViewController.h"
+#include "Classes/Store/TavStatus.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Platform/Audio/AudioEngine.h"
 #include "Platform/Foundation/Clock.h"
@@ -166,6 +168,12 @@ TEST_F(MimbletAppDelegateTest, SceneIsTheRootOfABarlessNavigationControllerInThe
     EXPECT_EQ(delegate->navController()->view()->superview(), app->window().get());
     EXPECT_TRUE(delegate->viewController()->isViewLoaded());
     EXPECT_TRUE(app->isStatusBarHidden());
+
+    // The dog's scene keeps its mode in the status the delegate owns.
+    auto scene = std::dynamic_pointer_cast<TavrinViewController>(delegate->viewController());
+    ASSERT_TRUE(scene);
+    ASSERT_TRUE(delegate->characterStatus());
+    EXPECT_EQ(scene->tavStatus().get(), delegate->characterStatus().get());
 }
 
 // The sharing state changes in memory and reaches the file once, on the way out; the will-terminate
