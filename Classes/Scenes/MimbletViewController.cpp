@@ -1,25 +1,40 @@
 #include "Classes/Scenes/MimbletViewController.h"
 
 #include "Classes/Engine/AQPlayer.h"
+#include "Classes/Engine/QzAnalitics.h"
+#include "Classes/Engine/QzMimoAnalitics.h"
+#include "Classes/Engine/UIDeviceHardware.h"
 #include "Classes/Engine/AQRecorder.h"
 #include "Classes/Engine/RecordingAnimation.h"
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Scenes/TouchS.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/fft/SoundProcessing.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Localized.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Random.h"
+#include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/Value.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Font.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/Touch.h"
+#include "Platform/UI/TouchEvent.h"
 #include "Platform/UI/View.h"
+#include "Platform/UI/ViewAnimation.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -30,6 +45,8 @@ const char* const kResumeListeningFlag = "resumeListeningFlag";
 const char* const kStartRecordingAfterInt = "startRecordingAfterInt";
 const char* const kAppLoop = "appLoop";
 const char* const kPlaybackQueueStarted = "playbackQueueStarted";
+const char* const kCheckIfHitTouch = "checkIfHitTouch";
+const char* const kShowAppsGrid = "showAppsGrid";
 
 platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
 
@@ -41,6 +58,10 @@ MimbletViewController::~MimbletViewController()
 {
     mainLoop().cancelAll(this);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    // The controls may outlive the scene in a view someone still holds: they must not call it.
+    for (const auto* control : { &m_recordVideoButton, &m_aboutButton, &m_btnGrid, &m_btnHead, &m_btnStomach })
+        if (*control)
+            (*control)->removeTarget(this);
     // The animations outlive the scene only in their other owners' hands: they must not call it back.
     auto forget = [this](const std::shared_ptr<SoundAnimation>& animation) {
         if (animation && animation->delegate() == this)
@@ -62,27 +83,211 @@ MimbletViewController::~MimbletViewController()
     }
 }
 
+// ---- Construction and the view's life
+
+void MimbletViewController::initWithNibName()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    initCharacterController();
+}
+
+void MimbletViewController::loadView()
+{
+    // In place of the scene's nib: the controls it supplies, in the frames of the device kind.
+    bool tablet = platform::Screen::main().isTablet();
+    platform::Rect screen = tablet ? platform::Rect(0, 0, 768, 1024) : platform::Rect(0, 0, 320, 480);
+    auto root = std::make_shared<platform::View>(screen);
+    m_sceneLayout = SceneLayout::load();
+
+    m_backgroundImage = std::make_shared<platform::ImageView>(screen);
+    m_backgroundImage->setContentMode(platform::ContentMode::AspectFit);
+    root->addSubview(m_backgroundImage);
+
+    // The head and belly are zones: their buttons are never seen and leave every finger to the character.
+    auto zoneButton = [&](const char* zone, void (MimbletViewController::*action)()) {
+        auto button = platform::Button::buttonWithType(platform::ButtonType::Custom);
+        if (std::optional<platform::Rect> frame = m_sceneLayout.zone(zone))
+            button->setFrame(*frame);
+        else if (!m_sceneLayout.isEmpty())
+            platform::log("MimbletViewController: the layout has no \"%s\" zone\n", zone);
+        button->setHidden(true);
+        button->setUserInteractionEnabled(false);
+        button->addTarget(this, platform::ControlEvent::TouchUpInside, [this, action] { (this->*action)(); });
+        root->addSubview(button);
+        return button;
+    };
+    m_btnHead = zoneButton("head", &MimbletViewController::touchHead);
+    m_btnStomach = zoneButton("stomach", &MimbletViewController::touchStomach);
+
+    m_btnGrid = platform::Button::buttonWithType(platform::ButtonType::Custom);
+    m_btnGrid->setFrame(tablet ? platform::Rect(648, 240, 120, 120) : platform::Rect(260, 120, 60, 60));
+    m_btnGrid->setHidden(true);
+    m_btnGrid->addTarget(this, platform::ControlEvent::TouchUpInside, [this] { showGrid(); });
+    root->addSubview(m_btnGrid);
+
+    m_aboutButton = platform::Button::buttonWithType(platform::ButtonType::Custom);
+    m_aboutButton->setFrame(tablet ? platform::Rect(140, 135, 50, 50) : platform::Rect(60, 60, 40, 40));
+    m_aboutButton->setImage(platform::Image::named(tablet ? "Info2Ipad.png" : "Info2.png"));
+    m_aboutButton->setHidden(true);
+    root->addSubview(m_aboutButton);
+
+    m_lblStatus = std::make_shared<platform::Label>(platform::Rect(0, screen.height() - 30, screen.width(), 30));
+    m_lblStatus->setHidden(true);
+    root->addSubview(m_lblStatus);
+
+    setView(root);
+}
+
+void MimbletViewController::viewDidLoad()
+{
+    platform::ViewController::viewDidLoad();
+    initWithNibName();
+    bool tablet = platform::Screen::main().isTablet();
+    m_screenWidth = tablet ? 768 : 320;
+    m_screenHeight = tablet ? 1024 : 480;
+    m_modelType = getDeviceType();
+    m_randomAnimationDelayAddedTime = 10;
+    m_randomAnimationDelayVariableTime = 15;
+    m_violenceEnabled = platform::UserDefaults::standard().boolForKey("violence_enabled", true);
+    loadAnimations();
+    if (m_lblStatus)
+        m_lblStatus->setHidden(true);
+    m_touchesArray.reserve(10);
+    if (!m_didViewUnload && !m_didStartViaOpenURL) {
+        // The apps grid comes first; the views are built when it closes (or at once without one).
+        mainLoop().performAfter(this, kShowAppsGrid, kShowGridDelay, [this] { showAppsGrid(); });
+        return;
+    }
+    initViews();
+}
+
+void MimbletViewController::viewDidUnload()
+{
+    platform::ViewController::viewDidUnload();
+    m_didViewUnload = true;
+    // An animation still drawing into the animation view must not outlive it.
+    if (std::shared_ptr<SoundAnimation> current = currAnimation())
+        current->setAnimationPaused(true);
+    forgetControls();
+    if (m_backgroundImage) {
+        m_backgroundImage->removeFromSuperview();
+        m_backgroundImage.reset();
+    }
+    if (m_myAnimatedView) {
+        m_myAnimatedView->removeFromSuperview();
+        m_myAnimatedView.reset();
+    }
+    if (m_adParentView) {
+        m_adParentView->removeFromSuperview();
+        m_adParentView.reset();
+    }
+    m_touchesArray.clear();
+}
+
+void MimbletViewController::forgetControls()
+{
+    auto forget = [this](auto& control) {
+        if (!control)
+            return;
+        control->removeTarget(this);
+        control->removeFromSuperview();
+        control.reset();
+    };
+    forget(m_btnHead);
+    forget(m_btnStomach);
+    forget(m_btnGrid);
+    forget(m_aboutButton);
+    forget(m_recordVideoButton);
+    if (m_countDownLabel) {
+        m_countDownLabel->removeFromSuperview();
+        m_countDownLabel.reset();
+    }
+    if (m_lblStatus) {
+        m_lblStatus->removeFromSuperview();
+        m_lblStatus.reset();
+    }
+}
+
+void MimbletViewController::viewDidAppear(bool animated)
+{
+    platform::ViewController::viewDidAppear(animated);
+    m_isViewControllerVisible = true;
+}
+
+void MimbletViewController::viewWillDisappear(bool animated)
+{
+    platform::ViewController::viewWillDisappear(animated);
+    m_isViewControllerVisible = false;
+    m_isDisappearing = true;
+}
+
+void MimbletViewController::viewDidDisappear(bool animated)
+{
+    platform::ViewController::viewDidDisappear(animated);
+    m_isDisappearing = false;
+}
+
+bool MimbletViewController::shouldAutorotateToInterfaceOrientation(int orientation) const
+{
+    if (platform::Screen::main().isTablet())
+        return orientation == 1 || orientation == 2;
+    return orientation == 1;
+}
+
 // ---- Building
 
 void MimbletViewController::initViews()
 {
+    std::shared_ptr<platform::View> root = view();
     if (m_myAnimatedView)
         return;
+    bool tablet = platform::Screen::main().isTablet();
+    bool firstBuild = !m_didViewUnload;
+
+    if (m_recordVideoButton) {
+        m_recordVideoButton->removeTarget(this);
+        m_recordVideoButton->removeFromSuperview();
+    }
+    m_recordVideoButton = platform::Button::buttonWithType(platform::ButtonType::Custom);
     m_randomAnimationDelay = 1.0f;
+    positionRecordAndAboutButton();
+    if (tablet)
+        m_recButtonAnimImages = { "RecButton0-120.png", "RecButton2-120.png" };
+    else
+        m_recButtonAnimImages = { "RecButton0.png", "RecButton2.png" };
+    setRecButtonImage(tablet ? "RecButton1-120.png" : "RecButton1.png", false);
     initCharacterViews();
-    bool firstBuild = !m_audioController;
+    m_recordVideoButton->setContentMode(platform::ContentMode::ScaleToFill);
+    m_recordVideoButton->setHidden(false);
+    m_recordVideoButton->setTitleColor(platform::Color::black());
+    m_recordVideoButton->addTarget(this, platform::ControlEvent::TouchUpInside, [this] { toggleRecording(); });
+    root->addSubview(m_recordVideoButton);
+    if (m_aboutButton)
+        m_aboutButton->setHidden(false);
+    if (m_lblStatus)
+        m_lblStatus->setHidden(true);
+    m_countDownLabel->setFont(platform::Font::boldSystemFont(20));
+    m_countDownLabel->setTextColor(platform::Color { 138 / 255.0f, 1 / 255.0f, 1 / 255.0f, 1 });
+    m_countDownLabel->setTextAlignment(platform::TextAlignment::Center);
+    m_countDownLabel->setOpaque(false);
+    m_countDownLabel->setBackgroundColor(platform::Color::clear());
+    root->addSubview(m_countDownLabel);
+
+    setGridButton();
     if (firstBuild)
         m_animationsPaused = true;
+    root->setBackgroundColor(platform::Color { 0, 0.3f, 0, 1 });
 
-    platform::Rect screen = platform::Screen::main().isTablet() ? platform::Rect(0, 0, 768, 1024)
-                                                                 : platform::Rect(0, 0, 320, 480);
+    platform::Rect screen = tablet ? platform::Rect(0, 0, 768, 1024) : platform::Rect(0, 0, 320, 480);
     m_myAnimatedView = std::make_shared<platform::ImageView>(screen);
     m_myAnimatedView->setUserInteractionEnabled(true);
     m_myAnimatedView->setMultipleTouchEnabled(true);
     m_myAnimatedView->setContentMode(platform::ContentMode::AspectFit);
     m_myAnimatedView->setImage(SoundAnimation::animationStartImage());
 
-    if (firstBuild) {
+    if (!m_audioController) {
         m_audioController = std::make_unique<SpeakHereController>();
         SoundProcessing* processor = m_audioController->recorder()->GetSoundProcessing();
         if (m_talkAnimation)
@@ -91,12 +296,42 @@ void MimbletViewController::initViews()
         m_audioController->setDelegate(this);
         platform::NotificationCenter::defaultCenter().addObserver(this, kPlaybackQueueStarted,
             [this](const platform::Notification& notification) { playbackQueueStarted(notification); });
-        resumeAnimations();
+        if (firstBuild)
+            resumeAnimations();
+        observeApplication();
     }
 
-    std::shared_ptr<platform::View> root = view();
     root->addSubview(m_myAnimatedView);
     root->sendSubviewToBack(m_myAnimatedView.get());
+
+    if (firstBuild && !m_audioController->audioInputAvailable()) {
+        auto alert = std::make_shared<platform::AlertView>(
+            "", platform::localized("Plug in your microphone..."), nullptr, platform::localized("OK"));
+        alert->show();
+    }
+
+    if (m_backgroundImage) {
+        root->sendSubviewToBack(m_backgroundImage.get());
+        m_backgroundImage->removeFromSuperview();
+        m_backgroundImage.reset();
+    }
+    initAds();
+    toggleAllControls(true);
+    m_didViewUnload = false;
+}
+
+void MimbletViewController::observeApplication()
+{
+    if (m_observesApplication)
+        return;
+    m_observesApplication = true;
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::Application::kDidBecomeActiveNotification,
+        [this](const platform::Notification& notification) { processNotificationBecameActive(notification); });
+    center.addObserver(this, platform::Application::kWillResignActiveNotification,
+        [this](const platform::Notification& notification) { processNotificationResignActive(notification); });
+    center.addObserver(this, platform::Application::kWillTerminateNotification,
+        [this](const platform::Notification& notification) { processNotificationWillTerminate(notification); });
 }
 
 void MimbletViewController::loadAnimations()
@@ -513,6 +748,7 @@ void MimbletViewController::pauseAnimations(bool deactivate)
     }
     mainLoop().cancelAll(this);
     pauseCharacterAnimations();
+    m_touchesArray.clear();
     if (std::shared_ptr<SoundAnimation> current = currAnimation())
         current->setAnimationPaused(true);
     m_currAnimation.reset();
@@ -617,3 +853,363 @@ void MimbletViewController::audioInputChanged(SpeakHereController* controller)
         record();
     }
 }
+
+// ---- Controls
+
+void MimbletViewController::positionRecordAndAboutButton()
+{
+    bool tablet = platform::Screen::main().isTablet();
+    platform::Rect record = tablet ? platform::Rect(0, 100, 120, 120) : platform::Rect(0, 50, 60, 60);
+    if (m_recordVideoButton)
+        m_recordVideoButton->setFrame(record);
+    if (m_aboutButton)
+        m_aboutButton->setFrame(tablet ? platform::Rect(140, 135, 50, 50) : platform::Rect(60, 60, 40, 40));
+    if (!m_countDownLabel) {
+        platform::Rect countdown = tablet
+            ? platform::Rect(record.minX(), record.maxY(), record.width(), 24)
+            : platform::Rect(record.minX(), record.maxY() - 5, record.width(), 20);
+        m_countDownLabel = std::make_shared<platform::Label>(countdown);
+    }
+}
+
+void MimbletViewController::setRecButtonImage(const std::string& name, bool animated)
+{
+    (void)animated;
+    if (m_recordVideoButton) {
+        m_recordVideoButton->setBackgroundImage(platform::Image::named(name));
+        m_recordVideoButton->setTitle("");
+    }
+    if (m_countDownLabel)
+        m_countDownLabel->setText("");
+    stopRecButtonAnimation();
+}
+
+void MimbletViewController::stopRecButtonAnimation()
+{
+    std::shared_ptr<platform::Button> button = m_recordVideoButton;
+    if (!button)
+        return;
+    platform::ViewAnimation::animate(0.1, [button] { button->setAlpha(1.0f); });
+}
+
+void MimbletViewController::setGridButton()
+{
+    if (!m_btnGrid)
+        return;
+    // The grid's icon comes with the apps grid; until then the button has none and stays hidden.
+    std::shared_ptr<platform::Image> image;
+    m_btnGrid->setContentMode(platform::ContentMode::AspectFit);
+    m_btnGrid->setClipsToBounds(true);
+    m_btnGrid->setTitle("");
+    m_btnGrid->setBackgroundImage(image);
+    m_btnGrid->setImage(nullptr);
+    m_btnGrid->setHidden(m_basicControlsHidden || !image);
+}
+
+void MimbletViewController::showGridButton()
+{
+    if (!m_btnGrid)
+        return;
+    bool tablet = platform::Screen::main().isTablet();
+    m_btnGrid->setFrame(tablet ? platform::Rect(648, 240, 120, 120) : platform::Rect(260, 120, 60, 60));
+    if (m_btnGrid->backgroundImageForState(platform::ControlStateNormal))
+        m_btnGrid->setHidden(false);
+}
+
+void MimbletViewController::toggleAllControls(bool show)
+{
+    if (m_recordVideoButton)
+        m_recordVideoButton->setHidden(!show);
+    toggleControls(show);
+}
+
+void MimbletViewController::toggleControls(bool show)
+{
+    m_basicControlsHidden = !show;
+    toggleCharacterControls(show);
+    if (m_aboutButton)
+        m_aboutButton->setHidden(!show);
+    if (show)
+        showGridButton();
+    else if (m_btnGrid)
+        m_btnGrid->setHidden(true);
+}
+
+bool MimbletViewController::canMakeAction() const { return !m_isDisappearing; }
+
+void MimbletViewController::toggleRecording() { }
+
+void MimbletViewController::showGrid()
+{
+    if (modalViewController() || AnimRecording::sharedRecording().isRecording())
+        return;
+    QzAnalitics::event("GridShow");
+    mainLoop().performAfter(this, kShowAppsGrid, kShowGridButtonDelay, [this] { showAppsGrid(); });
+}
+
+void MimbletViewController::touchHead()
+{
+    QzMimoAnalitics::logUITouch("head");
+    if (m_animHead)
+        playAnimation(m_animHead);
+}
+
+void MimbletViewController::touchStomach()
+{
+    QzMimoAnalitics::logUITouch("stomach");
+    if (m_animStomach)
+        playAnimation(m_animStomach);
+}
+
+void MimbletViewController::showAppsGrid()
+{
+    // A grid of fewer than two apps is not shown: the scene is built at once.
+    initViews();
+}
+
+void MimbletViewController::cancelPendingGridAnimation() { mainLoop().cancelPrevious(this, kShowAppsGrid); }
+
+void MimbletViewController::gridIconIsAvailable() { setGridButton(); }
+
+// ---- The ad container
+
+platform::Rect MimbletViewController::adParentFrame() const
+{
+    return platform::Screen::main().isTablet() ? platform::Rect(10, 0, 748, 110) : platform::Rect(0, 0, 320, 50);
+}
+
+void MimbletViewController::initAds() { initAdsWithProviders({}); }
+
+void MimbletViewController::initAdsWithProviders(const std::vector<std::string>& providers)
+{
+    (void)providers;
+    removeAds();
+    m_adParentView = std::make_shared<platform::View>(adParentFrame());
+    view()->addSubview(m_adParentView);
+    m_adParentView->setOpaque(false);
+    m_adParentView->setBackgroundColor(platform::Color::clear());
+}
+
+void MimbletViewController::removeAds()
+{
+    if (m_adParentView) {
+        m_adParentView->removeFromSuperview();
+        m_adParentView.reset();
+    }
+    m_bannerIsVisible = false;
+}
+
+void MimbletViewController::showAds(bool show)
+{
+    // The banners come with the ad mediation; the container stays as it is.
+    (void)show;
+}
+
+void MimbletViewController::pauseForFullScreenAdDisplay()
+{
+    if (AnimRecording::sharedRecording().isRecording())
+        stopAnimationRecording(false);
+    else
+        pauseAnimations();
+}
+
+bool MimbletViewController::isReplayPlaying() const { return m_recAnimation && !m_recAnimation->animationPaused(); }
+
+// ---- The application's notifications
+
+void MimbletViewController::processNotificationResignActive(const platform::Notification& notification)
+{
+    (void)notification;
+    // Only a replay that is playing is ended (into the share sheet).
+    if (isReplayPlaying())
+        stopAnimationReplay();
+    m_animationsPausedBeforeSleep = m_animationsPaused;
+    pauseForFullScreenAdDisplay();
+    m_didAppResignActive = true;
+}
+
+void MimbletViewController::processNotificationBecameActive(const platform::Notification& notification)
+{
+    (void)notification;
+    m_didAppResignActive = false;
+    if (!m_animationsPausedBeforeSleep)
+        resumeAnimations();
+}
+
+void MimbletViewController::processNotificationWillTerminate(const platform::Notification& notification)
+{
+    pauseAnimations();
+    applicationWillTerminate(notification);
+}
+
+// ---- Touch tracking
+
+void MimbletViewController::touchesBegan(const platform::TouchSet& touches, const platform::TouchEvent& event)
+{
+    (void)event;
+    m_lastTouchStartTime = platform::Clock::monotonic();
+    if (m_touchesArray.size() > kMaximumTrackedTouches)
+        m_touchesArray.clear();
+    const platform::View* sceneView = isViewLoaded() ? view().get() : nullptr;
+    for (const std::shared_ptr<platform::Touch>& touch : touches) {
+        auto entry = std::make_shared<TouchS>();
+        entry->setStartTime(m_lastTouchStartTime);
+        entry->setStartPoint(touch->locationInView(sceneView));
+        entry->setLastPoint(entry->startPoint());
+        entry->setOrigTouch(touch);
+        m_touchesArray.push_back(std::move(entry));
+    }
+    // Each touch-down decides its own taps; an earlier decision still runs.
+    mainLoop().performAfter(this, kCheckIfHitTouch, kTapDecisionDelay, [this] { checkIfHitTouch(); });
+}
+
+void MimbletViewController::checkIfHitTouch()
+{
+    if (m_animationsPaused) {
+        m_touchesArray.clear();
+        return;
+    }
+    std::vector<std::shared_ptr<TouchS>> taps;
+    for (size_t i = m_touchesArray.size(); i-- > 0;) {
+        if (!m_touchesArray[i]->didMove()) {
+            taps.push_back(m_touchesArray[i]);
+            m_touchesArray.erase(m_touchesArray.begin() + std::ptrdiff_t(i));
+        }
+    }
+    for (const std::shared_ptr<TouchS>& tap : taps)
+        processTouchWithPoint(tap->startPoint());
+}
+
+void MimbletViewController::touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent& event)
+{
+    (void)event;
+    const platform::View* sceneView = view().get();
+    for (const std::shared_ptr<platform::Touch>& touch : touches) {
+        platform::Point point = touch->locationInView(sceneView);
+        std::shared_ptr<TouchS> entry = liveEntryFor(touch.get());
+        std::shared_ptr<platform::View> touched = touch->view();
+        bool onCharacter = touched && (touched == m_myAnimatedView || touched == m_adParentView);
+        if (!onCharacter || !entry)
+            continue;
+        float age = float(platform::Clock::monotonic() - entry->startTime());
+        if (age < float(kMoveMinimumAge))
+            continue;
+        int distance = int(pointDistanceSquared(point, entry->startPoint()));
+        if (distance > kMoveMinimumDistanceSquared) {
+            entry->setDidMove(true);
+            // A drag over a replay counts as a drag, but the character does not react.
+            if (!isReplayPlaying())
+                touchesInCharacterMoved(touch.get(), entry.get(), point);
+        }
+    }
+    doTouchesCleanup();
+}
+
+void MimbletViewController::touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent& event)
+{
+    (void)event;
+    const platform::View* sceneView = view().get();
+    for (const std::shared_ptr<platform::Touch>& touch : touches) {
+        std::shared_ptr<TouchS> entry = liveEntryFor(touch.get());
+        std::shared_ptr<platform::View> touched = touch->view();
+        bool onAds = touched && touched == m_adParentView;
+        if (onAds)
+            m_adParentView->setFrame(adParentFrame());
+        if (touched && (onAds || touched == m_myAnimatedView)) {
+            if (!entry)
+                continue;
+            if (entry->didMove())
+                touchesInCharacterEndedAfterMoved(touch.get(), entry.get(), touch->locationInView(sceneView));
+            else
+                processTouch(touch.get());
+            entry->setRemoveFlag(true);
+        } else if (entry) {
+            entry->setRemoveFlag(true);
+        }
+    }
+    doTouchesCleanup();
+}
+
+void MimbletViewController::touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent& event)
+{
+    (void)event;
+    for (const std::shared_ptr<platform::Touch>& touch : touches)
+        if (std::shared_ptr<TouchS> entry = liveEntryFor(touch.get()))
+            entry->setRemoveFlag(true);
+    doTouchesCleanup();
+}
+
+std::shared_ptr<TouchS> MimbletViewController::liveEntryFor(const platform::Touch* touch) const
+{
+    for (const std::shared_ptr<TouchS>& entry : m_touchesArray)
+        if (entry->follows(touch) && !entry->removeFlag())
+            return entry;
+    return nullptr;
+}
+
+TouchS* MimbletViewController::getTouchByUITouch(const platform::Touch* touch) const
+{
+    return liveEntryFor(touch).get();
+}
+
+void MimbletViewController::doTouchesCleanup()
+{
+    for (size_t i = m_touchesArray.size(); i-- > 0;)
+        if (m_touchesArray[i]->removeFlag())
+            m_touchesArray.erase(m_touchesArray.begin() + std::ptrdiff_t(i));
+}
+
+void MimbletViewController::processTouch(const platform::Touch* touch)
+{
+    if (!touch)
+        return;
+    processTouchWithPoint(touch->locationInView(isViewLoaded() ? view().get() : nullptr));
+}
+
+void MimbletViewController::processTouchWithPoint(platform::Point point) { processCharacterTouchWithPoint(point); }
+
+float MimbletViewController::pointDistanceSquared(platform::Point a, platform::Point b)
+{
+    float dx = float(a.x - b.x);
+    float dy = float(a.y - b.y);
+    return dx * dx + dy * dy;
+}
+
+float MimbletViewController::touchDistanceSquared(const platform::Touch* a, const platform::Touch* b)
+{
+    const platform::View* sceneView = isViewLoaded() ? view().get() : nullptr;
+    return pointDistanceSquared(a->locationInView(sceneView), b->locationInView(sceneView));
+}
+
+bool MimbletViewController::isTouchInView(const platform::View* target, const platform::Touch* touch)
+{
+    if (!target || !touch)
+        return false;
+    const platform::View* sceneView = isViewLoaded() ? view().get() : nullptr;
+    return target->frame().containsInclusive(touch->locationInView(sceneView));
+}
+
+void MimbletViewController::playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation, TouchS* touchTs,
+    platform::Point currentPos)
+{
+    if (!touchTs)
+        return;
+    if (touchTs->resetStartPositionOnMove()) {
+        touchTs->setStartPoint(currentPos);
+        touchTs->setResetStartPositionOnMove(false);
+        return;
+    }
+    playAnimation(animation);
+    touchTs->setResetStartPositionOnMove(true);
+}
+
+// ---- Class operations
+
+std::string MimbletViewController::documentsPath(const std::string& name) { return platform::Paths::documentsPath(name); }
+
+std::string MimbletViewController::bundlePath(const std::string& name)
+{
+    return (std::filesystem::path(platform::Paths::resources()) / name).string();
+}
+
+int32_t MimbletViewController::getDeviceType() { return UIDeviceHardware::platformString(); }

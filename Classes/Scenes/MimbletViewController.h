@@ -2,19 +2,24 @@
 
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
+#include "Classes/Scenes/SceneLayout.h"
+#include "Platform/Foundation/Random.h"
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/ViewController.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
+class Button;
 class ImageView;
 class Label;
 class Notification;
 class Touch;
+class View;
 }
 class RecordingAnimation;
 class SoundAnimation;
@@ -30,6 +35,16 @@ class TouchS;
 // listen meanwhile; the end of each animation schedules an idle step. What is particular to a character
 // is left to the template operations (the protected virtual functions), which a product scene overrides.
 //
+// Make a scene with `create<Scene>()`, which runs its initialisation (`initCharacterController`) once
+// the object is whole. Its view is built in two steps: `loadView` makes the scene's fixed controls and
+// `viewDidLoad` loads the character, and then (at once after a launch by URL or a view unload, else from
+// the delayed `showAppsGrid`) `initViews` makes the animation view, the record button and, the first
+// time, the voice controller, and starts the cycle.
+//
+// Every finger on the character is followed as a `TouchS`: one that stays still for 0.2 s, or lifts
+// first, is a tap (`processCharacterTouchWithPoint`); one that moves is a drag, reported while it moves
+// and when it lifts.
+//
 // Main thread only. The capture thread shares only the recorder's and the processor's atomic flags and
 // the processor's lock, which the scene takes around dropping captured speech (never while it stops
 // capture).
@@ -41,13 +56,109 @@ public:
     static constexpr double kResumeListeningDelay = 0.3;
     static constexpr double kRestartCaptureDelay = 2.0;
 
+    static constexpr double kTapDecisionDelay = 0.2;
+    static constexpr double kMoveMinimumAge = 0.1;
+    static constexpr int kMoveMinimumDistanceSquared = 25;
+    static constexpr size_t kMaximumTrackedTouches = 50;
+    static constexpr double kShowGridDelay = 0.01;
+    static constexpr double kShowGridButtonDelay = 0.2;
+
     MimbletViewController();
     ~MimbletViewController() override;
 
-    // Building. `initViews` makes the animation view and, the first time, the voice controller, and
-    // starts the cycle; it does nothing once the animation view exists.
+    // Makes a scene and runs its initialisation, which calls the template operation
+    // `initCharacterController` (a constructor cannot reach the subclass).
+    template<typename Scene, typename... Args>
+    static std::shared_ptr<Scene> create(Args&&... args)
+    {
+        auto scene = std::make_shared<Scene>(std::forward<Args>(args)...);
+        scene->initWithNibName();
+        return scene;
+    }
+    // The initialisation; runs once (viewDidLoad runs it for a scene made otherwise).
+    void initWithNibName();
+
+    // The view's life.
+    // The scene's fixed controls (head, belly, grid and about buttons, the hidden status label and the
+    // background image), in the frames of the device kind.
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewDidUnload() override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
+
+    // Building. `initViews` makes the animation view, the record button and, the first time, the voice
+    // controller, and starts the cycle; it does nothing once the animation view exists.
     virtual void initViews();
     void loadAnimations();
+
+    // Controls.
+    void positionRecordAndAboutButton();
+    void setGridButton();
+    void showGridButton();
+    void toggleAllControls(bool show);
+    void toggleControls(bool show);
+    void showControls() { toggleControls(true); }
+    void hideControls() { toggleControls(false); }
+    // Whether a button may act now (not while the scene is leaving the screen).
+    bool canMakeAction() const;
+    // The record button's action; the recording controls fill it in.
+    virtual void toggleRecording();
+    // Shows the record button's image of that name (the title and countdown go blank).
+    void setRecButtonImage(const std::string& name, bool animated);
+    void stopRecButtonAnimation();
+    // Button actions.
+    void showGrid();
+    virtual void touchHead();
+    virtual void touchStomach();
+    // The apps grid; without grid entries the views are built at once.
+    void showAppsGrid();
+    void cancelPendingGridAnimation();
+    // The grid button's icon has arrived.
+    virtual void gridIconIsAvailable();
+
+    // The ad container.
+    void initAds();
+    void initAdsWithProviders(const std::vector<std::string>& providers);
+    void removeAds();
+    void showAds(bool show);
+    // A full-screen ad opens (and the application resigns active): the scene stops.
+    void pauseForFullScreenAdDisplay();
+    bool bannerIsVisible() const { return m_bannerIsVisible; }
+    void setBannerIsVisible(bool visible) { m_bannerIsVisible = visible; }
+
+    // Reward bubbles show only over a visible scene.
+    bool isViewVisibleForRewards() const { return m_isViewControllerVisible; }
+
+    // The application's notifications.
+    void processNotificationBecameActive(const platform::Notification& notification);
+    void processNotificationResignActive(const platform::Notification& notification);
+    void processNotificationWillTerminate(const platform::Notification& notification);
+
+    // Touches of the scene's view.
+    void touchesBegan(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+    void touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+    void touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+    void touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+    // The tap decision: every finger that has not moved since it went down is a tap at its start point.
+    void checkIfHitTouch();
+    // The live entry following `touch`, or null.
+    TouchS* getTouchByUITouch(const platform::Touch* touch) const;
+    void doTouchesCleanup();
+    void processTouch(const platform::Touch* touch);
+    void processTouchWithPoint(platform::Point point);
+    // For a character's touch handling.
+    static float pointDistanceSquared(platform::Point a, platform::Point b);
+    float touchDistanceSquared(const platform::Touch* a, const platform::Touch* b);
+    // Whether the touch lies inside the view's frame, edges included (in the scene's view).
+    bool isTouchInView(const platform::View* view, const platform::Touch* touch);
+    // A drag plays the animation on every second report, each measured from where the last one left off.
+    void playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation, TouchS* touchTs,
+        platform::Point currentPos);
+    const std::vector<std::shared_ptr<TouchS>>& touchesArray() const { return m_touchesArray; }
+    double lastTouchStartTime() const { return m_lastTouchStartTime; }
 
     // The listen-talk cycle.
     void record();
@@ -130,6 +241,54 @@ public:
     void setDidAppResignActive(bool resigned) { m_didAppResignActive = resigned; }
     bool animationsPausedBeforeSleep() const { return m_animationsPausedBeforeSleep; }
     void setAnimationsPausedBeforeSleep(bool paused) { m_animationsPausedBeforeSleep = paused; }
+    // The app was launched by a URL: the views are built at once, without the apps grid.
+    bool didStartViaOpenURL() const { return m_didStartViaOpenURL; }
+    void setDidStartViaOpenURL(bool viaURL) { m_didStartViaOpenURL = viaURL; }
+
+    // The scene's state.
+    int32_t screenWidth() const { return m_screenWidth; }
+    int32_t screenHeight() const { return m_screenHeight; }
+    int32_t modelType() const { return m_modelType; }
+    // The user default "violence_enabled" (on when absent).
+    bool violenceEnabled() const { return m_violenceEnabled; }
+    bool didViewUnload() const { return m_didViewUnload; }
+    bool isViewControllerVisible() const { return m_isViewControllerVisible; }
+    bool isDisappearing() const { return m_isDisappearing; }
+    bool basicControlsHidden() const { return m_basicControlsHidden; }
+
+    // The scene's controls (null until made, and after a view unload).
+    const std::shared_ptr<platform::Button>& recordVideoButton() const { return m_recordVideoButton; }
+    const std::shared_ptr<platform::Label>& countDownLabel() const { return m_countDownLabel; }
+    const std::shared_ptr<platform::Button>& aboutButton() const { return m_aboutButton; }
+    const std::shared_ptr<platform::Button>& btnGrid() const { return m_btnGrid; }
+    // The head and belly zones: hidden buttons used for their frames.
+    const std::shared_ptr<platform::Button>& btnHead() const { return m_btnHead; }
+    const std::shared_ptr<platform::Button>& btnStomach() const { return m_btnStomach; }
+    const std::shared_ptr<platform::Label>& lblStatus() const { return m_lblStatus; }
+    const std::shared_ptr<platform::ImageView>& backgroundImage() const { return m_backgroundImage; }
+    const std::shared_ptr<platform::View>& adParentView() const { return m_adParentView; }
+    // The names of the record button's blink images.
+    const std::vector<std::string>& recButtonAnimImages() const { return m_recButtonAnimImages; }
+
+    // Class operations.
+    // A name inside the app's Documents folder, and inside the bundle.
+    static std::string documentsPath(const std::string& name);
+    static std::string bundlePath(const std::string& name);
+    // The device model code.
+    static int32_t getDeviceType();
+    static bool isDeviceSlow(int32_t modelType) { return modelType == 1 || modelType == 2 || modelType == 5; }
+    // Shuffles in place: 3 x count swaps of two random indices (equal pairs skipped).
+    template<typename T>
+    static void permutateArray(std::vector<T>& array)
+    {
+        size_t count = array.size();
+        for (size_t i = 0; i < 3 * count; ++i) {
+            size_t a = platform::random32() % count;
+            size_t b = platform::random32() % count;
+            if (a != b)
+                std::swap(array[a], array[b]);
+        }
+    }
 
 protected:
     // Template operations: the base behaviour is here; a character's scene overrides what it needs.
@@ -196,6 +355,17 @@ protected:
 
     // Ends a replay of the recording; the replay controls fill it in.
     virtual void stopAnimationReplay() { }
+    // Ends a running recording (with or without the share sheet); the recording controls fill it in.
+    virtual void stopAnimationRecording(bool showSheet) { (void)showSheet; }
+    // The replay animation plays (it has not stopped).
+    bool isReplayPlaying() const;
+
+    // The layout of the device kind, loaded with the view (the character's zones and buttons).
+    const SceneLayout& sceneLayout() const { return m_sceneLayout; }
+    // The animations of the head and belly buttons (a character may use its own instead).
+    void setAnimHead(std::shared_ptr<SoundAnimation> animation) { m_animHead = std::move(animation); }
+    void setAnimStomach(std::shared_ptr<SoundAnimation> animation) { m_animStomach = std::move(animation); }
+    void setAnimHappy(std::shared_ptr<SoundAnimation> animation) { m_animHappy = std::move(animation); }
 
     // Adds an animation to the character's list (for loadCharacterAnimations).
     void addAnimation(std::shared_ptr<SoundAnimation> animation);
@@ -206,6 +376,10 @@ protected:
     // Views the scene's layout supplies; each may be absent.
     std::shared_ptr<platform::ImageView> m_backgroundImage;
     std::shared_ptr<platform::Label> m_lblStatus;
+    std::shared_ptr<platform::Button> m_aboutButton;
+    std::shared_ptr<platform::Button> m_btnGrid;
+    std::shared_ptr<platform::Button> m_btnHead;
+    std::shared_ptr<platform::Button> m_btnStomach;
 
 private:
     enum class Poll { Capture, Playing };
@@ -222,8 +396,24 @@ private:
     std::shared_ptr<SoundAnimation> m_listeningAnim;
     std::shared_ptr<RecordingAnimation> m_recAnimation;
     std::weak_ptr<SoundAnimation> m_currAnimation;
+    std::shared_ptr<SoundAnimation> m_animHead;
+    std::shared_ptr<SoundAnimation> m_animStomach;
+    std::shared_ptr<SoundAnimation> m_animHappy;
     std::shared_ptr<platform::ImageView> m_myAnimatedView;
     std::unique_ptr<SpeakHereController> m_audioController;
+
+    std::shared_ptr<TouchS> liveEntryFor(const platform::Touch* touch) const;
+    void observeApplication();
+    void forgetControls();
+    platform::Rect adParentFrame() const;
+
+    SceneLayout m_sceneLayout;
+    std::shared_ptr<platform::Button> m_recordVideoButton;
+    std::shared_ptr<platform::Label> m_countDownLabel;
+    std::shared_ptr<platform::View> m_adParentView;
+    std::vector<std::string> m_recButtonAnimImages;
+    std::vector<std::shared_ptr<TouchS>> m_touchesArray;
+    double m_lastTouchStartTime = 0;
 
     bool m_shouldListenFlag = false;
     bool m_animationsPaused = false;
@@ -231,6 +421,18 @@ private:
     bool m_droppedSpeechPending = false;
     bool m_didAppResignActive = false;
     bool m_animationsPausedBeforeSleep = false;
+    bool m_initialised = false;
+    bool m_didStartViaOpenURL = false;
+    bool m_violenceEnabled = true;
+    bool m_didViewUnload = false;
+    bool m_isViewControllerVisible = false;
+    bool m_isDisappearing = false;
+    bool m_basicControlsHidden = false;
+    bool m_bannerIsVisible = false;
+    bool m_observesApplication = false;
+    int32_t m_screenWidth = 0;
+    int32_t m_screenHeight = 0;
+    int32_t m_modelType = 0;
     float m_randomAnimationDelay = 1.0f;
     int32_t m_randomAnimationDelayAddedTime = 10;
     int32_t m_randomAnimationDelayVariableTime = 15;

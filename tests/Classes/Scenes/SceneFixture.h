@@ -219,12 +219,13 @@ protected:
         fs::remove_all(bundle);
     }
 
-    // Loads the character and builds the scene, which starts listening.
+    // Loads the scene's view, which loads the character and (as after a launch by URL, with no apps
+    // grid first) builds the views at once; the scene starts listening.
     void start(std::shared_ptr<TestScene> made = nullptr)
     {
-        scene = made ? std::move(made) : std::make_shared<TestScene>();
-        scene->loadAnimations();
-        scene->initViews();
+        scene = made ? std::move(made) : MimbletViewController::create<TestScene>();
+        scene->setDidStartViaOpenURL(true);
+        scene->view();
     }
 
     AQRecorder& recorder() const { return *scene->audioController()->recorder(); }
