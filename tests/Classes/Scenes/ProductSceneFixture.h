@@ -1,0 +1,140 @@
+#pragma once
+
+// The dog's scene on the manual clock and the fake audio devices, with the app's real generated bundle.
+
+#include "Classes/Engine/AQPlayer.h"
+#include "Classes/Engine/AQRecorder.h"
+#include "Classes/Engine/CharacterModeListenAnimation.h"
+#include "Classes/Engine/RandomRepeatedAnimation.h"
+#include "Classes/Engine/RecordingAnimation.h"
+#include "Classes/Engine/RepeatedAnimation.h"
+#include "Classes/Engine/RepeatedAnimationUntillSoundEnds.h"
+#include "Classes/Engine/SoundAnimation.h"
+#include "Classes/Engine/SpeakHereController.h"
+#include "Classes/Engine/SwingingAnimation.h"
+#include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Scenes/TavrinViewController.h"
+#include "Classes/Sharing/AnimRecording.h"
+#include "Classes/Store/TavStatus.h"
+#include "Classes/fft/SoundProcessing.h"
+#include "Platform/Audio/AudioEngine.h"
+#include "Platform/Audio/AudioSession.h"
+#include "Platform/Audio/FakeAudioDevice.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Options.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Random.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Services/AnalyticsClient.h"
+#include "Platform/UI/Image.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Screen.h"
+#include "Support/EventLog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace product {
+
+using platform::Clock;
+using platform::RunLoop;
+using Animation = std::shared_ptr<SoundAnimation>;
+
+// The scene with its protected parts reachable by the tests.
+class ProductScene : public TavrinViewController {
+public:
+    using MimbletViewController::animationDidFinish;
+    using TavrinViewController::characterAnimationDidFinish;
+    using TavrinViewController::playCharacterRandomAnimation;
+    using TavrinViewController::shouldListenDuringAnimation;
+    using TavrinViewController::shouldResetIdleAnimationTimer;
+    using TavrinViewController::shouldStopPlayingAudioAfterAnimation;
+    using TavrinViewController::startCharacterAnimationRecording;
+    using TavrinViewController::stopCharacterAnimationRecording;
+};
+
+class ProductSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RunLoop::bindMainToCurrentThread();
+        Clock::useManual();
+        platform::Random::seed(11);
+        platform::Options options = platform::Options::current();
+        options.device = "tablet";
+        platform::Options::setCurrent(options);
+        platform::Screen::configure("tablet");
+        previousResources = platform::Paths::resources();
+        platform::Paths::setResources(TAVRIN_RESOURCES);
+        device = &platform::AudioEngine::shared().installFakeDevice();
+        platform::AudioSession::shared().resetForTesting();
+        std::filesystem::remove(platform::AnalyticsClient::eventLogPath());
+        platform::UserDefaults::standard().removeObjectForKey("violence_enabled");
+        status = std::make_shared<TavStatus>();
+    }
+
+    void TearDown() override
+    {
+        scene.reset();
+        RunLoop::main().runFor(0.5);
+        platform::AudioEngine::shared().reset();
+        platform::AudioSession::shared().resetForTesting();
+        AnimRecording& recording = AnimRecording::sharedRecording();
+        if (recording.isRecording())
+            recording.stopRecording();
+        recording.reInitForNewRecording();
+        SoundAnimation::clearStaticContent();
+        platform::UserDefaults::standard().removeObjectForKey("violence_enabled");
+        platform::Paths::setResources(previousResources);
+        Clock::useReal();
+    }
+
+    // Loads the table and builds the scene, which starts listening in the reading mode.
+    void start()
+    {
+        scene = std::make_shared<ProductScene>();
+        scene->setTavStatus(status);
+        scene->loadAnimations();
+        scene->initViews();
+    }
+
+    static std::vector<std::string> folder(const std::string& name)
+    {
+        return SoundAnimation::getImagesFromFolder(name, "jpg");
+    }
+    std::string pose(int index) const { return scene->animDefault()->images().at(size_t(index)); }
+
+    bool current(const Animation& animation) const { return animation && scene->currAnimation() == animation; }
+    bool running(const Animation& animation) const { return current(animation) && !animation->animationPaused(); }
+    // Runs the clock until the animation is no longer running (at most `limit` seconds); answers the time taken.
+    double runUntilDone(const Animation& animation, double limit = 30)
+    {
+        double start = Clock::monotonic();
+        RunLoop::main().runUntil([&] { return !running(animation); }, limit);
+        return Clock::monotonic() - start;
+    }
+    std::vector<std::string> touchesLogged() const
+    {
+        std::vector<std::string> names;
+        for (const LoggedEvent& e : readEventLog())
+            if (e.event == "UITouches")
+                names.push_back(e.args.at("touches"));
+        return names;
+    }
+    AQRecorder& recorder() const { return *scene->audioController()->recorder(); }
+    AQPlayer& player() const { return *scene->audioController()->player(); }
+    SoundProcessing& processor() const { return *recorder().GetSoundProcessing(); }
+    double now() const { return Clock::monotonic(); }
+
+    std::string previousResources;
+    platform::FakeAudioDevice* device = nullptr;
+    std::shared_ptr<TavStatus> status;
+    std::shared_ptr<ProductScene> scene;
+};
+
+} // namespace product
