@@ -55,6 +55,7 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
     if (options.url)
         handleUrl(*options.url);
     initMainView();
+    m_viewController->setDidStartViaOpenURL(m_didStartViaOpenUrl);
 
     if (platform::Application* application = platform::Application::shared())
         m_window = application->window();
