@@ -13,16 +13,20 @@
 #include "Classes/fft/SoundProcessing.h"
 #include "Classes/Engine/SwingingAnimation.h"
 #include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Scenes/SceneLayout.h"
+#include "Classes/Scenes/TouchS.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/Touch.h"
+#include "Platform/UI/ViewAnimation.h"
+#include "Platform/UI/View.h"
 
 #include <algorithm>
 
@@ -389,7 +393,7 @@ TavrinViewController::Animation TavrinViewController::playCharacterAnimation(con
     if (!chosen)
         return chosen;
     SoundAnimation* a = chosen.get();
-    if (!isViolenceEnabled()
+    if (!violenceEnabled()
         && (a == m_animTavHeadPoke1.get() || a == m_animTavHeadPoke2.get() || a == m_animTavPokeBelly.get()
             || a == m_animTavHeadSwipeLeft.get() || a == m_animTavHeadSwipeRight.get())) {
         chosen = m_animTavTickling;
@@ -670,11 +674,6 @@ void TavrinViewController::toggleCharacterControls(bool show)
             (*button)->setHidden(!show);
 }
 
-bool TavrinViewController::isViolenceEnabled() const
-{
-    return platform::UserDefaults::standard().boolForKey("violence_enabled", true);
-}
-
 // ---- The about button
 
 void TavrinViewController::setAboutLinks(std::string facebook, std::string twitter)
@@ -685,7 +684,20 @@ void TavrinViewController::setAboutLinks(std::string facebook, std::string twitt
 
 void TavrinViewController::showAboutImage(const std::string& name)
 {
-    (void)name;
+    if (!m_aboutButton)
+        return;
+    std::shared_ptr<platform::Image> image = platform::Image::named(name);
+    if (!image)
+        platform::log("Scene: the about button's image \"%s\" is missing", name.c_str());
+    m_aboutButton->setImage(image);
+}
+
+void TavrinViewController::flipAboutImage(const std::string& name)
+{
+    if (!m_aboutButton)
+        return;
+    platform::ViewAnimation::transition(*m_aboutButton, platform::ViewTransition::FlipFromLeft, 0.5,
+        platform::AnimationCurve::EaseInOut, [this, name] { showAboutImage(name); });
 }
 
 void TavrinViewController::scheduleAboutButtonImageRotation()
@@ -729,7 +741,7 @@ void TavrinViewController::changeAboutButtonImage()
 {
     if (size_t(m_aboutImagesArrayIndex) >= m_aboutImagesArray.size())
         return;
-    showAboutImage(m_aboutImagesArray[size_t(m_aboutImagesArrayIndex)]);
+    flipAboutImage(m_aboutImagesArray[size_t(m_aboutImagesArrayIndex)]);
     m_aboutImagesArrayIndex += 1;
     if (size_t(m_aboutImagesArrayIndex) < m_aboutImagesArray.size())
         scheduleAboutButtonSwitch();
@@ -739,6 +751,8 @@ void TavrinViewController::changeAboutButtonImage()
 
 void TavrinViewController::touchTelephone()
 {
+    if (!canMakeAction())
+        return;
     switch (tavMode()) {
     case TavStatus::kModeReading:
         playAnimation(m_animTavTelephoneRingNewspaper);
@@ -765,18 +779,24 @@ void TavrinViewController::touchTelephone()
 
 void TavrinViewController::touchDrink()
 {
+    if (!canMakeAction())
+        return;
     scheduleAnimationForTouch(m_animTavDrinkBottle);
     logUITouch("button_drink");
 }
 
 void TavrinViewController::touchEat()
 {
+    if (!canMakeAction())
+        return;
     scheduleAnimationForTouch(m_animTavEatCan);
     logUITouch("button_eat");
 }
 
 void TavrinViewController::touchBurp()
 {
+    if (!canMakeAction())
+        return;
     switch (tavMode()) {
     case TavStatus::kModeNormal:
         playAnimation(m_animTavBurp);
@@ -794,10 +814,6 @@ void TavrinViewController::touchBurp()
     logUITouch("button_burp");
 }
 
-void TavrinViewController::stopRecording()
-{
-}
-
 void TavrinViewController::logUITouch(const std::string& name)
 {
     std::string prefix;
@@ -806,4 +822,339 @@ void TavrinViewController::logUITouch(const std::string& name)
     else if (tavMode() == TavStatus::kModeTelephone)
         prefix = "telephone_";
     QzAnalitics::event("UITouches", { { "touches", prefix + name } });
+}
+
+// ---- The scene's controls
+
+void TavrinViewController::loadView()
+{
+    MimbletViewController::loadView();
+    loadControls();
+}
+
+void TavrinViewController::viewDidLoad()
+{
+    MimbletViewController::viewDidLoad();
+    for (const auto* button : { &m_btnTavBlurp, &m_btnTavDrink, &m_btnTavEat, &m_btnTavLab })
+        if (*button)
+            (*button)->setExclusiveTouch(true);
+    for (const auto* button : { &aboutButton(), &recordVideoButton(), &btnGrid() })
+        if (*button)
+            (*button)->setExclusiveTouch(true);
+}
+
+void TavrinViewController::viewDidUnload()
+{
+    MimbletViewController::viewDidUnload();
+    for (auto* button : { &m_btnTavTelephone, &m_btnTavDrink, &m_btnTavEat, &m_btnTavBlurp, &m_btnTavLab }) {
+        if (!*button)
+            continue;
+        (*button)->removeTarget(this);
+        (*button)->removeFromSuperview();
+        button->reset();
+    }
+}
+
+std::shared_ptr<platform::Button> TavrinViewController::makeButton(const std::string& name,
+    void (TavrinViewController::*action)())
+{
+    std::optional<SceneLayout::Button> spec = sceneLayout().button(name);
+    if (!spec) {
+        platform::log("Scene: the layout has no \"%s\" button", name.c_str());
+        return nullptr;
+    }
+    auto button = platform::Button::buttonWithType(platform::ButtonType::Custom);
+    button->setFrame(spec->frame);
+    if (!spec->image.empty())
+        button->setImage(platform::Image::named(spec->image));
+    if (action)
+        button->addTarget(this, platform::ControlEvent::TouchUpInside, [this, action] { (this->*action)(); });
+    view()->addSubview(button);
+    return button;
+}
+
+void TavrinViewController::loadControls()
+{
+    // Zones are frames only: they are not in the view tree, so every finger reaches the character.
+    auto zone = [this](const char* name) {
+        std::optional<platform::Rect> frame = sceneLayout().zone(name);
+        if (!frame)
+            platform::log("Scene: the layout has no \"%s\" zone", name);
+        return std::make_shared<platform::View>(frame.value_or(platform::Rect()));
+    };
+    m_btnTavLeftArm = zone("leftArm");
+    m_btnTavRightArm = zone("rightArm");
+    m_btnTavLeftLeg = zone("leftLeg");
+    m_btnTavRightLeg = zone("rightLeg");
+    m_btnTavNewsPaper = zone("newsPaper");
+    m_btnTavReadingMode = zone("readingMode");
+    m_btnTavTelephoneImage = zone("telephoneImage");
+    m_btnTavPicture = zone("picture");
+
+    m_btnTavTelephone = makeButton("telephone", &TavrinViewController::touchTelephone);
+    m_btnTavDrink = makeButton("drink", &TavrinViewController::touchDrink);
+    m_btnTavEat = makeButton("eat", &TavrinViewController::touchEat);
+    m_btnTavBlurp = makeButton("burp", &TavrinViewController::touchBurp);
+    // The lab opens with the lab scene; until then its button does nothing.
+    m_btnTavLab = makeButton("lab", nullptr);
+    setTelephoneButtonRed(tavMode() == TavStatus::kModeTelephone);
+}
+
+platform::Rect TavrinViewController::pictureRect()
+{
+    return platform::Screen::main().isTablet() ? platform::Rect(469, 77, 158, 184) : platform::Rect(205, 26, 76, 89);
+}
+
+bool TavrinViewController::zoneContains(const std::shared_ptr<platform::View>& zone, platform::Point point)
+{
+    return zone && zone->frame().contains(point);
+}
+
+bool TavrinViewController::zoneContains(const std::shared_ptr<platform::Button>& zone, platform::Point point)
+{
+    return zone && zone->frame().contains(point);
+}
+
+platform::Point TavrinViewController::locationOf(platform::Touch* touch)
+{
+    return touch ? touch->locationInView(view().get()) : platform::Point();
+}
+
+// ---- Touches
+
+bool TavrinViewController::isRegionActiveOnLoc(platform::Point point) const
+{
+    Animation current = currAnimation();
+    if (!current || current->animationPaused())
+        return true;
+    if (current != m_animTavDrinkBottle && current != m_animTavEatCan)
+        return true;
+    // The legs hold still while the dog sits down to eat or drink; the arm holding the food always does.
+    if (current->currentFrame() <= kLegsDeadUntilFrame
+        && (zoneContains(m_btnTavLeftLeg, point) || zoneContains(m_btnTavRightLeg, point)))
+        return false;
+    return !zoneContains(m_btnTavRightArm, point);
+}
+
+bool TavrinViewController::isRegionActiveOnTouch(platform::Touch* touch)
+{
+    return isRegionActiveOnLoc(locationOf(touch));
+}
+
+void TavrinViewController::processCharacterTouchWithPoint(platform::Point point)
+{
+    if (!isRegionActiveOnLoc(point))
+        return;
+    if (zoneContains(m_btnTavTelephoneImage, point)) {
+        touchTelephone();
+        return;
+    }
+    int32_t mode = tavMode();
+    if (mode == TavStatus::kModeNormal || mode == TavStatus::kModeTelephone) {
+        const struct {
+            bool hit;
+            const char* name;
+            Animation animation;
+        } pokes[] = {
+            { zoneContains(btnHead(), point), "poke_head", nullptr },
+            { zoneContains(m_btnTavLeftArm, point), "poke_left_arm", m_animTavLeftArm },
+            { zoneContains(m_btnTavRightArm, point), "poke_right_arm", m_animTavRightArm },
+            { zoneContains(m_btnTavLeftLeg, point), "poke_left_leg", m_animTavLeftLeg },
+            { zoneContains(m_btnTavRightLeg, point), "poke_right_leg", m_animTavRightLeg },
+            { zoneContains(btnStomach(), point), "poke_stomach", m_animTavPokeBelly },
+            { pictureRect().contains(point), "poke_picture", m_animTavPokePictureBreak },
+        };
+        for (const auto& poke : pokes) {
+            if (!poke.hit)
+                continue;
+            logUITouch(poke.name);
+            playAnimation(poke.animation ? poke.animation : randomHeadPoke());
+            // A poke ends a phone call at once, without the hang-up.
+            changeTavMode(TavStatus::kModeNormal);
+            return;
+        }
+        if (zoneContains(m_btnTavNewsPaper, point)) {
+            logUITouch("poke_folded_newspaper");
+            if (mode == TavStatus::kModeTelephone) {
+                playAnimation(m_animTavTelephoneDrop);
+                changeTavMode(TavStatus::kModeNormal);
+                m_animPending = m_animTavNewspaperOpen.get();
+            } else {
+                playAnimation(m_animTavNewspaperOpen);
+            }
+        }
+        return;
+    }
+    if (mode == TavStatus::kModeReading) {
+        if (zoneContains(m_btnTavLeftLeg, point)) {
+            harrasTavIfNotEnoughPlayAnimation(m_animTavNewspaperLeftLeg);
+            logUITouch("poke_left_leg");
+        } else if (zoneContains(m_btnTavRightLeg, point)) {
+            harrasTavIfNotEnoughPlayAnimation(m_animTavNewspaperRightLeg);
+            logUITouch("poke_right_leg");
+        } else if (zoneContains(m_btnTavReadingMode, point)) {
+            harrasTavIfNotEnoughPlayAnimation(m_animTavNewspaperPoke);
+            logUITouch("poke_newspaper");
+        } else if (pictureRect().contains(point)) {
+            playAnimation(m_animTavPokePictureBreakNewspaper);
+            logUITouch("poke_picture");
+        }
+    }
+}
+
+int32_t TavrinViewController::getSwingingPosition(platform::Point point) const
+{
+    float width = m_btnTavPicture ? float(m_btnTavPicture->frame().width()) : 0.0f;
+    if (!(width > 0.0f)) {
+        platform::log("Scene: the picture zone has no width; the picture stays at rest");
+        return 0;
+    }
+    float x = float(point.x - m_btnTavPicture->frame().minX());
+    float position = (150.0f / width) * x - 75.0f;
+    // Far outside the zone the value is clamped by the swing anyway; keep the conversion defined.
+    position = std::clamp(position, -1.0e6f, 1.0e6f);
+    return int32_t(position);
+}
+
+int32_t TavrinViewController::getSwingingPosition(platform::Touch* touch)
+{
+    return getSwingingPosition(locationOf(touch));
+}
+
+void TavrinViewController::setSwingAnimation(const std::shared_ptr<SwingingAnimation>& animation,
+    platform::Touch* touch, bool startSwinging)
+{
+    if (!animation)
+        return;
+    animation->setStartPosition(getSwingingPosition(touch));
+    animation->setStartSwinging(startSwinging);
+    playAnimation(animation);
+}
+
+TavrinViewController::Animation TavrinViewController::randomHeadPoke() const
+{
+    return (platform::random32() & 1) ? m_animTavHeadPoke2 : m_animTavHeadPoke1;
+}
+
+std::shared_ptr<SwingingAnimation> TavrinViewController::currentSwing() const
+{
+    Animation current = currAnimation();
+    if (current && current == m_animSwing)
+        return m_animSwing;
+    if (current && current == m_animSwingImageNewspaper)
+        return m_animSwingImageNewspaper;
+    return nullptr;
+}
+
+void TavrinViewController::touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point)
+{
+    if (!isRegionActiveOnTouch(touch))
+        return;
+    int32_t mode = tavMode();
+    double time = now();
+
+    if (time - m_tavLastSwipeTime > kSwipeSwingLockout) {
+        Animation current = currAnimation();
+        std::shared_ptr<SwingingAnimation> swing = currentSwing();
+        bool swingRunning = swing && !swing->animationPaused();
+        bool startsSwing = (current && current->animationPaused() && pictureRect().contains(point))
+            || (swingRunning && zoneContains(m_btnTavPicture, point));
+        if (startsSwing && mode != TavStatus::kModeTelephone) {
+            if (mode == TavStatus::kModeReading)
+                setSwingAnimation(m_animSwingImageNewspaper, touch, false);
+            else if (mode == TavStatus::kModeNormal)
+                setSwingAnimation(m_animSwing, touch, false);
+            return;
+        }
+        if (!startsSwing && swingRunning && !zoneContains(m_btnTavPicture, point))
+            swing->setStartSwinging(true);
+    }
+
+    if (mode == TavStatus::kModeReading) {
+        const struct {
+            std::shared_ptr<platform::View> zone;
+            Animation animation;
+            const char* name;
+        } zones[] = {
+            { m_btnTavLeftLeg, m_animTavNewspaperLeftLeg, "tickle_left_leg" },
+            { m_btnTavRightLeg, m_animTavNewspaperRightLeg, "tickle_right_leg" },
+            { m_btnTavReadingMode, m_animTavNewspaperPoke, "tickle_newspaper" },
+        };
+        for (const auto& zone : zones) {
+            if (!zoneContains(zone.zone, point))
+                continue;
+            if (!isHarrastAnimationInProgress()) {
+                harrasTavIfNotEnoughPlayAnimation(zone.animation);
+                logUITouch(zone.name);
+            }
+            return;
+        }
+        return;
+    }
+    if (mode != TavStatus::kModeNormal && mode != TavStatus::kModeTelephone)
+        return;
+
+    if (btnHead() && isTouchInView(btnHead().get(), touch)) {
+        if (time - m_tavLastSwingTime < kSwipeSwingLockout || !touchTs)
+            return;
+        platform::Point start = touchTs->startPoint();
+        int px = std::abs(int(point.x)), sx = std::abs(int(start.x));
+        int dx = std::abs(px - sx);
+        int dy = std::abs(std::abs(int(point.y)) - std::abs(int(start.y)));
+        if (dx > kDragThreshold) {
+            logUITouch("slap_face");
+            if (px < sx) {
+                if (touchTs->lastDirection().x != -1) {
+                    playAnimation(m_animTavHeadSwipeLeft);
+                    changeTavMode(TavStatus::kModeNormal);
+                    touchTs->setLastDirection({ -1, 0 });
+                }
+            } else if (touchTs->lastDirection().x != 1) {
+                playAnimation(m_animTavHeadSwipeRight);
+                changeTavMode(TavStatus::kModeNormal);
+                touchTs->setLastDirection({ 1, 0 });
+            }
+            touchTs->setStartPoint(point);
+        } else if (dy > kDragThreshold) {
+            bool pokeStarting = (isRunning(m_animTavHeadPoke1.get()) && m_animTavHeadPoke1->currentFrame() <= 2)
+                || (isRunning(m_animTavHeadPoke2.get()) && m_animTavHeadPoke2->currentFrame() <= 2);
+            if (!pokeStarting) {
+                logUITouch("poke_head");
+                playAnimation(randomHeadPoke());
+                changeTavMode(TavStatus::kModeNormal);
+            }
+        }
+        return;
+    }
+    if (btnStomach() && isTouchInView(btnStomach().get(), touch)) {
+        if (!isRunning(m_animTavTickling.get())) {
+            logUITouch("tickle_stomach");
+            playAnimtionWithTouchS(m_animTavTickling, touchTs, point);
+            changeTavMode(TavStatus::kModeNormal);
+        } else if (m_animTavTickling->isPastRepeatEndingFrame()) {
+            m_animTavTickling->setRepeatAgain(true);
+            logUITouch("tickle_stomach_loop");
+        }
+    }
+}
+
+void TavrinViewController::touchesInCharacterEndedAfterMoved(platform::Touch* touch, TouchS* touchTs,
+    platform::Point point)
+{
+    (void)touch;
+    (void)touchTs;
+    if (!isRegionActiveOnLoc(point))
+        return;
+    if (std::shared_ptr<SwingingAnimation> swing = currentSwing()) {
+        swing->setStartSwinging(true);
+        logUITouch("swipe_image");
+    }
+}
+
+void TavrinViewController::touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent& event)
+{
+    MimbletViewController::touchesCancelled(touches, event);
+    // A picture held by a finger that is taken away swings freely, as if let go.
+    if (std::shared_ptr<SwingingAnimation> swing = currentSwing(); swing && !swing->animationPaused())
+        swing->setStartSwinging(true);
 }

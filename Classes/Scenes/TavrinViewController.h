@@ -77,19 +77,37 @@ public:
     void touchDrink();
     void touchEat();
     void touchBurp();
-    void stopRecording();
     // "UITouches" with the zone's name, prefixed by the mode at this moment.
     void logUITouch(const std::string& name);
 
-    // Touch zones.
+    // Touch zones (frames in the scene view's points). The picture rectangle, where picture taps land
+    // and swings start, is fixed.
+    static platform::Rect pictureRect();
+    const std::shared_ptr<platform::View>& btnTavLeftArm() const { return m_btnTavLeftArm; }
+    const std::shared_ptr<platform::View>& btnTavRightArm() const { return m_btnTavRightArm; }
+    const std::shared_ptr<platform::View>& btnTavLeftLeg() const { return m_btnTavLeftLeg; }
+    const std::shared_ptr<platform::View>& btnTavRightLeg() const { return m_btnTavRightLeg; }
+    const std::shared_ptr<platform::View>& btnTavNewsPaper() const { return m_btnTavNewsPaper; }
+    const std::shared_ptr<platform::View>& btnTavReadingMode() const { return m_btnTavReadingMode; }
+    const std::shared_ptr<platform::View>& btnTavTelephoneImage() const { return m_btnTavTelephoneImage; }
+    const std::shared_ptr<platform::View>& btnTavPicture() const { return m_btnTavPicture; }
+    const std::shared_ptr<platform::Button>& btnTavTelephone() const { return m_btnTavTelephone; }
+    const std::shared_ptr<platform::Button>& btnTavDrink() const { return m_btnTavDrink; }
+    const std::shared_ptr<platform::Button>& btnTavEat() const { return m_btnTavEat; }
+    const std::shared_ptr<platform::Button>& btnTavBlurp() const { return m_btnTavBlurp; }
+    const std::shared_ptr<platform::Button>& btnTavLab() const { return m_btnTavLab; }
     bool isRegionActiveOnLoc(platform::Point point) const;
-    bool isRegionActiveOnTouch(platform::Touch* touch) const;
-    int32_t getSwingingPosition(platform::Touch* touch) const;
+    bool isRegionActiveOnTouch(platform::Touch* touch);
+    int32_t getSwingingPosition(platform::Touch* touch);
     int32_t getSwingingPosition(platform::Point point) const;
     void setSwingAnimation(const std::shared_ptr<SwingingAnimation>& animation, platform::Touch* touch,
         bool startSwinging);
 
     bool playTalkAnimation() override;
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewDidUnload() override;
+    void touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
 
     // The animation table.
     const std::shared_ptr<CharacterModeListenAnimation>& characterListenAnimation() const { return m_listenAnimation; }
@@ -160,6 +178,9 @@ protected:
     void pauseCharacterAnimations() override;
     void resumeCharacterAnimations() override;
     void shakeCharacter() override { }
+    void processCharacterTouchWithPoint(platform::Point point) override;
+    void touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override;
+    void touchesInCharacterEndedAfterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override;
 
 private:
     // Frame `index` of the still poses (0 normal, 1 reading, 2 phone); empty when the folder lacks it.
@@ -175,7 +196,16 @@ private:
     Animation owned(SoundAnimation* animation) const;
     void setTelephoneButtonRed(bool red);
     void showAboutImage(const std::string& name);
-    bool isViolenceEnabled() const;
+    void flipAboutImage(const std::string& name);
+    // The nib's part: the action buttons and the touch zones from the device's layout.
+    void loadControls();
+    std::shared_ptr<platform::Button> makeButton(const std::string& name, void (TavrinViewController::*action)());
+    static bool zoneContains(const std::shared_ptr<platform::View>& zone, platform::Point point);
+    static bool zoneContains(const std::shared_ptr<platform::Button>& zone, platform::Point point);
+    platform::Point locationOf(platform::Touch* touch);
+    Animation randomHeadPoke() const;
+    // The picture swing on screen now, if any.
+    std::shared_ptr<SwingingAnimation> currentSwing() const;
 
     std::shared_ptr<TavStatus> m_tavStatus;
     // The scene's own controls: the action buttons (drawn) and the touch zones (frames only).
@@ -184,6 +214,14 @@ private:
     std::shared_ptr<platform::Button> m_btnTavEat;
     std::shared_ptr<platform::Button> m_btnTavBlurp;
     std::shared_ptr<platform::Button> m_btnTavLab;
+    std::shared_ptr<platform::View> m_btnTavLeftArm;
+    std::shared_ptr<platform::View> m_btnTavRightArm;
+    std::shared_ptr<platform::View> m_btnTavLeftLeg;
+    std::shared_ptr<platform::View> m_btnTavRightLeg;
+    std::shared_ptr<platform::View> m_btnTavNewsPaper;
+    std::shared_ptr<platform::View> m_btnTavReadingMode;
+    std::shared_ptr<platform::View> m_btnTavTelephoneImage;
+    std::shared_ptr<platform::View> m_btnTavPicture;
     double m_tavLastInteractionTime = 0;
     double m_tavLastSwipeTime = 0;
     double m_tavLastSwingTime = 0;

@@ -94,13 +94,14 @@ protected:
         Clock::useReal();
     }
 
-    // Loads the table and builds the scene, which starts listening in the reading mode.
+    // Loads the scene's view, which loads the table and (as after a launch by URL) builds the views at
+    // once; the dog starts listening in the reading mode.
     void start()
     {
-        scene = std::make_shared<ProductScene>();
+        scene = MimbletViewController::create<ProductScene>();
         scene->setTavStatus(status);
-        scene->loadAnimations();
-        scene->initViews();
+        scene->setDidStartViaOpenURL(true);
+        scene->view();
     }
 
     static std::vector<std::string> folder(const std::string& name)
