@@ -75,12 +75,29 @@ protected:
     fs::path home;
 };
 
+// The centre of a button of the bundle's tablet layout, as "X Y" in points.
+std::string buttonCentre(const std::string& name)
+{
+    std::ifstream in(fs::path(TAVRIN_RESOURCES) / "Layout" / "layout-tablet.json");
+    auto layout = nlohmann::json::parse(in, nullptr, false);
+    if (!layout.is_object() || !layout["buttons"].contains(name))
+        return {};
+    auto frame = layout["buttons"][name]["frame"];
+    return std::to_string(frame[0].get<double>() + frame[2].get<double>() / 2) + " "
+        + std::to_string(frame[1].get<double>() + frame[3].get<double>() / 2);
+}
+
 // A sentence into the microphone comes back out of the speakers slower and deeper; the launch is the
 // first event of the log; quitting saves the sharing state; nothing is printed, everything is logged.
+// The dog starts behind its newspaper, where it answers speech with a sound of its own: a drink first
+// makes it put the newspaper down, and the sentence comes once the drink is surely over.
 TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
 {
+    std::string drink = buttonCentre("drink");
+    ASSERT_FALSE(drink.empty());
+    std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n";
     std::string error;
-    spoken::Utterance u = spoken::make(dir / "speech", "Hello little dog, how are you today", 50, error, 0.4, 2.0, 2.0);
+    spoken::Utterance u = spoken::make(dir / "speech", "The quick brown fox jumps over the lazy dog", 50, error, 0.4, 11.0, 2.0);
     ASSERT_FALSE(u.stream.empty()) << error;
     {
         std::unique_ptr<platform::WavWriter> writer;
@@ -91,7 +108,7 @@ TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
         writer->finish();
     }
     ASSERT_EQ(run("--audio-in '" + (dir / "SPEECH.wav").string() + "' --audio-out '" + (dir / "REPLY.wav").string()
-                  + "' --quit-after 20"),
+                  + "' --script '" + (dir / "script.txt").string() + "' --quit-after 20"),
         0);
 
     EXPECT_EQ(readAll(dir / "stdout"), "");
@@ -117,7 +134,8 @@ TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
     auto [first, last] = spoken::audibleSpan(reply, u.voiceEnd, reply.size(), peak / 20);
     double spokenSeconds = double(u.voiceEnd - u.voiceStart) / spoken::kRate;
     double replySeconds = double(last - first) / spoken::kRate;
-    EXPECT_GT(replySeconds, spokenSeconds * 1.2) << "the reply is slower";
+    EXPECT_LT(double(first - u.voiceEnd) / spoken::kRate, 1.5) << "the reply follows the end of speech";
+    EXPECT_GT(replySeconds, spokenSeconds * 1.3) << "the reply is slower";
     double spokenPitch = spoken::medianPitch(u.stream, u.voiceStart, u.voiceEnd);
     double replyPitch = spoken::medianPitch(reply, first, last);
     ASSERT_GT(spokenPitch, 0);
