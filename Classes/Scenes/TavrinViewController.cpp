@@ -1,5 +1,6 @@
 #include "Classes/Scenes/TavrinViewController.h"
 
+#include "Classes/Engine/AQRecorder.h"
 #include "Classes/Engine/CharacterModeListenAnimation.h"
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Engine/QzTavAnalitics.h"
@@ -7,16 +8,15 @@
 #include "Classes/Engine/RecordingAnimation.h"
 #include "Classes/Engine/RepeatedAnimation.h"
 #include "Classes/Engine/RepeatedAnimationUntillSoundEnds.h"
-#include "Classes/Engine/AQRecorder.h"
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Engine/SpeakHereController.h"
-#include "Classes/fft/SoundProcessing.h"
 #include "Classes/Engine/SwingingAnimation.h"
 #include "Classes/Engine/TalkAnimation.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Scenes/TouchS.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/Store/TavStatus.h"
+#include "Classes/fft/SoundProcessing.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Random.h"
@@ -25,8 +25,8 @@
 #include "Platform/UI/Image.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Touch.h"
-#include "Platform/UI/ViewAnimation.h"
 #include "Platform/UI/View.h"
+#include "Platform/UI/ViewAnimation.h"
 
 #include <algorithm>
 
@@ -50,28 +50,33 @@ TavrinViewController::TavrinViewController() = default;
 TavrinViewController::~TavrinViewController()
 {
     mainLoop().cancelAll(this);
-    // The base forgets only the animations it holds; these others must not call a dead scene either.
-    for (SoundAnimation* animation : { m_animPhoneBlink.get(), m_animDefaultNewspaper.get(), m_animTavPst.get(),
-             m_animTavYadayada.get(), static_cast<SoundAnimation*>(m_animSwing.get()),
-             static_cast<SoundAnimation*>(m_animSwingImageNewspaper.get()), m_animTavTelephoneRing.get(),
-             m_animTavTelephoneAnswer.get(), m_animTavTelephoneDrop.get(), m_animTavTelephoneRingNewspaper.get(),
-             m_animTavHeadPoke1.get(), m_animTavHeadPoke2.get(), m_animTavHeadSwipeLeft.get(),
-             m_animTavHeadSwipeRight.get(), static_cast<SoundAnimation*>(m_animTavTickling.get()),
-             m_animTavPokeBelly.get(), m_animTavRightArm.get(), m_animTavLeftArm.get(), m_animTavRightLeg.get(),
-             m_animTavLeftLeg.get(), m_animTavNewspaperFold.get(), m_animTavNewspaperOpen.get(),
-             m_animTavPokePictureBreak.get(), m_animTavPokePictureBreakNewspaper.get(),
-             m_animTavNewspaperLeftLeg.get(), m_animTavNewspaperRightLeg.get(), m_animTavNewspaperTurnPage.get(),
-             m_animTavNewspaperPoke.get(), m_animTavSnoring.get(),
-             static_cast<SoundAnimation*>(m_animTavDrinkBottle.get()),
-             static_cast<SoundAnimation*>(m_animTavEatCan.get()), static_cast<SoundAnimation*>(m_animTavBurp.get()),
-             static_cast<SoundAnimation*>(m_animTavBurpNewspaper.get()) }) {
+    // The buttons may outlive the scene in a view someone still holds: they must not call it.
+    for (const auto* button : { &m_btnTavTelephone, &m_btnTavDrink, &m_btnTavEat, &m_btnTavBlurp, &m_btnTavLab })
+        if (*button)
+            (*button)->removeTarget(this);
+    // Nor may the animations, which others (the cache, a running clock) may still hold.
+    for (SoundAnimation* animation : tableAnimations())
         if (animation && animation->delegate() == this)
             animation->setDelegate(nullptr);
-    }
+}
+
+std::vector<SoundAnimation*> TavrinViewController::tableAnimations() const
+{
+    std::vector<SoundAnimation*> all = { m_listenAnimation.get(), m_animBlink.get(), m_animPhoneBlink.get(),
+        m_animDefault.get(), m_animDefaultNewspaper.get(), m_animTavPst.get(), m_animTavYadayada.get(),
+        m_animSwing.get(), m_animSwingImageNewspaper.get(), m_animTavTelephoneRing.get(),
+        m_animTavTelephoneAnswer.get(), m_animTavTelephoneDrop.get(), m_animTavTelephoneRingNewspaper.get(),
+        m_animTavHeadPoke1.get(), m_animTavHeadPoke2.get(), m_animTavHeadSwipeLeft.get(),
+        m_animTavHeadSwipeRight.get(), m_animTavTickling.get(), m_animTavPokeBelly.get(), m_animTavRightArm.get(),
+        m_animTavLeftArm.get(), m_animTavRightLeg.get(), m_animTavLeftLeg.get(), m_animTavNewspaperFold.get(),
+        m_animTavNewspaperOpen.get(), m_animTavPokePictureBreak.get(), m_animTavPokePictureBreakNewspaper.get(),
+        m_animTavNewspaperLeftLeg.get(), m_animTavNewspaperRightLeg.get(), m_animTavNewspaperTurnPage.get(),
+        m_animTavNewspaperPoke.get(), m_animTavSnoring.get(), m_animTavDrinkBottle.get(), m_animTavEatCan.get(),
+        m_animTavBurp.get(), m_animTavBurpNewspaper.get() };
     for (const auto* list : { &m_animTavTelephoneAnwers, &m_animReadingIdleAnimations })
         for (const Animation& animation : *list)
-            if (animation->delegate() == this)
-                animation->setDelegate(nullptr);
+            all.push_back(animation.get());
+    return all;
 }
 
 void TavrinViewController::setTavStatus(std::shared_ptr<TavStatus> status) { m_tavStatus = std::move(status); }
@@ -1157,4 +1162,10 @@ void TavrinViewController::touchesCancelled(const platform::TouchSet& touches, c
     // A picture held by a finger that is taken away swings freely, as if let go.
     if (std::shared_ptr<SwingingAnimation> swing = currentSwing(); swing && !swing->animationPaused())
         swing->setStartSwinging(true);
+}
+
+void TavrinViewController::gridIconIsAvailable()
+{
+    MimbletViewController::gridIconIsAvailable();
+    scheduleAboutButtonImageRotation();
 }

@@ -178,6 +178,10 @@ protected:
     void pauseCharacterAnimations() override;
     void resumeCharacterAnimations() override;
     void shakeCharacter() override { }
+    // The dog's own zones handle the head and the belly.
+    void touchHead() override { }
+    void touchStomach() override { }
+    void gridIconIsAvailable() override;
     void processCharacterTouchWithPoint(platform::Point point) override;
     void touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override;
     void touchesInCharacterEndedAfterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override;
@@ -188,6 +192,7 @@ private:
     // Appends the pose `index` `count` times, so that the animation ends holding the pose it leads to.
     void addTail(SoundAnimation& animation, int32_t index, int32_t count) const;
     void becomeDelegate(const Animation& animation);
+    std::vector<SoundAnimation*> tableAnimations() const;
     bool isCurrent(const SoundAnimation* animation) const;
     bool isRunning(const SoundAnimation* animation) const;
     // Blink, the newspaper pose, the page turn, snoring and the reading idles: no interaction.

@@ -30,6 +30,9 @@
 #include "Platform/UI/Image.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/Touch.h"
+#include "Platform/UI/TouchEvent.h"
+#include "Platform/UI/View.h"
 #include "Support/EventLog.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +51,36 @@ using Animation = std::shared_ptr<SoundAnimation>;
 // The scene with its protected parts reachable by the tests.
 class ProductScene : public TavrinViewController {
 public:
+    struct Played {
+        double time;
+        Animation animation;
+    };
+    std::vector<Played> played; // every animation the gate let through, after the scene's swaps
+
+    std::vector<std::string> playedFolders() const
+    {
+        std::vector<std::string> folders;
+        for (const Played& p : played)
+            folders.push_back(p.animation->imagesFolderName());
+        return folders;
+    }
+    bool wasPlayed(const Animation& animation) const
+    {
+        for (const Played& p : played)
+            if (p.animation == animation)
+                return true;
+        return false;
+    }
+    // When the animation last started; -1 when it never did.
+    double lastStart(const Animation& animation) const
+    {
+        double time = -1;
+        for (const Played& p : played)
+            if (p.animation == animation)
+                time = p.time;
+        return time;
+    }
+
     using MimbletViewController::animationDidFinish;
     using TavrinViewController::characterAnimationDidFinish;
     using TavrinViewController::playCharacterRandomAnimation;
@@ -56,6 +89,15 @@ public:
     using TavrinViewController::shouldStopPlayingAudioAfterAnimation;
     using TavrinViewController::startCharacterAnimationRecording;
     using TavrinViewController::stopCharacterAnimationRecording;
+
+protected:
+    Animation playCharacterAnimation(const Animation& animation) override
+    {
+        Animation chosen = TavrinViewController::playCharacterAnimation(animation);
+        if (chosen)
+            played.push_back({ Clock::monotonic(), chosen });
+        return chosen;
+    }
 };
 
 class ProductSceneTest : public ::testing::Test {
@@ -131,6 +173,40 @@ protected:
     AQPlayer& player() const { return *scene->audioController()->player(); }
     SoundProcessing& processor() const { return *recorder().GetSoundProcessing(); }
     double now() const { return Clock::monotonic(); }
+
+    // A finger on the character: down at `from`, moved through `points` (0.05 s apart, the first 0.15 s
+    // after touch-down), lifted at the last point unless `lift` is false.
+    std::shared_ptr<platform::Touch> drag(platform::Point from, const std::vector<platform::Point>& points,
+        bool lift = true)
+    {
+        auto touch = std::make_shared<platform::Touch>(scene->myAnimatedView(), from, now());
+        platform::TouchSet set { touch };
+        scene->touchesBegan(set, platform::TouchEvent(set, now()));
+        RunLoop::main().runFor(0.1);
+        for (platform::Point p : points) {
+            RunLoop::main().runFor(0.05);
+            touch->update(platform::TouchPhase::Moved, p, now());
+            scene->touchesMoved(set, platform::TouchEvent(set, now()));
+        }
+        if (lift) {
+            touch->update(platform::TouchPhase::Ended, points.empty() ? from : points.back(), now());
+            scene->touchesEnded(set, platform::TouchEvent(set, now()));
+        }
+        return touch;
+    }
+    void tap(platform::Point point) { scene->processTouchWithPoint(point); }
+    template<typename V>
+    static platform::Point centre(const std::shared_ptr<V>& zone)
+    {
+        return zone->frame().center();
+    }
+    // Lets what plays now end and the dog settle into its idle loop.
+    void settle()
+    {
+        if (Animation current = scene->currAnimation())
+            runUntilDone(current);
+        RunLoop::main().runFor(0.5);
+    }
 
     std::string previousResources;
     platform::FakeAudioDevice* device = nullptr;
