@@ -139,6 +139,9 @@ TEST_F(MimbletAppDelegateTest, LaunchIsToldByPushBadgeAndAddress)
         EXPECT_EQ(delegate->startUrl(), c.url ? std::optional<std::string>(c.url) : std::nullopt);
         EXPECT_EQ(delegate->isSingleSignOnStart(), c.url && c.signOnActive);
         EXPECT_EQ(delegate->sharingSessionData()->isSingleSignOnActive(), c.signOnActive);
+        // The scene learns of the address before its view loads: then it builds its views at once.
+        EXPECT_EQ(delegate->viewController()->didStartViaOpenURL(), c.url != nullptr);
+        EXPECT_EQ(RunLoop::main().hasPending(delegate->viewController().get(), "showAppsGrid"), c.url == nullptr);
         auto launches = launchEvents();
         if (c.launchedVia) {
             ASSERT_EQ(launches.size(), 1u);
