@@ -133,6 +133,11 @@ void MimbletViewController::loadView()
     m_aboutButton->setHidden(true);
     root->addSubview(m_aboutButton);
 
+    // A stand-in until initViews makes the real record button in its place.
+    m_recordVideoButton = platform::Button::buttonWithType(platform::ButtonType::Custom);
+    m_recordVideoButton->setFrame(tablet ? platform::Rect(0, 100, 120, 120) : platform::Rect(0, 50, 60, 60));
+    root->addSubview(m_recordVideoButton);
+
     m_lblStatus = std::make_shared<platform::Label>(platform::Rect(0, screen.height() - 30, screen.width(), 30));
     m_lblStatus->setHidden(true);
     root->addSubview(m_lblStatus);
@@ -944,7 +949,7 @@ void MimbletViewController::showGrid()
     if (modalViewController() || AnimRecording::sharedRecording().isRecording())
         return;
     QzAnalitics::event("GridShow");
-    mainLoop().performAfter(this, kShowAppsGrid, kShowGridButtonDelay, [this] { showAppsGrid(); });
+    mainLoop().performAfter(this, kShowAppsGrid, kShowGridActionDelay, [this] { showAppsGrid(); });
 }
 
 void MimbletViewController::touchHead()

@@ -61,7 +61,7 @@ public:
     static constexpr int kMoveMinimumDistanceSquared = 25;
     static constexpr size_t kMaximumTrackedTouches = 50;
     static constexpr double kShowGridDelay = 0.01;
-    static constexpr double kShowGridButtonDelay = 0.2;
+    static constexpr double kShowGridActionDelay = 0.2;
 
     MimbletViewController();
     ~MimbletViewController() override;
