@@ -12,6 +12,7 @@
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/SwingingAnimation.h"
 #include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Scenes/TouchS.h"
 #include "Classes/Sharing/AnimRecording.h"
@@ -118,7 +119,11 @@ void TavrinViewController::loadCharacterAnimations()
     setRandomAnimationDelayAddedTime(kIdleAddedTime);
     setRandomAnimationDelayVariableTime(kIdleVariableTime);
     if (!m_tavStatus) {
-        platform::log("Scene: no character status was handed over; the scene keeps its own");
+        if (MimbletAppDelegate* app = MimbletAppDelegate::shared())
+            m_tavStatus = std::dynamic_pointer_cast<TavStatus>(app->characterStatus());
+    }
+    if (!m_tavStatus) {
+        platform::log("Scene: no character status to keep the mode in; the scene keeps its own");
         m_tavStatus = std::make_shared<TavStatus>();
     }
     m_tavStatus->setTavMode(TavStatus::kModeReading);

@@ -42,8 +42,8 @@ public:
     TavrinViewController();
     ~TavrinViewController() override;
 
-    // The shared character status that holds the mode; the app delegate hands it over before the
-    // animations load (a scene without one makes its own).
+    // The shared character status that holds the mode. Unless one was handed over, the scene takes the
+    // app delegate's when its animations load (and, without an app, makes its own).
     const std::shared_ptr<TavStatus>& tavStatus() const { return m_tavStatus; }
     void setTavStatus(std::shared_ptr<TavStatus> status);
     int32_t tavMode() const;
