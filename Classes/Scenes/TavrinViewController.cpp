@@ -493,7 +493,7 @@ bool TavrinViewController::characterAnimationDidFinish(SoundAnimation* animation
         schedulePhoneDrop();
     if (animation == m_animTavTelephoneRingNewspaper.get()) {
         playAnimation(m_animTavNewspaperFold);
-        m_animPending = m_animTavTelephoneRing.get();
+        waitBehind(m_animTavNewspaperFold.get(), m_animTavTelephoneRing.get());
         return false;
     }
     if ((animation == m_animTavNewspaperFold.get() || animation == m_animTavTelephoneDrop.get()) && m_animPending) {
@@ -600,16 +600,22 @@ void TavrinViewController::scheduleAnimationForTouch(const Animation& animation)
         playAnimation(animation);
         break;
     case TavStatus::kModeReading:
-        m_animPending = animation.get();
         playAnimation(m_animTavNewspaperFold);
+        waitBehind(m_animTavNewspaperFold.get(), animation.get());
         break;
     case TavStatus::kModeTelephone:
-        m_animPending = animation.get();
         playAnimation(m_animTavTelephoneDrop);
+        waitBehind(m_animTavTelephoneDrop.get(), animation.get());
         break;
     default:
         break;
     }
+}
+
+void TavrinViewController::waitBehind(SoundAnimation* carrier, SoundAnimation* animation)
+{
+    // Only a fold or hang-up that really plays carries the animation: else it would come at some later one.
+    m_animPending = isRunning(carrier) ? animation : nullptr;
 }
 
 void TavrinViewController::harrasTavIfNotEnoughPlayAnimation(const Animation& animation)
@@ -988,7 +994,7 @@ void TavrinViewController::processCharacterTouchWithPoint(platform::Point point)
             if (mode == TavStatus::kModeTelephone) {
                 playAnimation(m_animTavTelephoneDrop);
                 changeTavMode(TavStatus::kModeNormal);
-                m_animPending = m_animTavNewspaperOpen.get();
+                waitBehind(m_animTavTelephoneDrop.get(), m_animTavNewspaperOpen.get());
             } else {
                 playAnimation(m_animTavNewspaperOpen);
             }

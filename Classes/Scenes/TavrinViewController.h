@@ -209,6 +209,8 @@ private:
     static bool zoneContains(const std::shared_ptr<platform::Button>& zone, platform::Point point);
     platform::Point locationOf(platform::Touch* touch);
     Animation randomHeadPoke() const;
+    // `animation` plays when `carrier` (a fold or a hang-up just started) ends.
+    void waitBehind(SoundAnimation* carrier, SoundAnimation* animation);
     // The picture swing on screen now, if any.
     std::shared_ptr<SwingingAnimation> currentSwing() const;
 
