@@ -479,7 +479,7 @@ bool TavrinViewController::shouldResetIdleAnimationTimer(SoundAnimation* animati
 
 bool TavrinViewController::shouldStopPlayingAudioAfterAnimation(SoundAnimation* animation)
 {
-    // These hand over to a follow-up whose start stops the sound anyway; cutting it here would leave a gap.
+    // Their sounds may outlast their frames and run on into what follows (whose start stops them).
     return animation != m_animTavTelephoneRingNewspaper.get() && animation != m_animTavTelephoneDrop.get()
         && animation != m_animTavNewspaperFold.get() && animation != m_animTavTelephoneRing.get()
         && animation != m_animTavNewspaperTurnPage.get();

@@ -108,6 +108,10 @@ public:
     void viewDidLoad() override;
     void viewDidUnload() override;
     void touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+    // The dog's own zones handle the head and the belly.
+    void touchHead() override { }
+    void touchStomach() override { }
+    void gridIconIsAvailable() override;
 
     // The animation table.
     const std::shared_ptr<CharacterModeListenAnimation>& characterListenAnimation() const { return m_listenAnimation; }
@@ -178,10 +182,7 @@ protected:
     void pauseCharacterAnimations() override;
     void resumeCharacterAnimations() override;
     void shakeCharacter() override { }
-    // The dog's own zones handle the head and the belly.
-    void touchHead() override { }
-    void touchStomach() override { }
-    void gridIconIsAvailable() override;
+
     void processCharacterTouchWithPoint(platform::Point point) override;
     void touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override;
     void touchesInCharacterEndedAfterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override;
