@@ -35,6 +35,8 @@ namespace {
 
 const char* const kHangUp = "hangUp";
 const char* const kChangeAboutButtonImage = "changeAboutButtonImage";
+// The base scene's own restart of capture, so that its stop and pause cancel this one too.
+const char* const kStartRecordingAfterInt = "startRecordingAfterInt";
 
 platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
 
@@ -580,6 +582,13 @@ void TavrinViewController::insertUserVoiceIntoRecording(bool flush)
     SoundProcessing* processor = controller->recorder()->GetSoundProcessing();
     AnimRecording& recording = AnimRecording::sharedRecording();
     if (flush) {
+        // The processor may be flushed and copied only once capture no longer feeds it; capture comes
+        // back as after an interrupted listening.
+        if (controller->recorder()->IsRunning()) {
+            stopAudioRecording();
+            mainLoop().performAfter(this, kStartRecordingAfterInt, kRestartCaptureDelay,
+                [this] { startRecordingAfterInt(); });
+        }
         processor->FlushProcessingBuffer();
         recording.markListeningStop();
     }
@@ -777,16 +786,9 @@ void TavrinViewController::touchTelephone()
         playAnimation(m_animTavTelephoneRing);
         break;
     case TavStatus::kModeTelephone:
-        if (isRunning(listeningAnim().get())) {
-            // Capture stops first: the processor may be flushed and copied only once nothing feeds it.
-            stopAudioRecording();
+        if (isRunning(listeningAnim().get()))
             insertUserVoiceIntoRecording(true);
-            playAnimation(m_animTavTelephoneDrop);
-            mainLoop().performAfter(this, "startRecordingAfterInt", kRestartCaptureDelay,
-                [this] { startRecordingAfterInt(); });
-        } else {
-            playAnimation(m_animTavTelephoneDrop);
-        }
+        playAnimation(m_animTavTelephoneDrop);
         break;
     default:
         break;
