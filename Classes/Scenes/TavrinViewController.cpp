@@ -876,15 +876,15 @@ void TavrinViewController::viewDidUnload()
 std::shared_ptr<platform::Button> TavrinViewController::makeButton(const std::string& name,
     void (TavrinViewController::*action)())
 {
-    std::optional<SceneLayout::Button> spec = sceneLayout().button(name);
-    if (!spec) {
+    std::optional<SceneLayout::Button> entry = sceneLayout().button(name);
+    if (!entry) {
         platform::log("Scene: the layout has no \"%s\" button", name.c_str());
         return nullptr;
     }
     auto button = platform::Button::buttonWithType(platform::ButtonType::Custom);
-    button->setFrame(spec->frame);
-    if (!spec->image.empty())
-        button->setImage(platform::Image::named(spec->image));
+    button->setFrame(entry->frame);
+    if (!entry->image.empty())
+        button->setImage(platform::Image::named(entry->image));
     if (action)
         button->addTarget(this, platform::ControlEvent::TouchUpInside, [this, action] { (this->*action)(); });
     view()->addSubview(button);
