@@ -1,8 +1,10 @@
-// Parses the platform options and runs the application until it quits.
+// Parses the platform options and runs the application, with the app's delegate, until it quits.
+#include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Platform/Foundation/Options.h"
 #include "Platform/UI/Application.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,5 +22,6 @@ int main(int argc, char** argv)
         return 0;
     }
     platform::Application application;
+    application.setDelegate(std::make_unique<MimbletAppDelegate>());
     return application.run(*options);
 }

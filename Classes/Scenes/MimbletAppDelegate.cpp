@@ -1,0 +1,152 @@
+#include "Classes/Scenes/MimbletAppDelegate.h"
+
+#include "Classes/Engine/QzAnalitics.h"
+#include "Classes/Engine/SoundAnimation.h"
+#include "Classes/Scenes/TavrinViewController.h"
+#include "Classes/Sharing/SharingSessionData.h"
+#include "Classes/Store/TavStatus.h"
+#include "Platform/Foundation/KeyedArchive.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Settings.h"
+#include "Platform/Services/AnalyticsClient.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Screen.h"
+#include "Platform/UI/View.h"
+#include "Platform/UI/Window.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string sharingFilePath() { return platform::Paths::documentsPath(SharingSessionData::kFileName); }
+
+} // namespace
+
+MimbletAppDelegate::MimbletAppDelegate(bool silenceStandardStreams) : m_silenceStandardStreams(silenceStandardStreams)
+{
+}
+
+MimbletAppDelegate::~MimbletAppDelegate() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+
+MimbletAppDelegate* MimbletAppDelegate::shared()
+{
+    platform::Application* application = platform::Application::shared();
+    return application ? dynamic_cast<MimbletAppDelegate*>(application->delegate()) : nullptr;
+}
+
+bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& options)
+{
+    // Nothing the app prints is kept; the platform's log file still has every log line.
+    if (m_silenceStandardStreams) {
+        if (!std::freopen("/dev/null", "w+", stderr) || !std::freopen("/dev/null", "w+", stdout))
+            platform::log("MimbletAppDelegate: cannot reopen the standard streams on /dev/null");
+    }
+    handlePushNotificationsAtLaunch(options);
+    loadSharingData();
+    if (platform::Application* application = platform::Application::shared())
+        application->setStatusBarHidden(true);
+    platform::AnalyticsClient::shared().startSession(platform::Settings::shared(), platform::Screen::main().isTablet());
+    m_characterStatus = std::make_shared<TavStatus>();
+
+    m_didStartViaOpenUrl = options.url.has_value();
+    if (options.url)
+        handleUrl(*options.url);
+    initMainView();
+    m_viewController->setDidStartViaOpenURL(m_didStartViaOpenUrl);
+
+    if (platform::Application* application = platform::Application::shared())
+        m_window = application->window();
+    if (m_window) {
+        m_window->addSubview(m_navController->view());
+        m_window->makeKeyAndVisible();
+    } else {
+        platform::log("MimbletAppDelegate: no window to show the scene in");
+    }
+
+    // The return from a social sign-on is no launch of its own.
+    if (m_isSingleSignOnStart)
+        return true;
+    logLaunch();
+    return true;
+}
+
+void MimbletAppDelegate::logLaunch()
+{
+    const char* via = m_didReceivePushNotification ? "notification" : m_didStartViaOpenUrl ? "grid" : "homescreen";
+    QzAnalitics::event("AppLaunched", {{"launchedVia", via}});
+}
+
+void MimbletAppDelegate::handlePushNotificationsAtLaunch(const platform::LaunchOptions& options)
+{
+    platform::Application* application = platform::Application::shared();
+    int64_t badge = application ? application->applicationIconBadgeNumber() : 0;
+    m_didReceivePushNotification = options.remoteNotification.has_value() || badge != 0;
+    if (application)
+        application->setApplicationIconBadgeNumber(0);
+}
+
+void MimbletAppDelegate::loadSharingData()
+{
+    if (auto data = platform::KeyedArchive::read<SharingSessionData>(sharingFilePath(), SharingSessionData::kRootKey)) {
+        m_sharingSessionData = std::move(data);
+        platform::NotificationCenter::defaultCenter().addObserver(this,
+            platform::Application::kWillTerminateNotification, [this](const platform::Notification&) { willTerminate(); });
+    } else {
+        // Missing, unreadable, or holding no sharing record: start afresh.
+        m_sharingSessionData = std::make_shared<SharingSessionData>();
+    }
+}
+
+bool MimbletAppDelegate::saveSharingData()
+{
+    return m_sharingSessionData && m_sharingSessionData->saveToFile(sharingFilePath());
+}
+
+void MimbletAppDelegate::handleUrl(const std::string& url)
+{
+    m_isSingleSignOnStart = m_sharingSessionData && m_sharingSessionData->isSingleSignOnActive();
+    m_startUrl = url;
+}
+
+void MimbletAppDelegate::initMainView()
+{
+    QzAnalitics::sharedQzAnalitics();
+    auto scene = std::make_shared<TavrinViewController>();
+    // The scene keeps its mode in the shared status.
+    if (auto status = std::dynamic_pointer_cast<TavStatus>(m_characterStatus))
+        scene->setTavStatus(std::move(status));
+    m_viewController = std::move(scene);
+    m_navController = std::make_shared<platform::NavigationController>(m_viewController);
+    m_navController->setNavigationBarHidden(true);
+    m_navController->setBarStyle(2);
+}
+
+platform::ViewController* MimbletAppDelegate::topViewController() const
+{
+    if (m_navController)
+        return m_navController->topViewController();
+    return m_viewController.get();
+}
+
+bool MimbletAppDelegate::handleOpenURL(const std::string&)
+{
+    // Only the launch address counts; the scene hands it on when it builds its views.
+    return true;
+}
+
+void MimbletAppDelegate::didReceiveRemoteNotification(const platform::Value&) { m_didReceivePushNotification = true; }
+
+void MimbletAppDelegate::didFailToRegisterForRemoteNotifications(const std::string&) { }
+
+void MimbletAppDelegate::willTerminate()
+{
+    // Once only: the will-terminate notification observed at launch must not save a second time.
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    saveSharingData();
+    QzAnalitics::sharedQzAnalitics().logAppStats();
+}
+
+void MimbletAppDelegate::didReceiveMemoryWarning() { SoundAnimation::clearStaticContent(); }

@@ -1,0 +1,3 @@
+#include "Classes/Store/CharacterStatus.h"
+
+CharacterStatus::~CharacterStatus() = default;

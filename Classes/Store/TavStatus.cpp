@@ -1,0 +1,5 @@
+#include "Classes/Store/TavStatus.h"
+
+TavStatus::TavStatus() = default;
+
+TavStatus::~TavStatus() = default;

@@ -1,0 +1,169 @@
+// The whole app, run as a user would start it: offscreen, on the virtual clock, with a WAV file for a
+// microphone and another for the speakers, in a home of its own.
+#include "Classes/Engine/SpokenUtterance.h"
+#include "Classes/Sharing/SharingSessionData.h"
+#include "Platform/Audio/WavReader.h"
+#include "Platform/Audio/WavWriter.h"
+#include "Platform/Audio/AudioTypes.h"
+#include "Platform/Foundation/KeyedArchive.h"
+#include "Platform/Foundation/Paths.h"
+#include "Support/EventLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<int16_t> readWav(const fs::path& path)
+{
+    std::unique_ptr<platform::WavReader> reader;
+    if (platform::WavReader::open(path.string(), reader) != 0 || !reader)
+        return {};
+    std::vector<int16_t> samples(reader->packetCount());
+    uint32_t packets = uint32_t(samples.size());
+    uint32_t bytes = packets * sizeof(int16_t);
+    if (reader->readPackets(0, packets, samples.data(), bytes) != 0)
+        return {};
+    samples.resize(packets);
+    return samples;
+}
+
+class AppRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("app-run-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        home = dir / "home";
+    }
+    void TearDown() override
+    {
+        platform::Paths::setHome("");
+        fs::remove_all(dir);
+    }
+
+    // Runs the app with the arguments; keeps what it printed.
+    int run(const std::string& arguments)
+    {
+        std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --virtual-time --home '" + home.string()
+            + "' " + arguments + " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
+        int status = std::system(command.c_str());
+        // The event log is read in the app's home.
+        platform::Paths::setHome(home.string());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string sharingFile() const { return (home / "Documents" / "sharingSettings.plist").string(); }
+
+    fs::path dir;
+    fs::path home;
+};
+
+// The centre of a button of the bundle's tablet layout, as "X Y" in points.
+std::string buttonCentre(const std::string& name)
+{
+    std::ifstream in(fs::path(TAVRIN_RESOURCES) / "Layout" / "layout-tablet.json");
+    auto layout = nlohmann::json::parse(in, nullptr, false);
+    if (!layout.is_object() || !layout["buttons"].contains(name))
+        return {};
+    auto frame = layout["buttons"][name]["frame"];
+    return std::to_string(frame[0].get<double>() + frame[2].get<double>() / 2) + " "
+        + std::to_string(frame[1].get<double>() + frame[3].get<double>() / 2);
+}
+
+// A sentence into the microphone comes back out of the speakers slower and deeper; the launch is the
+// first event of the log; quitting saves the sharing state; nothing is printed, everything is logged.
+// The dog starts behind its newspaper, where it answers speech with a sound of its own: a drink first
+// makes it put the newspaper down, and the sentence comes once the drink is surely over.
+TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
+{
+    std::string drink = buttonCentre("drink");
+    ASSERT_FALSE(drink.empty());
+    std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n";
+    std::string error;
+    spoken::Utterance u = spoken::make(dir / "speech", "The quick brown fox jumps over the lazy dog", 50, error, 0.4, 11.0, 2.0);
+    ASSERT_FALSE(u.stream.empty()) << error;
+    {
+        std::unique_ptr<platform::WavWriter> writer;
+        ASSERT_EQ(platform::WavWriter::create((dir / "SPEECH.wav").string(),
+                      platform::AudioStreamDescription::deviceFormat(), writer),
+            0);
+        writer->append(u.stream.data(), u.stream.size() * sizeof(int16_t));
+        writer->finish();
+    }
+    ASSERT_EQ(run("--audio-in '" + (dir / "SPEECH.wav").string() + "' --audio-out '" + (dir / "REPLY.wav").string()
+                  + "' --script '" + (dir / "script.txt").string() + "' --quit-after 20"),
+        0);
+
+    EXPECT_EQ(readAll(dir / "stdout"), "");
+    EXPECT_EQ(readAll(dir / "stderr"), "");
+    EXPECT_NE(readAll(home / "Library" / "Logs" / "tavrin.log"), "") << "log lines still reach the log file";
+
+    auto events = readEventLog();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), (LoggedEvent{0, "AppLaunched", {{"launchedVia", "homescreen"}}}));
+
+    ASSERT_TRUE(fs::exists(sharingFile()));
+    auto decoder = platform::KeyedArchive::decoder(sharingFile());
+    ASSERT_TRUE(decoder) << "the saved sharing state is a keyed archive";
+    EXPECT_TRUE(decoder->decodeObject<SharingSessionData>("sharingDataKey"));
+
+    // The reply: the loud stretch of the output after the sentence has ended.
+    std::vector<int16_t> reply = readWav(dir / "REPLY.wav");
+    ASSERT_GT(reply.size(), u.voiceEnd);
+    int peak = 0;
+    for (size_t i = u.voiceEnd; i < reply.size(); ++i)
+        peak = std::max(peak, std::abs(int(reply[i])));
+    ASSERT_GT(peak, 3000) << "the dog answered";
+    auto [first, last] = spoken::audibleSpan(reply, u.voiceEnd, reply.size(), peak / 20);
+    double spokenSeconds = double(u.voiceEnd - u.voiceStart) / spoken::kRate;
+    double replySeconds = double(last - first) / spoken::kRate;
+    EXPECT_LT(double(first - u.voiceEnd) / spoken::kRate, 1.5) << "the reply follows the end of speech";
+    EXPECT_GT(replySeconds, spokenSeconds * 1.3) << "the reply is slower";
+    double spokenPitch = spoken::medianPitch(u.stream, u.voiceStart, u.voiceEnd);
+    double replyPitch = spoken::medianPitch(reply, first, last);
+    ASSERT_GT(spokenPitch, 0);
+    ASSERT_GT(replyPitch, 0);
+    EXPECT_LT(replyPitch, spokenPitch * 0.9) << "the reply is deeper";
+}
+
+// The launch event tells how the app was started; a push wins over an address.
+TEST_F(AppRunTest, LaunchEventTellsHowTheAppWasStarted)
+{
+    struct Case {
+        const char* arguments;
+        const char* launchedVia;
+    } cases[] = {
+        {"", "homescreen"},
+        {"--open-url 'fb123456789012345://authorize#access_token=x'", "grid"},
+        {"--push-launch", "notification"},
+        {"--push-launch --open-url 'fb123456789012345://authorize'", "notification"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        fs::remove_all(home);
+        ASSERT_EQ(run(std::string("--audio-in none --audio-out none --quit-after 1 ") + c.arguments), 0);
+        auto events = readEventLog();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front(), (LoggedEvent{0, "AppLaunched", {{"launchedVia", c.launchedVia}}}));
+        EXPECT_TRUE(fs::exists(sharingFile()));
+    }
+}
+
+} // namespace
