@@ -12,6 +12,7 @@
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/SwingingAnimation.h"
 #include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Scenes/TouchS.h"
 #include "Classes/Sharing/AnimRecording.h"
@@ -34,6 +35,8 @@ namespace {
 
 const char* const kHangUp = "hangUp";
 const char* const kChangeAboutButtonImage = "changeAboutButtonImage";
+// The base scene's own restart of capture, so that its stop and pause cancel this one too.
+const char* const kStartRecordingAfterInt = "startRecordingAfterInt";
 
 platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
 
@@ -118,7 +121,11 @@ void TavrinViewController::loadCharacterAnimations()
     setRandomAnimationDelayAddedTime(kIdleAddedTime);
     setRandomAnimationDelayVariableTime(kIdleVariableTime);
     if (!m_tavStatus) {
-        platform::log("Scene: no character status was handed over; the scene keeps its own");
+        if (MimbletAppDelegate* app = MimbletAppDelegate::shared())
+            m_tavStatus = std::dynamic_pointer_cast<TavStatus>(app->characterStatus());
+    }
+    if (!m_tavStatus) {
+        platform::log("Scene: no character status to keep the mode in; the scene keeps its own");
         m_tavStatus = std::make_shared<TavStatus>();
     }
     m_tavStatus->setTavMode(TavStatus::kModeReading);
@@ -474,7 +481,7 @@ bool TavrinViewController::shouldResetIdleAnimationTimer(SoundAnimation* animati
 
 bool TavrinViewController::shouldStopPlayingAudioAfterAnimation(SoundAnimation* animation)
 {
-    // These hand over to a follow-up whose start stops the sound anyway; cutting it here would leave a gap.
+    // Their sounds may outlast their frames and run on into what follows (whose start stops them).
     return animation != m_animTavTelephoneRingNewspaper.get() && animation != m_animTavTelephoneDrop.get()
         && animation != m_animTavNewspaperFold.get() && animation != m_animTavTelephoneRing.get()
         && animation != m_animTavNewspaperTurnPage.get();
@@ -488,7 +495,7 @@ bool TavrinViewController::characterAnimationDidFinish(SoundAnimation* animation
         schedulePhoneDrop();
     if (animation == m_animTavTelephoneRingNewspaper.get()) {
         playAnimation(m_animTavNewspaperFold);
-        m_animPending = m_animTavTelephoneRing.get();
+        waitBehind(m_animTavNewspaperFold.get(), m_animTavTelephoneRing.get());
         return false;
     }
     if ((animation == m_animTavNewspaperFold.get() || animation == m_animTavTelephoneDrop.get()) && m_animPending) {
@@ -575,6 +582,13 @@ void TavrinViewController::insertUserVoiceIntoRecording(bool flush)
     SoundProcessing* processor = controller->recorder()->GetSoundProcessing();
     AnimRecording& recording = AnimRecording::sharedRecording();
     if (flush) {
+        // The processor may be flushed and copied only once capture no longer feeds it; capture comes
+        // back as after an interrupted listening.
+        if (controller->recorder()->IsRunning()) {
+            stopAudioRecording();
+            mainLoop().performAfter(this, kStartRecordingAfterInt, kRestartCaptureDelay,
+                [this] { startRecordingAfterInt(); });
+        }
         processor->FlushProcessingBuffer();
         recording.markListeningStop();
     }
@@ -595,16 +609,22 @@ void TavrinViewController::scheduleAnimationForTouch(const Animation& animation)
         playAnimation(animation);
         break;
     case TavStatus::kModeReading:
-        m_animPending = animation.get();
         playAnimation(m_animTavNewspaperFold);
+        waitBehind(m_animTavNewspaperFold.get(), animation.get());
         break;
     case TavStatus::kModeTelephone:
-        m_animPending = animation.get();
         playAnimation(m_animTavTelephoneDrop);
+        waitBehind(m_animTavTelephoneDrop.get(), animation.get());
         break;
     default:
         break;
     }
+}
+
+void TavrinViewController::waitBehind(SoundAnimation* carrier, SoundAnimation* animation)
+{
+    // Only a fold or hang-up that really plays carries the animation: else it would come at some later one.
+    m_animPending = isRunning(carrier) ? animation : nullptr;
 }
 
 void TavrinViewController::harrasTavIfNotEnoughPlayAnimation(const Animation& animation)
@@ -766,16 +786,9 @@ void TavrinViewController::touchTelephone()
         playAnimation(m_animTavTelephoneRing);
         break;
     case TavStatus::kModeTelephone:
-        if (isRunning(listeningAnim().get())) {
-            // Capture stops first: the processor may be flushed and copied only once nothing feeds it.
-            stopAudioRecording();
+        if (isRunning(listeningAnim().get()))
             insertUserVoiceIntoRecording(true);
-            playAnimation(m_animTavTelephoneDrop);
-            mainLoop().performAfter(this, "startRecordingAfterInt", kRestartCaptureDelay,
-                [this] { startRecordingAfterInt(); });
-        } else {
-            playAnimation(m_animTavTelephoneDrop);
-        }
+        playAnimation(m_animTavTelephoneDrop);
         break;
     default:
         break;
@@ -863,15 +876,15 @@ void TavrinViewController::viewDidUnload()
 std::shared_ptr<platform::Button> TavrinViewController::makeButton(const std::string& name,
     void (TavrinViewController::*action)())
 {
-    std::optional<SceneLayout::Button> spec = sceneLayout().button(name);
-    if (!spec) {
+    std::optional<SceneLayout::Button> entry = sceneLayout().button(name);
+    if (!entry) {
         platform::log("Scene: the layout has no \"%s\" button", name.c_str());
         return nullptr;
     }
     auto button = platform::Button::buttonWithType(platform::ButtonType::Custom);
-    button->setFrame(spec->frame);
-    if (!spec->image.empty())
-        button->setImage(platform::Image::named(spec->image));
+    button->setFrame(entry->frame);
+    if (!entry->image.empty())
+        button->setImage(platform::Image::named(entry->image));
     if (action)
         button->addTarget(this, platform::ControlEvent::TouchUpInside, [this, action] { (this->*action)(); });
     view()->addSubview(button);
@@ -983,7 +996,7 @@ void TavrinViewController::processCharacterTouchWithPoint(platform::Point point)
             if (mode == TavStatus::kModeTelephone) {
                 playAnimation(m_animTavTelephoneDrop);
                 changeTavMode(TavStatus::kModeNormal);
-                m_animPending = m_animTavNewspaperOpen.get();
+                waitBehind(m_animTavTelephoneDrop.get(), m_animTavNewspaperOpen.get());
             } else {
                 playAnimation(m_animTavNewspaperOpen);
             }

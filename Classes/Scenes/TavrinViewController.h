@@ -42,8 +42,8 @@ public:
     TavrinViewController();
     ~TavrinViewController() override;
 
-    // The shared character status that holds the mode; the app delegate hands it over before the
-    // animations load (a scene without one makes its own).
+    // The shared character status that holds the mode. Unless one was handed over, the scene takes the
+    // app delegate's when its animations load (and, without an app, makes its own).
     const std::shared_ptr<TavStatus>& tavStatus() const { return m_tavStatus; }
     void setTavStatus(std::shared_ptr<TavStatus> status);
     int32_t tavMode() const;
@@ -108,6 +108,10 @@ public:
     void viewDidLoad() override;
     void viewDidUnload() override;
     void touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+    // The dog's own zones handle the head and the belly.
+    void touchHead() override { }
+    void touchStomach() override { }
+    void gridIconIsAvailable() override;
 
     // The animation table.
     const std::shared_ptr<CharacterModeListenAnimation>& characterListenAnimation() const { return m_listenAnimation; }
@@ -178,10 +182,7 @@ protected:
     void pauseCharacterAnimations() override;
     void resumeCharacterAnimations() override;
     void shakeCharacter() override { }
-    // The dog's own zones handle the head and the belly.
-    void touchHead() override { }
-    void touchStomach() override { }
-    void gridIconIsAvailable() override;
+
     void processCharacterTouchWithPoint(platform::Point point) override;
     void touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override;
     void touchesInCharacterEndedAfterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override;
@@ -209,6 +210,8 @@ private:
     static bool zoneContains(const std::shared_ptr<platform::Button>& zone, platform::Point point);
     platform::Point locationOf(platform::Touch* touch);
     Animation randomHeadPoke() const;
+    // `animation` plays when `carrier` (a fold or a hang-up just started) ends.
+    void waitBehind(SoundAnimation* carrier, SoundAnimation* animation);
     // The picture swing on screen now, if any.
     std::shared_ptr<SwingingAnimation> currentSwing() const;
 

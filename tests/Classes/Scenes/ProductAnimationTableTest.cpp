@@ -211,3 +211,34 @@ TEST_F(ProductSceneTest, ReadingIdlesHoldTheReadingPoseForTheirLength)
 
 } // namespace
 } // namespace product
+
+namespace product {
+namespace {
+
+// A bundle without the dog's art (no frames, no sounds, no layout): the scene loads with its log lines
+// and keeps running, taps and all, without touching frames that are not there.
+TEST_F(ProductSceneTest, ABundleWithoutTheArtLoadsAndRuns)
+{
+    std::filesystem::path empty = std::filesystem::temp_directory_path()
+        / ("product-empty-bundle-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(empty);
+    platform::Paths::setResources(empty.string());
+    start();
+    EXPECT_TRUE(scene->animDefault()->images().empty());
+    EXPECT_TRUE(scene->animTavYadayada()->images().empty()) << "no tails without the poses";
+    RunLoop::main().runFor(20);
+    for (int mode : { 1, 2, 0 }) {
+        scene->changeTavMode(mode);
+        scene->touchDrink();
+        scene->touchBurp();
+        scene->touchTelephone();
+        tap({ 300, 400 });
+        drag({ 500, 150 }, { { 540, 150 }, { 580, 150 } });
+        RunLoop::main().runFor(10);
+    }
+    scene.reset();
+    std::filesystem::remove_all(empty);
+}
+
+} // namespace
+} // namespace product
