@@ -31,7 +31,6 @@
 #include "Platform/UI/Touch.h"
 #include "Platform/UI/TouchEvent.h"
 #include "Platform/UI/View.h"
-#include "Platform/UI/ViewAnimation.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -50,6 +50,11 @@ class TouchS;
 // first, is a tap (`processCharacterTouchWithPoint`); one that moves is a drag, reported while it moves
 // and when it lifts.
 //
+// The record button records a performance of up to 45 s with the shared recorder (blinking, with a
+// countdown through the last seconds), and its stop opens the share sheet, from which the recording can
+// be replayed in step with its sound. The scene stays paused from the stop until the sheet's flow ends
+// in `resumeAfterShareView`.
+//
 // Main thread only. The capture thread shares only the recorder's and the processor's atomic flags and
 // the processor's lock, which the scene takes around dropping captured speech (never while it stops
 // capture).

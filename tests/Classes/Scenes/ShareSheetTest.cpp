@@ -1,5 +1,7 @@
 #include "RecordingFixture.h"
 
+#include "Platform/UI/ViewAnimation.h"
+
 #include <thread>
 
 namespace scenes {
@@ -233,14 +235,33 @@ TEST_F(ShareSheetTest, TheSheetFromAnotherThreadAndASceneThatGoes)
     EXPECT_TRUE(sheet.expired() || !sheet.lock()->isVisible());
 }
 
-// The share screen's backdrop: the frame on screen, or the character at rest.
-TEST_F(ShareSheetTest, TheAnimationImage)
+// The share screen's backdrop (the frame on screen, or the character at rest), the return from the
+// social sign-in (without a sharing state asking for an image: the video choices), and the helpers
+// that complete the interface.
+TEST_F(ShareSheetTest, TheBackdropTheSignInReturnAndTheHelpers)
 {
     startRecordingScene();
     EXPECT_EQ(made->getAnimationImage(), made->myAnimatedView()->image());
     made->myAnimatedView()->setImage(nullptr);
     EXPECT_EQ(made->getAnimationImage(), SoundAnimation::animationStartImage());
     ASSERT_TRUE(made->getAnimationImage());
+
+    made->facebookDidLogin();
+    EXPECT_FALSE(made->actionSheetImageMode());
+    EXPECT_TRUE(made->animationsPaused());
+    EXPECT_EQ(sheetTitles(), videoTitles());
+    made->facebookDidNotLogin();
+
+    made->setActionSheetImageMode(true);
+    made->closeDeleteVideoView(nullptr);
+    EXPECT_FALSE(made->actionSheetImageMode());
+
+    std::shared_ptr<platform::Button> about = made->aboutButton();
+    made->animatedButtonFlipFromFile("RecButton3-120.png", about, "aboutbtn");
+    EXPECT_EQ(about->imageForState(platform::ControlStateNormal), platform::Image::named("RecButton3-120.png"));
+    EXPECT_TRUE(platform::ViewAnimation::isAnimating(*about)) << "it turns over";
+    RunLoop::main().runFor(0.6);
+    EXPECT_FALSE(platform::ViewAnimation::isAnimating(*about));
 }
 
 } // namespace
