@@ -31,7 +31,6 @@
 #include "Platform/UI/Touch.h"
 #include "Platform/UI/TouchEvent.h"
 #include "Platform/UI/View.h"
-#include "Platform/UI/ViewAnimation.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -57,6 +56,7 @@ MimbletViewController::MimbletViewController() = default;
 MimbletViewController::~MimbletViewController()
 {
     mainLoop().cancelAll(this);
+    forgetRecordingControls();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     // The controls may outlive the scene in a view someone still holds: they must not call it.
     for (const auto* control : { &m_recordVideoButton, &m_aboutButton, &m_btnGrid, &m_btnHead, &m_btnStomach })
@@ -877,26 +877,6 @@ void MimbletViewController::positionRecordAndAboutButton()
     }
 }
 
-void MimbletViewController::setRecButtonImage(const std::string& name, bool animated)
-{
-    (void)animated;
-    if (m_recordVideoButton) {
-        m_recordVideoButton->setBackgroundImage(platform::Image::named(name));
-        m_recordVideoButton->setTitle("");
-    }
-    if (m_countDownLabel)
-        m_countDownLabel->setText("");
-    stopRecButtonAnimation();
-}
-
-void MimbletViewController::stopRecButtonAnimation()
-{
-    std::shared_ptr<platform::Button> button = m_recordVideoButton;
-    if (!button)
-        return;
-    platform::ViewAnimation::animate(0.1, [button] { button->setAlpha(1.0f); });
-}
-
 void MimbletViewController::setGridButton()
 {
     if (!m_btnGrid)
@@ -941,8 +921,6 @@ void MimbletViewController::toggleControls(bool show)
 }
 
 bool MimbletViewController::canMakeAction() const { return !m_isDisappearing; }
-
-void MimbletViewController::toggleRecording() { }
 
 void MimbletViewController::showGrid()
 {

@@ -4,10 +4,13 @@
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Platform/Foundation/Random.h"
+#include "Platform/UI/ActionSheet.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/ViewController.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,9 +18,11 @@
 
 namespace platform {
 class Button;
+class Image;
 class ImageView;
 class Label;
 class Notification;
+class Timer;
 class Touch;
 class View;
 }
@@ -45,12 +50,19 @@ class TouchS;
 // first, is a tap (`processCharacterTouchWithPoint`); one that moves is a drag, reported while it moves
 // and when it lifts.
 //
+// The record button records a performance of up to 45 s with the shared recorder (blinking, with a
+// countdown through the last seconds), and its stop opens the share sheet, from which the recording can
+// be replayed in step with its sound. The scene stays paused from the stop until the sheet's flow ends
+// in `resumeAfterShareView`.
+//
 // Main thread only. The capture thread shares only the recorder's and the processor's atomic flags and
 // the processor's lock, which the scene takes around dropping captured speech (never while it stops
 // capture).
 class MimbletViewController : public platform::ViewController,
                               public SoundAnimationDelegate,
-                              public SpeakHereControllerDelegate {
+                              public SpeakHereControllerDelegate,
+                              public platform::ActionSheetDelegate,
+                              public platform::AlertViewDelegate {
 public:
     static constexpr double kPollInterval = 0.1;
     static constexpr double kResumeListeningDelay = 0.3;
@@ -104,11 +116,6 @@ public:
     void hideControls() { toggleControls(false); }
     // Whether a button may act now (not while the scene is leaving the screen).
     bool canMakeAction() const;
-    // The record button's action; the recording controls fill it in.
-    virtual void toggleRecording();
-    // Shows the record button's image of that name (the title and countdown go blank).
-    void setRecButtonImage(const std::string& name, bool animated);
-    void stopRecButtonAnimation();
     // Button actions.
     void showGrid();
     virtual void touchHead();
@@ -353,10 +360,6 @@ protected:
     virtual void shakeCharacter() { }
     virtual void encodeAnimationRecording() { }
 
-    // Ends a replay of the recording; the replay controls fill it in.
-    virtual void stopAnimationReplay() { }
-    // Ends a running recording (with or without the share sheet); the recording controls fill it in.
-    virtual void stopAnimationRecording(bool showSheet) { (void)showSheet; }
     // The replay animation plays (it has not stopped).
     bool isReplayPlaying() const;
 
@@ -439,4 +442,115 @@ private:
     double m_idleAnimTime = 0;
     int32_t m_idleNextInterval = 0;
     std::string m_statusText;
+
+    // ==== Recording controls, replay and the share sheet (MimbletViewControllerRecording.cpp) ====
+public:
+    static constexpr double kRecordingTickInterval = 0.5;
+    // The longest recording, on the recording clock; the countdown runs through its last seconds.
+    static constexpr double kMaximumRecordingTime = 45.0;
+    static constexpr double kCountdownStartTime = 35.0;
+    static constexpr double kSheetCloseDelay = 0.1;
+    static constexpr double kSheetReshowDelay = 0.01;
+    // Outside taps on a tablet's sheet within this time of its showing only bring it back.
+    static constexpr double kOutsideTapGrace = 1.0;
+    static constexpr int kNoInternetAlertTag = 33;
+
+    // What the share screen is asked to do.
+    enum ShareType : int32_t {
+        kShareVideoToYouTube = 1,
+        kShareVideoToFacebook = 2,
+        kShareVideoByMail = 3,
+        kShareVideoToLibrary = 4,
+        kShareImageToFacebook = 5,
+        kShareImageByMail = 6,
+        kShareImageToLibrary = 7,
+        kShareFacebookAfterLogin = 8,
+    };
+
+    // The record button's action: ends a replay, else stops a running recording, else starts one.
+    virtual void toggleRecording();
+    void recordAndConvertAnimationToVideo() { toggleRecording(); }
+    void startAnimationRecording();
+    void stopAnimationRecording() { stopAnimationRecording(true); }
+    void stopAnimationRecording(bool showSheet) { stopAnimationRecording(showSheet, true); }
+    // `stopAudio` also deactivates the audio session.
+    void stopAnimationRecording(bool showSheet, bool stopAudio);
+    // The 0.5 s tick of a recording: the blink, the countdown and the stop at the longest time.
+    void animationRecordingLoop();
+
+    // The record button's look.
+    void animateRecButtonImage();
+    // Shows the record button's image of that name (the title and countdown go blank).
+    void setRecButtonImage(const std::string& name, bool animated);
+    void startRecButtonAnimation();
+    void stopRecButtonAnimation();
+    // Changes a button's image inside a flip from the left.
+    void animatedButtonFlipFromFile(const std::string& name, const std::shared_ptr<platform::Button>& button,
+        const std::string& animationId);
+
+    // The replay of the recording, in step with its sound; its end shows the share sheet.
+    void startAnimationReplay();
+    virtual void stopAnimationReplay();
+
+    // The share sheet. The tablet form may be asked for from any thread.
+    void showActionSheet();
+    void showActionSheetIpadOnMainThread();
+    void reshowActionSheet();
+    void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, int index) override;
+    void didSelectActionSheetButton(int index);
+    void logShareEvent(const std::string& item);
+    void handleMissedActionSheetClick();
+    void showNoInternetConnectionDialog();
+    void alertViewClickedButtonAtIndex(platform::AlertView& alert, int index) override;
+    void shareVideo(int32_t shareType);
+
+    // The share screen has closed; the newsletter prompt (when due) and then the scene resumes.
+    virtual void shareMainViewDidClose();
+    void didCloseNewsletterSubscription();
+    void resumeAfterShareView();
+    // The social client's session callbacks.
+    void facebookDidLogin();
+    void facebookDidNotLogin() { }
+
+    // The image on screen, or the character at rest.
+    std::shared_ptr<platform::Image> getAnimationImage() const;
+    // Leaves the image choices and dismisses the controller (animated).
+    void closeDeleteVideoView(platform::ViewController* controller);
+
+    int recButtonAnimImageIndex() const { return m_recButtonAnimImageIndex; }
+    bool isRecordingTickRunning() const;
+    bool isAnimationsReplayInProgress() const { return m_isAnimationsReplayInProgress; }
+    bool actionSheetImageMode() const { return m_actionSheetImageMode; }
+    void setActionSheetImageMode(bool imageMode) { m_actionSheetImageMode = imageMode; }
+    int actionSheetOutsideClicks() const { return m_actionSheetOutsideClicks; }
+    double actionSheetLastClickTime() const { return m_actionSheetLastClickTime; }
+    // The share sheet on screen (null when none).
+    std::shared_ptr<platform::ActionSheet> actionSheet() const;
+
+protected:
+    // Writes the character's pending answer into the recording when `animation` (current at the stop)
+    // is the listening or the talk animation.
+    virtual void processBufferedAnimationRecording(const std::shared_ptr<SoundAnimation>& animation);
+    // Whether an upload can reach the network now.
+    virtual bool hasInternetReachability() const { return true; }
+
+private:
+    // The sheet's own delayed calls are keyed apart from the scene's, so that a pause (which cancels
+    // every call of the scene) never leaves the scene paused with the sheet gone and its controls hidden.
+    void performSheetCall(const char* selector, double delay, std::function<void()> fn);
+    void forgetRecordingControls();
+    static const char* recButtonIdleImage();
+    static const char* recButtonReplayImage();
+
+    std::shared_ptr<platform::Timer> m_recTimer;
+    int m_recButtonAnimImageIndex = -1;
+    bool m_isAnimationsReplayInProgress = false;
+    bool m_actionSheetImageMode = false;
+    int m_actionSheetOutsideClicks = 0;
+    // Monotonic seconds.
+    double m_actionSheetLastClickTime = 0;
+    std::weak_ptr<platform::ActionSheet> m_actionSheet;
+    std::weak_ptr<platform::AlertView> m_noInternetAlert;
+    const char m_sheetCallsKey = 0;
+    // ==== End of the recording controls ====
 };

@@ -1,0 +1,517 @@
+// The base scene's recording controls: the record button with its blink and countdown, the stop of a
+// recording (with the character's pending answer written into it), the replay, and the share sheet
+// with its routes and the way back to a running scene.
+
+#include "Classes/Scenes/MimbletViewController.h"
+
+#include "Classes/Engine/AQPlayer.h"
+#include "Classes/Engine/AQRecorder.h"
+#include "Classes/Engine/QzAnalitics.h"
+#include "Classes/Engine/RecordingAnimation.h"
+#include "Classes/Engine/SoundAnimation.h"
+#include "Classes/Engine/SpeakHereController.h"
+#include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Sharing/AnimRecording.h"
+#include "Classes/Sharing/SharingSessionData.h"
+#include "Classes/fft/SoundProcessing.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Localized.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Image.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/Screen.h"
+#include "Platform/UI/ViewAnimation.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const char* const kReshowActionSheet = "reshowActionSheet";
+const char* const kShareMainViewDidClose = "shareMainViewDidClose";
+
+constexpr float kBlinkAlpha = 0.4f;
+constexpr double kBlinkDuration = 1.0;
+constexpr int kBlinkRepeats = 3600;
+constexpr double kFlipDuration = 0.5;
+
+bool isTablet() { return platform::Screen::main().isTablet(); }
+
+// The blink's fades: to `value`, then back to `other`, for `halves` fades, after which the button keeps
+// `final`. A later animation of the button takes over and ends the blink.
+void fadeButton(const std::weak_ptr<platform::Button>& weak, float value, float other, int halves, float final)
+{
+    std::shared_ptr<platform::Button> button = weak.lock();
+    if (!button)
+        return;
+    if (halves <= 0) {
+        button->setAlpha(final);
+        return;
+    }
+    platform::ViewAnimation::animate(kBlinkDuration, [button, value] { button->setAlpha(value); },
+        [weak, value, other, halves, final](bool finished) {
+            if (finished)
+                fadeButton(weak, other, value, halves - 1, final);
+        });
+}
+
+} // namespace
+
+// ---- Starting and stopping
+
+void MimbletViewController::toggleRecording()
+{
+    if (isReplayPlaying())
+        stopAnimationReplay();
+    else if (AnimRecording::sharedRecording().isRecording())
+        stopAnimationRecording();
+    else
+        startAnimationRecording();
+}
+
+void MimbletViewController::startAnimationRecording()
+{
+    m_recButtonAnimImageIndex = -1;
+    animateRecButtonImage();
+    AnimRecording& recording = AnimRecording::sharedRecording();
+    recording.startRecording();
+    std::shared_ptr<SoundAnimation> current = currAnimation();
+    if (current && current == m_listeningAnim)
+        recording.markListeningStart();
+    startCharacterAnimationRecording();
+    if (!isRecordingTickRunning())
+        m_recTimer = platform::RunLoop::main().scheduleTimer(kRecordingTickInterval, true,
+            [this] { animationRecordingLoop(); });
+}
+
+bool MimbletViewController::isRecordingTickRunning() const { return m_recTimer && m_recTimer->isValid(); }
+
+void MimbletViewController::animationRecordingLoop()
+{
+    AnimRecording& recording = AnimRecording::sharedRecording();
+    if (recording.recordingPaused()) {
+        if (m_recButtonAnimImageIndex == 0)
+            animateRecButtonImage();
+        return;
+    }
+    animateRecButtonImage();
+    if (!recording.isRecording())
+        return;
+    double time = recording.recordingTime();
+    if (time >= kMaximumRecordingTime) {
+        stopAnimationRecording();
+    } else if (time >= kCountdownStartTime && m_countDownLabel) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", int(std::floor(kMaximumRecordingTime - time)));
+        m_countDownLabel->setText(text);
+    }
+}
+
+void MimbletViewController::stopAnimationRecording(bool showSheet, bool stopAudio)
+{
+    if (m_recTimer) {
+        m_recTimer->invalidate();
+        m_recTimer.reset();
+    }
+    // The pause forgets the current animation; its pending answer still goes into the recording.
+    std::shared_ptr<SoundAnimation> current = currAnimation();
+    AnimRecording& recording = AnimRecording::sharedRecording();
+    recording.markRecordingStop();
+    pauseAnimations(stopAudio);
+    if (recording.isRecording()) {
+        processBufferedAnimationRecording(current);
+        recording.stopRecording();
+    }
+    double time = recording.recordingTime();
+    if (time > 0) {
+        int seconds = int(time);
+        int bucket = seconds / 5 * 5;
+        char duration[32];
+        std::snprintf(duration, sizeof duration, "%d-%d", bucket, bucket + 5);
+        QzAnalitics::event("VideoRecording", { { "duration", duration } });
+    }
+    stopCharacterAnimationRecording();
+    if (showSheet)
+        showActionSheet();
+    setRecButtonImage(recButtonIdleImage(), false);
+}
+
+void MimbletViewController::processBufferedAnimationRecording(const std::shared_ptr<SoundAnimation>& animation)
+{
+    if (!animation || (animation != m_listeningAnim && animation != m_talkAnimation) || !m_audioController)
+        return;
+    AnimRecording& recording = AnimRecording::sharedRecording();
+    SoundProcessing* processor = m_audioController->recorder()->GetSoundProcessing();
+    if (animation == m_listeningAnim) {
+        processor->FlushProcessingBuffer();
+        recording.markListeningStop();
+        if (m_talkAnimation)
+            m_talkAnimation->resetTalkAnimation();
+    }
+    recording.addAudioFromSoundProcessingBufferToSoundStartMark(processor);
+    processor->SyncAnimationFrames();
+    if (!m_talkAnimation)
+        return;
+    // The answer's mouth frames, then a few closed ones after its levels have run out.
+    int closedFrames = 2;
+    while (closedFrames >= 0) {
+        SoundAnimation::FramePath path = m_talkAnimation->nextFramePath();
+        recording.seekRecordingOneFrameForward();
+        recording.addImage(path);
+        if (m_talkAnimation->isTalkAnimationOutOfSoundBins())
+            closedFrames -= 1;
+    }
+}
+
+// ---- The record button's look
+
+const char* MimbletViewController::recButtonIdleImage() { return isTablet() ? "RecButton1-120.png" : "RecButton1.png"; }
+
+const char* MimbletViewController::recButtonReplayImage() { return isTablet() ? "RecButton3-120.png" : "RecButton3.png"; }
+
+void MimbletViewController::animateRecButtonImage()
+{
+    if (m_recButtonAnimImages.empty())
+        return;
+    int count = int(m_recButtonAnimImages.size());
+    m_recButtonAnimImageIndex = ((m_recButtonAnimImageIndex + 1) % count + count) % count;
+    setRecButtonImage(m_recButtonAnimImages[size_t(m_recButtonAnimImageIndex)], false);
+}
+
+void MimbletViewController::setRecButtonImage(const std::string& name, bool animated)
+{
+    if (m_recordVideoButton) {
+        m_recordVideoButton->setBackgroundImage(platform::Image::named(name));
+        m_recordVideoButton->setTitle("");
+    }
+    if (m_countDownLabel)
+        m_countDownLabel->setText("");
+    if (animated)
+        startRecButtonAnimation();
+    else
+        stopRecButtonAnimation();
+}
+
+void MimbletViewController::startRecButtonAnimation()
+{
+    std::shared_ptr<platform::Button> button = m_recordVideoButton;
+    if (!button)
+        return;
+    float to = button->alpha() == kBlinkAlpha ? 1.0f : kBlinkAlpha;
+    fadeButton(button, to, button->alpha(), 2 * kBlinkRepeats, to);
+}
+
+void MimbletViewController::stopRecButtonAnimation()
+{
+    std::shared_ptr<platform::Button> button = m_recordVideoButton;
+    if (!button)
+        return;
+    platform::ViewAnimation::animate(0.1, [button] { button->setAlpha(1.0f); });
+}
+
+void MimbletViewController::animatedButtonFlipFromFile(const std::string& name,
+    const std::shared_ptr<platform::Button>& button, const std::string& animationId)
+{
+    (void)animationId;
+    if (!button)
+        return;
+    std::shared_ptr<platform::Image> image = platform::Image::named(name);
+    platform::ViewAnimation::transition(*button, platform::ViewTransition::FlipFromLeft, kFlipDuration,
+        platform::AnimationCurve::EaseInOut, [button, image] { button->setImage(image); });
+}
+
+// ---- Replay
+
+void MimbletViewController::startAnimationReplay()
+{
+    hideControls();
+    if (m_recordVideoButton) {
+        m_recordVideoButton->setHidden(false);
+        m_recordVideoButton->setFrame(isTablet() ? platform::Rect(0, 0, 120, 120) : platform::Rect(0, 0, 60, 60));
+    }
+    AnimRecording& recording = AnimRecording::sharedRecording();
+    if (recording.isRecording())
+        recording.stopRecording();
+    pauseAnimations();
+    if (m_talkAnimation)
+        m_talkAnimation->setAnimationPaused(true);
+    if (!m_recAnimation || !m_audioController) {
+        platform::log("MimbletViewController: there is no replay to play\n");
+        stopAnimationReplay();
+        return;
+    }
+    playAnimation(m_recAnimation);
+    AQPlayer* player = m_audioController->player();
+    player->DisposeQueue(true);
+    player->CreateQueueForAnimRecordingBuffer(&m_recAnimation->animRecording(),
+        m_audioController->recorder()->RecordFormat());
+    // The frames start when the sound really does ("playbackQueueStarted").
+    m_recAnimation->setWaitingForSoundSync(true);
+    play();
+    setRecButtonImage(recButtonReplayImage(), false);
+    setIdleTimerDisabled(true);
+    m_isAnimationsReplayInProgress = true;
+}
+
+void MimbletViewController::stopAnimationReplay()
+{
+    if (m_recAnimation)
+        m_recAnimation->hideAllLayerViews();
+    positionRecordAndAboutButton();
+    showControls();
+    showActionSheet();
+    setRecButtonImage(recButtonIdleImage(), false);
+    setIdleTimerDisabled(false);
+    m_isAnimationsReplayInProgress = false;
+}
+
+// ---- The share sheet
+
+void MimbletViewController::performSheetCall(const char* selector, double delay, std::function<void()> fn)
+{
+    platform::RunLoop::main().cancelPrevious(&m_sheetCallsKey, selector);
+    platform::RunLoop::main().performAfter(&m_sheetCallsKey, selector, delay, std::move(fn));
+}
+
+std::shared_ptr<platform::ActionSheet> MimbletViewController::actionSheet() const
+{
+    std::shared_ptr<platform::ActionSheet> sheet = m_actionSheet.lock();
+    return sheet && sheet->isVisible() ? sheet : nullptr;
+}
+
+void MimbletViewController::showActionSheet()
+{
+    showAds(false);
+    m_actionSheetLastClickTime = platform::Clock::monotonic();
+    m_actionSheetOutsideClicks = 0;
+    reshowActionSheet();
+}
+
+void MimbletViewController::showActionSheetIpadOnMainThread()
+{
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    platform::RunLoop::main().post([weak] {
+        if (std::shared_ptr<platform::ViewController> controller = weak.lock())
+            static_cast<MimbletViewController*>(controller.get())->showActionSheet();
+    });
+}
+
+void MimbletViewController::reshowActionSheet()
+{
+    toggleAllControls(false);
+    bool tablet = isTablet();
+    auto sheet = std::make_shared<platform::ActionSheet>("", this);
+    auto add = [&](const char* title) { return sheet->addButtonWithTitle(platform::localized(title)); };
+    if (!m_actionSheetImageMode) {
+        add("Play");
+        if (AnimRecording::sharedRecording().isFFmpegVideo())
+            add("Save to Photos");
+        add("Send via E-Mail");
+        add("Upload to Facebook");
+        add("Upload to YouTube");
+    } else {
+        add("Save to Photos");
+        add("Upload to Facebook");
+        add("Send via E-Mail");
+    }
+    int close = add("Close");
+    if (!tablet) {
+        sheet->setCancelButtonIndex(close);
+        sheet->setActionSheetStyle(platform::ActionSheetStyle::BlackOpaque);
+    }
+    m_actionSheet = sheet;
+    sheet->showInView(isViewLoaded() ? view().get() : nullptr);
+    pauseAnimations();
+}
+
+void MimbletViewController::actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, int index)
+{
+    (void)sheet;
+    didSelectActionSheetButton(index);
+}
+
+void MimbletViewController::didSelectActionSheetButton(int index)
+{
+    if (!m_actionSheetImageMode) {
+        // Without "Save to Photos" the later buttons mean what they mean with it.
+        if (!AnimRecording::sharedRecording().isFFmpegVideo() && index > 0)
+            index += 1;
+        switch (index) {
+        case 0:
+            logShareEvent("play");
+            startAnimationReplay();
+            return;
+        case 1:
+            logShareEvent("library");
+            shareVideo(kShareVideoToLibrary);
+            return;
+        case 2:
+            logShareEvent("email");
+            shareVideo(kShareVideoByMail);
+            return;
+        case 3:
+            logShareEvent("facebook");
+            if (hasInternetReachability())
+                shareVideo(kShareVideoToFacebook);
+            else
+                showNoInternetConnectionDialog();
+            return;
+        case 4:
+            logShareEvent("youtube");
+            if (hasInternetReachability())
+                shareVideo(kShareVideoToYouTube);
+            else
+                showNoInternetConnectionDialog();
+            return;
+        case 5:
+            logShareEvent("close");
+            // The video's working files would be removed here; no video is written yet.
+            performSheetCall(kShareMainViewDidClose, kSheetCloseDelay, [this] { shareMainViewDidClose(); });
+            return;
+        default:
+            handleMissedActionSheetClick();
+            return;
+        }
+    }
+    switch (index) {
+    case 0:
+        logShareEvent("library");
+        shareVideo(kShareImageToLibrary);
+        return;
+    case 1:
+        logShareEvent("facebook");
+        if (hasInternetReachability())
+            shareVideo(kShareImageToFacebook);
+        else
+            showNoInternetConnectionDialog();
+        return;
+    case 2:
+        logShareEvent("email");
+        shareVideo(kShareImageByMail);
+        return;
+    case 3:
+        logShareEvent("close");
+        performSheetCall(kShareMainViewDidClose, kSheetCloseDelay, [this] { shareMainViewDidClose(); });
+        return;
+    default:
+        handleMissedActionSheetClick();
+        return;
+    }
+}
+
+void MimbletViewController::logShareEvent(const std::string& item)
+{
+    QzAnalitics::event("ShareMenuClicked", { { m_actionSheetImageMode ? "image" : "video", item } });
+}
+
+void MimbletViewController::handleMissedActionSheetClick()
+{
+    if (!isTablet())
+        return;
+    if (platform::Clock::monotonic() - m_actionSheetLastClickTime > kOutsideTapGrace) {
+        m_actionSheetOutsideClicks += 1;
+        if (m_actionSheetOutsideClicks > 1) {
+            shareMainViewDidClose();
+            return;
+        }
+    } else {
+        m_actionSheetOutsideClicks = 0;
+    }
+    performSheetCall(kReshowActionSheet, kSheetReshowDelay, [this] { reshowActionSheet(); });
+}
+
+void MimbletViewController::showNoInternetConnectionDialog()
+{
+    const char* message = m_actionSheetImageMode
+        ? "This image cannot be uploaded because your are currently not connected to the internet. Please ensure "
+          "you have an internet connection and retry."
+        : "This video cannot be uploaded because your are currently not connected to the internet. Please ensure "
+          "you have an internet connection and retry.";
+    auto alert = std::make_shared<platform::AlertView>(platform::localized("No internet connection"),
+        platform::localized(message), this, platform::localized("OK"));
+    alert->setTag(kNoInternetAlertTag);
+    m_noInternetAlert = alert;
+    alert->show();
+}
+
+void MimbletViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert, int index)
+{
+    (void)index;
+    if (alert.tag() == kNoInternetAlertTag)
+        performSheetCall(kReshowActionSheet, kSheetReshowDelay, [this] { reshowActionSheet(); });
+}
+
+void MimbletViewController::shareVideo(int32_t shareType)
+{
+    pauseAnimations();
+    // There is no share screen to present yet: the choice comes back to the sheet, as the screen's own
+    // way back would, so that the scene is never left paused behind nothing.
+    platform::log("MimbletViewController: share type %d has no share screen to open\n", int(shareType));
+    showActionSheet();
+}
+
+// ---- Back to the scene
+
+void MimbletViewController::shareMainViewDidClose()
+{
+    // No newsletter prompt is ever due here: the scene resumes at once.
+    resumeAfterShareView();
+}
+
+void MimbletViewController::didCloseNewsletterSubscription() { resumeAfterShareView(); }
+
+void MimbletViewController::resumeAfterShareView()
+{
+    resumeAnimations();
+    if (MimbletAppDelegate* delegate = MimbletAppDelegate::shared())
+        delegate->setIsSingleSignOnStart(false);
+    m_actionSheetOutsideClicks = 0;
+    m_actionSheetImageMode = false;
+    toggleAllControls(true);
+    showAds(true);
+}
+
+void MimbletViewController::facebookDidLogin()
+{
+    MimbletAppDelegate* delegate = MimbletAppDelegate::shared();
+    if (delegate && delegate->sharingSessionData()
+        && delegate->sharingSessionData()->shareType() == kShareImageToFacebook)
+        m_actionSheetImageMode = true;
+    loadAnimations();
+    shareVideo(kShareFacebookAfterLogin);
+}
+
+std::shared_ptr<platform::Image> MimbletViewController::getAnimationImage() const
+{
+    if (m_myAnimatedView && m_myAnimatedView->image())
+        return m_myAnimatedView->image();
+    return SoundAnimation::animationStartImage();
+}
+
+void MimbletViewController::closeDeleteVideoView(platform::ViewController* controller)
+{
+    m_actionSheetImageMode = false;
+    if (controller)
+        controller->dismissModalViewControllerAnimated(true);
+}
+
+void MimbletViewController::forgetRecordingControls()
+{
+    if (m_recTimer) {
+        m_recTimer->invalidate();
+        m_recTimer.reset();
+    }
+    platform::RunLoop::main().cancelAll(&m_sheetCallsKey);
+    // A sheet or alert still on screen must not call a scene that is gone.
+    if (std::shared_ptr<platform::ActionSheet> sheet = m_actionSheet.lock()) {
+        sheet->setDelegate(nullptr);
+        sheet->dismissWithClickedButtonIndex(-1, false);
+    }
+    if (std::shared_ptr<platform::AlertView> alert = m_noInternetAlert.lock())
+        if (alert->delegate() == this)
+            alert->setDelegate(nullptr);
+}

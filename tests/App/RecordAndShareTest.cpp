@@ -1,0 +1,106 @@
+// The whole app: a performance recorded with the record button ends in the share sheet.
+#include "Platform/Audio/AudioTypes.h"
+#include "Platform/Audio/WavWriter.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/UI/Image.h"
+#include "Support/EventLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixel(const platform::Image& image, int x, int y)
+{
+    const std::vector<uint8_t>& p = image.pixels();
+    size_t i = (size_t(y) * size_t(image.pixelWidth()) + size_t(x)) * 4;
+    return { p[i], p[i + 1], p[i + 2] };
+}
+
+class RecordAndShareTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("record-share-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        home = dir / "home";
+    }
+    void TearDown() override
+    {
+        platform::Paths::setHome("");
+        fs::remove_all(dir);
+    }
+
+    fs::path dir;
+    fs::path home;
+};
+
+// Record at 2 s, stop at 8 s: the screenshot shows the sheet (its panel in the middle of the screen,
+// the record button hidden), and the recording's duration was logged.
+TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
+{
+    {
+        // A quiet room for a microphone.
+        std::vector<int16_t> quiet(11025 * 12, 0);
+        std::unique_ptr<platform::WavWriter> writer;
+        ASSERT_EQ(platform::WavWriter::create((dir / "quiet.wav").string(),
+                      platform::AudioStreamDescription::deviceFormat(), writer),
+            0);
+        writer->append(quiet.data(), quiet.size() * sizeof(int16_t));
+        writer->finish();
+    }
+    // The record button's centre on a tablet.
+    std::ofstream((dir / "script.txt").string())
+        << "at 2 tap 60 160\n"
+        << "at 5 screenshot " << (dir / "recording.png").string() << "\n"
+        << "at 8 tap 60 160\n"
+        << "at 9 screenshot " << (dir / "sheet.png").string() << "\n";
+    std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --virtual-time --home '" + home.string()
+        + "' --audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
+        + (dir / "script.txt").string() + "' --quit-after 10 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    platform::Paths::setHome(home.string());
+    std::vector<LoggedEvent> events = readEventLog();
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "VideoRecording", { { "duration", "5-10" } } }),
+        events.end());
+
+    std::shared_ptr<platform::Image> recording = platform::Image::fromFile((dir / "recording.png").string());
+    std::shared_ptr<platform::Image> sheet = platform::Image::fromFile((dir / "sheet.png").string());
+    ASSERT_TRUE(recording);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->pixelWidth(), 768);
+    ASSERT_EQ(sheet->pixelHeight(), 1024);
+
+    // The sheet's slate-blue panel, left of its buttons, where the character was before.
+    for (int y : { 400, 520, 640 }) {
+        SCOPED_TRACE(y);
+        Rgb before = pixel(*recording, 242, y);
+        Rgb panel = pixel(*sheet, 242, y);
+        EXPECT_NEAR(panel.r, 64, 12);
+        EXPECT_NEAR(panel.g, 77, 12);
+        EXPECT_NEAR(panel.b, 102, 12);
+        EXPECT_GT(std::abs(before.r - panel.r) + std::abs(before.g - panel.g) + std::abs(before.b - panel.b), 30);
+    }
+    // The record button (dark, with its red dot) is hidden under the sheet.
+    Rgb dot = pixel(*recording, 60, 145);
+    Rgb hidden = pixel(*sheet, 60, 145);
+    EXPECT_GT(dot.r, dot.g + 60) << "the button blinks red while recording";
+    EXPECT_LT(std::abs(hidden.r - hidden.g), 60) << "no red dot under the sheet";
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#include "RecordingFixture.h"
+
+#include "Platform/UI/ViewAnimation.h"
+
+#include <thread>
+
+namespace scenes {
+namespace {
+
+using Args = std::map<std::string, std::string>;
+
+class ShareSheetTest : public RecordingTest {
+protected:
+    // A short recording stopped into the sheet.
+    void recordIntoTheSheet(const char* device = "tablet")
+    {
+        startRecordingScene(device);
+        tapRecord();
+        RunLoop::main().runFor(2.0);
+        tapRecord();
+        ASSERT_TRUE(made->actionSheet());
+    }
+
+    std::vector<std::string> videoTitles() const
+    {
+        if (AnimRecording::sharedRecording().isFFmpegVideo())
+            return { "Play", "Save to Photos", "Send via E-Mail", "Upload to Facebook", "Upload to YouTube", "Close" };
+        return { "Play", "Send via E-Mail", "Upload to Facebook", "Upload to YouTube", "Close" };
+    }
+
+    bool resumed() const
+    {
+        return !made->animationsPaused() && !made->recordVideoButton()->isHidden() && !made->aboutButton()->isHidden()
+            && recorder().IsRunning();
+    }
+};
+
+// The video sheet of each device kind: "Save to Photos" only for an MP4 video, "Close" last (the cancel
+// button on phones, which also get the black opaque style).
+TEST_F(ShareSheetTest, TheSheetsButtonsPerDeviceKind)
+{
+    for (const char* device : { "tablet", "phone" }) {
+        SCOPED_TRACE(device);
+        recordIntoTheSheet(device);
+        std::shared_ptr<platform::ActionSheet> sheet = made->actionSheet();
+        EXPECT_EQ(sheet->title(), "");
+        EXPECT_EQ(sheetTitles(), videoTitles());
+        bool phone = std::string(device) == "phone";
+        EXPECT_EQ(sheet->cancelButtonIndex(), phone ? sheet->numberOfButtons() - 1 : -1);
+        EXPECT_EQ(sheet->actionSheetStyle(),
+            phone ? platform::ActionSheetStyle::BlackOpaque : platform::ActionSheetStyle::Default);
+        EXPECT_TRUE(made->animationsPaused());
+        EXPECT_TRUE(made->recordVideoButton()->isHidden());
+        EXPECT_TRUE(made->aboutButton()->isHidden());
+
+        made->setActionSheetImageMode(true);
+        made->reshowActionSheet();
+        EXPECT_EQ(sheetTitles(), (std::vector<std::string> { "Save to Photos", "Upload to Facebook", "Send via E-Mail", "Close" }));
+        EXPECT_EQ(made->actionSheet()->cancelButtonIndex(), phone ? 3 : -1);
+        made->actionSheet()->dismissWithClickedButtonIndex(-1, false);
+        sheet->dismissWithClickedButtonIndex(-1, false);
+        made.reset();
+        scene.reset();
+        RunLoop::main().runFor(0.5);
+        platform::AudioSession::shared().resetForTesting();
+        platform::AudioEngine::shared().installFakeDevice();
+    }
+}
+
+// Each choice logs its item under "video" (or "image") before anything else. Until a share screen
+// exists the sharing choices come back to the sheet; uploads need the network.
+TEST_F(ShareSheetTest, ChoicesLogTheirItemAndComeBackToTheSheet)
+{
+    recordIntoTheSheet();
+    struct Row {
+        const char* title;
+        const char* item;
+        bool online;
+        bool alert;
+    };
+    const Row rows[] = {
+        { "Save to Photos", "library", true, false },
+        { "Send via E-Mail", "email", true, false },
+        { "Upload to Facebook", "facebook", true, false },
+        { "Upload to YouTube", "youtube", true, false },
+        { "Upload to Facebook", "facebook", false, true },
+        { "Upload to YouTube", "youtube", false, true },
+    };
+    for (const Row& row : rows) {
+        if (!AnimRecording::sharedRecording().isFFmpegVideo() && std::string(row.title) == "Save to Photos")
+            continue;
+        SCOPED_TRACE(std::string(row.title) + (row.online ? " online" : " offline"));
+        made->reachable = row.online;
+        size_t before = newEvents("ShareMenuClicked").size();
+        tapSheet(row.title);
+        std::vector<LoggedEvent> clicks = newEvents("ShareMenuClicked");
+        ASSERT_EQ(clicks.size(), before + 1);
+        EXPECT_EQ(clicks.back().args, (Args { { "video", row.item } }));
+        EXPECT_TRUE(made->animationsPaused());
+        if (row.alert) {
+            EXPECT_FALSE(made->actionSheet());
+            std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->tag(), 33);
+            EXPECT_EQ(alert->title(), "No internet connection");
+            EXPECT_EQ(alert->message(),
+                "This video cannot be uploaded because your are currently not connected to the internet. Please "
+                "ensure you have an internet connection and retry.");
+            EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "OK");
+            alert->buttonViewAtIndex(alert->cancelButtonIndex())
+                ->sendActionsForControlEvent(platform::ControlEvent::TouchUpInside);
+            EXPECT_FALSE(made->actionSheet());
+            RunLoop::main().runFor(0.01);
+        }
+        EXPECT_TRUE(made->actionSheet()) << "the sheet is back";
+        EXPECT_EQ(sheetTitles(), videoTitles());
+    }
+    EXPECT_EQ(made->closes, 0);
+
+    // Without "Save to Photos" the later indices still mean what they mean with it.
+    size_t before = newEvents("ShareMenuClicked").size();
+    made->didSelectActionSheetButton(1);
+    EXPECT_EQ(newEvents("ShareMenuClicked").at(before).args,
+        (Args { { "video", AnimRecording::sharedRecording().isFFmpegVideo() ? "library" : "email" } }));
+    made->didSelectActionSheetButton(7);
+    EXPECT_EQ(newEvents("ShareMenuClicked").size(), before + 1) << "a missed button logs nothing";
+}
+
+// "Close" resumes the scene 0.1 s later: capture, controls and ads are back, the image mode is left.
+TEST_F(ShareSheetTest, CloseResumesTheSceneAfterATenthOfASecond)
+{
+    recordIntoTheSheet();
+    tapSheet("Close");
+    EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args { { "video", "close" } }));
+    EXPECT_FALSE(made->actionSheet());
+    RunLoop::main().runFor(0.09);
+    EXPECT_EQ(made->closes, 0);
+    RunLoop::main().runFor(0.02);
+    EXPECT_EQ(made->closes, 1);
+    EXPECT_TRUE(resumed());
+
+    // The image choices, as after a social sign-in: "Close" there leads back the same way.
+    made->setActionSheetImageMode(true);
+    made->showActionSheet();
+    const std::pair<int, const char*> items[] = { { 0, "library" }, { 1, "facebook" }, { 2, "email" } };
+    for (auto [index, item] : items) {
+        made->didSelectActionSheetButton(index);
+        EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args { { "image", item } }));
+    }
+    made->reachable = false;
+    made->didSelectActionSheetButton(1);
+    std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(),
+        "This image cannot be uploaded because your are currently not connected to the internet. Please ensure "
+        "you have an internet connection and retry.");
+    alert->dismissWithClickedButtonIndex(0, false);
+    made->didSelectActionSheetButton(3);
+    EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args { { "image", "close" } }));
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(made->closes, 2);
+    EXPECT_FALSE(made->actionSheetImageMode());
+    EXPECT_TRUE(resumed());
+}
+
+// A tablet's sheet closed by a tap outside comes back 0.01 s later; within 1 s of its showing the
+// count starts again, and the second tap later than that closes it at once.
+TEST_F(ShareSheetTest, OutsideTapsOnATablet)
+{
+    recordIntoTheSheet();
+    size_t clicks = newEvents("ShareMenuClicked").size();
+    RunLoop::main().runFor(0.5);
+    tapOutsideSheet();
+    EXPECT_EQ(made->actionSheetOutsideClicks(), 0);
+    EXPECT_FALSE(made->actionSheet());
+    RunLoop::main().runFor(0.01);
+    ASSERT_TRUE(made->actionSheet());
+
+    RunLoop::main().runFor(1.0);
+    tapOutsideSheet();
+    EXPECT_EQ(made->actionSheetOutsideClicks(), 1);
+    RunLoop::main().runFor(0.01);
+    ASSERT_TRUE(made->actionSheet());
+    EXPECT_EQ(made->closes, 0);
+    tapOutsideSheet();
+    EXPECT_EQ(made->closes, 1) << "closed at once";
+    EXPECT_TRUE(resumed());
+    RunLoop::main().runFor(0.1);
+    EXPECT_FALSE(made->actionSheet());
+    EXPECT_EQ(newEvents("ShareMenuClicked").size(), clicks) << "outside taps log nothing";
+
+    // A fresh sheet starts its count and its grace time anew.
+    made->showActionSheet();
+    tapOutsideSheet();
+    EXPECT_EQ(made->actionSheetOutsideClicks(), 0);
+}
+
+// Going inactive while the sheet closes or comes back does not cancel it: the scene is never left
+// paused with its controls hidden and nothing to resume it.
+TEST_F(ShareSheetTest, APauseDoesNotCancelTheSheetsContinuations)
+{
+    recordIntoTheSheet();
+    RunLoop::main().runFor(1.5);
+    tapOutsideSheet();
+    post(platform::Application::kWillResignActiveNotification);
+    RunLoop::main().runFor(0.01);
+    EXPECT_TRUE(made->actionSheet()) << "the sheet comes back";
+    post(platform::Application::kDidBecomeActiveNotification);
+
+    tapSheet("Close");
+    post(platform::Application::kWillResignActiveNotification);
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(made->closes, 1);
+    EXPECT_TRUE(made->animationsPaused()) << "inactive";
+    post(platform::Application::kDidBecomeActiveNotification);
+    EXPECT_TRUE(resumed());
+}
+
+// The share screen asks for the sheet again from any thread on tablets; a scene that has gone by
+// then is left alone. A scene that goes takes its sheet with it.
+TEST_F(ShareSheetTest, TheSheetFromAnotherThreadAndASceneThatGoes)
+{
+    recordIntoTheSheet();
+    made->actionSheet()->dismissWithClickedButtonIndex(-1, false);
+    std::thread([scene = made.get()] { scene->showActionSheetIpadOnMainThread(); }).join();
+    EXPECT_FALSE(made->actionSheet());
+    RunLoop::main().runPending();
+    ASSERT_TRUE(made->actionSheet());
+    std::weak_ptr<platform::ActionSheet> sheet = made->actionSheet();
+
+    made->showActionSheetIpadOnMainThread();
+    made.reset();
+    scene.reset();
+    RunLoop::main().runPending();
+    EXPECT_TRUE(sheet.expired() || !sheet.lock()->isVisible());
+}
+
+// The share screen's backdrop (the frame on screen, or the character at rest), the return from the
+// social sign-in (without a sharing state asking for an image: the video choices), and the helpers
+// that complete the interface.
+TEST_F(ShareSheetTest, TheBackdropTheSignInReturnAndTheHelpers)
+{
+    startRecordingScene();
+    EXPECT_EQ(made->getAnimationImage(), made->myAnimatedView()->image());
+    made->myAnimatedView()->setImage(nullptr);
+    EXPECT_EQ(made->getAnimationImage(), SoundAnimation::animationStartImage());
+    ASSERT_TRUE(made->getAnimationImage());
+
+    made->facebookDidLogin();
+    EXPECT_FALSE(made->actionSheetImageMode());
+    EXPECT_TRUE(made->animationsPaused());
+    EXPECT_EQ(sheetTitles(), videoTitles());
+    made->facebookDidNotLogin();
+
+    made->setActionSheetImageMode(true);
+    made->closeDeleteVideoView(nullptr);
+    EXPECT_FALSE(made->actionSheetImageMode());
+
+    std::shared_ptr<platform::Button> about = made->aboutButton();
+    made->animatedButtonFlipFromFile("RecButton3-120.png", about, "aboutbtn");
+    EXPECT_EQ(about->imageForState(platform::ControlStateNormal), platform::Image::named("RecButton3-120.png"));
+    EXPECT_TRUE(platform::ViewAnimation::isAnimating(*about)) << "it turns over";
+    RunLoop::main().runFor(0.6);
+    EXPECT_FALSE(platform::ViewAnimation::isAnimating(*about));
+}
+
+} // namespace
+} // namespace scenes
