@@ -656,6 +656,28 @@ bool TavrinViewController::isHarrastAnimationInProgress() const
 
 void TavrinViewController::startCharacterAnimationRecording() { m_isTelephoneCallRecorded = false; }
 
+void TavrinViewController::processBufferedAnimationRecording(const Animation& animation)
+{
+    // On the phone the dog answers nothing: the user's own voice goes into the recording.
+    if (tavMode() == TavStatus::kModeTelephone && animation && animation == listeningAnim()) {
+        insertUserVoiceIntoRecording(true);
+        return;
+    }
+    MimbletViewController::processBufferedAnimationRecording(animation);
+}
+
+void TavrinViewController::stopRecording()
+{
+    if (AnimRecording::sharedRecording().isRecording())
+        stopAnimationRecording(false, false);
+}
+
+void TavrinViewController::shareMainViewDidClose()
+{
+    resetCharacterMode();
+    MimbletViewController::shareMainViewDidClose();
+}
+
 void TavrinViewController::stopCharacterAnimationRecording()
 {
     QzAnalitics::event("VideoRecording", { { "containsTelephoneCall", m_isTelephoneCallRecorded ? "YES" : "NO" } });

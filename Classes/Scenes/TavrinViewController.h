@@ -104,6 +104,10 @@ public:
         bool startSwinging);
 
     bool playTalkAnimation() override;
+    // Back in mode 1 without the hang-up animation, then the base scene's resume.
+    void shareMainViewDidClose() override;
+    // Ends a running recording without the share sheet (before the lab opens).
+    void stopRecording();
     void loadView() override;
     void viewDidLoad() override;
     void viewDidUnload() override;
@@ -177,6 +181,7 @@ protected:
     bool shouldStopPlayingAudioAfterAnimation(SoundAnimation* animation) override;
     bool characterAnimationDidFinish(SoundAnimation* animation) override;
     void playCharacterRandomAnimation(bool idleIntervalElapsed) override;
+    void processBufferedAnimationRecording(const Animation& animation) override;
     void startCharacterAnimationRecording() override;
     void stopCharacterAnimationRecording() override;
     void pauseCharacterAnimations() override;

@@ -147,5 +147,46 @@ TEST_F(ProductSpeechTest, HangingUpWhileTheUserSpeaks)
     recording.stopRecording();
 }
 
+// Stopping a recording for the lab while the user speaks on the phone: no share sheet, the recording
+// ends, and what the user said so far is in it at the listening mark.
+TEST_F(ProductSpeechTest, StoppingTheRecordingOnThePhoneKeepsTheUsersVoice)
+{
+    start();
+    settle();
+    scene->changeTavMode(2);
+    AnimRecording& recording = AnimRecording::sharedRecording();
+    scene->startAnimationRecording();
+    ASSERT_TRUE(recording.isRecording());
+    speak("Hello who is calling please, I would like to speak to someone", 0.6);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return running(scene->listeningAnim()); }, 10));
+    RunLoop::main().runFor(0.8);
+    scene->stopRecording();
+    EXPECT_FALSE(recording.isRecording());
+    EXPECT_FALSE(scene->actionSheet());
+    int32_t mark = recording.startListeningAudioFrame();
+    ASSERT_GE(mark, 0);
+    std::vector<int16_t> voice(size_t(AnimRecording::kSampleRate / 2));
+    recording.readAudioFromBuffer(voice.data(), mark, int32_t(voice.size()));
+    EXPECT_TRUE(std::any_of(voice.begin(), voice.end(), [](int16_t s) { return std::abs(s) > 1000; }));
+    AnimRecording::ImageEvents* events = recording.getAnimationLayer(0, false);
+    ASSERT_TRUE(events);
+    EXPECT_TRUE(std::none_of(events->begin(), events->end(),
+        [](const auto& e) { return e->imagePath() && e->imagePath()->find("/talk/") != std::string::npos; }))
+        << "on the phone the dog's mouth never answers the user";
+    scene->stopRecording(); // nothing left to stop
+    EXPECT_FALSE(recording.isRecording());
+}
+
+// Closing the share screen puts the phone down without the hang-up animation.
+TEST_F(ProductSpeechTest, ClosingTheShareScreenLeavesThePhoneQuietly)
+{
+    start();
+    settle();
+    scene->changeTavMode(2);
+    scene->shareMainViewDidClose();
+    EXPECT_EQ(status->tavMode(), 1);
+    EXPECT_FALSE(scene->wasPlayed(scene->animTavTelephoneDrop()));
+}
+
 } // namespace
 } // namespace product
