@@ -6,7 +6,7 @@
 
 namespace platform {
 
-// What the Parts ask the device: 1 is the tablet.
+// The kind of device the app runs on: 1 is the tablet.
 enum class UserInterfaceIdiom { Phone = 0, Pad = 1 };
 
 // The device's screen: its size in points, its scale (pixels per point) and the interface idiom.
