@@ -33,6 +33,12 @@ void Paths::setHome(const std::string& dir)
     g_home = dir;
 }
 
+std::string Paths::configuredHome()
+{
+    std::lock_guard lock(g_mutex);
+    return g_home;
+}
+
 std::string Paths::home()
 {
     std::lock_guard lock(g_mutex);

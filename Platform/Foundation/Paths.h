@@ -11,6 +11,8 @@ public:
     // Sets the home (created with its folders on first use). Empty: $XDG_DATA_HOME/tavrin, else
     // ~/.local/share/tavrin.
     static void setHome(const std::string& dir);
+    // The home as set (empty while the default applies); nothing is created.
+    static std::string configuredHome();
     static std::string home();
     static std::string documents();
     static std::string preferences();

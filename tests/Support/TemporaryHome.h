@@ -14,6 +14,7 @@ class TemporaryHome {
 public:
     explicit TemporaryHome(const std::string& name = "home")
         : m_path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid())))
+        , m_previous(platform::Paths::configuredHome())
     {
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
@@ -23,7 +24,7 @@ public:
     ~TemporaryHome()
     {
         platform::resetLog();
-        platform::Paths::setHome("");
+        platform::Paths::setHome(m_previous);
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }
@@ -34,4 +35,5 @@ public:
 
 private:
     std::filesystem::path m_path;
+    std::string m_previous;
 };
