@@ -538,6 +538,8 @@ private:
     // The sheet's own delayed calls are keyed apart from the scene's, so that a pause (which cancels
     // every call of the scene) never leaves the scene paused with the sheet gone and its controls hidden.
     void performSheetCall(const char* selector, double delay, std::function<void()> fn);
+    // Uploads need the network: without it the user is told so.
+    void shareVideoOnline(int32_t shareType);
     void forgetRecordingControls();
     static const char* recButtonIdleImage();
     static const char* recButtonReplayImage();

@@ -334,6 +334,14 @@ void MimbletViewController::actionSheetClickedButtonAtIndex(platform::ActionShee
     didSelectActionSheetButton(index);
 }
 
+void MimbletViewController::shareVideoOnline(int32_t shareType)
+{
+    if (hasInternetReachability())
+        shareVideo(shareType);
+    else
+        showNoInternetConnectionDialog();
+}
+
 void MimbletViewController::didSelectActionSheetButton(int index)
 {
     if (!m_actionSheetImageMode) {
@@ -355,17 +363,11 @@ void MimbletViewController::didSelectActionSheetButton(int index)
             return;
         case 3:
             logShareEvent("facebook");
-            if (hasInternetReachability())
-                shareVideo(kShareVideoToFacebook);
-            else
-                showNoInternetConnectionDialog();
+            shareVideoOnline(kShareVideoToFacebook);
             return;
         case 4:
             logShareEvent("youtube");
-            if (hasInternetReachability())
-                shareVideo(kShareVideoToYouTube);
-            else
-                showNoInternetConnectionDialog();
+            shareVideoOnline(kShareVideoToYouTube);
             return;
         case 5:
             logShareEvent("close");
@@ -384,10 +386,7 @@ void MimbletViewController::didSelectActionSheetButton(int index)
         return;
     case 1:
         logShareEvent("facebook");
-        if (hasInternetReachability())
-            shareVideo(kShareImageToFacebook);
-        else
-            showNoInternetConnectionDialog();
+        shareVideoOnline(kShareImageToFacebook);
         return;
     case 2:
         logShareEvent("email");
