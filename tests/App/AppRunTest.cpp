@@ -52,10 +52,11 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         home = dir / "home";
+        outerHome = platform::Paths::configuredHome();
     }
     void TearDown() override
     {
-        platform::Paths::setHome("");
+        platform::Paths::setHome(outerHome);
         fs::remove_all(dir);
     }
 
@@ -71,6 +72,7 @@ protected:
     }
     std::string sharingFile() const { return (home / "Documents" / "sharingSettings.plist").string(); }
 
+    std::string outerHome;
     fs::path dir;
     fs::path home;
 };

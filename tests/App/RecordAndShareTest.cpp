@@ -38,13 +38,15 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         home = dir / "home";
+        outerHome = platform::Paths::configuredHome();
     }
     void TearDown() override
     {
-        platform::Paths::setHome("");
+        platform::Paths::setHome(outerHome);
         fs::remove_all(dir);
     }
 
+    std::string outerHome;
     fs::path dir;
     fs::path home;
 };
