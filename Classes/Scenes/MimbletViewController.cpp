@@ -1192,7 +1192,11 @@ std::string MimbletViewController::documentsPath(const std::string& name) { retu
 
 std::string MimbletViewController::bundlePath(const std::string& name)
 {
-    return (std::filesystem::path(platform::Paths::resources()) / name).string();
+    // Always inside the bundle: a leading slash must not make the name a path of its own.
+    size_t start = name.find_first_not_of('/');
+    if (start == std::string::npos)
+        return platform::Paths::resources();
+    return (std::filesystem::path(platform::Paths::resources()) / name.substr(start)).string();
 }
 
 int32_t MimbletViewController::getDeviceType() { return UIDeviceHardware::platformString(); }

@@ -343,6 +343,10 @@ TEST_F(SceneViewsTest, ViolenceSettingAndClassOperations)
     EXPECT_TRUE(empty.empty());
 
     EXPECT_EQ(MimbletViewController::bundlePath("about.html"), (bundle / "about.html").string());
+    // A name is always appended inside the bundle, even one that starts with a slash.
+    EXPECT_EQ(MimbletViewController::bundlePath("/about.html"), (bundle / "about.html").string());
+    EXPECT_EQ(MimbletViewController::bundlePath("Layout/layout-phone.json"),
+        (bundle / "Layout" / "layout-phone.json").string());
     EXPECT_EQ(MimbletViewController::documentsPath("x.plist"), platform::Paths::documentsPath("x.plist"));
 }
 
