@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/UI/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -123,15 +124,14 @@ TEST(QzUtilsTest, RetinaAndDocuments)
     EXPECT_FALSE(QzUtils::isRetinaImage(FakeImage{1.0}));
     EXPECT_FALSE(QzUtils::isRetinaImage(FakeImage{3.0}));
 
+    // The screen in use decides, whatever the launch options said.
     auto saved = platform::Options::current();
     const std::pair<const char*, bool> kinds[] = {{"tablet", false}, {"phone", false}, {"phone-retina", true}};
     for (auto [device, retina] : kinds) {
-        auto options = saved;
-        options.device = device;
-        platform::Options::setCurrent(options);
+        ASSERT_TRUE(platform::Screen::configure(device));
         EXPECT_EQ(QzUtils::isRetinaDisplay(), retina) << device;
     }
-    platform::Options::setCurrent(saved);
+    platform::Screen::configure(saved.device);
 
     EXPECT_EQ(QzUtils::documentsPath("Grid.json"), platform::Paths::home() + "/Documents/Grid.json");
 }
