@@ -59,6 +59,13 @@ void QzAnalitics::logOneTimeEvent(const std::string& name)
     event(name, {{"seqID", std::to_string(sequence)}});
 }
 
+void QzAnalitics::resetOneTimeEvents()
+{
+    std::lock_guard lock(g_oneTimeMutex);
+    g_oneTimeNames.clear();
+    g_oneTimeCounter = 0;
+}
+
 void QzAnalitics::animStartEvent(const std::string&) { }
 
 void QzAnalitics::animFinishedEvent(const std::string&) { }

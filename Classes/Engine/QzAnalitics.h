@@ -26,6 +26,9 @@ public:
     // The first time in a run that a name is given: the event with {"seqID": n}, n counting from 0;
     // later calls with the same name do nothing.
     static void logOneTimeEvent(const std::string& name);
+    // Forgets the one-time names sent so far and restarts the sequence at 0, as a new run would; lets
+    // tests start from a fresh run whatever ran before them in the process.
+    static void resetOneTimeEvents();
 
     // Hooks called by every frame animation as it starts and finishes; nothing is reported.
     static void animStartEvent(const std::string& folder);

@@ -5,8 +5,9 @@
 
 std::string urlEncode(const std::string& value)
 {
-    // Unreserved and reserved characters of an address are legal and kept.
-    return platform::percentEscape(value, "-_.!~*'();/?:@&=+$,#");
+    // Unreserved and reserved characters of an address are legal and kept; "#" is not, since it would end
+    // the query and start a fragment.
+    return platform::percentEscape(value, "-_.!~*'();/?:@&=+$,");
 }
 
 std::string QzURLUtils::createQueryStringFromDict(const Parameters& dict)

@@ -18,6 +18,6 @@ public:
     static std::string sha1StringWithString(const std::string& text);
 };
 
-// Escapes only what may not appear in an address at all (spaces, quotes, "%", non-ASCII, ...); the
-// reserved characters such as & = + / ? # stay as they are, as the content server expects.
+// Escapes only what may not appear in an address at all (spaces, quotes, "%", "#", non-ASCII, ...); the
+// reserved characters such as & = + / ? stay as they are, as the content server expects.
 std::string urlEncode(const std::string& value);

@@ -1,12 +1,11 @@
 #include "Classes/Engine/QzUtils.h"
 
-#include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/UI/Screen.h"
 
 bool QzUtils::isRetinaDisplay()
 {
-    // Only the retina phone kind draws at two pixels per point.
-    return platform::Options::current().device == "phone-retina";
+    return platform::Screen::main().scale() == 2.0;
 }
 
 std::string QzUtils::documentsPath(const std::string& name)

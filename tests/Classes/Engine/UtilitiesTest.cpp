@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/UI/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,8 @@ TEST(EscapingTest, UrlEncodeKeepsReservedCharacters)
     } cases[] = {
         {"x y", "x%20y"},
         {"1&2", "1&2"},
-        {"a=b+c/d?e#f", "a=b+c/d?e#f"},
+        {"a=b+c/d?e", "a=b+c/d?e"},
+        {"#1", "%231"}, // a kept "#" would cut the query short
         {"Europe%2FIstanbul", "Europe%252FIstanbul"}, // "%" is escaped, so escaping twice is stable
         {"\"<>\\^`{|}[]", "%22%3C%3E%5C%5E%60%7B%7C%7D%5B%5D"},
         {"ş", "%C5%9F"},
@@ -71,6 +73,7 @@ TEST(QzURLUtilsTest, QueryStringKeepsOrderAndEscapesEachSide)
     EXPECT_EQ(QzURLUtils::createQueryStringFromDict({{"a", "x y"}, {"b", "1&2"}}), "a=x%20y&b=1&2");
     EXPECT_EQ(QzURLUtils::createQueryStringFromDict({{"z", "1"}, {"a b", ""}}), "z=1&a%20b=");
     EXPECT_EQ(QzURLUtils::createQueryStringFromDict({}), "");
+    EXPECT_EQ(QzURLUtils::createQueryStringFromDict({{"tag", "a#b"}, {"n", "1"}}), "tag=a%23b&n=1");
 }
 
 TEST(QzURLUtilsTest, UrlWithParametersPicksTheSeparator)
@@ -123,15 +126,14 @@ TEST(QzUtilsTest, RetinaAndDocuments)
     EXPECT_FALSE(QzUtils::isRetinaImage(FakeImage{1.0}));
     EXPECT_FALSE(QzUtils::isRetinaImage(FakeImage{3.0}));
 
+    // The screen in use decides, whatever the launch options said.
     auto saved = platform::Options::current();
     const std::pair<const char*, bool> kinds[] = {{"tablet", false}, {"phone", false}, {"phone-retina", true}};
     for (auto [device, retina] : kinds) {
-        auto options = saved;
-        options.device = device;
-        platform::Options::setCurrent(options);
+        ASSERT_TRUE(platform::Screen::configure(device));
         EXPECT_EQ(QzUtils::isRetinaDisplay(), retina) << device;
     }
-    platform::Options::setCurrent(saved);
+    platform::Screen::configure(saved.device);
 
     EXPECT_EQ(QzUtils::documentsPath("Grid.json"), platform::Paths::home() + "/Documents/Grid.json");
 }
