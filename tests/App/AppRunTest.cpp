@@ -8,6 +8,7 @@
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/Paths.h"
 #include "Support/EventLog.h"
+#include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,37 +45,10 @@ std::vector<int16_t> readWav(const fs::path& path)
     return samples;
 }
 
-class AppRunTest : public ::testing::Test {
+class AppRunTest : public AppRunFixture {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("app-run-test-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        home = dir / "home";
-        outerHome = platform::Paths::configuredHome();
-    }
-    void TearDown() override
-    {
-        platform::Paths::setHome(outerHome);
-        fs::remove_all(dir);
-    }
-
-    // Runs the app with the arguments; keeps what it printed.
-    int run(const std::string& arguments)
-    {
-        std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --virtual-time --home '" + home.string()
-            + "' " + arguments + " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
-        int status = std::system(command.c_str());
-        // The event log is read in the app's home.
-        platform::Paths::setHome(home.string());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    AppRunTest() : AppRunFixture("app-run-test") { }
     std::string sharingFile() const { return (home / "Documents" / "sharingSettings.plist").string(); }
-
-    std::string outerHome;
-    fs::path dir;
-    fs::path home;
 };
 
 // The centre of a button of the bundle's tablet layout, as "X Y" in points.

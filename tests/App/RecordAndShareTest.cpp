@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Image.h"
 #include "Support/EventLog.h"
+#include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +31,9 @@ Rgb pixel(const platform::Image& image, int x, int y)
     return { p[i], p[i + 1], p[i + 2] };
 }
 
-class RecordAndShareTest : public ::testing::Test {
+class RecordAndShareTest : public AppRunFixture {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("record-share-test-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        home = dir / "home";
-        outerHome = platform::Paths::configuredHome();
-    }
-    void TearDown() override
-    {
-        platform::Paths::setHome(outerHome);
-        fs::remove_all(dir);
-    }
-
-    std::string outerHome;
-    fs::path dir;
-    fs::path home;
+    RecordAndShareTest() : AppRunFixture("record-share-test") { }
 };
 
 // Record at 2 s, stop at 8 s: the screenshot shows the sheet (its panel in the middle of the screen,
@@ -71,12 +56,10 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
         << "at 5 screenshot " << (dir / "recording.png").string() << "\n"
         << "at 8 tap 60 160\n"
         << "at 9 screenshot " << (dir / "sheet.png").string() << "\n";
-    std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --virtual-time --home '" + home.string()
-        + "' --audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
-        + (dir / "script.txt").string() + "' --quit-after 10 >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
+                  + (dir / "script.txt").string() + "' --quit-after 10"),
+        0);
 
-    platform::Paths::setHome(home.string());
     std::vector<LoggedEvent> events = readEventLog();
     EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "VideoRecording", { { "duration", "5-10" } } }),
         events.end());
