@@ -110,7 +110,6 @@ void MailComposeViewController::addAttachmentData(std::vector<uint8_t> data, std
 {
     m_message.attachment = MailAttachment {std::move(data), std::move(mimeType), std::move(fileName)};
     showMessage();
-    layout();
 }
 
 std::string MailComposeViewController::attachmentDescription(const MailAttachment& attachment)
@@ -177,7 +176,6 @@ void MailComposeViewController::viewDidLoad()
              m_attachment, m_body})
         root->addSubview(v);
     showMessage();
-    layout();
 }
 
 void MailComposeViewController::layout()
@@ -226,6 +224,7 @@ void MailComposeViewController::showMessage()
     m_subject->setText(m_message.subject);
     m_attachment->setText(m_message.attachment ? attachmentDescription(*m_message.attachment) : std::string());
     m_body->setText(m_message.plainTextBody());
+    layout(); // the body's height and the attachment row follow the message
 }
 
 void MailComposeViewController::send()
