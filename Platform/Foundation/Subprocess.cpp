@@ -49,8 +49,10 @@ struct Pipe {
     }
 };
 
-// Reads what is there; false at end of file or on an error.
-bool readSome(int fd, std::string& into)
+enum class ReadResult { Data, Empty, End };
+
+// Reads what is there (Empty: nothing now on a non-blocking pipe; End: end of file or an error).
+ReadResult readSome(int fd, std::string& into)
 {
     char buffer[4096];
     for (;;) {
@@ -58,21 +60,37 @@ bool readSome(int fd, std::string& into)
         if (n > 0) {
             size_t room = Subprocess::kMaxOutput > into.size() ? Subprocess::kMaxOutput - into.size() : 0;
             into.append(buffer, std::min(room, static_cast<size_t>(n)));
-            return true;
+            return ReadResult::Data;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        return false;
+        if (n < 0 && errno == EAGAIN)
+            return ReadResult::Empty;
+        return ReadResult::End;
     }
 }
 
-// After the program ended: what its pipes already hold, without waiting for children that kept them.
-void drain(int fd, std::string& into)
+// After the program ended: what its pipe already holds, without waiting for children that keep it open. A pipe
+// still held is handed to a thread that reads it to its end, so a child that goes on (a mail client started by
+// xdg-email) is never killed by writing into a closed pipe.
+void drain(Pipe& pipe, std::string& into)
 {
-    if (fd < 0)
+    if (pipe.read < 0)
         return;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    while (readSome(fd, into)) { }
+    ::fcntl(pipe.read, F_SETFL, ::fcntl(pipe.read, F_GETFL) | O_NONBLOCK);
+    ReadResult r;
+    while ((r = readSome(pipe.read, into)) == ReadResult::Data) { }
+    if (r == ReadResult::End)
+        return;
+    int fd = pipe.read;
+    pipe.read = -1;
+    std::thread([fd] {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        std::string discarded;
+        while (readSome(fd, discarded) != ReadResult::End)
+            discarded.clear();
+        ::close(fd);
+    }).detach();
 }
 
 int exitStatusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
@@ -137,26 +155,26 @@ SubprocessResult Subprocess::run(const std::vector<std::string>& argv, double ti
             wait = std::min(wait, 10);
         if (::poll(fds, count, wait) < 0 && errno != EINTR)
             break;
-        if (outIndex >= 0 && (fds[outIndex].revents & (POLLIN | POLLHUP | POLLERR)) && !readSome(out.read, result.output))
+        if (outIndex >= 0 && (fds[outIndex].revents & (POLLIN | POLLHUP | POLLERR))
+            && readSome(out.read, result.output) == ReadResult::End)
             out.closeRead();
         if (errIndex >= 0 && (fds[errIndex].revents & (POLLIN | POLLHUP | POLLERR))
-            && !readSome(err.read, result.errorOutput))
+            && readSome(err.read, result.errorOutput) == ReadResult::End)
             err.closeRead();
     }
-    drain(out.read, result.output);
-    drain(err.read, result.errorOutput);
     if (pidfd >= 0)
         ::close(pidfd);
-    if (!result.exited) {
-        if (onTimeout == OnTimeout::Kill) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        } else {
-            std::thread([pid] {
-                int s = 0;
-                ::waitpid(pid, &s, 0);
-            }).detach();
-        }
+    if (!result.exited && onTimeout == OnTimeout::Kill) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    drain(out, result.output);
+    drain(err, result.errorOutput);
+    if (!result.exited && onTimeout == OnTimeout::LeaveRunning) {
+        std::thread([pid] {
+            int s = 0;
+            ::waitpid(pid, &s, 0);
+        }).detach();
     }
     return result;
 }

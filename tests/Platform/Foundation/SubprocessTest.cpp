@@ -33,3 +33,21 @@ TEST(SubprocessTest, AMissingProgramIsNotStartedAndAHangingOneIsEndedAtItsTimeLi
     EXPECT_EQ(hung.exitStatus, -1);
     EXPECT_EQ(hung.output, "started\n");
 }
+
+TEST(SubprocessTest, AChildThatOutlivesTheProgramIsNeitherWaitedForNorKilledByItsClosedOutput)
+{
+    // As xdg-email may leave a mail client running that goes on writing to the output it was given.
+    FakePrograms bin("subprocess-child");
+    auto marker = bin.dir() / "child-done";
+    bin.install("starter", "(sleep 0.2; i=0; while [ $i -lt 200 ]; do echo 'client log line' >&2; i=$((i+1)); done; "
+                           "touch '" + marker.string() + "') & echo handed over; exit 0");
+    auto result = Subprocess::run({"starter"}, 10, Subprocess::OnTimeout::LeaveRunning);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "handed over\n");
+    EXPECT_FALSE(std::filesystem::exists(marker)); // it did not wait for the child
+
+    // The child gets to its end: its writes did not meet a closed pipe.
+    auto waited = Subprocess::run({"sh", "-c", "while [ ! -e '" + marker.string() + "' ]; do sleep 0.05; done"}, 10);
+    EXPECT_TRUE(waited.exited);
+}
