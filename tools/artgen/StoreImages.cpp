@@ -338,10 +338,9 @@ void storeImages(ImageSink& sink)
     sink.phoneAndTablet("allTubes", 84, 66, 168, 132, 84, allTubes);
     sink.phoneAndTablet("plusSign", 20, 20, 40, 40, 20, plusSign);
 
-    // The glyph strip: 15 rows of 50 points on phones, 100 on the tablet.
+    // The glyph strip: 15 rows of 50 points on phones, 100 on the tablet (whose screen has scale 1).
     sink.phone("percents-forRaising", 21, 728, 21, glyphStrip);
     sink.render("percents-forRaisingIpad.png", 42, 1456, 21, glyphStrip);
-    sink.render("percents-forRaisingIpad@2x.png", 84, 2912, 21, glyphStrip);
 
     sink.phoneAndTablet("buttonBuy", 278, 129, 556, 258, 278, buyButton);
     sink.phoneAndTablet("badge", 84, 48, 168, 96, 84, priceBadge);
