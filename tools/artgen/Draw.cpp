@@ -114,4 +114,30 @@ unsigned mixColor(unsigned a, unsigned b, double t)
     return r;
 }
 
+void toStage(cairo_t* cr, const Device& d)
+{
+    cairo_identity_matrix(cr);
+    cairo_scale(cr, d.pixelsPerPoint, d.pixelsPerPoint);
+    cairo_translate(cr, d.stageX, d.stageY);
+    cairo_scale(cr, d.stageScale, d.stageScale);
+}
+
+cairo_surface_t* stillLayer(const Device& d, bool opaque, void (*drawLayer)(cairo_t*))
+{
+    cairo_surface_t* s = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, d.width, d.height);
+    cairo_t* cr = cairo_create(s);
+    toStage(cr, d);
+    drawLayer(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+void paintLayer(cairo_t* cr, cairo_surface_t* layer, const Device& d)
+{
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, layer, 0, 0);
+    cairo_paint(cr);
+    toStage(cr, d);
+}
+
 } // namespace draw

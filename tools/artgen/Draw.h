@@ -1,6 +1,8 @@
 #pragma once
 // Drawing primitives shared by every painter of the generator: the palette of outlines and fur, filled and
 // outlined shapes, limbs, centred text and stars. All sizes are in the units of the current cairo matrix.
+#include "Stage.h"
+
 #include <cairo.h>
 
 namespace draw {
@@ -31,5 +33,12 @@ void text(cairo_t* cr, const char* s, double x, double y, double size, bool bold
 void star(cairo_t* cr, double cx, double cy, double r, unsigned color);
 // A straight-alpha colour mix of two 0xRRGGBB colours, t = 0 gives a.
 unsigned mixColor(unsigned a, unsigned b, double t);
+
+// Sets the matrix for drawing in stage units on a frame of the device.
+void toStage(cairo_t* cr, const Device& d);
+// A layer of the device's frame size that a painter draws once (in stage units) and reuses for every frame.
+cairo_surface_t* stillLayer(const Device& d, bool opaque, void (*drawLayer)(cairo_t*));
+// Paints a still layer over the frame, and leaves the matrix in stage units.
+void paintLayer(cairo_t* cr, cairo_surface_t* layer, const Device& d);
 
 } // namespace draw

@@ -416,19 +416,10 @@ void drawLabChairIcon(cairo_t* cr)
 
 } // namespace lab
 
-LabPainter::LabPainter(const Device& roomDevice) : device_(lab::labDevice(roomDevice))
+LabPainter::LabPainter(const Device& roomDevice)
+    : device_(lab::labDevice(roomDevice)), wall_(stillLayer(device_, true, drawWall)),
+      bench_(stillLayer(device_, false, drawBench))
 {
-    wall_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, device_.width, device_.height);
-    cairo_t* cr = cairo_create(wall_);
-    toStage(cr);
-    drawWall(cr);
-    cairo_destroy(cr);
-
-    bench_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, device_.width, device_.height);
-    cr = cairo_create(bench_);
-    toStage(cr);
-    drawBench(cr);
-    cairo_destroy(cr);
 }
 
 LabPainter::~LabPainter()
@@ -437,20 +428,9 @@ LabPainter::~LabPainter()
     cairo_surface_destroy(bench_);
 }
 
-void LabPainter::toStage(cairo_t* cr) const
-{
-    cairo_identity_matrix(cr);
-    cairo_scale(cr, device_.pixelsPerPoint, device_.pixelsPerPoint);
-    cairo_translate(cr, device_.stageX, device_.stageY);
-    cairo_scale(cr, device_.stageScale, device_.stageScale);
-}
-
 void LabPainter::draw(cairo_t* cr, const LabFrame& f) const
 {
-    cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, wall_, 0, 0);
-    cairo_paint(cr);
-    toStage(cr);
+    paintLayer(cr, wall_, device_);
     lab::drawExperimentBehind(cr, f);
 
     // The dog stands behind the bench: body and head first, then his arms behind the rack.
@@ -461,10 +441,7 @@ void LabPainter::draw(cairo_t* cr, const LabFrame& f) const
     drawDogArms(cr, f.dog, rig);
     cairo_restore(cr);
 
-    cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, bench_, 0, 0);
-    cairo_paint(cr);
-    toStage(cr);
+    paintLayer(cr, bench_, device_);
     for (int i = 0; i < 4; ++i)
         if (f.slotFill[size_t(i)] >= 0)
             lab::drawRackTube(cr, i, f.slotFill[size_t(i)], lab::tubeColors[size_t(i)]);
@@ -479,17 +456,16 @@ void LabPainter::draw(cairo_t* cr, const LabFrame& f) const
         cairo_rotate(cr, f.heldTilt);
         cairo_translate(cr, 0, 3);
         if (f.stream > 0.01) {
-            // Liquid running from the mouth straight down into the flask.
+            // Liquid running from the mouth (at the paw) down into the flask, behind the tube.
             cairo_save(cr);
-            cairo_identity_matrix(cr);
-            toStage(cr);
-            double mx = paw.x - std::sin(f.heldTilt) * -3, my = paw.y + 6;
+            toStage(cr, device_);
             double bottom = lab::flaskBottom - 4;
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-            cairo_move_to(cr, mx, my);
+            cairo_move_to(cr, paw.x, paw.y + 6);
             for (int i = 1; i <= 12; ++i) {
-                double y = my + (bottom - my) * i / 12.0;
-                cairo_line_to(cr, lab::flaskX - 2 + std::sin(i * 1.7 + f.stream * 9) * 1.2, y);
+                double y = paw.y + 6 + (bottom - paw.y - 6) * i / 12.0;
+                double x = paw.x + (lab::flaskX - 2 - paw.x) * std::min(1.0, i / 4.0);
+                cairo_line_to(cr, x + std::sin(i * 1.7 + f.stream * 9) * 1.2, y);
             }
             rgb(cr, f.heldColor);
             cairo_set_line_width(cr, 2.5 + 2.5 * f.stream);

@@ -50,8 +50,6 @@ public:
     const Device& device() const { return device_; }
 
 private:
-    void toStage(cairo_t* cr) const;
-
     Device device_;
     cairo_surface_t* wall_ = nullptr;  // wall and shelves
     cairo_surface_t* bench_ = nullptr; // bench and the rack's frame, in front of the dog

@@ -567,19 +567,9 @@ void drawRing(cairo_t* cr, const Pose& p)
 
 } // namespace
 
-Painter::Painter(const Device& device) : device_(device)
+Painter::Painter(const Device& device)
+    : device_(device), room_(stillLayer(device, true, drawRoom)), chair_(stillLayer(device, false, drawChair))
 {
-    room_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, device.width, device.height);
-    cairo_t* cr = cairo_create(room_);
-    toStage(cr);
-    drawRoom(cr);
-    cairo_destroy(cr);
-
-    chair_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, device.width, device.height);
-    cr = cairo_create(chair_);
-    toStage(cr);
-    drawChair(cr);
-    cairo_destroy(cr);
 }
 
 Painter::~Painter()
@@ -588,27 +578,11 @@ Painter::~Painter()
     cairo_surface_destroy(chair_);
 }
 
-void Painter::toStage(cairo_t* cr) const
-{
-    cairo_identity_matrix(cr);
-    cairo_scale(cr, device_.pixelsPerPoint, device_.pixelsPerPoint);
-    cairo_translate(cr, device_.stageX, device_.stageY);
-    cairo_scale(cr, device_.stageScale, device_.stageScale);
-}
-
 void Painter::draw(cairo_t* cr, const Pose& p) const
 {
-    cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, room_, 0, 0);
-    cairo_paint(cr);
-
-    toStage(cr);
+    paintLayer(cr, room_, device_);
     drawPicture(cr, p);
-    cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, chair_, 0, 0);
-    cairo_paint(cr);
-    toStage(cr);
-
+    paintLayer(cr, chair_, device_);
     double phoneJitter = p.ring > 0 ? std::sin(p.ring * 23.0) * 1.5 : 0;
     drawTable(cr);
     drawPhoneBase(cr, p, phoneJitter);
