@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Services/StoreProduct.h"
+#include "Platform/UI/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,9 @@ TEST(PurchasePacksTest, IdentifiersAndImagesByType)
     EXPECT_EQ(phone.getProductIdentifiers(5),
         (std::set<std::string> {kPhone + ".refillalltubes", kPhone + ".refilltube2", kPhone + ".inifinity"}));
     EXPECT_EQ(phone.getProductIdentifiers(1), (std::set<std::string> {kPhone + ".refillalltubes", kPhone + ".inifinity"}));
+    auto yellow = tablet.getItemImageFromId("tube1");
+    ASSERT_TRUE(yellow) << "the bundle's yellowIpad.png";
+    EXPECT_EQ(yellow->size(), platform::Image::named("yellowIpad.png")->size());
     EXPECT_FALSE(phone.getItemImageFromId("allItems"));
     EXPECT_FALSE(phone.getItemImageFromId("tube5"));
 }
