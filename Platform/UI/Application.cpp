@@ -100,7 +100,10 @@ bool Application::start(const Options& options, std::string& error)
     AudioEngine::start();
 
     m_screenshot = options.screenshot;
+    // SDL keeps the screen awake by default; here only the idle-timer flag does.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     m_window = std::make_shared<Window>(options.offscreen);
+    setIdleTimerDisabled(m_idleTimerDisabled);
     m_pump = std::make_unique<EventPump>(*m_window, EventPump::Handlers{[this] { quit(); }, [this](bool focused) {
         setActive(focused);
     }});
