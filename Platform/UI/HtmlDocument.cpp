@@ -220,7 +220,8 @@ public:
         }
         // Without a folder nothing relative loads.
         m_baseUrl = m_baseFolder.empty() ? "about:blank" : fileUrl(m_baseFolder, true);
-        m_fontMap = pango_cairo_font_map_new();
+        // The thread's shared font map keeps the loaded fonts from one page to the next.
+        m_fontMap = pango_cairo_font_map_get_default();
         m_options = cairo_font_options_create();
         // Grey anti-aliasing and unhinted metrics: the same layout at every scale, no colour fringes.
         cairo_font_options_set_antialias(m_options, CAIRO_ANTIALIAS_GRAY);
@@ -241,7 +242,6 @@ public:
             pango_font_description_free(font.description);
         g_object_unref(m_measure);
         g_object_unref(m_draw);
-        g_object_unref(m_fontMap);
         cairo_font_options_destroy(m_options);
     }
 
