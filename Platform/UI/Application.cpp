@@ -100,17 +100,14 @@ bool Application::start(const Options& options, std::string& error)
     AudioEngine::start();
 
     m_screenshot = options.screenshot;
-<<<<<<< HEAD
-    // SDL keeps the screen awake by default; here only the idle-timer flag does.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-=======
     if (!options.pushToken.empty()) {
         std::vector<uint8_t> token;
         for (size_t i = 0; i + 1 < options.pushToken.size(); i += 2)
             token.push_back(static_cast<uint8_t>(std::stoi(options.pushToken.substr(i, 2), nullptr, 16)));
         m_deviceToken = std::move(token);
     }
->>>>>>> main
+    // SDL keeps the screen awake by default; here only the idle-timer flag does.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     m_window = std::make_shared<Window>(options.offscreen);
     setIdleTimerDisabled(m_idleTimerDisabled);
     m_pump = std::make_unique<EventPump>(*m_window, EventPump::Handlers{[this] { quit(); }, [this](bool focused) {
