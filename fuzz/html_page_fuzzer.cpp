@@ -2,6 +2,7 @@
 // the server). Build: clang++ -std=c++20 -fsanitize=fuzzer,address -I.. html_page_fuzzer.cpp
 //   ../build/Platform/libplatform.a $(pkg-config --libs sdl2 SDL2_image SDL2_ttf libturbojpeg libplist-2.0
 //   libcurl libcrypto pangocairo) -llitehtml -lgumbo -lpthread
+// Run on seeds/html_page and ../Resources (the bundled pages).
 
 #include "Platform/UI/HtmlDocument.h"
 

@@ -111,4 +111,24 @@ void EditableText::moveLeft() { m_caret = previousBoundary(m_caret); }
 
 void EditableText::moveRight() { m_caret = nextBoundary(m_caret); }
 
+bool EditableText::applyEditingKey(Key key)
+{
+    switch (key) {
+    case Key::Backspace:
+        backspace();
+        return true;
+    case Key::Delete:
+        deleteForward();
+        return true;
+    case Key::Left:
+        moveLeft();
+        return true;
+    case Key::Right:
+        moveRight();
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace platform

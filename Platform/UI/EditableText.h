@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UI/KeyInput.h"
+
 #include <cstddef>
 #include <string>
 
@@ -23,6 +25,8 @@ public:
     void deleteForward();
     void moveLeft();
     void moveRight();
+    // Backspace, delete, left and right; false (nothing done) for any other key.
+    bool applyEditingKey(Key key);
 
     // The boundaries around the character before or after `offset`.
     size_t previousBoundary(size_t offset) const;

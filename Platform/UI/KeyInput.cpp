@@ -76,6 +76,27 @@ void KeyInput::resign(View& view)
         responder->focusChanged(false);
 }
 
+bool KeyInput::becomeFirstResponder(View& view)
+{
+    Window* window = view.window();
+    auto* responder = dynamic_cast<KeyResponder*>(&view);
+    return window && responder && responder->acceptsFocus() && window->keyInput().focus(view);
+}
+
+void KeyInput::resignFirstResponder(View& view)
+{
+    if (Window* window = view.window())
+        window->keyInput().resign(view);
+    else if (auto* responder = dynamic_cast<KeyResponder*>(&view))
+        responder->focusChanged(false);
+}
+
+bool KeyInput::isFirstResponder(const View& view)
+{
+    Window* window = view.window();
+    return window && window->keyInput().focusedView() == &view;
+}
+
 void KeyInput::insertText(const std::string& text)
 {
     if (KeyResponder* responder = focusedResponder())

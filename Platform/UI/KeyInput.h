@@ -49,6 +49,12 @@ public:
     // A wheel movement of `steps` notches at `location` (window points), positive away from the user.
     void scroll(Point location, double steps);
 
+    // What a text view's becomeFirstResponder, resignFirstResponder and isFirstResponder do, on the
+    // keyboard of the window the view is in (a view outside a window cannot take the focus).
+    static bool becomeFirstResponder(View& view);
+    static void resignFirstResponder(View& view);
+    static bool isFirstResponder(const View& view);
+
     // SDL_TEXTINPUT, SDL_KEYDOWN and SDL_MOUSEWHEEL events; others are ignored.
     void handleEvent(const SDL_Event& event);
 

@@ -3,7 +3,6 @@
 #include "Platform/UI/Canvas.h"
 #include "Platform/UI/Pasteboard.h"
 #include "Platform/UI/Screen.h"
-#include "Platform/UI/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,28 +82,15 @@ std::string TextField::displayText() const
     return m_secure ? dots(m_edit.characterCount(0, m_edit.text().size())) : m_edit.text();
 }
 
-bool TextField::becomeFirstResponder()
-{
-    Window* w = window();
-    return w && acceptsFocus() && w->keyInput().focus(*this);
-}
+bool TextField::becomeFirstResponder() { return KeyInput::becomeFirstResponder(*this); }
 
 bool TextField::resignFirstResponder()
 {
-    if (!m_editing)
-        return true;
-    if (Window* w = window())
-        w->keyInput().resign(*this);
-    else
-        focusChanged(false);
+    KeyInput::resignFirstResponder(*this);
     return true;
 }
 
-bool TextField::isFirstResponder() const
-{
-    Window* w = window();
-    return w && w->keyInput().focusedView() == this;
-}
+bool TextField::isFirstResponder() const { return KeyInput::isFirstResponder(*this); }
 
 bool TextField::acceptsFocus() const { return isEnabled() && !isHidden(); }
 
@@ -151,18 +137,6 @@ void TextField::keyDown(Key key)
         if (!m_delegate || m_delegate->textFieldShouldReturn(*this))
             sendActionsForControlEvent(ControlEvent::EditingDidEndOnExit);
         return;
-    case Key::Backspace:
-        m_edit.backspace();
-        break;
-    case Key::Delete:
-        m_edit.deleteForward();
-        break;
-    case Key::Left:
-        m_edit.moveLeft();
-        break;
-    case Key::Right:
-        m_edit.moveRight();
-        break;
     case Key::Home:
         m_edit.setCaret(0);
         break;
@@ -172,9 +146,10 @@ void TextField::keyDown(Key key)
     case Key::Paste:
         insertText(Pasteboard::general().string());
         return;
-    case Key::Tab:
-    case Key::Escape:
-        return;
+    default:
+        if (!m_edit.applyEditingKey(key))
+            return;
+        break;
     }
     edited();
 }

@@ -3,7 +3,6 @@
 #include "Platform/UI/Canvas.h"
 #include "Platform/UI/Pasteboard.h"
 #include "Platform/UI/Screen.h"
-#include "Platform/UI/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,28 +208,15 @@ void TextView::keepCaretVisible()
     setContentOffset(offset);
 }
 
-bool TextView::becomeFirstResponder()
-{
-    Window* w = window();
-    return w && acceptsFocus() && w->keyInput().focus(*this);
-}
+bool TextView::becomeFirstResponder() { return KeyInput::becomeFirstResponder(*this); }
 
 bool TextView::resignFirstResponder()
 {
-    if (!m_editing)
-        return true;
-    if (Window* w = window())
-        w->keyInput().resign(*this);
-    else
-        focusChanged(false);
+    KeyInput::resignFirstResponder(*this);
     return true;
 }
 
-bool TextView::isFirstResponder() const
-{
-    Window* w = window();
-    return w && w->keyInput().focusedView() == this;
-}
+bool TextView::isFirstResponder() const { return KeyInput::isFirstResponder(*this); }
 
 bool TextView::acceptsFocus() const { return m_editable && !isHidden(); }
 
@@ -280,18 +266,6 @@ void TextView::keyDown(Key key)
     case Key::Return:
         m_edit.insert("\n", false);
         break;
-    case Key::Backspace:
-        m_edit.backspace();
-        break;
-    case Key::Delete:
-        m_edit.deleteForward();
-        break;
-    case Key::Left:
-        m_edit.moveLeft();
-        break;
-    case Key::Right:
-        m_edit.moveRight();
-        break;
     case Key::Home:
         m_edit.setCaret(m_lines.empty() ? 0 : m_lines[lineOf(m_edit.caret())].start);
         break;
@@ -301,9 +275,10 @@ void TextView::keyDown(Key key)
     case Key::Paste:
         insertText(Pasteboard::general().string());
         return;
-    case Key::Tab:
-    case Key::Escape:
-        return;
+    default:
+        if (!m_edit.applyEditingKey(key))
+            return;
+        break;
     }
     edited();
 }
