@@ -1,7 +1,6 @@
-// A local page laid out, drawn and clicked on any bytes (the web view shows pages whose text may come from
-// the server). Build: clang++ -std=c++20 -fsanitize=fuzzer,address -I.. html_page_fuzzer.cpp
-//   ../build/Platform/libplatform.a $(pkg-config --libs sdl2 SDL2_image SDL2_ttf libturbojpeg libplist-2.0
-//   libcurl libcrypto pangocairo) -llitehtml -lgumbo -lpthread
+// Any bytes as a page: parsed, laid out, drawn and clicked, and any text resolved as a link address.
+// Build: clang++ -std=c++20 -fsanitize=fuzzer,address -I.. html_page_fuzzer.cpp ../build/Platform/libplatform.a
+//   with the libraries it links (Platform/CMakeLists.txt: SDL2, litehtml, pango, ...).
 // Run on seeds/html_page and ../Resources (the bundled pages).
 
 #include "Platform/UI/HtmlDocument.h"
@@ -28,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (double y = 5; y < std::min(height, 200.0); y += 40)
         page.linkAt({20, y});
-    // Whatever a link says, it resolves to something that is not a file outside the page's folder by accident.
     std::string resolved = platform::HtmlDocument::resolveUrl(page.baseUrl(), html.substr(0, 200));
     platform::HtmlDocument::pathFromFileUrl(resolved);
     return 0;
