@@ -5,6 +5,21 @@
 
 namespace platform {
 
+namespace {
+
+// Coverage (0..1) of the pixel centred on (px, py) by the rounded rectangle.
+float cornerCoverage(const Rect& rect, double radius, double px, double py)
+{
+    double cx = std::clamp(px, rect.minX() + radius, rect.maxX() - radius);
+    double cy = std::clamp(py, rect.minY() + radius, rect.maxY() - radius);
+    double dx = px - cx, dy = py - cy;
+    if (dx == 0 && dy == 0)
+        return 1.0f;
+    return static_cast<float>(std::clamp(radius + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0));
+}
+
+} // namespace
+
 Canvas::RoundedClip Canvas::beginRoundedClip(const Rect& rect, double radius) const
 {
     RoundedClip clip;
@@ -40,7 +55,7 @@ void Canvas::endRoundedClip(const RoundedClip& clip)
         const uint8_t* saved = c.pixels.data();
         for (int y = c.y0; y < c.y1; ++y)
             for (int x = c.x0; x < c.x1; ++x, saved += 4) {
-                float cov = roundedCoverage(clip.rect, clip.radius, x + 0.5, y + 0.5);
+                float cov = cornerCoverage(clip.rect, clip.radius, x + 0.5, y + 0.5);
                 if (cov >= 1)
                     continue;
                 uint8_t* d = &m_pixels[(static_cast<size_t>(y) * m_width + x) * 4];

@@ -10,9 +10,9 @@ using namespace platform;
 
 namespace {
 
-using CompositionTest = UiFixture;
+using ClipAndComposeTest = UiFixture;
 
-TEST_F(CompositionTest, CornerRadiusClipsAnImageViewAndItsSubviewsToTheRoundedShape)
+TEST_F(ClipAndComposeTest, CornerRadiusClipsAnImageViewAndItsSubviewsToTheRoundedShape)
 {
     for (const char* device : {"tablet", "phone-retina"}) {
         SCOPED_TRACE(device);
@@ -96,7 +96,7 @@ TEST(ImageContextTest, NoneImagesCountAsZeroAndEmptyCanvasesGiveNone)
     }
 }
 
-TEST_F(CompositionTest, LabelShrinksToFitDownToItsMinimumSize)
+TEST_F(ClipAndComposeTest, LabelShrinksToFitDownToItsMinimumSize)
 {
     auto label = std::make_shared<Label>(Rect(0, 0, 107, 16));
     label->setFont(Font::boldSystemFont(12));
@@ -127,7 +127,7 @@ TEST_F(CompositionTest, LabelShrinksToFitDownToItsMinimumSize)
     EXPECT_GT(countPixels(*shot, 90, 0, 107, 16, lit), 0); // it reaches the right part
 }
 
-TEST_F(CompositionTest, CurrencySymbolsHaveGlyphs)
+TEST_F(ClipAndComposeTest, CurrencySymbolsHaveGlyphs)
 {
     // A character the font lacks draws its replacement box; each symbol must draw something else.
     Font font = Font::systemFont(20);
