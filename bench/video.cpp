@@ -1,6 +1,6 @@
 // The MP4 encoding of a full 45 s recording, in process and by the ffmpeg command line with the same
 // arguments, in one run. Ends with one JSON line: both best wall times, their ratio (in process / command
-// line; the goal is at most 1) and the peak memory of the in-process conversion.
+// line; the goal is at most 1) and the peak memory of a first in-process conversion.
 #include "Classes/ConvertAudio/ConvertAudioUtils.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/ffmpeg/ffmpeg.h"
@@ -135,17 +135,18 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    // Peak memory: the high-water mark is reset to the current size, then one conversion runs.
+    // Peak memory of a first conversion: the high-water mark is reset to the size before it.
     long peakKiB = -1;
-    long baseKiB = statusKiB("VmRSS:");
+    long baseKiB = -1;
     if (conversion().arguments.size() == 19) {
+        baseKiB = statusKiB("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";
         if (convertInProcess() == 0)
             peakKiB = statusKiB("VmHWM:");
     }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
     auto number = [](double value) { return std::isfinite(value) ? std::to_string(value) : std::string("null"); };
     std::printf("{\"inProcessSeconds\": %s, \"commandLineSeconds\": %s, \"ratio\": %s, \"inProcessPeakKiB\": %ld, "
                 "\"inProcessPeakIncreaseKiB\": %ld}\n",

@@ -3,6 +3,7 @@
 #include "Classes/ConvertAudio/CafWriter.h"
 #include "Classes/Engine/CAX4CCString.h"
 #include "Classes/Engine/CAXException.h"
+#include "Classes/ffmpeg/AVPointers.h"
 #include "Platform/Audio/WavReader.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
@@ -29,16 +30,6 @@ std::atomic<int> g_encoderOverride {-1};
 constexpr uint32_t kAACLowComplexity = 2;
 // What one read moves from file to file.
 constexpr uint32_t kBufferBytes = 32768;
-
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 
 const AVCodec* aacEncoder()
 {
@@ -176,8 +167,8 @@ private:
 
     AVCodecContext* m_context;
     CafWriter& m_writer;
-    std::unique_ptr<AVFrame, FrameDeleter> m_frame;
-    std::unique_ptr<AVPacket, PacketDeleter> m_packet;
+    AVFramePtr m_frame;
+    AVPacketPtr m_packet;
     int m_pending = 0;
     int64_t m_framesSent = 0;
     int64_t m_validFrames = 0;
@@ -272,7 +263,7 @@ int32_t ConvertFile(const std::string& inputPath, const AudioStreamDescription& 
     const int rate = int(outputFormat.sampleRate);
     if (!codec || !sampleRateSupported(codec, rate))
         throw CAXException("ExtAudioFileCreateNew", platform::AudioError::kUnsupportedFormat);
-    std::unique_ptr<AVCodecContext, CodecContextDeleter> context(avcodec_alloc_context3(codec));
+    AVCodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context)
         throw CAXException("ExtAudioFileCreateNew", platform::AudioError::kParam);
     context->sample_rate = rate;

@@ -105,7 +105,7 @@ public:
     // videoRecordingPath() afterwards (at once, without any work, when this recording was written already).
     // Runs on the calling thread, meant to be a worker: each progress report is handed to the delegate on the
     // main run loop and waits there; the end is posted to it as well. Nothing of a failed conversion is left
-    // at videoRecordingPath(). One conversion runs at a time.
+    // at videoRecordingPath(). One conversion runs at a time: a call while another runs answers false.
     bool writeFilesForVideoEncoding(std::weak_ptr<AnimRecordingDelegate> delegate);
     // Ends a running conversion early (from any thread); it then reports no video.
     void stopVideoConversion() { m_stopConversion = true; }

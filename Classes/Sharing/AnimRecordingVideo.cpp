@@ -119,11 +119,6 @@ void AnimRecording::deleteFilesForVideoEncoding()
 
 bool AnimRecording::writeFilesForVideoEncoding(std::weak_ptr<AnimRecordingDelegate> delegate)
 {
-    // One conversion at a time: they share the work folder.
-    static std::mutex oneConversion;
-    std::lock_guard lock(oneConversion);
-
-    m_stopConversion = false;
     auto finish = [&delegate](bool videoExists) {
         if (!delegate.expired())
             platform::RunLoop::main().post([delegate, videoExists] {
@@ -132,6 +127,16 @@ bool AnimRecording::writeFilesForVideoEncoding(std::weak_ptr<AnimRecordingDelega
             });
         return videoExists;
     };
+
+    // One conversion at a time: they share the work folder. A second one is refused rather than waited
+    // for, since the first may be waiting for the main thread.
+    static std::mutex oneConversion;
+    std::unique_lock lock(oneConversion, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        platform::log("AnimRecording: a video is being written already\n");
+        return finish(false);
+    }
+    m_stopConversion = false;
 
     if (m_isVideoProcessed) {
         if (platform::Files::exists(videoRecordingPath()))

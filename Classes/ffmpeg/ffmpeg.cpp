@@ -1,5 +1,6 @@
 #include "Classes/ffmpeg/ffmpeg.h"
 
+#include "Classes/ffmpeg/AVPointers.h"
 #include "Classes/ffmpeg/cmdutils.h"
 #include "Platform/Foundation/Log.h"
 
@@ -35,29 +36,9 @@ std::string errorText(int status)
     return text;
 }
 
-struct FormatInputDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 struct ScalerDeleter {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
-struct DictionaryDeleter {
-    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
-};
-
-using InputContext = std::unique_ptr<AVFormatContext, FormatInputDeleter>;
-using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
-using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
-using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 
 // Reports encoded frames at most every half second; the first chance only starts the clock.
 class ProgressReport {
@@ -150,7 +131,7 @@ public:
 
 private:
     struct Input {
-        InputContext context;
+        AVInputContextPtr context;
         bool ended = false;
         // Time of the last packet read, in seconds, to read the inputs in step.
         double time = -std::numeric_limits<double>::infinity();
@@ -183,11 +164,9 @@ private:
                     av_dict_set(&raw, "framerate",
                         (std::to_string(in.frameRate->first) + "/" + std::to_string(in.frameRate->second)).c_str(), 0);
             }
-            std::unique_ptr<AVDictionary, DictionaryDeleter> dictionary(raw);
             AVFormatContext* context = nullptr;
-            raw = dictionary.release();
             int r = avformat_open_input(&context, in.path.c_str(), format, &raw);
-            dictionary.reset(raw);
+            av_dict_free(&raw);
             if (r < 0) {
                 platform::log("%s: %s\n", in.path.c_str(), errorText(r).c_str());
                 return false;
@@ -541,11 +520,11 @@ private:
     int m_audioInput = -1;
     int m_audioStream = -1;
 
-    CodecContext m_decoder;
-    CodecContext m_encoder;
-    Frame m_decoded;
-    Frame m_scaled;
-    Packet m_packet;
+    AVCodecContextPtr m_decoder;
+    AVCodecContextPtr m_encoder;
+    AVFramePtr m_decoded;
+    AVFramePtr m_scaled;
+    AVPacketPtr m_packet;
     std::unique_ptr<SwsContext, ScalerDeleter> m_scaler;
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;

@@ -4,17 +4,16 @@
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Settings.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/MediaProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <bit>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -231,18 +230,12 @@ TEST_F(ConvertAudioUtilsTest, FailuresLeaveNoOutputAndNoOpenFiles)
     EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath("no/such/folder/x.caf")));
 
     // The disk fills up halfway through the packets.
-    struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    struct sigaction ignore {};
-    struct sigaction previousAction {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previousAction);
-    struct rlimit small = previous;
-    small.rlim_cur = 6000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool converted = ConvertAudioUtils::ConvertToAAC(wav, caf);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    sigaction(SIGXFSZ, &previousAction, nullptr);
+    bool converted = true;
+    {
+        FileSizeLimit full(6000);
+        ASSERT_TRUE(full.applied());
+        converted = ConvertAudioUtils::ConvertToAAC(wav, caf);
+    }
     EXPECT_FALSE(converted);
     EXPECT_FALSE(platform::Files::exists(caf));
 

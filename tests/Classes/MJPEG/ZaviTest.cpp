@@ -4,14 +4,13 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Canvas.h"
 #include "Support/AviChunks.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/MediaProbe.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -249,32 +248,24 @@ TEST(ZaviTest, MissingDataAndUnopenablePathsAreRefused)
 // A full disk, simulated by a file size limit: some write fails, and closing reports the damage.
 TEST(ZaviTest, FailedWritesAreReported)
 {
-    struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    struct sigaction ignore {};
-    struct sigaction previousAction {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previousAction);
-
     for (rlim_t limit : {rlim_t(2000), rlim_t(30000)}) {
         SCOPED_TRACE(limit);
         std::string path = avPath("full.avi");
         platform::Files::remove(path);
-        struct rlimit small = previous;
-        small.rlim_cur = limit;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-
-        zavi_t* zavi = zavi_open(path.c_str(), 24, 36, "MJPG", 10, &kVoiceAudio);
-        bool failed = zavi == nullptr;
-        std::vector<uint8_t> frame(5000, 0x55);
-        for (int i = 0; zavi && i < 20 && !failed; ++i)
-            failed = zavi_add_frame(zavi, frame.data(), int(frame.size())) != 0;
-        if (zavi)
-            failed = zavi_close(zavi) != 0 || failed;
-        setrlimit(RLIMIT_FSIZE, &previous);
+        bool failed = false;
+        {
+            FileSizeLimit full(limit);
+            ASSERT_TRUE(full.applied());
+            zavi_t* zavi = zavi_open(path.c_str(), 24, 36, "MJPG", 10, &kVoiceAudio);
+            failed = zavi == nullptr;
+            std::vector<uint8_t> frame(5000, 0x55);
+            for (int i = 0; zavi && i < 20 && !failed; ++i)
+                failed = zavi_add_frame(zavi, frame.data(), int(frame.size())) != 0;
+            if (zavi)
+                failed = zavi_close(zavi) != 0 || failed;
+        }
         EXPECT_TRUE(failed);
     }
-    sigaction(SIGXFSZ, &previousAction, nullptr);
 }
 
 } // namespace

@@ -2,13 +2,13 @@
 
 #include "Platform/Audio/WavReader.h"
 #include "Support/AviChunks.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/MediaProbe.h"
 #include "Support/TemporaryHome.h"
 
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -283,18 +283,12 @@ TEST_F(VideoWritingTest, AviFailuresLeaveNoVideo)
     std::string second = writeFrame("F/two.jpg", Color::rgba8(30, 30, 200));
     recordFiftyFrames(*recording, first, second);
 
-    struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    struct sigaction ignore {};
-    struct sigaction previousAction {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previousAction);
-    struct rlimit small = previous;
-    small.rlim_cur = 40000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool written = recording->writeFilesForVideoEncoding(delegate);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    sigaction(SIGXFSZ, &previousAction, nullptr);
+    bool written = true;
+    {
+        FileSizeLimit full(40000);
+        ASSERT_TRUE(full.applied());
+        written = recording->writeFilesForVideoEncoding(delegate);
+    }
     EXPECT_FALSE(written);
     EXPECT_FALSE(recording->isVideoProcessed());
     EXPECT_FALSE(Files::exists(recording->videoRecordingPath()));
