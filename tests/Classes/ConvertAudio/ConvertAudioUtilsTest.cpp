@@ -52,11 +52,14 @@ double rms(const std::vector<float>& samples, size_t from, size_t to)
     return std::sqrt(sum / double(to - from));
 }
 
+// Files of the Documents folder this process has open (the log file comes and goes on its own).
 size_t openFileCount()
 {
     size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec))
+        if (std::filesystem::read_symlink(entry.path(), ec).string().find("/Documents/") != std::string::npos)
+            ++count;
     return count;
 }
 
