@@ -16,6 +16,7 @@
 #include "Platform/UI/Image.h"
 #include "Platform/UI/Screen.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <filesystem>
