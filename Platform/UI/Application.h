@@ -4,12 +4,14 @@
 #include "Platform/Foundation/Value.h"
 #include "Platform/UI/ApplicationDelegate.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace platform {
 
+class ActivityIndicatorView;
 class EventPump;
 class ScriptDriver;
 class TerminationSignals;
@@ -66,6 +68,10 @@ public:
     void setApplicationIconBadgeNumber(int64_t number) { m_badge = number; }
     bool isStatusBarHidden() const { return m_statusBarHidden; }
     void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
+    // The network activity indicator: a small spinner in the top corner of the window (the status area),
+    // shown even while the status bar is hidden. Any thread; the window follows on the main loop.
+    bool isNetworkActivityIndicatorVisible() const { return m_networkActivityVisible; }
+    void setNetworkActivityIndicatorVisible(bool visible);
     // There is no push service here: the delegate hears of the failure on the next turn of the loop.
     void registerForRemoteNotificationTypes(int types);
 
@@ -75,6 +81,7 @@ public:
 
 private:
     LaunchOptions launchOptions(const Options& options) const;
+    void showNetworkActivity();
 
     std::unique_ptr<ApplicationDelegate> m_delegate;
     std::shared_ptr<Window> m_window;
@@ -88,6 +95,8 @@ private:
     bool m_idleTimerDisabled = false;
     int64_t m_badge = 0;
     bool m_statusBarHidden = false;
+    std::atomic<bool> m_networkActivityVisible = false;
+    std::shared_ptr<ActivityIndicatorView> m_networkActivityView;
 };
 
 } // namespace platform

@@ -1,11 +1,19 @@
 #include "Platform/UI/UrlOpener.h"
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Settings.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <thread>
 
 extern char** environ;
@@ -14,6 +22,8 @@ namespace platform {
 
 namespace {
 constexpr size_t kMaxLength = 8192;
+constexpr auto kHandlerAnswerLifetime = std::chrono::seconds(60);
+constexpr double kHandlerQueryTimeout = 5.0;
 
 bool startsWithNoCase(const std::string& s, const char* prefix)
 {
@@ -22,13 +32,46 @@ bool startsWithNoCase(const std::string& s, const char* prefix)
             return false;
     return true;
 }
+
+bool hasControlOrSpace(const std::string& url)
+{
+    return std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+}
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// "qzother", "qzother:" and "qzother://" all name the scheme qzother.
+std::string schemeName(std::string entry)
+{
+    if (auto colon = entry.find(':'); colon != std::string::npos)
+        entry.resize(colon);
+    return lowered(entry);
+}
+
+std::string shown(const std::string& url)
+{
+    std::string text = url.substr(0, 200);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return text;
+}
+
 } // namespace
 
-UrlOpener::UrlOpener() : m_launcher(&UrlOpener::spawn) { }
+UrlOpener::UrlOpener() : UrlOpener(&UrlOpener::spawn) { }
 
-UrlOpener::UrlOpener(Launcher launcher) : m_launcher(std::move(launcher)) { }
+UrlOpener::UrlOpener(Launcher launcher, HandlerQuery handlers)
+    : m_launcher(std::move(launcher))
+    , m_handlers(std::move(handlers))
+{
+}
 
-bool UrlOpener::canOpenURL(const std::string& url)
+bool UrlOpener::isWebAddress(const std::string& url)
 {
     if (url.size() > kMaxLength)
         return false;
@@ -41,27 +84,93 @@ bool UrlOpener::canOpenURL(const std::string& url)
         return false;
     if (rest >= url.size() || url[rest] == '/')
         return false; // no host
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7f)
-            return false; // spaces and control characters are never part of an address
-    return true;
+    return !hasControlOrSpace(url);
+}
+
+std::string UrlOpener::schemeOf(const std::string& url)
+{
+    // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), then ":"
+    size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
+        return {};
+    for (size_t i = 1; i < colon; ++i) {
+        unsigned char c = static_cast<unsigned char>(url[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+            return {};
+    }
+    return lowered(url.substr(0, colon));
+}
+
+bool UrlOpener::canOpenURL(const std::string& url) const
+{
+    if (isWebAddress(url))
+        return true;
+    if (url.size() > kMaxLength || hasControlOrSpace(url))
+        return false;
+    std::string scheme = schemeOf(url);
+    if (scheme.empty() || scheme == "http" || scheme == "https")
+        return false; // a web address without a host
+    // Local files and scripts never leave the app through an address.
+    if (scheme == "file" || scheme == "javascript" || scheme == "data")
+        return false;
+    return canOpenOtherScheme(scheme);
+}
+
+bool UrlOpener::canOpenOtherScheme(const std::string& scheme) const
+{
+    for (const std::string& own : Bundle::main().urlSchemes())
+        if (schemeName(own) == scheme)
+            return true;
+    Value installed = Settings::shared().value(kInstalledAppsSetting);
+    if (installed.isString() && schemeName(installed.asString()) == scheme)
+        return true;
+    if (installed.isArray())
+        for (const Value& entry : installed.asArray())
+            if (entry.isString() && schemeName(entry.asString()) == scheme)
+                return true;
+    return hasHandlerCached(scheme);
+}
+
+bool UrlOpener::hasHandlerCached(const std::string& scheme) const
+{
+    if (!m_handlers)
+        return false;
+    auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_handlerAnswers.find(scheme);
+        if (it != m_handlerAnswers.end() && now - it->second.second < kHandlerAnswerLifetime)
+            return it->second.first;
+    }
+    // Asked outside the lock: the query runs a program, and other threads need not wait for it.
+    bool answer = m_handlers(scheme);
+    std::lock_guard lock(m_mutex);
+    m_handlerAnswers[scheme] = {answer, now};
+    return answer;
 }
 
 bool UrlOpener::openURL(const std::string& url)
 {
     if (!canOpenURL(url)) {
-        std::string shown = url.substr(0, 200);
-        for (char& c : shown)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-                c = '?';
-        log("UrlOpener: refused to open '%s' (only http and https addresses are opened)", shown.c_str());
+        log("UrlOpener: refused to open '%s' (no program takes it)", shown(url).c_str());
         return false;
     }
     if (!m_launcher || !m_launcher({"xdg-open", url})) {
-        log("UrlOpener: could not start the browser for %s", url.c_str());
+        log("UrlOpener: could not start the program for %s", shown(url).c_str());
         return false;
     }
     return true;
+}
+
+bool UrlOpener::desktopHasHandler(const std::string& scheme)
+{
+    if (scheme.empty())
+        return false;
+    std::optional<std::string> answer =
+        capture({"xdg-mime", "query", "default", "x-scheme-handler/" + scheme}, kHandlerQueryTimeout);
+    if (!answer)
+        return false;
+    return std::any_of(answer->begin(), answer->end(), [](unsigned char c) { return !std::isspace(c); });
 }
 
 bool UrlOpener::spawn(const std::vector<std::string>& argv)
@@ -80,6 +189,66 @@ bool UrlOpener::spawn(const std::vector<std::string>& argv)
         waitpid(pid, &status, 0);
     }).detach();
     return true;
+}
+
+std::optional<std::string> UrlOpener::capture(const std::vector<std::string>& argv, double timeout)
+{
+    if (argv.empty())
+        return std::nullopt;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        return std::nullopt;
+    }
+    std::string output;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    bool timedOut = false;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        int ready = ::poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            timedOut = ready == 0;
+            break;
+        }
+        char buffer[4096];
+        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (output.size() < 65536)
+            output.append(buffer, size_t(n));
+    }
+    ::close(fds[0]);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return output;
 }
 
 } // namespace platform

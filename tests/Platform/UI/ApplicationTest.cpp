@@ -215,10 +215,12 @@ TEST_F(ApplicationTest, StoredValues)
 TEST(UrlOpenerTest, OnlyWebAddressesReachTheBrowserAndNeverThroughAShell)
 {
     std::vector<std::vector<std::string>> launched;
-    UrlOpener opener([&](const std::vector<std::string>& argv) {
-        launched.push_back(argv);
-        return true;
-    });
+    UrlOpener opener(
+        [&](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return true;
+        },
+        [](const std::string&) { return false; });
     EXPECT_TRUE(opener.openURL("http://example.com/about"));
     EXPECT_TRUE(opener.openURL("HTTPS://example.com/a?b=c&d=$(reboot)"));
     const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "fb://profile", "itms-apps://x", "", "http://",
@@ -228,7 +230,7 @@ TEST(UrlOpenerTest, OnlyWebAddressesReachTheBrowserAndNeverThroughAShell)
     ASSERT_EQ(launched.size(), 2u);
     EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", "http://example.com/about"}));
     EXPECT_EQ(launched[1][1], "HTTPS://example.com/a?b=c&d=$(reboot)");
-    EXPECT_FALSE(UrlOpener::canOpenURL("file:///tmp/x.html"));
+    EXPECT_FALSE(opener.canOpenURL("file:///tmp/x.html"));
 
     UrlOpener failing([](const std::vector<std::string>&) { return false; });
     EXPECT_FALSE(failing.openURL("https://example.com"));
@@ -237,10 +239,12 @@ TEST(UrlOpenerTest, OnlyWebAddressesReachTheBrowserAndNeverThroughAShell)
 TEST_F(ApplicationTest, ApplicationOpensUrlsThroughItsOpener)
 {
     std::vector<std::string> urls;
-    app->setUrlOpener(std::make_unique<UrlOpener>([&](const std::vector<std::string>& argv) {
-        urls.push_back(argv.at(1));
-        return true;
-    }));
+    app->setUrlOpener(std::make_unique<UrlOpener>(
+        [&](const std::vector<std::string>& argv) {
+            urls.push_back(argv.at(1));
+            return true;
+        },
+        [](const std::string&) { return false; }));
     EXPECT_FALSE(app->openURL("file:///etc/hosts"));
     EXPECT_TRUE(app->openURL("https://example.com/"));
     EXPECT_EQ(urls, std::vector<std::string>{"https://example.com/"});
