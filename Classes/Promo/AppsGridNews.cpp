@@ -59,8 +59,6 @@ AppsGridNews::~AppsGridNews() { platform::RunLoop::main().cancelAll(this); }
 std::optional<std::string> AppsGridNews::contentServerURL()
 {
     std::string host = platform::Settings::shared().string(kHostSetting);
-    while (!host.empty() && host.back() == '/')
-        host.pop_back();
     if (host.empty())
         return std::nullopt;
     for (unsigned char c : host) {
@@ -69,14 +67,23 @@ std::optional<std::string> AppsGridNews::contentServerURL()
             return std::nullopt;
         }
     }
-    std::string lower = lowered(host);
-    if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0)
-        return host.find("://") + 3 < host.size() ? std::optional(host) : std::nullopt;
-    if (host.find("://") != std::string::npos) {
-        platform::log("AppsGridNews: the setting %s names neither http nor https", kHostSetting);
+    std::string scheme = "https://";
+    if (size_t at = host.find("://"); at != std::string::npos) {
+        std::string given = lowered(host.substr(0, at + 3));
+        if (given != "http://" && given != "https://") {
+            platform::log("AppsGridNews: the setting %s names neither http nor https", kHostSetting);
+            return std::nullopt;
+        }
+        scheme = host.substr(0, at + 3);
+        host = host.substr(at + 3);
+    }
+    while (!host.empty() && host.back() == '/')
+        host.pop_back();
+    if (host.empty() || host.front() == '/') {
+        platform::log("AppsGridNews: the setting %s has no host", kHostSetting);
         return std::nullopt;
     }
-    return "https://" + host;
+    return scheme + host;
 }
 
 std::optional<std::string> AppsGridNews::gridBaseURL()

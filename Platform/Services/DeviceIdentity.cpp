@@ -64,11 +64,11 @@ std::string DeviceIdentity::uniqueIdentifier()
     std::optional<std::string> stored = Files::readText(path);
     if (stored && isIdentifier(trimmed(*stored)))
         return trimmed(*stored);
-    if (path == knownPath)
-        return knownId;
     if (stored)
-        log("DeviceIdentity: %s is damaged; making a new identifier", path.c_str());
-    std::string id = randomIdentifier();
+        log("DeviceIdentity: %s is damaged", path.c_str());
+    // Within a run the identifier never changes: a file lost or damaged meanwhile gets it back.
+    std::string id = path == knownPath ? knownId : randomIdentifier();
+    Files::createFolder(Paths::home() + "/Library");
     if (!Files::writeAtomically(path, id + "\n"))
         log("DeviceIdentity: could not write %s; the identifier lasts for this run only", path.c_str());
     knownPath = path;

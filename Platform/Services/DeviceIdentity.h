@@ -9,8 +9,8 @@ namespace platform {
 // differs between homes; nothing of the machine (its machine id, addresses) goes into it.
 class DeviceIdentity {
 public:
-    // 40 lower-case hex digits. A missing or damaged file gets a new identifier (with a log line).
-    // Safe from any thread.
+    // 40 lower-case hex digits. A missing or damaged file gets a new identifier (with a log line), or the
+    // one of this run when it was read before. Safe from any thread.
     static std::string uniqueIdentifier();
     // The system's version: VERSION_ID of /etc/os-release ("12"), else the kernel's release.
     static std::string systemVersion();

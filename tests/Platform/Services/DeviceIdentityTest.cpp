@@ -26,15 +26,21 @@ TEST(DeviceIdentityTest, OneIdentifierPerHome)
         std::string kept = platform::Files::readText(DeviceIdentity::identifierPath()).value_or("");
         EXPECT_EQ(kept, first + "\n");
 
-        // A damaged file gets a new identifier that sticks.
+        // Damaged during the run, the file gets the run's identifier back.
         std::ofstream(DeviceIdentity::identifierPath()) << "not an id";
-        std::string renewed = DeviceIdentity::uniqueIdentifier();
-        EXPECT_NE(renewed, first);
-        EXPECT_EQ(DeviceIdentity::uniqueIdentifier(), renewed);
-        first = renewed;
+        EXPECT_EQ(DeviceIdentity::uniqueIdentifier(), first);
+        EXPECT_EQ(platform::Files::readText(DeviceIdentity::identifierPath()), first + "\n");
     }
     TemporaryHome other("identity-b");
     EXPECT_NE(DeviceIdentity::uniqueIdentifier(), first);
+
+    // A home whose file was damaged before the run gets a new identifier that sticks.
+    TemporaryHome damaged("identity-c");
+    platform::Files::createFolder(platform::Paths::home() + "/Library");
+    std::ofstream(DeviceIdentity::identifierPath()) << "0123";
+    std::string renewed = DeviceIdentity::uniqueIdentifier();
+    EXPECT_EQ(renewed.size(), 40u);
+    EXPECT_EQ(DeviceIdentity::uniqueIdentifier(), renewed);
 }
 
 TEST(DeviceIdentityTest, ModelAndSystem)

@@ -66,7 +66,7 @@ protected:
             std::stringstream all;
             all << in.rdbuf();
             text = all.str();
-            if (size_t(std::count(text.begin(), text.end(), '|')) >= 2 * expectedCalls)
+            if (size_t(std::count(text.begin(), text.end(), '|')) >= expectedCalls)
                 break;
             std::this_thread::yield();
         }
