@@ -3,17 +3,13 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/Subprocess.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <thread>
 
 extern char** environ;
@@ -166,11 +162,11 @@ bool UrlOpener::desktopHasHandler(const std::string& scheme)
 {
     if (scheme.empty())
         return false;
-    std::optional<std::string> answer =
-        capture({"xdg-mime", "query", "default", "x-scheme-handler/" + scheme}, kHandlerQueryTimeout);
-    if (!answer)
+    SubprocessResult answer =
+        Subprocess::run({"xdg-mime", "query", "default", "x-scheme-handler/" + scheme}, kHandlerQueryTimeout);
+    if (!answer.exited || answer.exitStatus != 0)
         return false;
-    return std::any_of(answer->begin(), answer->end(), [](unsigned char c) { return !std::isspace(c); });
+    return std::any_of(answer.output.begin(), answer.output.end(), [](unsigned char c) { return !std::isspace(c); });
 }
 
 bool UrlOpener::spawn(const std::vector<std::string>& argv)
@@ -189,66 +185,6 @@ bool UrlOpener::spawn(const std::vector<std::string>& argv)
         waitpid(pid, &status, 0);
     }).detach();
     return true;
-}
-
-std::optional<std::string> UrlOpener::capture(const std::vector<std::string>& argv, double timeout)
-{
-    if (argv.empty())
-        return std::nullopt;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-        ::close(fds[0]);
-        return std::nullopt;
-    }
-    std::string output;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
-    bool timedOut = false;
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd p{fds[0], POLLIN, 0};
-        int ready = ::poll(&p, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0) {
-            timedOut = ready == 0;
-            break;
-        }
-        char buffer[4096];
-        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        if (output.size() < 65536)
-            output.append(buffer, size_t(n));
-    }
-    ::close(fds[0]);
-    if (timedOut)
-        ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return output;
 }
 
 } // namespace platform

@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +40,6 @@ public:
 
     // Starts the program with posix_spawnp and reaps it in the background.
     static bool spawn(const std::vector<std::string>& argv);
-    // Runs the program and answers what it printed, when it exits with status 0 within `timeout` seconds
-    // (it is killed after that).
-    static std::optional<std::string> capture(const std::vector<std::string>& argv, double timeout);
 
 private:
     bool canOpenOtherScheme(const std::string& scheme) const;

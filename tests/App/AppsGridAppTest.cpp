@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -54,7 +55,8 @@ protected:
     }
 };
 
-// The tablet's grid button (648, 240, 120, 120) shows the image the configuration names.
+// The tablet's grid button (648, 240, 120, 120) shows the image the configuration names, and the push
+// token goes to the registration address it names.
 TEST_F(AppsGridAppTest, TheGridButtonShowsTheServersImage)
 {
     std::vector<uint8_t> magenta(120 * 120 * 4, 255);
@@ -66,24 +68,38 @@ TEST_F(AppsGridAppTest, TheGridButtonShowsTheServersImage)
 
     LoopbackServer server;
     std::atomic<int> posts = 0;
-    std::string buttonUrl; // known once the server has its port
+    std::string buttonUrl, pushUrl; // known once the server has its port
     server.http.set_keep_alive_max_count(1);
     server.http.Post("/rest/chumly/v1/iPad/", [&](const httplib::Request&, httplib::Response& res) {
         ++posts;
         res.set_content(R"({"friendsList": [{"friendId": "qztavrin", "position": 1, "title": "Tavrin",
-            "gridButtonUrl": ")" + buttonUrl + R"("}]})",
+            "gridButtonUrl": ")" + buttonUrl + R"("}], "pnp": ")" + pushUrl + R"("})",
             "application/json");
     });
     server.http.Get("/btn/button60.png", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(pngBytes, "image/png");
     });
+    std::atomic<int> registrations = 0;
+    std::string token;
+    std::mutex tokenMutex;
+    server.http.Get("/push", [&](const httplib::Request& req, httplib::Response& res) {
+        ++registrations;
+        std::lock_guard lock(tokenMutex);
+        token = req.get_param_value("pt");
+        res.set_content("", "text/plain");
+    });
     ASSERT_GT(server.start(), 0);
     buttonUrl = server.url("/btn/button60.png");
+    pushUrl = server.url("/push");
     writeSettings(R"({"contentServerHost": ")" + server.url("") + R"("})");
 
     fs::path shot = dir / "shot.png";
-    ASSERT_EQ(run(quietDevices() + "--quit-after 4 --screenshot '" + shot.string() + "'"), 0);
+    ASSERT_EQ(run(quietDevices() + "--push-token 00ab --quit-after 4 --screenshot '" + shot.string() + "'"), 0);
     EXPECT_EQ(posts, 1);
+    // The configuration enables push: the device token is registered once.
+    EXPECT_EQ(registrations, 1);
+    std::lock_guard lock(tokenMutex);
+    EXPECT_EQ(token, "00AB");
     EXPECT_TRUE(fs::exists(home / "Documents" / "Grid.json"));
     std::shared_ptr<platform::Image> screen = platform::Image::fromFile(shot.string());
     ASSERT_TRUE(screen);

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/UrlOpener.h"
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -38,6 +41,16 @@ public:
     void willTerminate() override { m_log.push_back("delegate.willTerminate"); }
     void didReceiveMemoryWarning() override { m_log.push_back("delegate.memoryWarning"); }
     void didFailToRegisterForRemoteNotifications(const std::string&) override { m_log.push_back("delegate.noPush"); }
+    void didRegisterForRemoteNotifications(const std::vector<uint8_t>& token) override
+    {
+        std::string hex;
+        for (uint8_t b : token) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        m_log.push_back("delegate.token " + hex);
+    }
     LaunchOptions launch;
 
 private:
@@ -119,6 +132,31 @@ TEST_F(ApplicationTest, PushLaunchCarriesAPayload)
     RunLoop::main().runPending();
     Log got = take();
     EXPECT_EQ(Log(got.end() - 2, got.end()), (Log{"delegate.push", "delegate.noPush"}));
+}
+
+TEST_F(ApplicationTest, ADeviceTokenReachesTheRegistrationCallbackOnTheNextTurn)
+{
+    options.pushToken = "00a1ff7e";
+    start();
+    take();
+    app->registerForRemoteNotificationTypes(7);
+    EXPECT_EQ(take(), Log{}); // as from a push service: not at once
+    RunLoop::main().runPending();
+    EXPECT_EQ(take(), (Log{"delegate.token 00a1ff7e"}));
+
+    app->setRemoteNotificationDeviceToken(std::nullopt);
+    app->registerForRemoteNotificationTypes(7);
+    RunLoop::main().runPending();
+    EXPECT_EQ(take(), (Log{"delegate.noPush"}));
+    app->receiveDeviceToken({0xde, 0xad});
+    EXPECT_EQ(take(), (Log{"delegate.token dead"}));
+
+    std::string error;
+    EXPECT_FALSE(Options::parse({"--push-token", "xyz1"}, error));
+    EXPECT_FALSE(Options::parse({"--push-token", "abc"}, error));
+    auto parsed = Options::parse({"--push-token", "ABcd01"}, error);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->pushToken, "ABcd01");
 }
 
 TEST_F(ApplicationTest, ResigningAndBecomingActivePostTheirNotificationsAfterTheDelegate)
@@ -250,6 +288,35 @@ TEST_F(ApplicationTest, ApplicationOpensUrlsThroughItsOpener)
     EXPECT_EQ(urls, std::vector<std::string>{"https://example.com/"});
     EXPECT_TRUE(app->canOpenURL("http://example.com"));
     EXPECT_FALSE(app->canOpenURL("fb://"));
+}
+
+} // namespace
+
+namespace {
+
+// The network activity indicator is a spinner at the top of the window while it is on; switched from
+// another thread, the window follows on the main loop.
+TEST_F(ApplicationTest, TheNetworkActivityIndicatorSpinsInTheStatusArea)
+{
+    start();
+    auto spinner = [&]() -> ActivityIndicatorView* {
+        for (const auto& view : app->window()->subviews())
+            if (auto* s = dynamic_cast<ActivityIndicatorView*>(view.get()))
+                return s;
+        return nullptr;
+    };
+    EXPECT_FALSE(spinner());
+    std::thread([&] { app->setNetworkActivityIndicatorVisible(true); }).join();
+    EXPECT_TRUE(app->isNetworkActivityIndicatorVisible());
+    RunLoop::main().runPending();
+    ASSERT_TRUE(spinner());
+    EXPECT_TRUE(spinner()->isAnimating());
+    EXPECT_EQ(app->window()->subviews().back().get(), spinner());
+    EXPECT_LE(spinner()->frame().maxY(), 20);
+    app->setNetworkActivityIndicatorVisible(false);
+    RunLoop::main().runPending();
+    EXPECT_FALSE(spinner());
+    app->finish();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "Platform/Foundation/Settings.h"
 #include "Platform/UI/UrlOpener.h"
 
+#include "Support/FakePrograms.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,63 +21,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder put first on PATH with stand-ins for the desktop's xdg-mime (it knows one scheme) and
-// xdg-open (it writes down its arguments), and a bundle whose own scheme is "qzself".
+// Stand-ins for the desktop's xdg-mime (it knows one scheme) and xdg-open (it writes down its arguments),
+// and a bundle whose own scheme is "qzself".
 class DesktopFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         dir = fs::temp_directory_path() / ("urlopener-" + std::to_string(::getpid()));
         fs::remove_all(dir);
-        fs::create_directories(dir / "bin");
-        fs::create_directories(dir / "bundle");
-        opened = dir / "opened.txt";
-        writeScript("xdg-mime",
-            "if [ \"$1 $2 $3\" = \"query default x-scheme-handler/qzother\" ]; then echo other.desktop; fi\n");
-        writeScript("xdg-open", "printf '%s|' \"$@\" >> '" + opened.string() + "'\n");
-        std::ofstream(dir / "bundle/Info.plist")
+        fs::create_directories(dir);
+        programs.install("xdg-mime",
+            "if [ \"$1 $2 $3\" = \"query default x-scheme-handler/qzother\" ]; then echo other.desktop; fi");
+        programs.installRecording("xdg-open");
+        std::ofstream(dir / "Info.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>CFBundleURLTypes</key>"
                "<array><dict><key>CFBundleURLSchemes</key><array><string>qzself</string></array></dict></array>"
                "</dict></plist>";
-        oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
         oldResources = platform::Paths::resources();
-        platform::Paths::setResources((dir / "bundle").string());
+        platform::Paths::setResources(dir.string());
     }
     void TearDown() override
     {
-        setenv("PATH", oldPath.c_str(), 1);
         platform::Paths::setResources(oldResources);
         fs::remove(platform::Paths::home() + "/settings.json");
         platform::Settings::shared().reload();
         fs::remove_all(dir);
     }
-    void writeScript(const std::string& name, const std::string& body)
-    {
-        fs::path path = dir / "bin" / name;
-        std::ofstream(path) << "#!/bin/sh\n" << body;
-        fs::permissions(path, fs::perms::owner_all);
-    }
     // What the stand-in xdg-open was given; it runs in the background, so wait for it to write.
-    std::string openedArguments(size_t expectedCalls)
+    std::vector<std::string> openedArguments()
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string text;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream in(opened);
-            std::stringstream all;
-            all << in.rdbuf();
-            text = all.str();
-            if (size_t(std::count(text.begin(), text.end(), '|')) >= expectedCalls)
-                break;
+        std::vector<std::string> args;
+        while (args.empty() && std::chrono::steady_clock::now() < deadline) {
+            args = programs.recordedArguments("xdg-open");
             std::this_thread::yield();
         }
-        return text;
+        return args;
     }
 
+    FakePrograms programs{"urlopener-bin"};
     fs::path dir;
-    fs::path opened;
-    std::string oldPath;
     std::string oldResources;
 };
 
@@ -84,7 +69,7 @@ TEST_F(DesktopFixture, AnAddressWithARegisteredHandlerOpensThroughXdgOpen)
     UrlOpener opener;
     EXPECT_TRUE(opener.canOpenURL("qzother://start"));
     EXPECT_TRUE(opener.openURL("qzother://start?x=$(reboot)"));
-    EXPECT_EQ(openedArguments(1), "qzother://start?x=$(reboot)|");
+    EXPECT_EQ(openedArguments(), std::vector<std::string>{"qzother://start?x=$(reboot)"});
 }
 
 // Local files, scripts, inline data, schemes nobody handles and malformed addresses never open; the
