@@ -42,6 +42,8 @@ GridFirstRunRewards* appDelegateRewards()
 
 std::shared_ptr<AppsGridNews> AppsGridNews::sharedAppsGridNews()
 {
+    // The main loop is made first, so that it outlives the holder at exit.
+    platform::RunLoop::main();
     static std::shared_ptr<AppsGridNews> shared = std::make_shared<AppsGridNews>();
     return shared;
 }
