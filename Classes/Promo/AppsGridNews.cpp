@@ -265,6 +265,9 @@ void AppsGridNews::handleGridReply(int32_t requestId, bool httpSuccess, const st
         usageTimeGridUpdateFailure(requestId);
         if (firstRun)
             giveFirstRunReward(false);
+        // The observers of the notification go on with the cached configuration.
+        if (!m_appsGridItems)
+            updateAppsGridFromFile();
     } else {
         if (!platform::Files::writeAtomically(dataFilePath(), *body))
             platform::log("AppsGridNews: could not write %s", dataFilePath().c_str());

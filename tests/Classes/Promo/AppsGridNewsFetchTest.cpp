@@ -276,6 +276,20 @@ TEST_F(GridFetchTest, NoHostNoRequest)
     std::string log = platform::Files::readText(platform::Paths::logs() + "/tavrin.log").value_or("");
     EXPECT_NE(log.find("no content server is set"), std::string::npos);
 
+    // With a cached grid, the observers of the notification already have its configuration.
+    ASSERT_TRUE(platform::Files::writeAtomically(AppsGridNews::dataFilePath(), gridReply));
+    platform::Files::setModificationTime(AppsGridNews::dataFilePath(), platform::Clock::now() - 2 * 86400);
+    auto cached = std::make_shared<AppsGridNews>();
+    bool pushAtNotification = false;
+    int observer = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(&observer, AppsGridNews::kGridHasBeenLoadedNotification,
+        [&](const platform::Notification&) { pushAtNotification = cached->arePushNotificationsEnabled(); });
+    cached->startUpGridLoadSequence();
+    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
+    EXPECT_TRUE(pushAtNotification);
+    EXPECT_EQ(gridFile(), gridReply);
+    EXPECT_TRUE(requests().empty());
+
     struct Case {
         const char* host;
         std::optional<std::string> server;
