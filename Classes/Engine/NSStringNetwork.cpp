@@ -5,6 +5,8 @@
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/PercentEscape.h"
 
+bool NSStringNetwork::isValidUtf8(std::string_view bytes) { return platform::isValidUtf8(bytes); }
+
 std::optional<std::string> NSStringNetwork::jsonStringWithContentsOfURL(const std::string& url,
     const std::optional<std::string>& base64Auth, platform::NetError* error)
 {
@@ -31,11 +33,12 @@ std::optional<std::string> NSStringNetwork::jsonStringWithContentsOfURL(const st
     }
     if (response.body.empty())
         return std::nullopt;
-    if (!platform::isValidUtf8(response.body)) {
+    std::string text = response.bodyText();
+    if (!isValidUtf8(text)) {
         platform::log("JSON fetch: the reply is not UTF-8 text");
         return std::nullopt;
     }
-    return response.bodyText();
+    return text;
 }
 
 std::string NSStringNetwork::URL_UTF8EncodedString(const std::string& text)

@@ -7,6 +7,7 @@
 #include "Classes/Promo/AsyncHttpRequest.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Store/CharacterStatus.h"
+#include "Classes/Store/PurchasePacks.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Json.h"
@@ -32,10 +33,26 @@ std::string lowered(std::string text)
     return text;
 }
 
-GridFirstRunRewards* appDelegateRewards()
+// The first grid reply of a fresh install: the first-install pack when a successful reply says so, else
+// the daily pack unless the first reward has been given already.
+template<typename Status>
+void applyFirstRunReward(Status& status, bool success, bool firstInstall)
 {
-    MimbletAppDelegate* app = MimbletAppDelegate::shared();
-    return app ? dynamic_cast<GridFirstRunRewards*>(app->characterStatus().get()) : nullptr;
+    if (!success) {
+        if (status.didGiveInitialReward())
+            return;
+        status.awardDailyPack();
+        status.setDidGiveInitialReward(true);
+        status.checkForPendingRewardsToShowInTopViewController();
+        return;
+    }
+    if (firstInstall)
+        status.awardFirstInstallPack();
+    else if (!status.didGiveInitialReward())
+        status.awardDailyPack();
+    status.setDidGiveInitialReward(true);
+    status.saveNewStatusNow();
+    status.checkForPendingRewardsToShowInTopViewController();
 }
 
 } // namespace
@@ -48,11 +65,7 @@ std::shared_ptr<AppsGridNews> AppsGridNews::sharedAppsGridNews()
     return shared;
 }
 
-AppsGridNews::AppsGridNews()
-{
-    m_storeHooks.firstRunRewards = &appDelegateRewards;
-    loadUsageTimeData();
-}
+AppsGridNews::AppsGridNews() { loadUsageTimeData(); }
 
 AppsGridNews::~AppsGridNews() { platform::RunLoop::main().cancelAll(this); }
 
@@ -280,8 +293,8 @@ void AppsGridNews::handleGridReply(int32_t requestId, bool httpSuccess, const st
         usageTimeGridUpdateSuccess(requestId);
         if (m_storeHooks.gridAppsLoaded)
             m_storeHooks.gridAppsLoaded(*m_appsGridItems);
-        if (m_storeHooks.updatePurchasePacksFromGrid)
-            m_storeHooks.updatePurchasePacksFromGrid();
+        if (std::shared_ptr<PurchasePacks> packs = PurchasePacks::sharedPacks())
+            packs->updatePurchasePacksFromGrid(m_purchasePacksJSON);
         if (firstRun)
             giveFirstRunReward(true);
         m_firstInstall = false;
@@ -292,22 +305,12 @@ void AppsGridNews::handleGridReply(int32_t requestId, bool httpSuccess, const st
 
 void AppsGridNews::giveFirstRunReward(bool success)
 {
-    GridFirstRunRewards* rewards = m_storeHooks.firstRunRewards ? m_storeHooks.firstRunRewards() : nullptr;
-    if (!rewards)
-        return;
-    if (!success) {
-        if (rewards->didGiveInitialReward())
-            return;
-        rewards->awardDailyPack();
-        rewards->setDidGiveInitialReward(true);
-        rewards->checkForPendingRewardsToShowInTopViewController();
+    if (m_storeHooks.firstRunRewards) {
+        if (GridFirstRunRewards* stand = m_storeHooks.firstRunRewards())
+            applyFirstRunReward(*stand, success, m_firstInstall);
         return;
     }
-    if (m_firstInstall)
-        rewards->awardFirstInstallPack();
-    else if (!rewards->didGiveInitialReward())
-        rewards->awardDailyPack();
-    rewards->setDidGiveInitialReward(true);
-    rewards->saveNewStatusNow();
-    rewards->checkForPendingRewardsToShowInTopViewController();
+    MimbletAppDelegate* app = MimbletAppDelegate::shared();
+    if (CharacterStatus* status = app ? app->characterStatus().get() : nullptr)
+        applyFirstRunReward(*status, success, m_firstInstall);
 }

@@ -18,8 +18,7 @@ class AppsGridItem;
 class AppsGridNewsDelegate;
 class AsyncHttpRequest;
 
-// The character status's side of the first grid reply of a fresh install (no cached grid yet). The status
-// implements it; until it does (or with no status) no reward is given.
+// The first-run reward's side of the character status, as a test stands in for it.
 class GridFirstRunRewards {
 public:
     virtual ~GridFirstRunRewards() = default;
@@ -57,16 +56,14 @@ public:
     static constexpr const char* kUsageTimePreviousKey = "g_put";
     static constexpr const char* kLastPushRegistrationKey = "lastAPNReg";
 
-    // What a grid load hands to the store, which is built apart; each slot does nothing while unset.
+    // What a grid load hands to parts of the store built apart; each slot does nothing while unset.
     struct StoreHooks {
-        // The ids of the grid apps known to be installed (the request's "ia=" list).
+        // The grid install offers: the ids of the grid apps known to be installed (the request's "ia=").
         std::function<std::vector<std::string>()> installedAppIds;
-        // After a successful reply: the sorted entries, to learn which apps have been installed.
+        // The grid install offers: after a successful reply, the sorted entries, to learn which apps have
+        // been installed.
         std::function<void(const std::vector<std::shared_ptr<AppsGridItem>>&)> gridAppsLoaded;
-        // After a successful reply, once purchasePacksJSON() holds its packs: update the catalogue.
-        std::function<void()> updatePurchasePacksFromGrid;
-        // The first-run reward's side of the status; by default the app delegate's character status when
-        // it implements GridFirstRunRewards.
+        // Stands in for the app delegate's character status in the first-run reward (tests).
         std::function<GridFirstRunRewards*()> firstRunRewards;
     };
 
@@ -140,7 +137,7 @@ public:
     const std::optional<std::string>& promoText() const { return m_promoText; }
     const std::optional<std::string>& promoHTML() const { return m_promoHTML; }
     // The pack overrides ("iapuPacks", a single value taken as an array of one); none when absent. The
-    // pack catalogue parses them.
+    // shared pack catalogue builds its packs from them after each successful reply.
     const std::optional<platform::Value::Array>& purchasePacksJSON() const { return m_purchasePacksJSON; }
     const std::optional<std::string>& newsletterSubscribeEmail() const { return m_newsletterSubscribeEmail; }
     const std::optional<std::string>& newsletterSubscribeSubject() const { return m_newsletterSubscribeSubject; }

@@ -7,6 +7,7 @@
 #include "Classes/Promo/ReachabilityObserver.h"
 #include "Classes/Scenes/TavrinViewController.h"
 #include "Classes/Sharing/SharingSessionData.h"
+#include "Classes/Store/TavPurchasePacks.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/Log.h"
@@ -58,8 +59,11 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
         application->setStatusBarHidden(true);
     m_reachObserver = std::make_unique<ReachabilityObserver>();
     platform::AnalyticsClient::shared().startSession(platform::Settings::shared(), platform::Screen::main().isTablet());
-    // Not built yet: the grid install offers' refresh (AppsGridOffers::updateInstalledAppsFromDeviceGrid).
-    m_characterStatus = std::make_shared<TavStatus>();
+    // Gap: AppsGridOffers::updateInstalledAppsFromDeviceGrid comes first once the grid install offers exist.
+    PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>());
+    m_characterStatus = TavStatus::loadStatus();
+    m_characterStatus->processCompletedAppsGridOffers();
+    m_characterStatus->checkIfReceivedPushNotification();
 
     m_didStartViaOpenUrl = options.url.has_value();
     if (options.url)
@@ -147,7 +151,12 @@ bool MimbletAppDelegate::handleOpenURL(const std::string&)
     return true;
 }
 
-void MimbletAppDelegate::didReceiveRemoteNotification(const platform::Value&) { m_didReceivePushNotification = true; }
+void MimbletAppDelegate::didReceiveRemoteNotification(const platform::Value&)
+{
+    m_didReceivePushNotification = true;
+    if (m_characterStatus)
+        m_characterStatus->checkIfReceivedPushNotification();
+}
 
 void MimbletAppDelegate::didRegisterForRemoteNotifications(const std::vector<uint8_t>& token)
 {
@@ -159,7 +168,8 @@ void MimbletAppDelegate::didFailToRegisterForRemoteNotifications(const std::stri
 void MimbletAppDelegate::gridHasBeenLoaded()
 {
     if (!m_gridHasBeenLoaded) {
-        // Not built yet: the scene's updateAppProviderOffers (the character status's offer providers).
+        if (auto* scene = dynamic_cast<TavrinViewController*>(m_viewController.get()))
+            scene->updateAppProviderOffers();
         if (AppsGridNews::sharedAppsGridNews()->arePushNotificationsEnabled())
             registerForPushNotifications();
     }
@@ -178,6 +188,9 @@ void MimbletAppDelegate::willTerminate()
     // Once only: the will-terminate notification observed at launch must not save a second time.
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     saveSharingData();
+    // A delayed save still pending would be lost with the process.
+    if (m_characterStatus)
+        m_characterStatus->saveNewStatusNow();
     QzAnalitics::sharedQzAnalitics().logAppStats();
 }
 

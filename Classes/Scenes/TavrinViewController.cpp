@@ -701,6 +701,12 @@ void TavrinViewController::resumeCharacterAnimations()
 
 void TavrinViewController::initCharacterViews() { setRandomAnimationDelay(float(kIdleStepDelay)); }
 
+void TavrinViewController::updateAppProviderOffers()
+{
+    if (m_tavStatus)
+        m_tavStatus->updateAppProviderOffers();
+}
+
 // ---- Controls
 
 void TavrinViewController::setTelephoneButtonRed(bool red)

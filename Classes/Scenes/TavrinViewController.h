@@ -42,6 +42,8 @@ public:
     TavrinViewController();
     ~TavrinViewController() override;
 
+    // After the first grid load: the status refreshes its offer source.
+    void updateAppProviderOffers();
     // The shared character status that holds the mode. Unless one was handed over, the scene takes the
     // app delegate's when its animations load (and, without an app, makes its own).
     const std::shared_ptr<TavStatus>& tavStatus() const { return m_tavStatus; }

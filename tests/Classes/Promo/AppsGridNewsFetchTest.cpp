@@ -4,6 +4,8 @@
 #include "Classes/Promo/AppsGridItem.h"
 #include "Classes/Promo/AppsGridNewsDelegate.h"
 #include "Classes/Promo/AsyncHttpRequest.h"
+#include "Classes/Store/PurchasePack.h"
+#include "Classes/Store/TavPurchasePacks.h"
 #include "Platform/Foundation/Log.h"
 
 #include <atomic>
@@ -212,6 +214,19 @@ TEST_F(GridFetchTest, TheDueRule)
     EXPECT_TRUE(second->gridUpdateInProgress());
     ASSERT_TRUE(runUntil([&] { return gridLoaded == 4; }));
     EXPECT_EQ(requestsTo(kGridPath), 3u);
+}
+
+// A successful reply's pack overrides reach the shared pack catalogue.
+TEST_F(GridFetchTest, ThePackOverridesReachTheCatalogue)
+{
+    auto packs = std::make_shared<TavPurchasePacks>();
+    PurchasePacks::setSharedPurchasePacks(packs);
+    EXPECT_FLOAT_EQ(packs->getPackWithId("tube1")->price(), PurchasePack::kPriceUnset);
+    gridReply = gridJson(R"(, "iapuPacks": {"id": "tube1", "price": "1.99", "items": {"name": "tube1", "amount": "5"}})");
+    grid->startUpGridLoadSequence();
+    ASSERT_TRUE(runUntil([&] { return gridLoaded == 1; }));
+    EXPECT_FLOAT_EQ(packs->getPackWithId("tube1")->price(), 1.99f);
+    PurchasePacks::setSharedPurchasePacks(nullptr);
 }
 
 // A 200 reply that is no JSON object (a portal's page) fails: Grid.json and the entries stay.

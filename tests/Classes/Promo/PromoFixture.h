@@ -80,8 +80,7 @@ protected:
     {
         platform::NotificationCenter::defaultCenter().removeObserver(this);
         server.stop();
-        platform::RunLoop::main().runUntil([] { return platform::AsyncHttpClient::shared().inFlight() == 0; }, 120);
-        platform::RunLoop::main().runPending();
+        waitForExchanges();
         setHost("");
         platform::Clock::useReal();
     }
@@ -129,8 +128,14 @@ protected:
     {
         return platform::RunLoop::main().runUntil(condition, 120);
     }
-    static bool exchangesDone() { return platform::AsyncHttpClient::shared().inFlight() == 0; }
-    static bool waitForExchanges() { return runUntil(exchangesDone); }
+    // Every exchange has posted its result (its hold on the clock ends after the post), and the results
+    // have been handled.
+    static bool waitForExchanges()
+    {
+        bool done = runUntil([] { return platform::RunLoop::main().externalWork() == 0; });
+        platform::RunLoop::main().runPending();
+        return done;
+    }
 
     LoopbackServer server;
     std::mutex seenMutex;
