@@ -4,9 +4,10 @@ CMAKE_FLAGS ?=
 # The sanitized builds live beside the plain one and read its bundle, so the art is drawn once, by plain tools.
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
 SANITIZED_FLAGS = $(CMAKE_FLAGS) -DTAVRIN_BUNDLE_FROM=$(abspath $(BUILD))
 
-.PHONY: run test bench deps build bundle test-asan test-tsan
+.PHONY: run test bench deps build bundle test-asan test-tsan fuzz
 
 deps:
 	@bash scripts/install-deps
@@ -41,3 +42,11 @@ test-tsan: bundle
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Tsan $(SANITIZED_FLAGS) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Every fuzz target (fuzz/*_fuzzer.cpp), built with clang, libFuzzer, ASan and UBSan, run for its count of runs
+# (fuzz/runs.txt) from its seeds. FUZZ_RUNS_SCALE multiplies every count (0.1 for a quick pass, 10 for a long one).
+fuzz: bundle
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  $(SANITIZED_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@scripts/run-fuzzers $(FUZZ_BUILD)

@@ -12,6 +12,9 @@ namespace {
 
 // Objects nested deeper than this are treated as unreadable, so that a hostile file cannot exhaust the stack.
 constexpr size_t kMaxDepth = 256;
+// References followed in one archive, at most. Each reference to a shared object reads it anew, so a few dozen
+// objects that each refer to the next one twice would otherwise take longer than any user waits.
+constexpr size_t kMaxReferences = 10000;
 
 std::optional<size_t> uidOf(const Value& v)
 {
@@ -49,6 +52,14 @@ bool KeyedDecoder::containsValueForKey(const std::string& key) const
 
 const Value* KeyedDecoder::resolve(const Value& reference, const std::string& key) const
 {
+    if (m_references == kMaxReferences) {
+        log("KeyedDecoder: the archive refers to more than %zu objects in all; \"%s\" and the rest read as none",
+            kMaxReferences, key.c_str());
+        ++m_references;
+    }
+    if (m_references > kMaxReferences)
+        return nullptr;
+    ++m_references;
     auto index = uidOf(reference);
     if (!index || *index >= objects().size()) {
         log("KeyedDecoder: the value of \"%s\" is no valid object reference; read as none", key.c_str());

@@ -17,6 +17,8 @@ namespace platform {
 // the object being decoded (or of "$top" outside any object). A missing key reads as 0, no or none; so does a
 // key whose value has the wrong type or class, with a log line. Only the archive's structure itself must be
 // sound: fromArchive refuses anything else.
+// Reading follows at most 10000 references in all (a shared object is read anew at each reference to it);
+// past that, with a log line, every further one reads as none.
 class KeyedDecoder {
 public:
     // Nothing when the value is not a keyed archive.
@@ -62,6 +64,8 @@ private:
     // The entry being decoded (null: "$top") and the entries on the way to it, so that a cycle ends.
     const Value* m_current = nullptr;
     std::vector<size_t> m_path;
+    // References followed so far; past a limit, every further one reads as none.
+    mutable size_t m_references = 0;
 };
 
 } // namespace platform

@@ -47,6 +47,10 @@ std::optional<Value> fromPlist(plist_t node, int depth)
     case PLIST_STRING: {
         uint64_t length = 0;
         const char* s = plist_get_string_ptr(node, &length);
+        // libplist writes strings as C strings, so one holding a NUL could not be saved whole; only a damaged
+        // list has one (XML forbids the character; binary lists holding one are refused before parsing).
+        if (s && std::memchr(s, 0, length))
+            return std::nullopt;
         return Value(std::string(s ? s : "", s ? length : 0));
     }
     case PLIST_DATA: {

@@ -51,6 +51,10 @@ std::shared_ptr<Image> fromSurface(SDL_Surface* loaded, double scale)
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out)
 {
+    // A page may name its own folder, or a device or pipe, as a picture: reading one throws or never ends.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;

@@ -93,13 +93,19 @@ TEST(PropertyListTest, TruncatedOrCorruptFilesReadAsAbsent)
     EXPECT_FALSE(PropertyList::read(dir / "empty.plist"));
 }
 
-TEST(PropertyListTest, BinaryListWithANulInsideAKeyIsRefused)
+// A NUL inside a string cannot be written back whole, and libplist aborts on one inside a binary key: a list with
+// one is damaged, and refused. (An XML key stops at the NUL, which loses nothing that could have been saved.)
+TEST(PropertyListTest, ListWithANulInsideAStringIsRefused)
 {
     Value v = Value::dictionary();
     v.set("key_", "value_");
-    auto bytes = *PropertyList::serialize(v, PropertyList::Format::Binary);
-    for (const std::string text : {"key_", "value_"}) {
-        Value::Data damaged = bytes;
+    const std::pair<PropertyList::Format, std::string> cases[] = {
+        {PropertyList::Format::Binary, "key_"},
+        {PropertyList::Format::Binary, "value_"},
+        {PropertyList::Format::Xml, "value_"},
+    };
+    for (const auto& [format, text] : cases) {
+        Value::Data damaged = *PropertyList::serialize(v, format);
         auto at = std::search(damaged.begin(), damaged.end(), text.begin(), text.end());
         ASSERT_NE(at, damaged.end());
         *(at + text.size() - 1) = 0;

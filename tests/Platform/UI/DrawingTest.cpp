@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 #include <atomic>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -188,6 +189,13 @@ TEST(ImageTest, JpegRoundTripKeepsSizeAndColours)
 TEST(ImageTest, MissingOrUndecodableImageIsNone)
 {
     EXPECT_EQ(Image::fromFile("/nonexistent/x.png"), nullptr);
+    // A folder or a pipe is no picture (a page's <img src="."> names its folder).
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("image-none-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    EXPECT_EQ(Image::fromFile(dir.string()), nullptr);
+    EXPECT_EQ(Image::fromFile((dir / "pipe.png").string()), nullptr);
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(Image::fromData({1, 2, 3, 4, 5}), nullptr);
     EXPECT_EQ(Image::fromData({}), nullptr);
     EXPECT_EQ(Image::sizeOf(nullptr).width, 0);
