@@ -3,24 +3,15 @@
 
 #include "Classes/Scenes/SceneLayout.h"
 
-#include <unistd.h>
+#include "ScratchFile.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
-
-const std::string& scratchFile()
-{
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("layout-fuzz-" + std::to_string(::getpid()) + ".json")).string();
-    return path;
-}
 
 bool rectangle(const platform::Rect& r)
 {
@@ -32,10 +23,9 @@ bool rectangle(const platform::Rect& r)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE* f = std::fopen(scratchFile().c_str(), "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
-        std::abort();
-    SceneLayout layout = SceneLayout::fromFile(scratchFile());
+    static ScratchFile scratch("layout-fuzz");
+    const std::string& path = scratch.write(data, size);
+    SceneLayout layout = SceneLayout::fromFile(path);
     for (const char* name : {"head", "stomach", "leftArm", "rightArm", "leftLeg", "rightLeg", "newsPaper", "picture",
              "pictureRect", "readingMode", "telephoneImage", ""})
         if (auto zone = layout.zone(name); zone && !rectangle(*zone))

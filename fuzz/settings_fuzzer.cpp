@@ -7,40 +7,29 @@
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Services/PaymentQueue.h"
 
-#include <unistd.h>
+#include "ScratchFile.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-
-namespace {
-
-const std::string& scratchFile()
-{
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("settings-fuzz-" + std::to_string(::getpid()) + ".json")).string();
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE* f = std::fopen(scratchFile().c_str(), "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
-        std::abort();
-    platform::Settings settings(scratchFile());
+    static ScratchFile scratch("settings-fuzz");
+    const std::string& path = scratch.write(data, size);
+    platform::Settings settings(path);
     std::optional<platform::Value> file = platform::Json::parse(std::string(reinterpret_cast<const char*>(data), size));
 
     if (file && file->isDictionary()) {
         for (const auto& [key, value] : file->asDictionary()) {
             if (!settings.has(key) || !(settings.value(key) == value))
                 std::abort();
-            std::string text = settings.string(key, "\x01");
-            if (value.isString() ? text != value.asString() : value.isInteger() ? text != std::to_string(value.asInteger()) : text != "\x01")
+            // Text as it stands, an integer in decimal, anything else the fallback.
+            std::string expected = value.isString() ? value.asString()
+                : value.isInteger()                 ? std::to_string(value.asInteger())
+                                                    : "\x01";
+            if (settings.string(key, "\x01") != expected)
                 std::abort();
         }
     } else if (settings.has("\x01none")) {

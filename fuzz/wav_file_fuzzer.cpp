@@ -5,32 +5,16 @@
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/WavReader.h"
 
-#include <unistd.h>
+#include "ScratchFile.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
-
-const std::string& scratchFile()
-{
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("wav-fuzz-" + std::to_string(::getpid()) + ".wav")).string();
-    return path;
-}
-
-void writeScratch(const uint8_t* data, size_t size)
-{
-    std::FILE* f = std::fopen(scratchFile().c_str(), "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
-        std::abort();
-}
 
 // Reads every packet in pieces of a few sizes, as the players and the converter do: each read succeeds, the
 // count read is the count announced, and nothing is read past the end.
@@ -62,17 +46,18 @@ void readAll(Reader& reader, uint64_t packets, uint32_t packetSize, size_t fileS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    writeScratch(data, size);
+    static ScratchFile scratch("wav-fuzz");
+    const std::string& path = scratch.write(data, size);
 
     std::unique_ptr<platform::WavReader> reader;
-    if (platform::WavReader::open(scratchFile(), reader) == 0) {
+    if (platform::WavReader::open(path, reader) == 0) {
         if (!reader)
             std::abort();
         readAll(*reader, reader->packetCount(), reader->maximumPacketSize(), size);
     }
 
     std::unique_ptr<platform::AudioFile> file;
-    if (platform::AudioFile::openForReading(scratchFile(), file) == 0) {
+    if (platform::AudioFile::openForReading(path, file) == 0) {
         uint64_t packets = 0;
         uint32_t packetSize = 0;
         if (!file || file->getPacketCount(packets) != 0 || file->getMaximumPacketSize(packetSize) != 0)

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <vector>
 
 using platform::Archivable;
 using platform::Files;
@@ -272,6 +273,55 @@ TEST(KeyedArchiveTest, ObjectReachableFromItself)
     ASSERT_TRUE(back->next);
     EXPECT_EQ(back->next->id, 2);
     EXPECT_FALSE(back->next->next); // the reference back to the root reads as none
+}
+
+// Each object refers to the next one twice: read as a tree, forty levels would be 2^40 objects. Reading stops
+// following references past its limit, so such a file reads at once, its far objects as none.
+TEST(KeyedArchiveTest, SharedObjectsReferredToOverAndOverStopAtTheLimit)
+{
+    struct Pair : Archivable {
+        std::shared_ptr<Pair> left, right;
+        std::string archiveClassName() const override { return "Pair"; }
+        void encodeWithCoder(KeyedEncoder& c) const override
+        {
+            c.encodeObject(left.get(), "left");
+            c.encodeObject(right.get(), "right");
+        }
+        void initWithCoder(KeyedDecoder& c) override
+        {
+            left = c.decodeObject<Pair>("left");
+            right = c.decodeObject<Pair>("right");
+        }
+    };
+    auto count = [](const Pair& root) {
+        size_t n = 0;
+        std::vector<const Pair*> open {&root};
+        while (!open.empty()) {
+            const Pair* p = open.back();
+            open.pop_back();
+            ++n;
+            for (const Pair* child : {p->left.get(), p->right.get()})
+                if (child)
+                    open.push_back(child);
+        }
+        return n;
+    };
+    for (int levels : {4, 40}) {
+        auto root = std::make_shared<Pair>();
+        for (int i = 0; i < levels; ++i) {
+            auto above = std::make_shared<Pair>();
+            above->left = above->right = root;
+            root = above;
+        }
+        auto bytes = KeyedArchive::archivedData(*root, "root");
+        ASSERT_TRUE(bytes);
+        auto back = KeyedArchive::unarchive<Pair>(*bytes, "root");
+        ASSERT_TRUE(back);
+        if (levels == 4)
+            EXPECT_EQ(count(*back), 31u); // well inside the limit: the whole tree
+        else
+            EXPECT_LE(count(*back), 10000u);
+    }
 }
 
 TEST(KeyedArchiveTest, ReadsTheXmlFormWithMutableClasses)
