@@ -78,7 +78,11 @@ TEST_F(AQSoundPlayerTest, TakesTheSessionAndANewSoundReplacesTheOneThatPlays)
     EXPECT_EQ(Samples(all.begin() + long(heardOfA), all.end()), halfB);
     EXPECT_EQ(spy.count("playbackQueueStarted"), 2u);
     EXPECT_EQ(spy.count("playbackQueueResumed"), 2u);
-    EXPECT_EQ(std::any_cast<AQSoundPlayer*>(spy.events.back().object), sounds.get());
+    for (const NotificationSpy::Event& e : spy.events) {
+        if (e.name == "playbackQueueStarted")
+            continue;
+        EXPECT_EQ(std::any_cast<AQSoundPlayer*>(e.object), sounds.get()) << e.name;
+    }
 }
 
 TEST_F(AQSoundPlayerTest, ToggleStartsStopsAndResumes)
