@@ -1124,10 +1124,7 @@ void MimbletViewController::touchesCancelled(const platform::TouchSet& touches, 
 
 std::shared_ptr<TouchS> MimbletViewController::liveEntryFor(const platform::Touch* touch) const
 {
-    for (const std::shared_ptr<TouchS>& entry : m_touchesArray)
-        if (entry->follows(touch) && !entry->removeFlag())
-            return entry;
-    return nullptr;
+    return TouchS::liveEntry(m_touchesArray, touch);
 }
 
 TouchS* MimbletViewController::getTouchByUITouch(const platform::Touch* touch) const
@@ -1135,12 +1132,7 @@ TouchS* MimbletViewController::getTouchByUITouch(const platform::Touch* touch) c
     return liveEntryFor(touch).get();
 }
 
-void MimbletViewController::doTouchesCleanup()
-{
-    for (size_t i = m_touchesArray.size(); i-- > 0;)
-        if (m_touchesArray[i]->removeFlag())
-            m_touchesArray.erase(m_touchesArray.begin() + std::ptrdiff_t(i));
-}
+void MimbletViewController::doTouchesCleanup() { TouchS::removeFinished(m_touchesArray); }
 
 void MimbletViewController::processTouch(const platform::Touch* touch)
 {
@@ -1153,9 +1145,7 @@ void MimbletViewController::processTouchWithPoint(platform::Point point) { proce
 
 float MimbletViewController::pointDistanceSquared(platform::Point a, platform::Point b)
 {
-    float dx = float(a.x - b.x);
-    float dy = float(a.y - b.y);
-    return dx * dx + dy * dy;
+    return TouchS::distanceSquared(a, b);
 }
 
 float MimbletViewController::touchDistanceSquared(const platform::Touch* a, const platform::Touch* b)
@@ -1175,15 +1165,8 @@ bool MimbletViewController::isTouchInView(const platform::View* target, const pl
 void MimbletViewController::playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation, TouchS* touchTs,
     platform::Point currentPos)
 {
-    if (!touchTs)
-        return;
-    if (touchTs->resetStartPositionOnMove()) {
-        touchTs->setStartPoint(currentPos);
-        touchTs->setResetStartPositionOnMove(false);
-        return;
-    }
-    playAnimation(animation);
-    touchTs->setResetStartPositionOnMove(true);
+    if (touchTs && touchTs->takeDragTurn(currentPos))
+        playAnimation(animation);
 }
 
 // ---- Class operations

@@ -410,10 +410,7 @@ void SimpleAnimationViewController::touchesCancelled(const platform::TouchSet& t
 
 std::shared_ptr<TouchS> SimpleAnimationViewController::liveEntryFor(const platform::Touch* touch) const
 {
-    for (const std::shared_ptr<TouchS>& entry : m_touchesArray)
-        if (entry->follows(touch) && !entry->removeFlag())
-            return entry;
-    return nullptr;
+    return TouchS::liveEntry(m_touchesArray, touch);
 }
 
 TouchS* SimpleAnimationViewController::getTouchByUITouch(const platform::Touch* touch) const
@@ -421,18 +418,11 @@ TouchS* SimpleAnimationViewController::getTouchByUITouch(const platform::Touch* 
     return liveEntryFor(touch).get();
 }
 
-void SimpleAnimationViewController::doTouchesCleanup()
-{
-    for (size_t i = m_touchesArray.size(); i-- > 0;)
-        if (m_touchesArray[i]->removeFlag())
-            m_touchesArray.erase(m_touchesArray.begin() + std::ptrdiff_t(i));
-}
+void SimpleAnimationViewController::doTouchesCleanup() { TouchS::removeFinished(m_touchesArray); }
 
 float SimpleAnimationViewController::pointDistanceSquared(platform::Point a, platform::Point b)
 {
-    float dx = float(a.x - b.x);
-    float dy = float(a.y - b.y);
-    return dx * dx + dy * dy;
+    return TouchS::distanceSquared(a, b);
 }
 
 void SimpleAnimationViewController::processTouch(const platform::Touch* touch)
@@ -446,15 +436,8 @@ void SimpleAnimationViewController::processTouchWithPoint(platform::Point point)
 void SimpleAnimationViewController::playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation,
     TouchS* touchTs, platform::Point currentPos)
 {
-    if (!touchTs)
-        return;
-    if (touchTs->resetStartPositionOnMove()) {
-        touchTs->setStartPoint(currentPos);
-        touchTs->setResetStartPositionOnMove(false);
-        return;
-    }
-    playAnimation(animation);
-    touchTs->setResetStartPositionOnMove(true);
+    if (touchTs && touchTs->takeDragTurn(currentPos))
+        playAnimation(animation);
 }
 
 // ---- Template operations a subclass must provide
