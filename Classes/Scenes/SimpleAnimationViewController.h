@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Engine/SoundAnimationDelegate.h"
+#include "Classes/Store/RewardsViewVisibility.h"
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/ViewController.h"
 
@@ -41,7 +42,9 @@ public:
 // The views are built when the view loads: the subclass's controls, then the animation view (sent to the
 // back) and, the first time, the player and the application's notifications; then the scene resumes.
 // A tap is reported when the finger lifts, at the lift position. Main thread only.
-class SimpleAnimationViewController : public platform::ViewController, public SoundAnimationDelegate {
+class SimpleAnimationViewController : public platform::ViewController,
+                                      public SoundAnimationDelegate,
+                                      public RewardsViewVisibility {
 public:
     static constexpr float kRandomAnimationDelay = 2.0f;
     static constexpr int32_t kIdleAddedTime = 10;
@@ -85,7 +88,7 @@ public:
     void resumeAnimations();
 
     // Reward bubbles show only over a visible scene.
-    bool isViewVisibleForRewards() const { return m_isViewControllerVisible; }
+    bool isViewVisibleForRewards() const override { return m_isViewControllerVisible; }
 
     // What the animations ask of their owner.
     void animationDidFinish(SoundAnimation* animation) override;
