@@ -7,6 +7,7 @@
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Store/BubblePickerNumbers.h"
 #include "Classes/Store/ButtonWithAmount.h"
+#include "Classes/Store/TavPurchase.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -124,6 +125,9 @@ TavrinLabViewController::TavrinLabViewController() = default;
 
 TavrinLabViewController::~TavrinLabViewController()
 {
+    // A store still open must not report to a lab that is gone.
+    if (auto* screen = dynamic_cast<PurchaseWithOffers*>(m_purchaseScreen.get()))
+        screen->setDelegate(nullptr);
     // Controls in a view someone still holds must not call a lab that is gone.
     for (const auto& button : m_tubeButtons)
         if (button)
@@ -559,11 +563,30 @@ void TavrinLabViewController::logButtonTouch(platform::View* sender)
 
 void TavrinLabViewController::makePurchase(int32_t type)
 {
-    if (m_willClose || !canMakePurchase())
+    if (m_willClose || m_purchaseScreen || !canMakePurchase())
         return;
-    // The purchase screen of this type opens here (pause, willPurchase, "InAppPurchaseScreen", the screen
-    // presented with this lab as its delegate); until it exists the empty tube stops at the store check.
-    platform::log("TavrinLabViewController: the purchase screen (type %d) is not available yet", int(type));
+    pauseAnimations();
+    m_willPurchase = true;
+    QzAnalitics::event("InAppPurchaseScreen");
+    auto screen = std::make_shared<TavPurchase>(
+        platform::Screen::main().isTablet() ? TavPurchase::kTabletNib : TavPurchase::kPhoneNib, type);
+    screen->setDelegate(this);
+    m_purchaseScreen = screen;
+    presentModalViewController(screen, true);
+}
+
+std::shared_ptr<CharacterStatus> TavrinLabViewController::getCharacterStatus()
+{
+    if (m_status)
+        return m_status;
+    MimbletAppDelegate* app = MimbletAppDelegate::shared();
+    return app ? app->characterStatus() : nullptr;
+}
+
+TapJoyOffers* TavrinLabViewController::getTapJoyOffers()
+{
+    // Gap: the offer-wall source comes with the offer sources: the status's tapJoyOffers().
+    return nullptr;
 }
 
 bool TavrinLabViewController::canMakePurchase()

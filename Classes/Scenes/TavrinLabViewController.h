@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Scenes/SimpleAnimationViewController.h"
+#include "Classes/Store/PurchaseWithOffers.h"
 
 #include <array>
 #include <cstdint>
@@ -31,7 +32,7 @@ public:
 // chosen tube from the character status, taken once when the second pour ends and saved; an empty tube
 // leads to the store. Poking the dog plays a poke (and cuts a pour short without using anything); left
 // alone he blinks and whistles. The chair goes back to the room. Main thread only.
-class TavrinLabViewController : public SimpleAnimationViewController {
+class TavrinLabViewController : public SimpleAnimationViewController, public PurchaseWithOffersDelegate {
 public:
     using Animation = std::shared_ptr<SoundAnimation>;
 
@@ -81,7 +82,10 @@ public:
     bool canMakePurchase();
     void showNoInternetConnectionDialogForPurchase();
     // The purchase screen has closed itself.
-    void closePurchase();
+    void closePurchase() override;
+    // What the purchase screen credits and where its offers come from.
+    std::shared_ptr<CharacterStatus> getCharacterStatus() override;
+    TapJoyOffers* getTapJoyOffers() override;
     void updateAmounts();
     // Back to no tube chosen, with nothing used.
     void resetLabScene();

@@ -8,6 +8,8 @@
 #include "Classes/Scenes/TavrinLabViewController.h"
 #include "Classes/Store/BubblePickerNumbers.h"
 #include "Classes/Store/ButtonWithAmount.h"
+#include "Classes/Store/TavPurchase.h"
+#include "Classes/Store/TavPurchasePacks.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Audio/AudioEngine.h"
 #include "Platform/Audio/AudioSession.h"
@@ -322,20 +324,47 @@ TEST_F(LabSceneTest, PauseResumeAndPokeUndoTheChoiceWithoutUsingUnits)
     EXPECT_TRUE(events("ExperimentsInLab").empty());
 }
 
-TEST_F(LabSceneTest, EmptyTubeStopsAtTheStoreCheck)
+// An empty tube opens the store of its refill over the lab, which waits; leaving the store brings the lab
+// back as it was.
+TEST_F(LabSceneTest, EmptyTubeOpensTheStoreOfItsRefill)
+{
+    PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Phone,
+        TavPurchasePacks::ProductPrefixes {}));
+    status = std::make_shared<TavStatus>();
+    status->giveRewardAtIndex(1, 2);
+    open();
+    tapTube(0);
+    auto* screen = dynamic_cast<TavPurchase*>(lab->purchaseScreen().get());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->purchaseType(), 4);
+    EXPECT_EQ(screen->delegate(), static_cast<PurchaseWithOffersDelegate*>(lab.get()));
+    EXPECT_EQ(lab->getCharacterStatus(), status);
+    EXPECT_EQ(lab->modalViewController(), screen);
+    EXPECT_TRUE(lab->willPurchase());
+    EXPECT_EQ(lab->firstTube(), TavrinLabViewController::kNoTube);
+    EXPECT_EQ(events("InAppPurchaseScreen").size(), 1u);
+
+    RunLoop::main().runFor(platform::ViewController::kModalDuration + 0.1);
+    ASSERT_TRUE(screen->purchaseButtons());
+    EXPECT_FALSE(screen->purchaseButtons()->empty());
+    tap(screen->btnExit());
+    RunLoop::main().runPending();
+    EXPECT_EQ(lab->purchaseScreen(), nullptr);
+    EXPECT_EQ(lab->modalViewController(), nullptr);
+    EXPECT_FALSE(lab->willPurchase());
+    EXPECT_EQ(platform::AlertView::visibleAlert(), nullptr);
+    PurchasePacks::setSharedPurchasePacks(nullptr);
+}
+
+// Without a way to pay the user is told instead, and with both tubes chosen there is no store at all.
+TEST_F(LabSceneTest, EmptyTubeWithoutPaymentsOnlyTellsTheUser)
 {
     status = std::make_shared<TavStatus>();
     status->giveRewardAtIndex(1, 2);
     open();
-    // The store allows payments: nothing is chosen and no alert shows.
-    tapTube(0);
-    EXPECT_EQ(lab->firstTube(), TavrinLabViewController::kNoTube);
-    EXPECT_EQ(lab->played.size(), 1u) << "only the blink of the opening";
-    EXPECT_EQ(platform::AlertView::visibleAlert(), nullptr);
-
-    // Payments refused and no offers: the user is told.
     setPaymentsAllowed(false);
     tapTube(0);
+    EXPECT_EQ(lab->purchaseScreen(), nullptr);
     std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "");
@@ -346,9 +375,8 @@ TEST_F(LabSceneTest, EmptyTubeStopsAtTheStoreCheck)
     std::vector<std::string> touches;
     for (const LoggedEvent& e : events("UITouchesLab"))
         touches.push_back(e.args.at("touches"));
-    EXPECT_EQ(touches, (std::vector<std::string> { "tube1Button", "tube1Button" }));
+    EXPECT_EQ(touches, (std::vector<std::string> { "tube1Button" }));
 
-    // With both tubes chosen there is no store at all, and nothing to tell.
     status->giveRewardAtIndex(2, 2);
     tapTube(1);
     tapTube(2);
