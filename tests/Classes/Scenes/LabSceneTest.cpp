@@ -46,6 +46,7 @@ using Animation = std::shared_ptr<SoundAnimation>;
 class LabScene : public TavrinLabViewController {
 public:
     std::vector<Animation> played; // every animation the gate let through
+    bool reachable = true;
 
     std::vector<std::string> playedFolders() const
     {
@@ -57,6 +58,7 @@ public:
     using TavrinLabViewController::playCharacterRandomAnimation;
 
 protected:
+    bool hasInternetReachability() const override { return reachable; }
     Animation playCharacterAnimation(const Animation& animation) override
     {
         Animation chosen = TavrinLabViewController::playCharacterAnimation(animation);
@@ -343,10 +345,23 @@ TEST_F(LabSceneTest, EmptyTubeStopsAtTheStoreCheck)
     EXPECT_EQ(alert->buttonTitleAtIndex(0), "OK");
     alert->dismissWithClickedButtonIndex(0, false);
 
+    // Payments allowed but no network: the user is told and stays in the lab.
+    setPaymentsAllowed(true);
+    lab->reachable = false;
+    tapTube(0);
+    alert = platform::AlertView::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "No internet connection");
+    EXPECT_EQ(alert->tag(), TavrinLabViewController::kNoInternetAlertTag);
+    alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(lab->firstTube(), TavrinLabViewController::kNoTube);
+    EXPECT_FALSE(lab->willPurchase());
+    lab->reachable = true;
+
     std::vector<std::string> touches;
     for (const LoggedEvent& e : events("UITouchesLab"))
         touches.push_back(e.args.at("touches"));
-    EXPECT_EQ(touches, (std::vector<std::string> { "tube1Button", "tube1Button" }));
+    EXPECT_EQ(touches, (std::vector<std::string> { "tube1Button", "tube1Button", "tube1Button" }));
 
     // With both tubes chosen there is no store at all, and nothing to tell.
     status->giveRewardAtIndex(2, 2);
