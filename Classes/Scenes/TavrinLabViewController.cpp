@@ -4,6 +4,7 @@
 #include "Classes/Engine/QzTavAnalitics.h"
 #include "Classes/Engine/RepeatedAnimation.h"
 #include "Classes/Engine/SoundAnimation.h"
+#include "Classes/Promo/ReachabilityObserver.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Store/BubblePickerNumbers.h"
 #include "Classes/Store/ButtonWithAmount.h"
@@ -598,8 +599,18 @@ bool TavrinLabViewController::canMakePurchase()
         alert->show();
         return false;
     }
-    // The internet check comes with the reachability observer.
+    if (!hasInternetReachability()) {
+        showNoInternetConnectionDialogForPurchase();
+        return false;
+    }
     return true;
+}
+
+bool TavrinLabViewController::hasInternetReachability() const
+{
+    MimbletAppDelegate* app = MimbletAppDelegate::shared();
+    ReachabilityObserver* observer = app ? app->reachObserver() : nullptr;
+    return observer && observer->hasInternetReachability();
 }
 
 void TavrinLabViewController::showNoInternetConnectionDialogForPurchase()

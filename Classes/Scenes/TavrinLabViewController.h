@@ -143,6 +143,8 @@ protected:
     void processCharacterTouchWithPoint(platform::Point point) override;
     void touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override;
     void touchesInCharacterEndedAfterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override;
+    // Whether the app delegate's observer sees the internet; none without an app delegate.
+    virtual bool hasInternetReachability() const;
 
 private:
     // A tube count, 0 for an index that names no tube.

@@ -6,15 +6,14 @@
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Paths.h"
+#include "Support/AppProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 #include <unistd.h>
 
 class AppRunFixture : public ::testing::Test {
@@ -40,9 +39,9 @@ protected:
     {
         std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --virtual-time --home '" + home.string()
             + "' " + arguments + " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
-        int status = std::system(command.c_str());
+        int code = apptest::runApp(command, dir / "sanitizer");
         platform::Paths::setHome(home.string());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code;
     }
 
     // Arguments for a microphone that hears `seconds` of silence, so that no alert asks for one, and no

@@ -1,4 +1,5 @@
-// The lab in the whole app: a script taps the room's lab button, two tubes and then the chair.
+// The lab in the whole app: a script taps the room's lab button, two tubes and then the chair; the
+// units used stay used at the next start.
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/WavWriter.h"
@@ -113,6 +114,26 @@ TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)
     EXPECT_GT(difference(dir / "room-before.png", dir / "lab.png"), pixels / 4);
     EXPECT_GT(difference(dir / "lab.png", dir / "pour.png"), pixels / 100);
     EXPECT_LT(difference(dir / "room-before.png", dir / "room.png"), pixels / 10);
+
+    // The next start reads what the last one saved: yellow and cyan use one more yellow and the first cyan.
+    std::ofstream(dir / "again.txt") << "at 1.5 tap " << lab << "\n"
+                                     << "at 3.5 tap 60 964\n"
+                                     << "at 3.8 tap 382 964\n"
+                                     << "at 16.0 tap 704 964\n";
+    ASSERT_EQ(run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
+                  + (dir / "again.txt").string() + "' --quit-after 19"),
+        0);
+    experiments.clear();
+    for (const LoggedEvent& e : readEventLog())
+        if (e.event == "ExperimentsInLab")
+            experiments.push_back(e.args.at("experiment"));
+    ASSERT_FALSE(experiments.empty());
+    EXPECT_EQ(experiments.back(), "smoke");
+    saved = TavStatus::loadStatus();
+    EXPECT_EQ(saved->tubeCount(0), 3);
+    EXPECT_EQ(saved->tubeCount(1), 4);
+    EXPECT_EQ(saved->tubeCount(2), 4);
+    EXPECT_EQ(saved->tubeCount(3), 5);
 }
 
 } // namespace

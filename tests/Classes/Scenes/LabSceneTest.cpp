@@ -48,6 +48,7 @@ using Animation = std::shared_ptr<SoundAnimation>;
 class LabScene : public TavrinLabViewController {
 public:
     std::vector<Animation> played; // every animation the gate let through
+    bool reachable = true;
 
     std::vector<std::string> playedFolders() const
     {
@@ -59,6 +60,7 @@ public:
     using TavrinLabViewController::playCharacterRandomAnimation;
 
 protected:
+    bool hasInternetReachability() const override { return reachable; }
     Animation playCharacterAnimation(const Animation& animation) override
     {
         Animation chosen = TavrinLabViewController::playCharacterAnimation(animation);
@@ -356,7 +358,8 @@ TEST_F(LabSceneTest, EmptyTubeOpensTheStoreOfItsRefill)
     PurchasePacks::setSharedPurchasePacks(nullptr);
 }
 
-// Without a way to pay the user is told instead, and with both tubes chosen there is no store at all.
+// Without a way to pay, or without the internet, the user is told instead of the store opening; with both
+// tubes chosen there is no store at all.
 TEST_F(LabSceneTest, EmptyTubeWithoutPaymentsOnlyTellsTheUser)
 {
     status = std::make_shared<TavStatus>();
@@ -372,10 +375,23 @@ TEST_F(LabSceneTest, EmptyTubeWithoutPaymentsOnlyTellsTheUser)
     EXPECT_EQ(alert->buttonTitleAtIndex(0), "OK");
     alert->dismissWithClickedButtonIndex(0, false);
 
+    // Payments allowed but no network: the user is told and stays in the lab.
+    setPaymentsAllowed(true);
+    lab->reachable = false;
+    tapTube(0);
+    alert = platform::AlertView::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "No internet connection");
+    EXPECT_EQ(alert->tag(), TavrinLabViewController::kNoInternetAlertTag);
+    alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(lab->firstTube(), TavrinLabViewController::kNoTube);
+    EXPECT_FALSE(lab->willPurchase());
+    lab->reachable = true;
+
     std::vector<std::string> touches;
     for (const LoggedEvent& e : events("UITouchesLab"))
         touches.push_back(e.args.at("touches"));
-    EXPECT_EQ(touches, (std::vector<std::string> { "tube1Button" }));
+    EXPECT_EQ(touches, (std::vector<std::string> { "tube1Button", "tube1Button" }));
 
     status->giveRewardAtIndex(2, 2);
     tapTube(1);
