@@ -2,6 +2,7 @@
 // single-tube button and the confirm dialog's "Buy"; the bought units reach the saved status.
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Net/Reachability.h"
 #include "Platform/Services/PaymentAuthorizer.h"
 #include "Platform/Services/StoreProduct.h"
 #include "Platform/UI/AlertView.h"
@@ -28,6 +29,15 @@ namespace fs = std::filesystem;
 class PurchaseAppRun : public AppRunFixture {
 protected:
     PurchaseAppRun() : AppRunFixture("purchase-app-run") { }
+
+    // The lab sends the user to the store only on a machine with a network route.
+    void SetUp() override
+    {
+        AppRunFixture::SetUp();
+        if (platform::Reachability::reachabilityForInternetConnection()->currentReachabilityStatus()
+            == platform::Reachability::Status::NotReachable)
+            GTEST_SKIP() << "no network route: the lab keeps the store closed";
+    }
 
     // Five units in every tube but the yellow one, nothing pending.
     void saveStatusWithEmptyYellowTube()
