@@ -7,6 +7,8 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Screen.h"
 
+#include "StoreDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,26 +30,8 @@ const Device kDevices[] = {
     { "tablet", 36, 56, 12, 1 },
 };
 
-class NumberImagesTest : public ::testing::Test {
+class NumberImagesTest : public StoreBundleTest {
 protected:
-    void SetUp() override
-    {
-        previousResources = platform::Paths::resources();
-        platform::Paths::setResources(TAVRIN_RESOURCES);
-    }
-    void TearDown() override
-    {
-        use("tablet");
-        platform::Paths::setResources(previousResources);
-    }
-    static void use(const std::string& device)
-    {
-        platform::Options options = platform::Options::current();
-        options.device = device;
-        platform::Options::setCurrent(options);
-        platform::Screen::configure(device);
-        Image::clearNamedCache();
-    }
     // Whether the columns [fromX, fromX + width) of `image` are those of `glyph` from `glyphX` on: the
     // same coverage, and colours within rounding where anything shows.
     static bool sameColumns(const Image& image, int fromX, const Image& glyph, int glyphX, int width)
@@ -64,7 +48,6 @@ protected:
         return true;
     }
 
-    std::string previousResources;
 };
 
 // Digits side by side with their overlap, leading zeros skipped and inner ones kept; the same sizes in

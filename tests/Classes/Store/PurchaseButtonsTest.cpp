@@ -10,6 +10,8 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
 
+#include "StoreDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,26 +31,8 @@ struct Selected : PurchaseButtonDelegate {
     void buttonSelected(platform::Button* button) override { buttons.push_back(button); }
 };
 
-class PurchaseButtonsTest : public ::testing::Test {
+class PurchaseButtonsTest : public StoreBundleTest {
 protected:
-    void SetUp() override
-    {
-        previousResources = platform::Paths::resources();
-        platform::Paths::setResources(TAVRIN_RESOURCES);
-    }
-    void TearDown() override
-    {
-        use("tablet");
-        platform::Paths::setResources(previousResources);
-    }
-    static void use(const std::string& device)
-    {
-        platform::Options options = platform::Options::current();
-        options.device = device;
-        platform::Options::setCurrent(options);
-        platform::Screen::configure(device);
-        Image::clearNamedCache();
-    }
     static bool tablet() { return platform::Screen::main().isTablet(); }
     static std::string tube(int n)
     {
@@ -72,7 +56,6 @@ protected:
         return views;
     }
 
-    std::string previousResources;
 };
 
 // The button is its picture's size wherever it was asked to be; the badge sticks out at its upper left with

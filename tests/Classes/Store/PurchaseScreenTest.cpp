@@ -21,6 +21,8 @@
 #include "Support/EventLog.h"
 #include "Support/TemporaryHome.h"
 
+#include "StoreDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -96,14 +98,7 @@ protected:
         platform::Clock::useReal();
     }
 
-    void use(const std::string& device)
-    {
-        platform::Options options = platform::Options::current();
-        options.device = device;
-        platform::Options::setCurrent(options);
-        platform::Screen::configure(device);
-        platform::Image::clearNamedCache();
-    }
+    static void use(const std::string& device) { useStoreDevice(device); }
     std::string prefix() const { return platform::Screen::main().isTablet() ? "test.tavrinhd." : "test.tavrin."; }
 
     // The device, the catalogue, the store's products and the queue (which reads what an earlier run left).
