@@ -2,8 +2,6 @@
 // and its close button takes it away again.
 #include "AppRunFixture.h"
 
-#include "Platform/Audio/AudioTypes.h"
-#include "Platform/Audio/WavWriter.h"
 #include "Platform/UI/Image.h"
 #include "Support/EventLog.h"
 #include "Support/LoopbackServer.h"
@@ -23,19 +21,6 @@ namespace fs = std::filesystem;
 class AboutAppTest : public AppRunFixture {
 protected:
     AboutAppTest() : AppRunFixture("about-app-test") { }
-
-    // A microphone that hears silence, so that no alert asks for one; no speakers.
-    std::string quietDevices()
-    {
-        std::unique_ptr<platform::WavWriter> writer;
-        std::string path = (dir / "silence.wav").string();
-        if (platform::WavWriter::create(path, platform::AudioStreamDescription::deviceFormat(), writer) != 0)
-            return {};
-        std::vector<int16_t> silence(11025, 0);
-        writer->append(silence.data(), silence.size() * sizeof(int16_t));
-        writer->finish();
-        return "--audio-in '" + path + "' --audio-out none ";
-    }
 };
 
 // Pixels in the rectangle within `tolerance` of the colour on every channel.

@@ -30,18 +30,6 @@ protected:
         fs::create_directories(home);
         std::ofstream(home / "settings.json") << json;
     }
-    // A microphone that hears a second of silence, so that no alert asks for one; no speakers.
-    std::string quietDevices()
-    {
-        std::unique_ptr<platform::WavWriter> writer;
-        std::string path = (dir / "silence.wav").string();
-        if (platform::WavWriter::create(path, platform::AudioStreamDescription::deviceFormat(), writer) != 0)
-            return {};
-        std::vector<int16_t> silence(11025, 0);
-        writer->append(silence.data(), silence.size() * sizeof(int16_t));
-        writer->finish();
-        return "--audio-in '" + path + "' --audio-out none ";
-    }
     std::string log() const
     {
         return platform::Files::readText((home / "Library" / "Logs" / "tavrin.log").string()).value_or("");
