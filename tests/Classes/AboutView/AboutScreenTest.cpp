@@ -4,6 +4,7 @@
 #include "Classes/AboutView/VellmarkAboutViewController.h"
 #include "Classes/Newsletter/NewsletterController.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Services/MailComposeViewController.h"
 #include "Platform/UI/WebView.h"
 #include "Support/EventLog.h"
 
@@ -180,6 +181,19 @@ TEST_F(AboutScreenTest, NewsletterIconAsksRegardlessOfTheBookkeeping)
     std::optional<platform::Value> letter = platform::PropertyList::read(NewsletterController::letterPath());
     ASSERT_TRUE(letter);
     EXPECT_EQ((*letter)["askCount"].asInteger(), 2);
+
+    // "YES": the mail screen comes up over the about screen, which stays once it is cancelled.
+    tapView(about->newsletterButton());
+    ASSERT_TRUE(tapAlertButton("YES"));
+    auto* composer = dynamic_cast<platform::MailComposeViewController*>(about->modalViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->message().toRecipients, std::vector<std::string>{"news@example.com"});
+    tapView(composer->cancelButton());
+    platform::Clock::advance(NewsletterController::kDismissDelay);
+    platform::RunLoop::main().runPending();
+    EXPECT_EQ(about->modalViewController(), nullptr);
+    EXPECT_EQ(newsletter.askingController(), nullptr);
+    EXPECT_TRUE(about->view()->superview());
     newsletter.setCanSendMail(nullptr);
 }
 
