@@ -39,7 +39,6 @@ const char* const kShareMainViewDidClose = "shareMainViewDidClose";
 constexpr float kBlinkAlpha = 0.4f;
 constexpr double kBlinkDuration = 1.0;
 constexpr int kBlinkRepeats = 3600;
-constexpr double kFlipDuration = 0.5;
 
 bool isTablet() { return platform::Screen::main().isTablet(); }
 
@@ -221,6 +220,7 @@ void MimbletViewController::animatedButtonFlipFromFile(const std::string& name,
     (void)animationId;
     if (!button)
         return;
+    constexpr double kFlipDuration = 0.5;
     std::shared_ptr<platform::Image> image = platform::Image::named(name);
     platform::ViewAnimation::transition(*button, platform::ViewTransition::FlipFromLeft, kFlipDuration,
         platform::AnimationCurve::EaseInOut, [button, image] { button->setImage(image); });
