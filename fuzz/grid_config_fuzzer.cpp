@@ -1,6 +1,4 @@
-// The content server's configuration reply (settings and grid entries), on any bytes. Build: clang++
-// -std=c++20 -fsanitize=fuzzer,address -I.. grid_config_fuzzer.cpp, linked with the classes and platform
-// libraries.
+// The content server's configuration reply (settings and grid entries), on any bytes. Run on seeds/grid_config.
 #include "Classes/Promo/AppsGridNews.h"
 #include "Platform/Foundation/Paths.h"
 

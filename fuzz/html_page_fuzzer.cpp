@@ -1,7 +1,5 @@
 // Any bytes as a page: parsed, laid out, drawn and clicked, and any text resolved as a link address.
-// Build: clang++ -std=c++20 -fsanitize=fuzzer,address -I.. html_page_fuzzer.cpp ../build/Platform/libplatform.a
-//   with the libraries it links (Platform/CMakeLists.txt: SDL2, litehtml, pango, ...).
-// Run on seeds/html_page and ../Resources (the bundled pages).
+// Run on seeds/html_page (which holds the bundled pages too).
 
 #include "Platform/UI/HtmlDocument.h"
 

@@ -1,6 +1,5 @@
 // Reference unescaping, escaping and HTML-to-plain-text of mail bodies, on any bytes (server texts reach
-// both). Build: clang++ -std=c++20 -fsanitize=fuzzer,address -I.. html_text_fuzzer.cpp
-//   ../Platform/Foundation/HtmlEntities.cpp ../Platform/Services/MailMessage.cpp
+// both). Run on seeds/html_text.
 
 #include "Platform/Foundation/HtmlEntities.h"
 #include "Platform/Services/MailMessage.h"

@@ -1,7 +1,6 @@
 // The configuration's pack overrides ("iapuPacks") on any text: the catalogue is rebuilt from whatever
 // parses, never crashes, keeps exactly its own packs, and every amount stays within 0..999999.
-// Build: clang++ -std=c++20 -fsanitize=fuzzer,address -I.. pack_overrides_fuzzer.cpp with the app's
-// libraries, as status_file_fuzzer.cpp says.
+// Run on seeds/pack_overrides.
 
 #include "Classes/Store/TavPurchasePacks.h"
 #include "Platform/Foundation/Json.h"

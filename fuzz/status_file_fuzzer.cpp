@@ -1,9 +1,5 @@
 // The character status file reader on any bytes: a fresh or a decoded status, never a crash, and what it
-// gives reads back the same once saved. Build against the app's libraries (compiled with clang and
-// -fsanitize=fuzzer-no-link,address):
-//   clang++ -std=c++20 -fsanitize=fuzzer,address -I.. status_file_fuzzer.cpp <build>/Classes/libclasses.a
-//   <build>/Platform/libplatform.a plus the libraries they link (pkg-config: sdl2 SDL2_image SDL2_ttf
-//   libplist-2.0 libcurl libcrypto soundtouch libavcodec libavformat libavutil libswscale libswresample ...)
+// gives reads back the same once saved. Run on seeds/status_file.
 
 #include "Classes/Store/TavPurchasePacks.h"
 #include "Classes/Store/TavStatus.h"
