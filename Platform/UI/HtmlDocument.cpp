@@ -209,7 +209,7 @@ std::string familiesFor(const std::string& faceName)
 
 } // namespace
 
-class HtmlDocument::Container : public litehtml::document_container {
+class HtmlDocument::Container final : public litehtml::document_container {
 public:
     Container(const std::string& baseFolder)
     {
