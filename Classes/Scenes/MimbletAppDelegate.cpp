@@ -8,7 +8,9 @@
 #include "Classes/Scenes/TavrinViewController.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/Store/TavPurchasePacks.h"
+#include "Classes/Store/AppsGridOffers.h"
 #include "Classes/Store/TavStatus.h"
+#include "Platform/Services/OfferWallClient.h"
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -59,11 +61,12 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
         application->setStatusBarHidden(true);
     m_reachObserver = std::make_unique<ReachabilityObserver>();
     platform::AnalyticsClient::shared().startSession(platform::Settings::shared(), platform::Screen::main().isTablet());
-    // Gap: AppsGridOffers::updateInstalledAppsFromDeviceGrid comes first once the grid install offers exist.
+    AppsGridOffers::sharedOffers()->updateInstalledAppsFromDeviceGrid();
     PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>());
     m_characterStatus = TavStatus::loadStatus();
     m_characterStatus->processCompletedAppsGridOffers();
     m_characterStatus->checkIfReceivedPushNotification();
+    connectOfferWall();
 
     m_didStartViaOpenUrl = options.url.has_value();
     if (options.url)
@@ -187,11 +190,28 @@ void MimbletAppDelegate::willTerminate()
 {
     // Once only: the will-terminate notification observed at launch must not save a second time.
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    saveSettings();
     saveSharingData();
     // A delayed save still pending would be lost with the process.
     if (m_characterStatus)
         m_characterStatus->saveNewStatusNow();
     QzAnalitics::sharedQzAnalitics().logAppStats();
+}
+
+void MimbletAppDelegate::connectOfferWall()
+{
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::OfferWallClient::kConnectSuccess, [this](const platform::Notification&) { tjcConnectSuccess(); });
+    center.addObserver(this, platform::OfferWallClient::kConnectFailed, [this](const platform::Notification&) { tjcConnectFail(); });
+    const char* key = platform::Screen::main().isTablet() ? kOfferWallAppIdTabletSetting : kOfferWallAppIdPhoneSetting;
+    platform::OfferWallClient::shared().connect(platform::Settings::shared().string(key));
+}
+
+void MimbletAppDelegate::saveSettings()
+{
+    std::shared_ptr<AppsGridOffers> offers = AppsGridOffers::sharedOffers();
+    if (offers->didChange())
+        offers->saveInstalledApps();
 }
 
 void MimbletAppDelegate::didReceiveMemoryWarning() { SoundAnimation::clearStaticContent(); }

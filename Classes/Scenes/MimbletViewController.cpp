@@ -10,6 +10,8 @@
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/TalkAnimation.h"
 #include "Classes/Promo/AppsGridNews.h"
+#include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Store/CharacterStatus.h"
 #include "Classes/Scenes/TouchS.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/fft/SoundProcessing.h"
@@ -328,9 +330,20 @@ void MimbletViewController::initViews()
     initAds();
     toggleAllControls(true);
     m_didViewUnload = false;
-    // Gap: here the app delegate's status allows rewards bubbles (setCanShowRewardsBubble(true)) and shows
-    // what is pending over this scene (checkForPendingRewardsToShowInViewController), once the bubble
-    // exists; until then pending rewards stay pending.
+    if (MimbletAppDelegate* app = MimbletAppDelegate::shared()) {
+        if (const std::shared_ptr<CharacterStatus>& status = app->characterStatus()) {
+            status->setCanShowRewardsBubble(true);
+            status->checkForPendingRewardsToShowInViewController(this);
+        }
+    }
+}
+
+void MimbletViewController::didHideRewardsBubble()
+{
+    if (MimbletAppDelegate* app = MimbletAppDelegate::shared())
+        if (const std::shared_ptr<CharacterStatus>& status = app->characterStatus())
+            status->clearDidReceivePushNotification();
+    // Gap: pending news follows the bubble (VellmarkNewsNewSplashScreenReady) once the news splash exists.
 }
 
 void MimbletViewController::observeApplication()

@@ -4,6 +4,7 @@
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
 #include "Classes/Promo/AppsGridNewsDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
+#include "Classes/Store/RewardAchivementBubble.h"
 #include "Classes/Store/RewardsViewVisibility.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/UI/ActionSheet.h"
@@ -67,7 +68,8 @@ class MimbletViewController : public platform::ViewController,
                               public AppsGridNewsDelegate,
                               public platform::ActionSheetDelegate,
                               public platform::AlertViewDelegate,
-                              public RewardsViewVisibility {
+                              public RewardsViewVisibility,
+                              public RewardsBubbleParent {
 public:
     static constexpr double kPollInterval = 0.1;
     static constexpr double kResumeListeningDelay = 0.3;
@@ -145,6 +147,8 @@ public:
 
     // Reward bubbles show only over a visible scene.
     bool isViewVisibleForRewards() const override { return m_isViewControllerVisible; }
+    // A rewards bubble has gone: the push that brought its pack is answered.
+    void didHideRewardsBubble() override;
 
     // The application's notifications.
     void processNotificationBecameActive(const platform::Notification& notification);
