@@ -1,6 +1,7 @@
 // The two offer sources: install offers of the offer service credited at the next launch through a
 // loopback service, the escaping of every value sent, the recommendations cache, and the offer wall's
 // throttle, display ads and points through a scripted client.
+#include "Classes/Promo/AsyncHttpRequest.h"
 #include "Classes/Store/AppCircleOffer.h"
 #include "Classes/Store/AppCircleOffers.h"
 #include "Classes/Store/TapJoyOffers.h"

@@ -6,6 +6,7 @@
 #include "Classes/Store/RewardsViewVisibility.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/UI/ImageView.h"
+#include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 
 #include "OfferFixture.h"
