@@ -92,7 +92,7 @@ TEST_F(AppsGridOffersTest, WhichAppsAreOffered)
         {"an unset pack price and an unpriced app", -1.0f, [] { return app("qzok", -1.0f); }, false},
         {"a free pack and a free app", 0.0f, [] { return app("qzok", 0.0f); }, false},
         {"a negative app price", 0.99f, [] { return app("qzok", -0.99f); }, false},
-        {"no icon", 0.99f, [] { return app("qzok", 0.99f, false); }, false},
+        {"no icon", 0.99f, [] { return app("qznoicon", 0.99f, false); }, false},
         {"excluded", 0.99f, [] { auto a = app("qzok", 0.99f); a->setIsApp2for1Disabled(true); return a; }, false},
         {"installed by the server's word", 0.99f, [] { auto a = app("qzok", 0.99f); a->setWasAppInstalledOnDevice(true); return a; }, false},
         {"installed on the desktop", 0.99f, [this] { install("qzok"); return app("qzok", 0.99f); }, false},
