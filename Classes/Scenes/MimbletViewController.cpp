@@ -1,5 +1,6 @@
 #include "Classes/Scenes/MimbletViewController.h"
 
+#include "Classes/AboutView/VellmarkAboutViewController.h"
 #include "Classes/Engine/AQPlayer.h"
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Engine/QzMimoAnalitics.h"
@@ -63,6 +64,8 @@ MimbletViewController::~MimbletViewController()
         grid->setDelegate(nullptr);
     forgetRecordingControls();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_vellmarkAboutViewController)
+        m_vellmarkAboutViewController->setDelegate(nullptr);
     // The controls may outlive the scene in a view someone still holds: they must not call it.
     for (const auto* control : { &m_recordVideoButton, &m_aboutButton, &m_btnGrid, &m_btnHead, &m_btnStomach })
         if (*control)
@@ -136,6 +139,7 @@ void MimbletViewController::loadView()
     m_aboutButton->setFrame(tablet ? platform::Rect(140, 135, 50, 50) : platform::Rect(60, 60, 40, 40));
     m_aboutButton->setImage(platform::Image::named(tablet ? "Info2Ipad.png" : "Info2.png"));
     m_aboutButton->setHidden(true);
+    m_aboutButton->addTarget(this, platform::ControlEvent::TouchUpInside, [this] { showAbout(); });
     root->addSubview(m_aboutButton);
 
     // A stand-in until initViews makes the real record button in its place.
@@ -194,6 +198,12 @@ void MimbletViewController::viewDidUnload()
     if (m_adParentView) {
         m_adParentView->removeFromSuperview();
         m_adParentView.reset();
+    }
+    m_aboutView.reset();
+    m_aboutTextView.reset();
+    if (m_vellmarkAboutViewController) {
+        m_vellmarkAboutViewController->setDelegate(nullptr);
+        m_vellmarkAboutViewController.reset();
     }
     m_touchesArray.clear();
 }
@@ -1143,8 +1153,11 @@ void MimbletViewController::touchesEnded(const platform::TouchSet& touches, cons
             else
                 processTouch(touch.get());
             entry->setRemoveFlag(true);
-        } else if (entry) {
-            entry->setRemoveFlag(true);
+        } else {
+            if (touched && (touched == m_aboutView || touched == m_aboutTextView))
+                closeAbout();
+            if (entry)
+                entry->setRemoveFlag(true);
         }
     }
     doTouchesCleanup();
