@@ -9,7 +9,9 @@
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Promo/AppsGridController.h"
 #include "Classes/Promo/AppsGridNews.h"
+#include "Classes/Promo/VellmarkNews.h"
 #include "Classes/Scenes/TouchS.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/fft/SoundProcessing.h"
@@ -47,6 +49,7 @@ const char* const kAppLoop = "appLoop";
 const char* const kPlaybackQueueStarted = "playbackQueueStarted";
 const char* const kCheckIfHitTouch = "checkIfHitTouch";
 const char* const kShowAppsGrid = "showAppsGrid";
+const char* const kNewsSplashReady = "VellmarkNewsNewSplashScreenReady";
 
 platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
 
@@ -59,6 +62,10 @@ MimbletViewController::~MimbletViewController()
     mainLoop().cancelAll(this);
     if (std::shared_ptr<AppsGridNews> grid = m_gridNews.lock(); grid && grid->delegate() == this)
         grid->setDelegate(nullptr);
+    if (m_gridViewController && m_gridViewController->delegate() == this)
+        m_gridViewController->setDelegate(nullptr);
+    if (std::shared_ptr<VellmarkNews> news = VellmarkNews::sharedNews(); news->delegate() == this)
+        news->setDelegate(nullptr);
     forgetRecordingControls();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     // The controls may outlive the scene in a view someone still holds: they must not call it.
@@ -165,10 +172,18 @@ void MimbletViewController::viewDidLoad()
     if (m_lblStatus)
         m_lblStatus->setHidden(true);
     m_touchesArray.reserve(10);
-    if (!m_didViewUnload && !m_didStartViaOpenURL) {
-        // The apps grid comes first; the views are built when it closes (or at once without one).
-        mainLoop().performAfter(this, kShowAppsGrid, kShowGridDelay, [this] { showAppsGrid(); });
-        return;
+    if (!m_didViewUnload) {
+        // A pending news splash, else the apps grid, comes first; the views are built when it closes (or at
+        // once without a grid, and after a launch by URL).
+        std::shared_ptr<VellmarkNews> news = VellmarkNews::sharedNews();
+        if (news->hasPendingNewsToShow()) {
+            news->showPendingNews(shared_from_this());
+            return;
+        }
+        if (!m_didStartViaOpenURL) {
+            mainLoop().performAfter(this, kShowAppsGrid, kShowGridDelay, [this] { showAppsGrid(); });
+            return;
+        }
     }
     initViews();
 }
@@ -954,11 +969,66 @@ void MimbletViewController::touchStomach()
 
 void MimbletViewController::showAppsGrid()
 {
+    auto grid = std::make_shared<AppsGridController>();
     // A grid of fewer than two apps is not shown: the scene is built at once.
+    if (grid->gridItems().size() < 2) {
+        initViews();
+        return;
+    }
+    if (!m_animationsPaused)
+        pauseAnimations();
+    grid->setDelegate(this);
+    if (platform::Screen::main().isTablet()) {
+        grid->setModalTransitionStyle(platform::ModalTransitionStyle::CoverVertical);
+        grid->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+    } else {
+        grid->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
+    }
+    m_gridViewController = grid;
+    presentModalViewController(std::move(grid), true);
+}
+
+void MimbletViewController::appGridDidClose()
+{
+    m_gridViewController.reset();
     initViews();
+    if (m_animationsPaused)
+        resumeAnimations();
 }
 
 void MimbletViewController::cancelPendingGridAnimation() { mainLoop().cancelPrevious(this, kShowAppsGrid); }
+
+void MimbletViewController::VellmarkNewsNewSplashScreenReady()
+{
+    std::shared_ptr<VellmarkNews> news = VellmarkNews::sharedNews();
+    if (!news->hasPendingNewsToShow())
+        return;
+    cancelPendingGridAnimation();
+    if (m_gridViewController) {
+        // A grid still on its way in cannot be taken down yet.
+        if (!m_gridViewController->didAppear()) {
+            mainLoop().performAfter(this, kNewsSplashReady, 0.5, [this] { VellmarkNewsNewSplashScreenReady(); });
+            return;
+        }
+        m_gridViewController->setDelegate(nullptr);
+        dismissModalViewControllerAnimated(false);
+        m_gridViewController.reset();
+    }
+    if (!m_animationsPaused)
+        pauseAnimations(false);
+    // Gap: the reward bubbles stop hiding themselves here (RewardsBubbleManager::cancelRewardsBubblesAutoHide)
+    // once they exist.
+    news->showPendingNews(shared_from_this());
+}
+
+void MimbletViewController::VellmarkNewsDidClose()
+{
+    initViews();
+    if (m_animationsPaused)
+        resumeAnimations();
+    // Gap: the reward bubbles hide themselves again here (RewardsBubbleManager::resumeRewardsBubblesAutoHide)
+    // once they exist.
+}
 
 void MimbletViewController::gridIconIsAvailable()
 {

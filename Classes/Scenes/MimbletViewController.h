@@ -2,7 +2,9 @@
 
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
+#include "Classes/Promo/AppsGridControllerDelegate.h"
 #include "Classes/Promo/AppsGridNewsDelegate.h"
+#include "Classes/Promo/VellmarkNewsDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Store/RewardsViewVisibility.h"
 #include "Platform/Foundation/Random.h"
@@ -28,6 +30,7 @@ class Timer;
 class Touch;
 class View;
 }
+class AppsGridController;
 class AppsGridNews;
 class RecordingAnimation;
 class SoundAnimation;
@@ -65,6 +68,8 @@ class MimbletViewController : public platform::ViewController,
                               public SoundAnimationDelegate,
                               public SpeakHereControllerDelegate,
                               public AppsGridNewsDelegate,
+                              public AppsGridControllerDelegate,
+                              public VellmarkNewsDelegate,
                               public platform::ActionSheetDelegate,
                               public platform::AlertViewDelegate,
                               public RewardsViewVisibility {
@@ -125,9 +130,12 @@ public:
     void showGrid();
     virtual void touchHead();
     virtual void touchStomach();
-    // The apps grid; without grid entries the views are built at once.
+    // The apps grid; with fewer than two entries the views are built at once.
     void showAppsGrid();
+    void appGridDidClose() override;
     void cancelPendingGridAnimation();
+    // The apps grid while it is shown.
+    const std::shared_ptr<AppsGridController>& gridViewController() const { return m_gridViewController; }
     // The grid button's icon has arrived.
     void gridIconIsAvailable() override;
 
@@ -142,6 +150,12 @@ public:
     void pauseForFullScreenAdDisplay();
     bool bannerIsVisible() const { return m_bannerIsVisible; }
     void setBannerIsVisible(bool visible) { m_bannerIsVisible = visible; }
+
+    // The news splash: a fresh one is shown over the scene (closing the apps grid first); its close builds
+    // the views and resumes the scene. Replies read on the check's thread need nothing here.
+    void VellmarkNewsNewSplashScreenReady() override;
+    void VellmarkNewsDidClose() override;
+    void VellmarkNewsUpdate(const platform::Value*) override { }
 
     // Reward bubbles show only over a visible scene.
     bool isViewVisibleForRewards() const override { return m_isViewControllerVisible; }
@@ -420,6 +434,7 @@ private:
     SceneLayout m_sceneLayout;
     // The configuration holder this scene is the delegate of.
     std::weak_ptr<AppsGridNews> m_gridNews;
+    std::shared_ptr<AppsGridController> m_gridViewController;
     std::shared_ptr<platform::Button> m_recordVideoButton;
     std::shared_ptr<platform::Label> m_countDownLabel;
     std::shared_ptr<platform::View> m_adParentView;
