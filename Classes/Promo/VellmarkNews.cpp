@@ -386,6 +386,7 @@ void VellmarkNews::loadView()
         layout.zone("lblTitle").value_or(tablet ? platform::Rect(260, 42, 240, 90) : platform::Rect(26, 226, 268, 44)));
     m_lblTitle->setFont(platform::Font::boldSystemFont(tablet ? 22 : 17));
     m_lblTitle->setNumberOfLines(0);
+    m_lblTitle->setTextColor(platform::Color::white());
     m_lblTitle->setOpaque(false);
     m_lblTitle->setBackgroundColor(platform::Color::clear());
     root->addSubview(m_lblTitle);
@@ -393,6 +394,7 @@ void VellmarkNews::loadView()
     m_txtDescription = std::make_shared<platform::TextView>(
         layout.zone("txtDescription").value_or(tablet ? platform::Rect(49, 256, 442, 250) : platform::Rect(26, 274, 268, 128)));
     m_txtDescription->setEditable(false);
+    m_txtDescription->setTextColor(platform::Color::white());
     m_txtDescription->setBackgroundColor(platform::Color::clear());
     m_txtDescription->setOpaque(false);
     root->addSubview(m_txtDescription);
