@@ -48,9 +48,9 @@ class TouchS;
 //
 // Make a scene with `create<Scene>()`, which runs its initialisation (`initCharacterController`) once
 // the object is whole. Its view is built in two steps: `loadView` makes the scene's fixed controls and
-// `viewDidLoad` loads the character, and then (at once after a launch by URL or a view unload, else from
-// the delayed `showAppsGrid`) `initViews` makes the animation view, the record button and, the first
-// time, the voice controller, and starts the cycle.
+// `viewDidLoad` loads the character, and then (at once after a launch by URL or a view unload, else when
+// the pending news splash or the apps grid closes, or at once when the grid has too few apps) `initViews`
+// makes the animation view, the record button and, the first time, the voice controller, and starts the cycle.
 //
 // Every finger on the character is followed as a `TouchS`: one that stays still for 0.2 s, or lifts
 // first, is a tap (`processCharacterTouchWithPoint`); one that moves is a drag, reported while it moves
