@@ -5,6 +5,7 @@
 #include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Promo/NetworkActivityIndicator.h"
 #include "Classes/Promo/ReachabilityObserver.h"
+#include "Classes/Promo/VellmarkNews.h"
 #include "Classes/Scenes/TavrinViewController.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/Store/TavPurchasePacks.h"
@@ -53,7 +54,7 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
     handlePushNotificationsAtLaunch(options);
     NetworkActivityIndicator::init();
     loadSharingData();
-    // Not built yet: the news check (checkForNewsIfNeeded, and setWaitLongerAtStartup after a push launch).
+    VellmarkNews::sharedNews()->checkForNewsIfNeeded(nullptr);
     platform::NotificationCenter::defaultCenter().addObserver(this, AppsGridNews::kGridHasBeenLoadedNotification,
         [this](const platform::Notification&) { gridHasBeenLoaded(); });
     AppsGridNews::sharedAppsGridNews()->startUpGridLoadSequence();
@@ -72,6 +73,7 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
     if (options.url)
         handleUrl(*options.url);
     initMainView();
+    VellmarkNews::sharedNews()->setDelegate(m_viewController.get());
     m_viewController->setDidStartViaOpenURL(m_didStartViaOpenUrl);
 
     if (platform::Application* application = platform::Application::shared())
@@ -103,6 +105,8 @@ void MimbletAppDelegate::handlePushNotificationsAtLaunch(const platform::LaunchO
     m_didReceivePushNotification = options.remoteNotification.has_value() || badge != 0;
     if (application)
         application->setApplicationIconBadgeNumber(0);
+    if (m_didReceivePushNotification)
+        VellmarkNews::sharedNews()->setWaitLongerAtStartup(true);
 }
 
 void MimbletAppDelegate::loadSharingData()

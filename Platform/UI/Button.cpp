@@ -85,6 +85,12 @@ void Button::setTitleFont(const Font& font)
     setNeedsDisplay();
 }
 
+void Button::setImageCornerRadius(double radius)
+{
+    m_imageCornerRadius = radius;
+    setNeedsDisplay();
+}
+
 void Button::drawContent(Canvas& canvas, const DrawContext& context) const
 {
     unsigned s = state();
@@ -100,7 +106,14 @@ void Button::drawContent(Canvas& canvas, const DrawContext& context) const
             px = {px.width * f, px.height * f};
         }
         dest = contentRect(context.rect, px);
-        canvas.drawImage(*image, dest, context.alpha);
+        double radius = m_imageCornerRadius * std::min(context.scaleX, context.scaleY);
+        if (radius > 0) {
+            Canvas::RoundedClip clip = canvas.beginRoundedClip(dest, radius);
+            canvas.drawImage(*image, dest, context.alpha);
+            canvas.endRoundedClip(clip);
+        } else {
+            canvas.drawImage(*image, dest, context.alpha);
+        }
     }
     std::string title = titleForState(s);
     if (!title.empty())
