@@ -3,6 +3,7 @@
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Scenes/TavrinViewController.h"
+#include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/KeyedArchive.h"
@@ -10,6 +11,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Services/AnalyticsClient.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
@@ -50,6 +52,9 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
         application->setStatusBarHidden(true);
     platform::AnalyticsClient::shared().startSession(platform::Settings::shared(), platform::Screen::main().isTablet());
     m_characterStatus = std::make_shared<TavStatus>();
+
+    if (shouldResetSettings())
+        resetAllSettings();
 
     m_didStartViaOpenUrl = options.url.has_value();
     if (options.url)
@@ -103,6 +108,20 @@ void MimbletAppDelegate::loadSharingData()
 bool MimbletAppDelegate::saveSharingData()
 {
     return m_sharingSessionData && m_sharingSessionData->saveToFile(sharingFilePath());
+}
+
+bool MimbletAppDelegate::shouldResetSettings() const
+{
+    return platform::UserDefaults::standard().boolForKey(kClearLoginDataKey);
+}
+
+void MimbletAppDelegate::resetAllSettings()
+{
+    // A one-shot request: the logins go once, and the default goes back to NO.
+    ShareMainView::logoutFromAllSites();
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    defaults.setBool(false, kClearLoginDataKey);
+    defaults.synchronize();
 }
 
 void MimbletAppDelegate::handleUrl(const std::string& url)

@@ -46,6 +46,9 @@ public:
     void loadSharingData();
     bool saveSharingData();
     void handleUrl(const std::string& url);
+    // The user default "clear_login_data": log out of the share sites at this launch.
+    bool shouldResetSettings() const;
+    void resetAllSettings();
     void initMainView();
 
     // What the rest of the app reaches through the delegate.

@@ -3,6 +3,7 @@
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
+#include "Classes/Sharing/ShareMainViewDelegate.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
@@ -27,6 +28,7 @@ class Touch;
 class View;
 }
 class RecordingAnimation;
+class ShareMainView;
 class SoundAnimation;
 class SpeakHereController;
 class TalkAnimation;
@@ -62,7 +64,8 @@ class MimbletViewController : public platform::ViewController,
                               public SoundAnimationDelegate,
                               public SpeakHereControllerDelegate,
                               public platform::ActionSheetDelegate,
-                              public platform::AlertViewDelegate {
+                              public platform::AlertViewDelegate,
+                              public ShareMainViewDelegate {
 public:
     static constexpr double kPollInterval = 0.1;
     static constexpr double kResumeListeningDelay = 0.3;
@@ -493,8 +496,8 @@ public:
     virtual void stopAnimationReplay();
 
     // The share sheet. The tablet form may be asked for from any thread.
-    void showActionSheet();
-    void showActionSheetIpadOnMainThread();
+    void showActionSheet() override;
+    void showActionSheetIpadOnMainThread() override;
     void reshowActionSheet();
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, int index) override;
     void didSelectActionSheetButton(int index);
@@ -502,10 +505,13 @@ public:
     void handleMissedActionSheetClick();
     void showNoInternetConnectionDialog();
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int index) override;
+    // Presents the share screen for the type (tablets: a form sheet).
     void shareVideo(int32_t shareType);
+    // The share screen on screen (null when none).
+    std::shared_ptr<ShareMainView> shareMainView() const { return m_shareMainView.lock(); }
 
     // The share screen has closed; the newsletter prompt (when due) and then the scene resumes.
-    virtual void shareMainViewDidClose();
+    void shareMainViewDidClose() override;
     void didCloseNewsletterSubscription();
     void resumeAfterShareView();
     // The social client's session callbacks.
@@ -513,7 +519,7 @@ public:
     void facebookDidNotLogin() { }
 
     // The image on screen, or the character at rest.
-    std::shared_ptr<platform::Image> getAnimationImage() const;
+    std::shared_ptr<platform::Image> getAnimationImage() const override;
     // Leaves the image choices and dismisses the controller (animated).
     void closeDeleteVideoView(platform::ViewController* controller);
 
@@ -553,6 +559,7 @@ private:
     double m_actionSheetLastClickTime = 0;
     std::weak_ptr<platform::ActionSheet> m_actionSheet;
     std::weak_ptr<platform::AlertView> m_noInternetAlert;
+    std::weak_ptr<ShareMainView> m_shareMainView;
     const char m_sheetCallsKey = 0;
     // ==== End of the recording controls ====
 };

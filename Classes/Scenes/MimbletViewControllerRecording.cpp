@@ -13,6 +13,7 @@
 #include "Classes/Engine/TalkAnimation.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Sharing/AnimRecording.h"
+#include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/fft/SoundProcessing.h"
 #include "Platform/Foundation/Clock.h"
@@ -447,10 +448,24 @@ void MimbletViewController::alertViewClickedButtonAtIndex(platform::AlertView& a
 void MimbletViewController::shareVideo(int32_t shareType)
 {
     pauseAnimations();
-    // There is no share screen to present yet: the choice comes back to the sheet, as the screen's own
-    // way back would, so that the scene is never left paused behind nothing.
-    platform::log("MimbletViewController: share type %d has no share screen to open\n", int(shareType));
-    showActionSheet();
+    // Not built yet: the social client, which the screen shares with the scene.
+    auto screen = std::make_shared<ShareMainView>();
+    screen->setShareType(shareType);
+    screen->setDelegate(this);
+    m_shareMainView = screen;
+    if (isTablet()) {
+        MimbletAppDelegate* app = MimbletAppDelegate::shared();
+        screen->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+        presentModalViewController(screen, !(app && app->isSingleSignOnStart()));
+    } else {
+        presentModalViewController(screen, false);
+    }
+    if (modalViewController() != screen.get()) {
+        // Not shown (another screen is up, or there is no window): the scene is not left paused behind nothing.
+        platform::log("MimbletViewController: the share screen could not be shown; back to the sheet\n");
+        screen->setDelegate(nullptr);
+        showActionSheet();
+    }
 }
 
 // ---- Back to the scene
@@ -513,4 +528,7 @@ void MimbletViewController::forgetRecordingControls()
     if (std::shared_ptr<platform::AlertView> alert = m_noInternetAlert.lock())
         if (alert->delegate() == this)
             alert->setDelegate(nullptr);
+    if (std::shared_ptr<ShareMainView> screen = m_shareMainView.lock())
+        if (screen->delegate() == this)
+            screen->setDelegate(nullptr);
 }
