@@ -2,9 +2,13 @@
 
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Engine/SoundAnimation.h"
+#include "Classes/Promo/AppsGridNews.h"
+#include "Classes/Promo/NetworkActivityIndicator.h"
+#include "Classes/Promo/ReachabilityObserver.h"
 #include "Classes/Scenes/TavrinViewController.h"
 #include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/SharingSessionData.h"
+#include "Classes/Store/TavPurchasePacks.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/Log.h"
@@ -47,11 +51,21 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
             platform::log("MimbletAppDelegate: cannot reopen the standard streams on /dev/null");
     }
     handlePushNotificationsAtLaunch(options);
+    NetworkActivityIndicator::init();
     loadSharingData();
+    // Not built yet: the news check (checkForNewsIfNeeded, and setWaitLongerAtStartup after a push launch).
+    platform::NotificationCenter::defaultCenter().addObserver(this, AppsGridNews::kGridHasBeenLoadedNotification,
+        [this](const platform::Notification&) { gridHasBeenLoaded(); });
+    AppsGridNews::sharedAppsGridNews()->startUpGridLoadSequence();
     if (platform::Application* application = platform::Application::shared())
         application->setStatusBarHidden(true);
+    m_reachObserver = std::make_unique<ReachabilityObserver>();
     platform::AnalyticsClient::shared().startSession(platform::Settings::shared(), platform::Screen::main().isTablet());
-    m_characterStatus = std::make_shared<TavStatus>();
+    // Gap: AppsGridOffers::updateInstalledAppsFromDeviceGrid comes first once the grid install offers exist.
+    PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>());
+    m_characterStatus = TavStatus::loadStatus();
+    m_characterStatus->processCompletedAppsGridOffers();
+    m_characterStatus->checkIfReceivedPushNotification();
 
     if (shouldResetSettings())
         resetAllSettings();
@@ -156,15 +170,46 @@ bool MimbletAppDelegate::handleOpenURL(const std::string&)
     return true;
 }
 
-void MimbletAppDelegate::didReceiveRemoteNotification(const platform::Value&) { m_didReceivePushNotification = true; }
+void MimbletAppDelegate::didReceiveRemoteNotification(const platform::Value&)
+{
+    m_didReceivePushNotification = true;
+    if (m_characterStatus)
+        m_characterStatus->checkIfReceivedPushNotification();
+}
+
+void MimbletAppDelegate::didRegisterForRemoteNotifications(const std::vector<uint8_t>& token)
+{
+    AppsGridNews::sharedAppsGridNews()->registerForPushWithProvider(token);
+}
 
 void MimbletAppDelegate::didFailToRegisterForRemoteNotifications(const std::string&) { }
+
+void MimbletAppDelegate::gridHasBeenLoaded()
+{
+    if (!m_gridHasBeenLoaded) {
+        if (auto* scene = dynamic_cast<TavrinViewController*>(m_viewController.get()))
+            scene->updateAppProviderOffers();
+        if (AppsGridNews::sharedAppsGridNews()->arePushNotificationsEnabled())
+            registerForPushNotifications();
+    }
+    m_gridHasBeenLoaded = true;
+}
+
+void MimbletAppDelegate::registerForPushNotifications()
+{
+    // Badge, sound and alert.
+    if (platform::Application* application = platform::Application::shared())
+        application->registerForRemoteNotificationTypes(7);
+}
 
 void MimbletAppDelegate::willTerminate()
 {
     // Once only: the will-terminate notification observed at launch must not save a second time.
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     saveSharingData();
+    // A delayed save still pending would be lost with the process.
+    if (m_characterStatus)
+        m_characterStatus->saveNewStatusNow();
     QzAnalitics::sharedQzAnalitics().logAppStats();
 }
 

@@ -2,8 +2,10 @@
 
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
+#include "Classes/Promo/AppsGridNewsDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Sharing/ShareMainViewDelegate.h"
+#include "Classes/Store/RewardsViewVisibility.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
@@ -27,6 +29,7 @@ class Timer;
 class Touch;
 class View;
 }
+class AppsGridNews;
 class RecordingAnimation;
 class ShareMainView;
 class SoundAnimation;
@@ -63,9 +66,11 @@ class TouchS;
 class MimbletViewController : public platform::ViewController,
                               public SoundAnimationDelegate,
                               public SpeakHereControllerDelegate,
+                              public AppsGridNewsDelegate,
                               public platform::ActionSheetDelegate,
                               public platform::AlertViewDelegate,
-                              public ShareMainViewDelegate {
+                              public ShareMainViewDelegate,
+                              public RewardsViewVisibility {
 public:
     static constexpr double kPollInterval = 0.1;
     static constexpr double kResumeListeningDelay = 0.3;
@@ -127,11 +132,13 @@ public:
     void showAppsGrid();
     void cancelPendingGridAnimation();
     // The grid button's icon has arrived.
-    virtual void gridIconIsAvailable();
+    void gridIconIsAvailable() override;
 
     // The ad container.
     void initAds();
     void initAdsWithProviders(const std::vector<std::string>& providers);
+    // The ad order of a fresh configuration reaches the ad controller.
+    void refreshAdProvidersFromGrid();
     void removeAds();
     void showAds(bool show);
     // A full-screen ad opens (and the application resigns active): the scene stops.
@@ -140,7 +147,7 @@ public:
     void setBannerIsVisible(bool visible) { m_bannerIsVisible = visible; }
 
     // Reward bubbles show only over a visible scene.
-    bool isViewVisibleForRewards() const { return m_isViewControllerVisible; }
+    bool isViewVisibleForRewards() const override { return m_isViewControllerVisible; }
 
     // The application's notifications.
     void processNotificationBecameActive(const platform::Notification& notification);
@@ -414,6 +421,8 @@ private:
     platform::Rect adParentFrame() const;
 
     SceneLayout m_sceneLayout;
+    // The configuration holder this scene is the delegate of.
+    std::weak_ptr<AppsGridNews> m_gridNews;
     std::shared_ptr<platform::Button> m_recordVideoButton;
     std::shared_ptr<platform::Label> m_countDownLabel;
     std::shared_ptr<platform::View> m_adParentView;
@@ -537,8 +546,8 @@ protected:
     // Writes the character's pending answer into the recording when `animation` (current at the stop)
     // is the listening or the talk animation.
     virtual void processBufferedAnimationRecording(const std::shared_ptr<SoundAnimation>& animation);
-    // Whether an upload can reach the network now.
-    virtual bool hasInternetReachability() const { return true; }
+    // Whether an upload can reach the network now (the app delegate's reachability observer).
+    virtual bool hasInternetReachability() const;
 
 private:
     // The sheet's own delayed calls are keyed apart from the scene's, so that a pause (which cancels

@@ -11,6 +11,7 @@
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Promo/ReachabilityObserver.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/Sharing/ShareMainView.h"
@@ -333,6 +334,13 @@ void MimbletViewController::actionSheetClickedButtonAtIndex(platform::ActionShee
 {
     (void)sheet;
     didSelectActionSheetButton(index);
+}
+
+bool MimbletViewController::hasInternetReachability() const
+{
+    MimbletAppDelegate* app = MimbletAppDelegate::shared();
+    ReachabilityObserver* observer = app ? app->reachObserver() : nullptr;
+    return observer && observer->hasInternetReachability();
 }
 
 void MimbletViewController::shareVideoOnline(int32_t shareType)
