@@ -138,6 +138,10 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
             RunLoop::main().runFor(ShareMainView::kHandOverDelay + 0.01);
             RunLoop::main().runPending();
             EXPECT_EQ(made->modalViewController(), nullptr);
+            // The screen was still sliding in when it closed; once that ends nothing holds it.
+            RunLoop::main().runFor(platform::ViewController::kModalDuration);
+            screen.reset();
+            EXPECT_FALSE(made->shareMainView());
         }
         EXPECT_TRUE(made->actionSheet()) << "the sheet is back";
         EXPECT_EQ(sheetTitles(), videoTitles());
