@@ -5,6 +5,7 @@
 #include "Classes/Promo/AppsGridNewsDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Sharing/ShareMainViewDelegate.h"
+#include "Classes/Sharing/ShareType.h"
 #include "Classes/Store/RewardsViewVisibility.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/UI/ActionSheet.h"
@@ -467,17 +468,7 @@ public:
     static constexpr double kOutsideTapGrace = 1.0;
     static constexpr int kNoInternetAlertTag = 33;
 
-    // What the share screen is asked to do.
-    enum ShareType : int32_t {
-        kShareVideoToYouTube = 1,
-        kShareVideoToFacebook = 2,
-        kShareVideoByMail = 3,
-        kShareVideoToLibrary = 4,
-        kShareImageToFacebook = 5,
-        kShareImageByMail = 6,
-        kShareImageToLibrary = 7,
-        kShareFacebookAfterLogin = 8,
-    };
+    using enum ShareType;
 
     // The record button's action: ends a replay, else stops a running recording, else starts one.
     virtual void toggleRecording();

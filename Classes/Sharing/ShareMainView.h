@@ -2,6 +2,7 @@
 
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/Sharing/ShareMainViewDelegate.h"
+#include "Classes/Sharing/ShareType.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewController.h"
 
@@ -33,17 +34,7 @@ class ShareMainView : public platform::ViewController,
                       public AnimRecordingDelegate,
                       public platform::AlertViewDelegate {
 public:
-    enum ShareType : int32_t {
-        kShareVideoToYouTube = 1,
-        kShareVideoToFacebook = 2,
-        kShareVideoByMail = 3,
-        kShareVideoToLibrary = 4,
-        kShareImageToFacebook = 5,
-        kShareImageByMail = 6,
-        kShareImageToLibrary = 7,
-        kShareFacebookAfterLogin = 8,
-        kShareYouTubeLinkToFacebook = 9,
-    };
+    using enum ShareType;
     // The tags of the alerts the screen and its flows show.
     enum AlertTag : int {
         kFacebookUploadFailedAlertTag = 1,
