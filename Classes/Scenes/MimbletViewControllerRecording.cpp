@@ -305,6 +305,12 @@ void MimbletViewController::showActionSheetIpadOnMainThread()
 void MimbletViewController::reshowActionSheet()
 {
     toggleAllControls(false);
+    // One sheet at a time: one still up (its choice made by code, not by a tap) goes quietly, or it would stay on
+    // screen, and alive, with nobody to close it.
+    if (std::shared_ptr<platform::ActionSheet> shown = m_actionSheet.lock()) {
+        shown->setDelegate(nullptr);
+        shown->dismissWithClickedButtonIndex(-1, false);
+    }
     bool tablet = isTablet();
     auto sheet = std::make_shared<platform::ActionSheet>("", this);
     auto add = [&](const char* title) { return sheet->addButtonWithTitle(platform::localized(title)); };
