@@ -7,6 +7,7 @@
 #include "Classes/Promo/ReachabilityObserver.h"
 #include "Classes/Promo/VellmarkNews.h"
 #include "Classes/Scenes/TavrinViewController.h"
+#include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/Store/TavPurchasePacks.h"
 #include "Classes/Store/AppsGridOffers.h"
@@ -17,6 +18,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Services/AnalyticsClient.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
@@ -68,6 +70,9 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
     m_characterStatus->processCompletedAppsGridOffers();
     m_characterStatus->checkIfReceivedPushNotification();
     connectOfferWall();
+
+    if (shouldResetSettings())
+        resetAllSettings();
 
     m_didStartViaOpenUrl = options.url.has_value();
     if (options.url)
@@ -124,6 +129,20 @@ void MimbletAppDelegate::loadSharingData()
 bool MimbletAppDelegate::saveSharingData()
 {
     return m_sharingSessionData && m_sharingSessionData->saveToFile(sharingFilePath());
+}
+
+bool MimbletAppDelegate::shouldResetSettings() const
+{
+    return platform::UserDefaults::standard().boolForKey(kClearLoginDataKey);
+}
+
+void MimbletAppDelegate::resetAllSettings()
+{
+    // A one-shot request: the logins go once, and the default goes back to NO.
+    ShareMainView::logoutFromAllSites();
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    defaults.setBool(false, kClearLoginDataKey);
+    defaults.synchronize();
 }
 
 void MimbletAppDelegate::handleUrl(const std::string& url)

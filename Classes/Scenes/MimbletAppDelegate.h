@@ -48,6 +48,9 @@ public:
     void loadSharingData();
     bool saveSharingData();
     void handleUrl(const std::string& url);
+    // The user default "clear_login_data": log out of the share sites at this launch.
+    bool shouldResetSettings() const;
+    void resetAllSettings();
     void initMainView();
     // The first grid load: the offer providers are updated and push notifications asked for.
     void gridHasBeenLoaded();

@@ -9,6 +9,8 @@
 #include "Classes/Promo/VellmarkNewsDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Store/RewardAchivementBubble.h"
+#include "Classes/Sharing/ShareMainViewDelegate.h"
+#include "Classes/Sharing/ShareType.h"
 #include "Classes/Store/RewardsViewVisibility.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/UI/ActionSheet.h"
@@ -36,6 +38,7 @@ class View;
 class AppsGridController;
 class AppsGridNews;
 class RecordingAnimation;
+class ShareMainView;
 class SoundAnimation;
 class SpeakHereController;
 class VellmarkAboutViewController;
@@ -76,6 +79,7 @@ class MimbletViewController : public platform::ViewController,
                               public VellmarkNewsDelegate,
                               public platform::ActionSheetDelegate,
                               public platform::AlertViewDelegate,
+                              public ShareMainViewDelegate,
                               public RewardsViewVisibility,
                               public RewardsBubbleParent,
                               public VellmarkAboutDelegate,
@@ -509,17 +513,7 @@ public:
     static constexpr double kOutsideTapGrace = 1.0;
     static constexpr int kNoInternetAlertTag = 33;
 
-    // What the share screen is asked to do.
-    enum ShareType : int32_t {
-        kShareVideoToYouTube = 1,
-        kShareVideoToFacebook = 2,
-        kShareVideoByMail = 3,
-        kShareVideoToLibrary = 4,
-        kShareImageToFacebook = 5,
-        kShareImageByMail = 6,
-        kShareImageToLibrary = 7,
-        kShareFacebookAfterLogin = 8,
-    };
+    using enum ShareType;
 
     // The record button's action: ends a replay, else stops a running recording, else starts one.
     virtual void toggleRecording();
@@ -547,19 +541,23 @@ public:
     virtual void stopAnimationReplay();
 
     // The share sheet. The tablet form may be asked for from any thread.
-    void showActionSheet();
-    void showActionSheetIpadOnMainThread();
+    void showActionSheet() override;
+    void showActionSheetIpadOnMainThread() override;
     void reshowActionSheet();
+    void dismissShownActionSheet();
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, int index) override;
     void didSelectActionSheetButton(int index);
     void logShareEvent(const std::string& item);
     void handleMissedActionSheetClick();
     void showNoInternetConnectionDialog();
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int index) override;
+    // Presents the share screen for the type (tablets: a form sheet).
     void shareVideo(int32_t shareType);
+    // The share screen on screen (null when none).
+    std::shared_ptr<ShareMainView> shareMainView() const { return m_shareMainView.lock(); }
 
     // The share screen has closed; the newsletter prompt (when due) and then the scene resumes.
-    virtual void shareMainViewDidClose();
+    void shareMainViewDidClose() override;
     void didCloseNewsletterSubscription() override;
     void resumeAfterShareView();
     // The social client's session callbacks.
@@ -567,7 +565,7 @@ public:
     void facebookDidNotLogin() { }
 
     // The image on screen, or the character at rest.
-    std::shared_ptr<platform::Image> getAnimationImage() const;
+    std::shared_ptr<platform::Image> getAnimationImage() const override;
     // Leaves the image choices and dismisses the controller (animated).
     void closeDeleteVideoView(platform::ViewController* controller);
 
@@ -607,6 +605,7 @@ private:
     double m_actionSheetLastClickTime = 0;
     std::weak_ptr<platform::ActionSheet> m_actionSheet;
     std::weak_ptr<platform::AlertView> m_noInternetAlert;
+    std::weak_ptr<ShareMainView> m_shareMainView;
     const char m_sheetCallsKey = 0;
     // ==== End of the recording controls ====
 };
