@@ -1,5 +1,6 @@
 #include "Classes/Scenes/MimbletAppDelegate.h"
 
+#include "AdMediation/AdViewController.h"
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Promo/AppsGridNews.h"
@@ -64,6 +65,7 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
     m_characterStatus = TavStatus::loadStatus();
     m_characterStatus->processCompletedAppsGridOffers();
     m_characterStatus->checkIfReceivedPushNotification();
+    AdViewController::initAds();
 
     m_didStartViaOpenUrl = options.url.has_value();
     if (options.url)
