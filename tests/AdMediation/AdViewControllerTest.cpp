@@ -125,10 +125,14 @@ TEST_F(AdViewControllerTest, TheDefaultOrderWalksOnThroughFailuresAndTimeOuts)
     EXPECT_EQ(askTimes(), (std::vector<double>{0, 2, 12, 12}));
     // The last one timed out at 22 s; the next pass starts 60 s later, from the head.
     runFor(59.5);
-    EXPECT_EQ(networks->asks.size(), 4u);
+    EXPECT_TRUE(controller->adProvidersQueue().empty());
     runFor(1);
-    EXPECT_EQ(networks->askedNetworks().back(), "iad");
-    EXPECT_DOUBLE_EQ(askTimes().back(), 82);
+    // The iAd banner, made already, waits for its own answer.
+    EXPECT_EQ(controller->currentAd().get(), &networks->view(AdNetwork::IAd));
+    EXPECT_EQ(controller->adProvidersQueue().size(), 3u);
+    networks->view(AdNetwork::IAd).fail();
+    EXPECT_EQ(networks->askedNetworks().back(), "inmobi");
+    EXPECT_DOUBLE_EQ(askTimes().back(), 82.5);
     EXPECT_TRUE(container->isHidden());
 }
 

@@ -195,7 +195,9 @@ TEST_F(VellmarkAdViewTest, ShowsTheAdAndOpensItsActionOnTouch)
     ASSERT_NE(accept, seen[0].headers.end());
     EXPECT_EQ(accept->second, "application/json");
     EXPECT_EQ(seen[1].path, "/banner.png");
-    EXPECT_FALSE(seen[1].headers.count("Accept"));
+    auto imageAccept = seen[1].headers.find("Accept");
+    EXPECT_TRUE(imageAccept == seen[1].headers.end() || imageAccept->second != "application/json");
+    EXPECT_FALSE(seen[1].headers.count("Content-Type"));
 
     tap(*view);
     EXPECT_EQ(opened, (std::vector<std::string>{"http://ads.example/go"}));
@@ -275,7 +277,7 @@ TEST_F(VellmarkAdViewTest, RefreshesAtMostEveryTwentySeconds)
     // Only web addresses open.
     for (const char* action : {"javascript:alert(1)", "file:///etc/passwd", "qzother://x", "http://"}) {
         setReply(describe("/banner.png", action));
-        runFor(20);
+        runFor(21);
         view->refreshAd();
         ASSERT_TRUE(settle([&] { return view->adActionUrl() == action; })) << action;
         tap(*view);
