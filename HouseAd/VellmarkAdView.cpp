@@ -160,15 +160,22 @@ void VellmarkAdView::getNewAdFromServer()
     send(url, true, m_requestId, &VellmarkAdView::gotNewAdFromServer);
 }
 
+bool VellmarkAdView::takeReply(AsyncHttpRequest& request)
+{
+    // A reply of an earlier fetch: a newer one is under way or done.
+    if (request.requestId() != m_requestId)
+        return false;
+    m_request.reset();
+    if (request.isHTTPSuccess())
+        return true;
+    adLoadFailedWithError(request.getErrorString());
+    return false;
+}
+
 void VellmarkAdView::gotNewAdFromServer(AsyncHttpRequest& request)
 {
-    if (request.requestId() != m_requestId)
+    if (!takeReply(request))
         return;
-    m_request.reset();
-    if (!request.isHTTPSuccess()) {
-        adLoadFailedWithError(request.getErrorString());
-        return;
-    }
     std::optional<AdDescription> ad = adFromDescription(request.getDataAsString().value_or(""));
     if (!ad) {
         adLoadFailedWithError(kMalformedJSON);
@@ -193,13 +200,8 @@ void VellmarkAdView::getNewAdImage(const std::string& imageUrl, int32_t requestI
 
 void VellmarkAdView::gotNewAdImage(AsyncHttpRequest& request)
 {
-    if (request.requestId() != m_requestId)
+    if (!takeReply(request))
         return;
-    m_request.reset();
-    if (!request.isHTTPSuccess()) {
-        adLoadFailedWithError(request.getErrorString());
-        return;
-    }
     std::shared_ptr<platform::Image> image = platform::Image::fromData(request.receivedData());
     if (!image) {
         adLoadFailedWithError(kMalformedImage);

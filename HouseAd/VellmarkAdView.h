@@ -96,6 +96,8 @@ private:
     void adLoadFailedWithError(const std::string& reason);
     // Sends a GET tagged with the request number; a send that cannot start is reported as a failure.
     void send(const std::string& url, bool json, int32_t requestId, void (VellmarkAdView::*handler)(AsyncHttpRequest&));
+    // Whether the reply is the latest fetch's and a success; a failure is reported.
+    bool takeReply(AsyncHttpRequest& request);
     bool openActionUrl(const std::string& url) const;
 
     AdProvider m_adProvider;
