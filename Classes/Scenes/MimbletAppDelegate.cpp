@@ -1,5 +1,6 @@
 #include "Classes/Scenes/MimbletAppDelegate.h"
 
+#include "AdMediation/AdViewController.h"
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Promo/AppsGridNews.h"
@@ -73,6 +74,7 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
 
     if (shouldResetSettings())
         resetAllSettings();
+    AdViewController::initAds();
 
     m_didStartViaOpenUrl = options.url.has_value();
     if (options.url)

@@ -1067,25 +1067,23 @@ platform::Rect MimbletViewController::adParentFrame() const
     return platform::Screen::main().isTablet() ? platform::Rect(10, 0, 748, 110) : platform::Rect(0, 0, 320, 50);
 }
 
-void MimbletViewController::initAds()
-{
-    initAdsWithProviders(AppsGridNews::sharedAppsGridNews()->adProvidersList().value_or(std::vector<std::string>{}));
-}
+void MimbletViewController::initAds() { initAdsWithProviders(AppsGridNews::sharedAppsGridNews()->adProvidersList()); }
 
-void MimbletViewController::initAdsWithProviders(const std::vector<std::string>& providers)
+void MimbletViewController::initAdsWithProviders(const std::optional<std::vector<std::string>>& providers)
 {
-    // Not built yet: the ad controller made with these providers (initWithDelegate:withAdProviders:).
-    (void)providers;
     removeAds();
+    m_adController = std::make_unique<AdViewController>(this, providers);
     m_adParentView = std::make_shared<platform::View>(adParentFrame());
     view()->addSubview(m_adParentView);
     m_adParentView->setOpaque(false);
     m_adParentView->setBackgroundColor(platform::Color::clear());
+    m_adController->setAdParentView(m_adParentView);
 }
 
 void MimbletViewController::refreshAdProvidersFromGrid()
 {
-    // Not built yet: the ad controller's setNewAdProviders with AppsGridNews::adProvidersList.
+    if (m_adController)
+        m_adController->setNewAdProviders(AppsGridNews::sharedAppsGridNews()->adProvidersList());
 }
 
 void MimbletViewController::removeAds()
@@ -1094,13 +1092,25 @@ void MimbletViewController::removeAds()
         m_adParentView->removeFromSuperview();
         m_adParentView.reset();
     }
+    if (m_adController) {
+        m_adController->setAdsPaused(true);
+        m_adController.reset();
+    }
     m_bannerIsVisible = false;
 }
 
 void MimbletViewController::showAds(bool show)
 {
-    // The banners come with the ad mediation; the container stays as it is.
-    (void)show;
+    if (!m_adController)
+        return;
+    setAdParentViewVisible(show);
+    m_adController->showAds(show);
+}
+
+void MimbletViewController::setAdParentViewVisible(bool visible)
+{
+    if (m_adController)
+        m_adController->setAdViewHiddenFlag(!visible);
 }
 
 void MimbletViewController::pauseForFullScreenAdDisplay()
@@ -1118,6 +1128,8 @@ bool MimbletViewController::isReplayPlaying() const { return m_recAnimation && !
 void MimbletViewController::processNotificationResignActive(const platform::Notification& notification)
 {
     (void)notification;
+    if (m_adController)
+        m_adController->appWillResignActive();
     // Only a replay that is playing is ended (into the share sheet).
     if (isReplayPlaying())
         stopAnimationReplay();
@@ -1133,6 +1145,8 @@ void MimbletViewController::processNotificationBecameActive(const platform::Noti
     m_didAppResignActive = false;
     if (!m_animationsPausedBeforeSleep)
         resumeAnimations();
+    if (m_adController)
+        m_adController->appWillBecameActive();
     AppsGridNews::sharedAppsGridNews()->resetUsageTimeStartTime();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/AboutView/VellmarkAboutDelegate.h"
+#include "AdMediation/AdViewController.h"
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
 #include "Classes/Newsletter/NewsletterControllerDelegate.h"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,7 +85,8 @@ class MimbletViewController : public platform::ViewController,
                               public RewardsViewVisibility,
                               public RewardsBubbleParent,
                               public VellmarkAboutDelegate,
-                              public NewsletterControllerDelegate {
+                              public NewsletterControllerDelegate,
+                              public AdViewControllerDelegate {
 public:
     static constexpr double kPollInterval = 0.1;
     static constexpr double kResumeListeningDelay = 0.3;
@@ -168,15 +171,17 @@ public:
     // The grid button's icon has arrived.
     void gridIconIsAvailable() override;
 
-    // The ad container.
+    // The ad container and the mediation behind it (none: the built-in order).
     void initAds();
-    void initAdsWithProviders(const std::vector<std::string>& providers);
+    void initAdsWithProviders(const std::optional<std::vector<std::string>>& providers);
     // The ad order of a fresh configuration reaches the ad controller.
     void refreshAdProvidersFromGrid();
     void removeAds();
     void showAds(bool show);
+    void setAdParentViewVisible(bool visible);
+    AdViewController* adController() const { return m_adController.get(); }
     // A full-screen ad opens (and the application resigns active): the scene stops.
-    void pauseForFullScreenAdDisplay();
+    void pauseForFullScreenAdDisplay() override;
     bool bannerIsVisible() const { return m_bannerIsVisible; }
     void setBannerIsVisible(bool visible) { m_bannerIsVisible = visible; }
 
@@ -260,7 +265,7 @@ public:
     void pauseAnimations() { pauseAnimations(true); }
     // `deactivate` also deactivates the audio session.
     virtual void pauseAnimations(bool deactivate);
-    void resumeAnimations();
+    void resumeAnimations() override;
 
     // What the animations ask of their owner.
     void animationDidFinish(SoundAnimation* animation) override;
@@ -472,6 +477,7 @@ private:
     std::shared_ptr<platform::Button> m_recordVideoButton;
     std::shared_ptr<platform::Label> m_countDownLabel;
     std::shared_ptr<platform::View> m_adParentView;
+    std::unique_ptr<AdViewController> m_adController;
     std::vector<std::string> m_recButtonAnimImages;
     std::vector<std::shared_ptr<TouchS>> m_touchesArray;
     double m_lastTouchStartTime = 0;

@@ -96,6 +96,49 @@ TEST_F(AppsGridAppTest, TheGridButtonShowsTheServersImage)
     EXPECT_EQ(count(log(), "AlertView:"), 0u) << log();
 }
 
+// The configuration names the house ad first: its banner slides into the top of the tablet's screen, in the
+// container at (20, 0, 728, 90).
+TEST_F(AppsGridAppTest, TheConfiguredHouseAdShowsItsBanner)
+{
+    std::vector<uint8_t> green(728 * 90 * 4, 255);
+    for (size_t p = 0; p < 728 * 90; ++p)
+        green[p * 4] = green[p * 4 + 2] = 0;
+    fs::path png = dir / "banner.png";
+    ASSERT_TRUE(platform::Image(728, 90, green).writePng(png.string()));
+    std::string pngBytes = platform::Files::readText(png.string()).value_or("");
+
+    LoopbackServer server;
+    std::string adUrl, bannerUrl; // known once the server has its port
+    std::atomic<int> adRequests = 0;
+    server.http.set_keep_alive_max_count(1);
+    server.http.Post("/rest/chumly/v1/iPad/", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"friendsList": [], "adProviderPriority": ["iad", "Vellmark:)" + adUrl + R"("]})",
+            "application/json");
+    });
+    server.http.Get("/House/Ad", [&](const httplib::Request& req, httplib::Response& res) {
+        adRequests += req.get_param_value("w") == "728" && req.get_param_value("h") == "90";
+        res.set_content(R"({"ad": [{"imageURL": ")" + bannerUrl + R"(", "actionURL": "http://ads.example/go"}]})",
+            "application/json");
+    });
+    server.http.Get("/banner.png", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pngBytes, "image/png");
+    });
+    ASSERT_GT(server.start(), 0);
+    adUrl = server.url("/House/Ad");
+    bannerUrl = server.url("/banner.png");
+    writeSettings(R"({"contentServerHost": ")" + server.url("") + R"("})");
+
+    fs::path shot = dir / "shot.png";
+    ASSERT_EQ(run(quietDevices() + "--quit-after 3 --screenshot '" + shot.string() + "'"), 0);
+    EXPECT_EQ(adRequests, 1);
+    std::shared_ptr<platform::Image> screen = platform::Image::fromFile(shot.string());
+    ASSERT_TRUE(screen);
+    for (auto [x, y] : {std::pair{20, 0}, std::pair{400, 45}, std::pair{747, 89}})
+        EXPECT_EQ(screen->pixelAt(x, y), 0x00FF00FFu) << x << "," << y;
+    EXPECT_NE(screen->pixelAt(10, 45), 0x00FF00FFu);
+    EXPECT_NE(screen->pixelAt(400, 91), 0x00FF00FFu);
+}
+
 // Without a host: one log line, no request, no cached grid, no dialog, no grid button.
 TEST_F(AppsGridAppTest, WithoutAHostNothingIsSent)
 {
