@@ -2,16 +2,20 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench deps build
+.PHONY: run test bench deps configure build
 
 deps:
 	@bash scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the app and its resources: the test programs wait for `make test`.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tavrin
 	./$(BUILD)/app/tavrin $(ARGS)
 
 test: build
