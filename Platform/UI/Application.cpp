@@ -101,6 +101,12 @@ bool Application::start(const Options& options, std::string& error)
     AudioEngine::start();
 
     m_screenshot = options.screenshot;
+    if (!options.pushToken.empty()) {
+        std::vector<uint8_t> token;
+        for (size_t i = 0; i + 1 < options.pushToken.size(); i += 2)
+            token.push_back(static_cast<uint8_t>(std::stoi(options.pushToken.substr(i, 2), nullptr, 16)));
+        m_deviceToken = std::move(token);
+    }
     m_window = std::make_shared<Window>(options.offscreen);
     // Offscreen there are no window events: the loop then sleeps on its own condition.
     if (!m_window->isOffscreen())
@@ -204,10 +210,23 @@ void Application::setIdleTimerDisabled(bool disabled)
 
 void Application::registerForRemoteNotificationTypes(int)
 {
-    RunLoop::main().post([this] {
-        if (m_delegate)
+    RunLoop::main().post([this, token = m_deviceToken] {
+        if (token)
+            receiveDeviceToken(*token);
+        else if (m_delegate)
             m_delegate->didFailToRegisterForRemoteNotifications("remote notifications are not available here");
     });
+}
+
+void Application::setRemoteNotificationDeviceToken(std::optional<std::vector<uint8_t>> token)
+{
+    m_deviceToken = std::move(token);
+}
+
+void Application::receiveDeviceToken(const std::vector<uint8_t>& token)
+{
+    if (m_delegate)
+        m_delegate->didRegisterForRemoteNotifications(token);
 }
 
 bool Application::openURL(const std::string& url) { return m_opener && m_opener->openURL(url); }

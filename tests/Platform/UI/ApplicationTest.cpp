@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +41,16 @@ public:
     void willTerminate() override { m_log.push_back("delegate.willTerminate"); }
     void didReceiveMemoryWarning() override { m_log.push_back("delegate.memoryWarning"); }
     void didFailToRegisterForRemoteNotifications(const std::string&) override { m_log.push_back("delegate.noPush"); }
+    void didRegisterForRemoteNotifications(const std::vector<uint8_t>& token) override
+    {
+        std::string hex;
+        for (uint8_t b : token) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        m_log.push_back("delegate.token " + hex);
+    }
     LaunchOptions launch;
 
 private:
@@ -121,6 +132,31 @@ TEST_F(ApplicationTest, PushLaunchCarriesAPayload)
     RunLoop::main().runPending();
     Log got = take();
     EXPECT_EQ(Log(got.end() - 2, got.end()), (Log{"delegate.push", "delegate.noPush"}));
+}
+
+TEST_F(ApplicationTest, ADeviceTokenReachesTheRegistrationCallbackOnTheNextTurn)
+{
+    options.pushToken = "00a1ff7e";
+    start();
+    take();
+    app->registerForRemoteNotificationTypes(7);
+    EXPECT_EQ(take(), Log{}); // as from a push service: not at once
+    RunLoop::main().runPending();
+    EXPECT_EQ(take(), (Log{"delegate.token 00a1ff7e"}));
+
+    app->setRemoteNotificationDeviceToken(std::nullopt);
+    app->registerForRemoteNotificationTypes(7);
+    RunLoop::main().runPending();
+    EXPECT_EQ(take(), (Log{"delegate.noPush"}));
+    app->receiveDeviceToken({0xde, 0xad});
+    EXPECT_EQ(take(), (Log{"delegate.token dead"}));
+
+    std::string error;
+    EXPECT_FALSE(Options::parse({"--push-token", "xyz1"}, error));
+    EXPECT_FALSE(Options::parse({"--push-token", "abc"}, error));
+    auto parsed = Options::parse({"--push-token", "ABcd01"}, error);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->pushToken, "ABcd01");
 }
 
 TEST_F(ApplicationTest, ResigningAndBecomingActivePostTheirNotificationsAfterTheDelegate)
