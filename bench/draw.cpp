@@ -2,7 +2,6 @@
 // change under the scene's buttons, and a blink that changes only the eyes, at tablet and phone-retina
 // size; offscreen (into memory) and through an SDL window surface on the dummy video driver (which adds
 // the copy into the window's pixel format). Prints JSON: real_time is milliseconds per update.
-#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Image.h"
@@ -10,12 +9,12 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Window.h"
+#include "tests/Platform/UI/ReferenceScene.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,50 +26,26 @@ namespace {
 using platform::Image;
 using platform::Rect;
 
-uint8_t byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
-
-// An opaque full-screen frame; `eyes` shades an eye-sized patch, `variant` changes every pixel.
+// An opaque full-screen frame (the reference scene's patterned picture); `eyes` shades an eye-sized patch.
 std::shared_ptr<Image> frame(int w, int h, int variant, bool eyes)
 {
-    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    auto picture = reference_scene::room(w, h, variant);
+    if (!eyes)
+        return picture;
+    // About the size of the character's eyes: a fifth of the width, a twentieth of the height.
+    std::vector<uint8_t> px = picture->pixels();
+    int ex = w * 2 / 5, ey = h / 5, ew = w / 5, eh = h / 20;
+    for (int y = ey; y < ey + eh; ++y)
+        for (int x = ex; x < ex + ew; ++x) {
             uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
-            p[0] = byte((x * 255 / w + variant * 40) % 256);
-            p[1] = byte(y * 255 / h);
-            p[2] = byte(((x / 8 + y / 8 + variant) % 2) * 60 + 100);
-            p[3] = 255;
+            p[0] = 170;
+            p[1] = 110;
+            p[2] = 60;
         }
-    if (eyes) {
-        // About the size of the character's eyes: a fifth of the width, a twentieth of the height.
-        int ex = w * 2 / 5, ey = h / 5, ew = w / 5, eh = h / 20;
-        for (int y = ey; y < ey + eh; ++y)
-            for (int x = ex; x < ex + ew; ++x) {
-                uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
-                p[0] = 170;
-                p[1] = 110;
-                p[2] = 60;
-            }
-    }
     return std::make_shared<Image>(w, h, std::move(px));
 }
 
-// A button picture with a soft translucent edge.
-std::shared_ptr<Image> badge(int side)
-{
-    std::vector<uint8_t> px(static_cast<size_t>(side) * side * 4);
-    double c = (side - 1) / 2.0;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            uint8_t* p = &px[(static_cast<size_t>(y) * side + x) * 4];
-            double d = std::hypot(x - c, y - c) / (side / 2.0);
-            p[0] = 220;
-            p[1] = byte(40 + x);
-            p[2] = 40;
-            p[3] = byte(d < 0.7 ? 255 : static_cast<int>((1.0 - d) / 0.3 * 255));
-        }
-    return std::make_shared<Image>(side, side, std::move(px));
-}
+std::shared_ptr<Image> badge(int side) { return reference_scene::badge(side, 220, 40, 40); }
 
 // The scene: the room, the animated frame over it, and the buttons and label on top.
 struct Scene {
