@@ -107,7 +107,10 @@ bool Application::start(const Options& options, std::string& error)
             token.push_back(static_cast<uint8_t>(std::stoi(options.pushToken.substr(i, 2), nullptr, 16)));
         m_deviceToken = std::move(token);
     }
+    // SDL keeps the screen awake by default; here only the idle-timer flag does.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     m_window = std::make_shared<Window>(options.offscreen);
+    setIdleTimerDisabled(m_idleTimerDisabled);
     // Offscreen there are no window events: the loop then sleeps on its own condition.
     if (!m_window->isOffscreen())
         m_pump = std::make_unique<EventPump>(*m_window, EventPump::Handlers{[this] { quit(); }, [this](bool focused) {

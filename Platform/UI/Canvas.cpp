@@ -310,13 +310,18 @@ void Canvas::fillRoundedRect(const Rect& rect, double radius, Color color)
     PixelSpan s = spanOf(rect);
     if (color.alpha <= 0 || s.isEmpty())
         return;
-    RoundedShape shape(rect, radius);
     int stride = maskStride(s.width());
-    auto mask = buildMask(
+    auto mask = roundedMask(s, stride, rect, radius);
+    paintThroughMask(s, mask.data(), stride, color);
+}
+
+std::vector<uint8_t> Canvas::roundedMask(const PixelSpan& s, int stride, const Rect& rect, double radius)
+{
+    RoundedShape shape(rect, radius);
+    return buildMask(
         s.x0, s.y0, s.width(), s.height(), stride,
         [&](Fixed px, Fixed py) { return shape.coverage(px, shape.rowOffset(py)); },
         [&](int y) { return shape.rowOffset(pixelCentre(y)) == 0; });
-    paintThroughMask(s, mask.data(), stride, color);
 }
 
 void Canvas::strokeRoundedRect(const Rect& rect, double radius, double lineWidth, Color color)

@@ -52,6 +52,22 @@ public:
 
     std::shared_ptr<Image> makeImage(double scale = 1.0) const;
 
+    // A rounded clip that works with any drawing: begin keeps the corner squares of `rect` (pixels) as
+    // they are, end puts those pixels back wherever they lie outside the rounded shape, blending by
+    // coverage along the curve (only inside the clip rectangle then in force). Drawing in between may not
+    // move outside `rect` (set a rectangular clip).
+    struct RoundedClip {
+        Rect rect;
+        double radius = 0;
+        struct Corner {
+            int x0, y0, x1, y1;
+            std::vector<uint8_t> pixels;
+        };
+        std::vector<Corner> corners;
+    };
+    RoundedClip beginRoundedClip(const Rect& rect, double radius) const;
+    void endRoundedClip(const RoundedClip& clip);
+
 private:
     struct PixelSpan {
         int x0, y0, x1, y1;
@@ -60,6 +76,8 @@ private:
         bool isEmpty() const { return x0 >= x1 || y0 >= y1; }
     };
     PixelSpan spanOf(const Rect& rect) const;
+    // The coverage (0..255) of the span's pixels by a rounded rectangle, `stride` bytes a row.
+    static std::vector<uint8_t> roundedMask(const PixelSpan& span, int stride, const Rect& rect, double radius);
     // Paints `color` through `mask` (span-sized, `stride` bytes a row) onto the span.
     void paintThroughMask(const PixelSpan& span, const uint8_t* mask, int stride, Color color);
     void attach();

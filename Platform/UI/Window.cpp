@@ -60,7 +60,7 @@ uint64_t fingerKey(SDL_TouchID touch, SDL_FingerID finger)
 }
 } // namespace
 
-Window::Window(bool offscreen) : View(Screen::main().bounds()), m_touchInput(*this)
+Window::Window(bool offscreen) : View(Screen::main().bounds()), m_touchInput(*this), m_keyInput(*this)
 {
     const Screen& screen = Screen::main();
     m_canvas = std::make_unique<Canvas>(screen.pixelWidth(), screen.pixelHeight());
@@ -289,6 +289,7 @@ void Window::handleEvent(const SDL_Event& event)
         break;
     }
     default:
+        m_keyInput.handleEvent(event);
         break;
     }
 }

@@ -6,6 +6,7 @@
 #include "Platform/UI/UrlOpener.h"
 #include "Platform/UI/Window.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -284,6 +285,19 @@ TEST_F(ApplicationTest, StoredValues)
     EXPECT_TRUE(app->isIdleTimerDisabled());
     app->setIdleTimerDisabled(false);
     EXPECT_FALSE(app->isIdleTimerDisabled());
+}
+
+TEST_F(ApplicationTest, IdleTimerFlagTurnsTheScreenSaverOffAndBackOn)
+{
+    start();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // Unlike SDL's default, the screen may sleep until the app asks otherwise.
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    app->setIdleTimerDisabled(true);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    app->setIdleTimerDisabled(false);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST(UrlOpenerTest, OnlyWebAddressesReachTheBrowserAndNeverThroughAShell)

@@ -86,6 +86,7 @@ TEST_F(CompositionTest, ChangesPresentWhereTheViewWasAndWhereItIs)
         // Makes the change on a parent (at 100,100, 200 x 200) holding `box` (at 10,10, 20 x 20).
         std::function<void(View& parent, View& box)> change;
         std::vector<Rect> presented;
+        bool roundedParent = false; // the parent clips to corners of radius 30
     };
     const std::vector<Case> cases = {
         {"a colour change", [](View&, View& box) { box.setBackgroundColor(Color::rgba8(0, 200, 0)); },
@@ -102,6 +103,8 @@ TEST_F(CompositionTest, ChangesPresentWhereTheViewWasAndWhereItIs)
             },
             {Rect(100, 100, 200, 200)}},
         {"half a point", [](View&, View& box) { box.setFrame(Rect(10.5, 10, 20, 20)); }, {Rect(110, 110, 21, 20)}},
+        {"a colour change in a rounded corner", [](View&, View& box) { box.setBackgroundColor(Color::white()); },
+            {Rect(110, 110, 20, 20)}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +114,10 @@ TEST_F(CompositionTest, ChangesPresentWhereTheViewWasAndWhereItIs)
         auto box = std::make_shared<View>(Rect(10, 10, 20, 20));
         box->setBackgroundColor(Color::rgba8(200, 0, 0));
         parent->addSubview(box);
+        if (c.roundedParent) {
+            parent->layer().setCornerRadius(30);
+            parent->setClipsToBounds(true);
+        }
         window->addSubview(parent);
         window->displayIfNeeded();
         c.change(*parent, *box);

@@ -9,26 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-// Whether two RGBA values (as pixelAt answers them) differ by at most `tolerance` in every component:
-// blending in 8-bit integer arithmetic may round a level away from the exact value.
-inline ::testing::AssertionResult rgbaNear(uint32_t actual, uint32_t expected, int tolerance = 1)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        int a = static_cast<int>((actual >> shift) & 0xff), e = static_cast<int>((expected >> shift) & 0xff);
-        if (std::abs(a - e) > tolerance) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%08x is not within %d of %08x", actual, tolerance, expected);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // An offscreen tablet window on the manual clock.
 class UiFixture : public ::testing::Test {
