@@ -352,6 +352,28 @@ void RunLoop::wakeUp()
     (m_waiter ? m_waiter : m_ownWaiter.get())->wake();
 }
 
+void RunLoop::beginExternalWork()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_externalWork;
+}
+
+void RunLoop::endExternalWork()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_externalWork > 0)
+            --m_externalWork;
+    }
+    wakeWaiter();
+}
+
+int RunLoop::externalWork() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_externalWork;
+}
+
 void RunLoop::stop()
 {
     {
@@ -380,6 +402,10 @@ void RunLoop::run()
             if (!m_posted.empty())
                 continue;
             deadline = m_entries.empty() ? -1.0 : m_entries.begin()->first.first;
+            // Virtual time stands still while work outside the loop is under way: its result comes first,
+            // so the loop sleeps until it is posted instead of jumping to the next due event.
+            if (Clock::isManual() && m_externalWork > 0)
+                deadline = -1.0;
         }
         if (deadline >= 0 && deadline <= Clock::monotonic())
             continue;
@@ -422,6 +448,20 @@ void RunLoop::stepUntil(double deadline, const std::function<bool()>* predicate)
         if (predicate && (*predicate)()) {
             met = true;
             break;
+        }
+        if (predicate && externalWork() > 0) {
+            // Waiting for a result: only what is due now runs, and the clock stands still meanwhile.
+            if (fireOneDue(Clock::monotonic()))
+                continue;
+            bool idle;
+            {
+                std::lock_guard lock(m_mutex);
+                idle = m_posted.empty() && m_externalWork > 0;
+            }
+            // The result's post and the end of the work both wake the waiter.
+            if (idle)
+                waiter().waitUntil(-1.0);
+            continue;
         }
         if (!fireOneDue(deadline))
             break;

@@ -4,13 +4,12 @@
 // inside a fresh folder. After a run the test process reads that home (the event log, saved files).
 
 #include "Platform/Foundation/Paths.h"
+#include "Support/AppProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 class AppRunFixture : public ::testing::Test {
@@ -36,9 +35,9 @@ protected:
     {
         std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --virtual-time --home '" + home.string()
             + "' " + arguments + " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
-        int status = std::system(command.c_str());
+        int code = apptest::runApp(command, dir / "sanitizer");
         platform::Paths::setHome(home.string());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code;
     }
 
     std::string outerHome;

@@ -1,9 +1,9 @@
 #include "Platform/Audio/WavReader.h"
 #include "Platform/Audio/WavWriter.h"
+#include "Support/AppProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -26,7 +26,7 @@ protected:
     {
         std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --home '" + (m_dir / "home").string() +
             "' " + arguments + " 2>/dev/null";
-        return std::system(command.c_str());
+        return apptest::runApp(command, m_dir / "sanitizer");
     }
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
