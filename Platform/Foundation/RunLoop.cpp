@@ -176,6 +176,7 @@ void RunLoop::post(Function fn)
             return;
         m_posted.push_back(std::move(fn));
     }
+    m_workCv.notify_all();
     wakeWaiter();
 }
 
@@ -365,6 +366,7 @@ void RunLoop::endExternalWork()
         if (m_externalWork > 0)
             --m_externalWork;
     }
+    m_workCv.notify_all();
     wakeWaiter();
 }
 
@@ -453,14 +455,10 @@ void RunLoop::stepUntil(double deadline, const std::function<bool()>* predicate)
             // Waiting for a result: only what is due now runs, and the clock stands still meanwhile.
             if (fireOneDue(Clock::monotonic()))
                 continue;
-            bool idle;
-            {
-                std::lock_guard lock(m_mutex);
-                idle = m_posted.empty() && m_externalWork > 0;
-            }
-            // The result's post and the end of the work both wake the waiter.
-            if (idle)
-                waiter().waitUntil(-1.0);
+            // A predicate can turn true without a post, so it is looked at again every few ms.
+            std::unique_lock lock(m_mutex);
+            if (m_posted.empty() && m_externalWork > 0)
+                m_workCv.wait_for(lock, std::chrono::milliseconds(5));
             continue;
         }
         if (!fireOneDue(deadline))

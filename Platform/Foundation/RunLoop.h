@@ -157,6 +157,8 @@ private:
     bool m_stopRequested = false;
     bool m_shutDown = false;
     int m_externalWork = 0;
+    // Signalled by posts and by the end of outside work, for waits that must not move a manual clock.
+    std::condition_variable m_workCv;
     std::thread::id m_owner;
     // The thread inside run() or runFor() now: it is not waiting, so it needs no waking.
     std::atomic<std::thread::id> m_runner{};
