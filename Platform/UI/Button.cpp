@@ -91,6 +91,16 @@ void Button::setImageCornerRadius(double radius)
     setNeedsDisplay();
 }
 
+Rect Button::drawingBounds() const
+{
+    // A centred image is shrunk to fit; under the other modes a filled image can reach past the bounds.
+    Rect own = bounds();
+    auto image = imageForState(state());
+    if (!image || contentMode() == ContentMode::Center)
+        return own;
+    return own.unionWith(contentRect(own, image->size()));
+}
+
 void Button::drawContent(Canvas& canvas, const DrawContext& context) const
 {
     unsigned s = state();

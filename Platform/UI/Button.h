@@ -42,6 +42,7 @@ public:
 
 protected:
     void drawContent(Canvas& canvas, const DrawContext& context) const override;
+    Rect drawingBounds() const override;
 
 private:
     template<typename T>
