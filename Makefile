@@ -7,16 +7,20 @@ TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 SANITIZED_FLAGS = $(CMAKE_FLAGS) -DTAVRIN_BUNDLE_FROM=$(abspath $(BUILD))
 
-.PHONY: run test bench deps build bundle test-asan test-tsan fuzz
+.PHONY: run test bench deps configure build bundle test-asan test-tsan fuzz
 
 deps:
 	@bash scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the app and its resources: the test programs wait for `make test`.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tavrin
 	./$(BUILD)/app/tavrin $(ARGS)
 
 test: build
@@ -27,8 +31,7 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 # The plain build's bundle (hand-written resources and generated art), which the sanitized builds share.
-bundle: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+bundle: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target resources
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, leaks included.

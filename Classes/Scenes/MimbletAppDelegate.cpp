@@ -1,19 +1,25 @@
 #include "Classes/Scenes/MimbletAppDelegate.h"
 
+#include "AdMediation/AdViewController.h"
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Promo/NetworkActivityIndicator.h"
 #include "Classes/Promo/ReachabilityObserver.h"
+#include "Classes/Promo/VellmarkNews.h"
 #include "Classes/Scenes/TavrinViewController.h"
+#include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/Store/TavPurchasePacks.h"
+#include "Classes/Store/AppsGridOffers.h"
 #include "Classes/Store/TavStatus.h"
+#include "Platform/Services/OfferWallClient.h"
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Services/AnalyticsClient.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
@@ -51,7 +57,7 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
     handlePushNotificationsAtLaunch(options);
     NetworkActivityIndicator::init();
     loadSharingData();
-    // Not built yet: the news check (checkForNewsIfNeeded, and setWaitLongerAtStartup after a push launch).
+    VellmarkNews::sharedNews()->checkForNewsIfNeeded(nullptr);
     platform::NotificationCenter::defaultCenter().addObserver(this, AppsGridNews::kGridHasBeenLoadedNotification,
         [this](const platform::Notification&) { gridHasBeenLoaded(); });
     AppsGridNews::sharedAppsGridNews()->startUpGridLoadSequence();
@@ -59,16 +65,22 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
         application->setStatusBarHidden(true);
     m_reachObserver = std::make_unique<ReachabilityObserver>();
     platform::AnalyticsClient::shared().startSession(platform::Settings::shared(), platform::Screen::main().isTablet());
-    // Gap: AppsGridOffers::updateInstalledAppsFromDeviceGrid comes first once the grid install offers exist.
+    AppsGridOffers::sharedOffers()->updateInstalledAppsFromDeviceGrid();
     PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>());
     m_characterStatus = TavStatus::loadStatus();
     m_characterStatus->processCompletedAppsGridOffers();
     m_characterStatus->checkIfReceivedPushNotification();
+    connectOfferWall();
+
+    if (shouldResetSettings())
+        resetAllSettings();
+    AdViewController::initAds();
 
     m_didStartViaOpenUrl = options.url.has_value();
     if (options.url)
         handleUrl(*options.url);
     initMainView();
+    VellmarkNews::sharedNews()->setDelegate(m_viewController.get());
     m_viewController->setDidStartViaOpenURL(m_didStartViaOpenUrl);
 
     if (platform::Application* application = platform::Application::shared())
@@ -100,6 +112,8 @@ void MimbletAppDelegate::handlePushNotificationsAtLaunch(const platform::LaunchO
     m_didReceivePushNotification = options.remoteNotification.has_value() || badge != 0;
     if (application)
         application->setApplicationIconBadgeNumber(0);
+    if (m_didReceivePushNotification)
+        VellmarkNews::sharedNews()->setWaitLongerAtStartup(true);
 }
 
 void MimbletAppDelegate::loadSharingData()
@@ -117,6 +131,20 @@ void MimbletAppDelegate::loadSharingData()
 bool MimbletAppDelegate::saveSharingData()
 {
     return m_sharingSessionData && m_sharingSessionData->saveToFile(sharingFilePath());
+}
+
+bool MimbletAppDelegate::shouldResetSettings() const
+{
+    return platform::UserDefaults::standard().boolForKey(kClearLoginDataKey);
+}
+
+void MimbletAppDelegate::resetAllSettings()
+{
+    // A one-shot request: the logins go once, and the default goes back to NO.
+    ShareMainView::logoutFromAllSites();
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    defaults.setBool(false, kClearLoginDataKey);
+    defaults.synchronize();
 }
 
 void MimbletAppDelegate::handleUrl(const std::string& url)
@@ -187,11 +215,28 @@ void MimbletAppDelegate::willTerminate()
 {
     // Once only: the will-terminate notification observed at launch must not save a second time.
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    saveSettings();
     saveSharingData();
     // A delayed save still pending would be lost with the process.
     if (m_characterStatus)
         m_characterStatus->saveNewStatusNow();
     QzAnalitics::sharedQzAnalitics().logAppStats();
+}
+
+void MimbletAppDelegate::connectOfferWall()
+{
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::OfferWallClient::kConnectSuccess, [this](const platform::Notification&) { tjcConnectSuccess(); });
+    center.addObserver(this, platform::OfferWallClient::kConnectFailed, [this](const platform::Notification&) { tjcConnectFail(); });
+    const char* key = platform::Screen::main().isTablet() ? kOfferWallAppIdTabletSetting : kOfferWallAppIdPhoneSetting;
+    platform::OfferWallClient::shared().connect(platform::Settings::shared().string(key));
+}
+
+void MimbletAppDelegate::saveSettings()
+{
+    std::shared_ptr<AppsGridOffers> offers = AppsGridOffers::sharedOffers();
+    if (offers->didChange())
+        offers->saveInstalledApps();
 }
 
 void MimbletAppDelegate::didReceiveMemoryWarning() { SoundAnimation::clearStaticContent(); }

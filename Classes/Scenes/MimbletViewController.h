@@ -1,11 +1,17 @@
 #pragma once
 
 #include "Classes/AboutView/VellmarkAboutDelegate.h"
+#include "AdMediation/AdViewController.h"
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
 #include "Classes/Newsletter/NewsletterControllerDelegate.h"
+#include "Classes/Promo/AppsGridControllerDelegate.h"
 #include "Classes/Promo/AppsGridNewsDelegate.h"
+#include "Classes/Promo/VellmarkNewsDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
+#include "Classes/Store/RewardAchivementBubble.h"
+#include "Classes/Sharing/ShareMainViewDelegate.h"
+#include "Classes/Sharing/ShareType.h"
 #include "Classes/Store/RewardsViewVisibility.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/UI/ActionSheet.h"
@@ -16,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,8 +37,10 @@ class Timer;
 class Touch;
 class View;
 }
+class AppsGridController;
 class AppsGridNews;
 class RecordingAnimation;
+class ShareMainView;
 class SoundAnimation;
 class SpeakHereController;
 class VellmarkAboutViewController;
@@ -48,9 +57,9 @@ class TouchS;
 //
 // Make a scene with `create<Scene>()`, which runs its initialisation (`initCharacterController`) once
 // the object is whole. Its view is built in two steps: `loadView` makes the scene's fixed controls and
-// `viewDidLoad` loads the character, and then (at once after a launch by URL or a view unload, else from
-// the delayed `showAppsGrid`) `initViews` makes the animation view, the record button and, the first
-// time, the voice controller, and starts the cycle.
+// `viewDidLoad` loads the character, and then (at once after a launch by URL or a view unload, else when
+// the pending news splash or the apps grid closes, or at once when the grid has too few apps) `initViews`
+// makes the animation view, the record button and, the first time, the voice controller, and starts the cycle.
 //
 // Every finger on the character is followed as a `TouchS`: one that stays still for 0.2 s, or lifts
 // first, is a tap (`processCharacterTouchWithPoint`); one that moves is a drag, reported while it moves
@@ -68,11 +77,16 @@ class MimbletViewController : public platform::ViewController,
                               public SoundAnimationDelegate,
                               public SpeakHereControllerDelegate,
                               public AppsGridNewsDelegate,
+                              public AppsGridControllerDelegate,
+                              public VellmarkNewsDelegate,
                               public platform::ActionSheetDelegate,
                               public platform::AlertViewDelegate,
+                              public ShareMainViewDelegate,
                               public RewardsViewVisibility,
+                              public RewardsBubbleParent,
                               public VellmarkAboutDelegate,
-                              public NewsletterControllerDelegate {
+                              public NewsletterControllerDelegate,
+                              public AdViewControllerDelegate {
 public:
     static constexpr double kPollInterval = 0.1;
     static constexpr double kResumeListeningDelay = 0.3;
@@ -148,26 +162,39 @@ public:
     void setAboutView(std::shared_ptr<platform::View> view) { m_aboutView = std::move(view); }
     const std::shared_ptr<platform::View>& aboutTextView() const { return m_aboutTextView; }
     void setAboutTextView(std::shared_ptr<platform::View> view) { m_aboutTextView = std::move(view); }
-    // The apps grid; without grid entries the views are built at once.
+    // The apps grid; with fewer than two entries the views are built at once.
     void showAppsGrid();
+    void appGridDidClose() override;
     void cancelPendingGridAnimation();
+    // The apps grid while it is shown.
+    const std::shared_ptr<AppsGridController>& gridViewController() const { return m_gridViewController; }
     // The grid button's icon has arrived.
     void gridIconIsAvailable() override;
 
-    // The ad container.
+    // The ad container and the mediation behind it (none: the built-in order).
     void initAds();
-    void initAdsWithProviders(const std::vector<std::string>& providers);
+    void initAdsWithProviders(const std::optional<std::vector<std::string>>& providers);
     // The ad order of a fresh configuration reaches the ad controller.
     void refreshAdProvidersFromGrid();
     void removeAds();
     void showAds(bool show);
+    void setAdParentViewVisible(bool visible);
+    AdViewController* adController() const { return m_adController.get(); }
     // A full-screen ad opens (and the application resigns active): the scene stops.
-    void pauseForFullScreenAdDisplay();
+    void pauseForFullScreenAdDisplay() override;
     bool bannerIsVisible() const { return m_bannerIsVisible; }
     void setBannerIsVisible(bool visible) { m_bannerIsVisible = visible; }
 
+    // The news splash: a fresh one is shown over the scene (closing the apps grid first); its close builds
+    // the views and resumes the scene. Replies read on the check's thread need nothing here.
+    void VellmarkNewsNewSplashScreenReady() override;
+    void VellmarkNewsDidClose() override;
+    void VellmarkNewsUpdate(const platform::Value*) override { }
+
     // Reward bubbles show only over a visible scene.
     bool isViewVisibleForRewards() const override { return m_isViewControllerVisible; }
+    // A rewards bubble has gone: the push that brought its pack is answered.
+    void didHideRewardsBubble() override;
 
     // The application's notifications.
     void processNotificationBecameActive(const platform::Notification& notification);
@@ -238,7 +265,7 @@ public:
     void pauseAnimations() { pauseAnimations(true); }
     // `deactivate` also deactivates the audio session.
     virtual void pauseAnimations(bool deactivate);
-    void resumeAnimations();
+    void resumeAnimations() override;
 
     // What the animations ask of their owner.
     void animationDidFinish(SoundAnimation* animation) override;
@@ -446,9 +473,11 @@ private:
     SceneLayout m_sceneLayout;
     // The configuration holder this scene is the delegate of.
     std::weak_ptr<AppsGridNews> m_gridNews;
+    std::shared_ptr<AppsGridController> m_gridViewController;
     std::shared_ptr<platform::Button> m_recordVideoButton;
     std::shared_ptr<platform::Label> m_countDownLabel;
     std::shared_ptr<platform::View> m_adParentView;
+    std::unique_ptr<AdViewController> m_adController;
     std::vector<std::string> m_recButtonAnimImages;
     std::vector<std::shared_ptr<TouchS>> m_touchesArray;
     double m_lastTouchStartTime = 0;
@@ -490,17 +519,7 @@ public:
     static constexpr double kOutsideTapGrace = 1.0;
     static constexpr int kNoInternetAlertTag = 33;
 
-    // What the share screen is asked to do.
-    enum ShareType : int32_t {
-        kShareVideoToYouTube = 1,
-        kShareVideoToFacebook = 2,
-        kShareVideoByMail = 3,
-        kShareVideoToLibrary = 4,
-        kShareImageToFacebook = 5,
-        kShareImageByMail = 6,
-        kShareImageToLibrary = 7,
-        kShareFacebookAfterLogin = 8,
-    };
+    using enum ShareType;
 
     // The record button's action: ends a replay, else stops a running recording, else starts one.
     virtual void toggleRecording();
@@ -528,19 +547,23 @@ public:
     virtual void stopAnimationReplay();
 
     // The share sheet. The tablet form may be asked for from any thread.
-    void showActionSheet();
-    void showActionSheetIpadOnMainThread();
+    void showActionSheet() override;
+    void showActionSheetIpadOnMainThread() override;
     void reshowActionSheet();
+    void dismissShownActionSheet();
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, int index) override;
     void didSelectActionSheetButton(int index);
     void logShareEvent(const std::string& item);
     void handleMissedActionSheetClick();
     void showNoInternetConnectionDialog();
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int index) override;
+    // Presents the share screen for the type (tablets: a form sheet).
     void shareVideo(int32_t shareType);
+    // The share screen on screen (null when none).
+    std::shared_ptr<ShareMainView> shareMainView() const { return m_shareMainView.lock(); }
 
     // The share screen has closed; the newsletter prompt (when due) and then the scene resumes.
-    virtual void shareMainViewDidClose();
+    void shareMainViewDidClose() override;
     void didCloseNewsletterSubscription() override;
     void resumeAfterShareView();
     // The social client's session callbacks.
@@ -548,7 +571,7 @@ public:
     void facebookDidNotLogin() { }
 
     // The image on screen, or the character at rest.
-    std::shared_ptr<platform::Image> getAnimationImage() const;
+    std::shared_ptr<platform::Image> getAnimationImage() const override;
     // Leaves the image choices and dismisses the controller (animated).
     void closeDeleteVideoView(platform::ViewController* controller);
 
@@ -588,6 +611,7 @@ private:
     double m_actionSheetLastClickTime = 0;
     std::weak_ptr<platform::ActionSheet> m_actionSheet;
     std::weak_ptr<platform::AlertView> m_noInternetAlert;
+    std::weak_ptr<ShareMainView> m_shareMainView;
     const char m_sheetCallsKey = 0;
     // ==== End of the recording controls ====
 };

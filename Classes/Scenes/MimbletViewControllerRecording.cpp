@@ -15,6 +15,7 @@
 #include "Classes/Promo/ReachabilityObserver.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Sharing/AnimRecording.h"
+#include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/fft/SoundProcessing.h"
 #include "Platform/Foundation/Clock.h"
@@ -302,15 +303,21 @@ void MimbletViewController::showActionSheetIpadOnMainThread()
     });
 }
 
-void MimbletViewController::reshowActionSheet()
+void MimbletViewController::dismissShownActionSheet()
 {
-    toggleAllControls(false);
-    // One sheet at a time: one still up (its choice made by code, not by a tap) goes quietly, or it would stay on
-    // screen, and alive, with nobody to close it.
+    // A sheet still up (its choice made by code, not by a tap) goes quietly, or it would stay on screen, and
+    // alive, with nobody to close it.
     if (std::shared_ptr<platform::ActionSheet> shown = m_actionSheet.lock()) {
         shown->setDelegate(nullptr);
         shown->dismissWithClickedButtonIndex(-1, false);
     }
+}
+
+void MimbletViewController::reshowActionSheet()
+{
+    toggleAllControls(false);
+    // One sheet at a time.
+    dismissShownActionSheet();
     bool tablet = isTablet();
     auto sheet = std::make_shared<platform::ActionSheet>("", this);
     auto add = [&](const char* title) { return sheet->addButtonWithTitle(platform::localized(title)); };
@@ -462,10 +469,25 @@ void MimbletViewController::alertViewClickedButtonAtIndex(platform::AlertView& a
 void MimbletViewController::shareVideo(int32_t shareType)
 {
     pauseAnimations();
-    // There is no share screen to present yet: the choice comes back to the sheet, as the screen's own
-    // way back would, so that the scene is never left paused behind nothing.
-    platform::log("MimbletViewController: share type %d has no share screen to open\n", int(shareType));
-    showActionSheet();
+    dismissShownActionSheet();
+    // Not built yet: the social client, which the screen shares with the scene.
+    auto screen = std::make_shared<ShareMainView>();
+    screen->setShareType(shareType);
+    screen->setDelegate(this);
+    m_shareMainView = screen;
+    if (isTablet()) {
+        MimbletAppDelegate* app = MimbletAppDelegate::shared();
+        screen->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+        presentModalViewController(screen, !(app && app->isSingleSignOnStart()));
+    } else {
+        presentModalViewController(screen, false);
+    }
+    if (modalViewController() != screen.get()) {
+        // Not shown (another screen is up, or there is no window): the scene is not left paused behind nothing.
+        platform::log("MimbletViewController: the share screen could not be shown; back to the sheet\n");
+        screen->setDelegate(nullptr);
+        showActionSheet();
+    }
 }
 
 // ---- Back to the scene
@@ -530,4 +552,7 @@ void MimbletViewController::forgetRecordingControls()
     if (std::shared_ptr<platform::AlertView> alert = m_noInternetAlert.lock())
         if (alert->delegate() == this)
             alert->setDelegate(nullptr);
+    if (std::shared_ptr<ShareMainView> screen = m_shareMainView.lock())
+        if (screen->delegate() == this)
+            screen->setDelegate(nullptr);
 }

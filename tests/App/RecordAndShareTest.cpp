@@ -1,4 +1,5 @@
-// The whole app: a performance recorded with the record button ends in the share sheet.
+// The whole app: a performance recorded with the record button ends in the share sheet, and a choice there
+// turns it into a video behind the converting screen.
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Paths.h"
@@ -34,14 +35,10 @@ Rgb pixel(const platform::Image& image, int x, int y)
 class RecordAndShareTest : public AppRunFixture {
 protected:
     RecordAndShareTest() : AppRunFixture("record-share-test") { }
-};
 
-// Record at 2 s, stop at 8 s: the screenshot shows the sheet (its panel in the middle of the screen,
-// the record button hidden), and the recording's duration was logged.
-TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
-{
+    // A quiet room for a microphone, as dir/quiet.wav.
+    void writeQuietRoom()
     {
-        // A quiet room for a microphone.
         std::vector<int16_t> quiet(11025 * 12, 0);
         std::unique_ptr<platform::WavWriter> writer;
         ASSERT_EQ(platform::WavWriter::create((dir / "quiet.wav").string(),
@@ -50,14 +47,25 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
         writer->append(quiet.data(), quiet.size() * sizeof(int16_t));
         writer->finish();
     }
+    int runScript(const std::string& script, int quitAfter)
+    {
+        std::ofstream((dir / "script.txt").string()) << script;
+        return run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
+            + (dir / "script.txt").string() + "' --quit-after " + std::to_string(quitAfter));
+    }
+};
+
+// Record at 2 s, stop at 8 s: the screenshot shows the sheet (its panel in the middle of the screen,
+// the record button hidden), and the recording's duration was logged.
+TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
+{
+    writeQuietRoom();
     // The record button's centre on a tablet.
-    std::ofstream((dir / "script.txt").string())
-        << "at 2 tap 60 160\n"
-        << "at 5 screenshot " << (dir / "recording.png").string() << "\n"
-        << "at 8 tap 60 160\n"
-        << "at 9 screenshot " << (dir / "sheet.png").string() << "\n";
-    ASSERT_EQ(run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
-                  + (dir / "script.txt").string() + "' --quit-after 10"),
+    ASSERT_EQ(runScript("at 2 tap 60 160\n"
+                        "at 5 screenshot " + (dir / "recording.png").string() + "\n"
+                        "at 8 tap 60 160\n"
+                        "at 9 screenshot " + (dir / "sheet.png").string() + "\n",
+                  10),
         0);
 
     std::vector<LoggedEvent> events = readEventLog();
@@ -86,6 +94,58 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
     Rgb hidden = pixel(*sheet, 60, 145);
     EXPECT_GT(dot.r, dot.g + 60) << "the button blinks red while recording";
     EXPECT_LT(std::abs(hidden.r - hidden.g), 60) << "no red dot under the sheet";
+}
+
+// "Save to Photos" on the sheet: the share screen slides in with its converting view while the video is
+// written (the run's clock waits for it), and the video stays in Documents/AR. Saving to the photo library
+// itself is not there yet, so the sheet comes back.
+TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndWritesTheVideo)
+{
+    writeQuietRoom();
+    // "Save to Photos" is the sheet's second button on a tablet.
+    ASSERT_EQ(runScript("at 2 tap 60 160\n"
+                        "at 8 tap 60 160\n"
+                        "at 9 tap 384 434\n"
+                        "at 9.29 screenshot " + (dir / "converting.png").string() + "\n"
+                        "at 9.6 screenshot " + (dir / "back.png").string() + "\n",
+                  10),
+        0);
+
+    std::vector<LoggedEvent> events = readEventLog();
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuClicked", { { "video", "library" } } }),
+        events.end());
+    fs::path video = home / "Documents" / "AR" / "AR_Video.mp4";
+    ASSERT_TRUE(fs::exists(video));
+    EXPECT_GT(fs::file_size(video), 1000u);
+
+    std::shared_ptr<platform::Image> converting = platform::Image::fromFile((dir / "converting.png").string());
+    std::shared_ptr<platform::Image> back = platform::Image::fromFile((dir / "back.png").string());
+    ASSERT_TRUE(converting);
+    ASSERT_TRUE(back);
+    // The sheet's white button is gone under the dimmed scene, and comes back after the hand-over.
+    Rgb button = pixel(*converting, 384, 434);
+    EXPECT_LT(button.r + button.g + button.b, 3 * 200);
+    Rgb again = pixel(*back, 384, 434);
+    EXPECT_GT(again.r + again.g + again.b, 3 * 230);
+    // Wherever the sliding screen is: a full progress bar, and white text a little above it.
+    int barRow = -1;
+    for (int y = 0; y < converting->pixelHeight() && barRow < 0; ++y) {
+        int blue = 0;
+        for (int x = 0; x < converting->pixelWidth(); ++x) {
+            Rgb p = pixel(*converting, x, y);
+            blue += p.b > 200 && p.r < 60 && p.g > 90 && p.g < 150;
+        }
+        if (blue > 300)
+            barRow = y;
+    }
+    ASSERT_GE(barRow, 0) << "no progress bar on screen";
+    int white = 0;
+    for (int y = std::max(0, barRow - 70); y < barRow - 20; ++y)
+        for (int x = 200; x < 568; ++x) {
+            Rgb p = pixel(*converting, x, y);
+            white += p.r > 230 && p.g > 230 && p.b > 230;
+        }
+    EXPECT_GT(white, 200) << "the \"Converting video...\" label";
 }
 
 } // namespace

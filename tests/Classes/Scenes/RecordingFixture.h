@@ -8,6 +8,7 @@
 #include "Support/EventLog.h"
 
 #include "Classes/Engine/RecordingAnimation.h"
+#include "Classes/Sharing/ShareMainView.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
@@ -63,6 +64,12 @@ protected:
 
     void TearDown() override
     {
+        // A share screen's conversion ends here, not in a later test.
+        if (std::shared_ptr<ShareMainView> screen = made ? made->shareMainView() : nullptr) {
+            RunLoop::main().runUntil([&screen] { return !screen->isConverting(); }, 120);
+            screen->setDelegate(nullptr);
+            screen->cancelModalDialog();
+        }
         while (std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert())
             alert->dismissWithClickedButtonIndex(0, false);
         if (made && made->actionSheet())

@@ -53,7 +53,9 @@ TEST(SceneLayout, BrokenLayouts)
     SceneLayout partial = SceneLayout::fromFile(write("partial.json",
         R"({"zones": {"head": [1, 2, 3, 4], "stomach": [1, 2, 3], "leftArm": [1, "x", 3, 4], "rightArm": [0, 0, -1, 5]},
             "buttons": {"eat": {"frame": [5, 6, 7, 8], "image": "btnEat-60.png"}, "lab": {"image": "btnLab-60.png"},
-                        "burp": {"frame": [1, 1, 2, 2]}}})"));
+                        "burp": {"frame": [1, 1, 2, 2]}, "form/shareButton": {"frame": [1, 1, 9, 4], "title": "Share"}},
+            "images": {"logo": {"frame": [0, 0, 8, 8], "image": "logo.png"}, "badge": {"image": "badge.png"}},
+            "screen": [540, 620]})"));
     EXPECT_EQ(partial.zone("head"), platform::Rect(1, 2, 3, 4));
     EXPECT_FALSE(partial.zone("stomach"));
     EXPECT_FALSE(partial.zone("leftArm"));
@@ -64,6 +66,13 @@ TEST(SceneLayout, BrokenLayouts)
     EXPECT_FALSE(partial.button("lab"));
     ASSERT_TRUE(partial.button("burp"));
     EXPECT_EQ(partial.button("burp")->image, "");
+    ASSERT_TRUE(partial.button("form/shareButton"));
+    EXPECT_EQ(partial.button("form/shareButton")->title, "Share");
+    ASSERT_TRUE(partial.image("logo"));
+    EXPECT_EQ(partial.image("logo")->image, "logo.png");
+    EXPECT_FALSE(partial.image("badge"));
+    EXPECT_EQ(partial.screenSize(), (platform::Size { 540, 620 }));
+    EXPECT_FALSE(SceneLayout::fromFile(write("odd-screen.json", R"({"zones": {}, "screen": [540]})")).screenSize());
 
     EXPECT_TRUE(SceneLayout::fromFile(write("garbage.json", "{ not json")).isEmpty());
     EXPECT_TRUE(SceneLayout::fromFile(write("list.json", "[1, 2]")).isEmpty());

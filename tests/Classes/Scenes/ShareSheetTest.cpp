@@ -2,6 +2,7 @@
 
 #include "Classes/Newsletter/NewsletterController.h"
 #include "Classes/Promo/AppsGridNews.h"
+#include "Classes/Sharing/ShareMainView.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Settings.h"
@@ -81,27 +82,33 @@ TEST_F(ShareSheetTest, TheSheetsButtonsPerDeviceKind)
     }
 }
 
-// Each choice logs its item under "video" (or "image") before anything else. Until a share screen
-// exists the sharing choices come back to the sheet; uploads need the network.
-TEST_F(ShareSheetTest, ChoicesLogTheirItemAndComeBackToTheSheet)
+// Each choice logs its item under "video" (or "image") before anything else and opens the share screen
+// of its type (a form sheet on tablets); uploads need the network. Until the flows exist the screen leads
+// back to the sheet once the video is written.
+TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
 {
     recordIntoTheSheet();
+    // The video is there already: each screen's conversion answers at once.
+    AnimRecording& recording = AnimRecording::sharedRecording();
+    platform::Files::createFolder(AnimRecording::documentsPathAR());
+    ASSERT_TRUE(platform::Files::writeAtomically(recording.videoRecordingPath(), std::string("video")));
+    recording.setIsVideoProcessed(true);
     struct Row {
         const char* title;
         const char* item;
         bool online;
-        bool alert;
+        int32_t type; // 0: the no-network alert
     };
     const Row rows[] = {
-        { "Save to Photos", "library", true, false },
-        { "Send via E-Mail", "email", true, false },
-        { "Upload to Facebook", "facebook", true, false },
-        { "Upload to YouTube", "youtube", true, false },
-        { "Upload to Facebook", "facebook", false, true },
-        { "Upload to YouTube", "youtube", false, true },
+        { "Save to Photos", "library", true, 4 },
+        { "Send via E-Mail", "email", true, 3 },
+        { "Upload to Facebook", "facebook", true, 2 },
+        { "Upload to YouTube", "youtube", true, 1 },
+        { "Upload to Facebook", "facebook", false, 0 },
+        { "Upload to YouTube", "youtube", false, 0 },
     };
     for (const Row& row : rows) {
-        if (!AnimRecording::sharedRecording().isFFmpegVideo() && std::string(row.title) == "Save to Photos")
+        if (!recording.isFFmpegVideo() && std::string(row.title) == "Save to Photos")
             continue;
         SCOPED_TRACE(std::string(row.title) + (row.online ? " online" : " offline"));
         made->reachable = row.online;
@@ -111,8 +118,9 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndComeBackToTheSheet)
         ASSERT_EQ(clicks.size(), before + 1);
         EXPECT_EQ(clicks.back().args, (Args { { "video", row.item } }));
         EXPECT_TRUE(made->animationsPaused());
-        if (row.alert) {
-            EXPECT_FALSE(made->actionSheet());
+        EXPECT_FALSE(made->actionSheet());
+        if (row.type == 0) {
+            EXPECT_FALSE(made->shareMainView());
             std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
             ASSERT_TRUE(alert);
             EXPECT_EQ(alert->tag(), 33);
@@ -125,17 +133,36 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndComeBackToTheSheet)
                 ->sendActionsForControlEvent(platform::ControlEvent::TouchUpInside);
             EXPECT_FALSE(made->actionSheet());
             RunLoop::main().runFor(0.01);
+        } else {
+            std::shared_ptr<ShareMainView> screen = made->shareMainView();
+            ASSERT_TRUE(screen);
+            EXPECT_EQ(screen->shareType(), row.type);
+            EXPECT_EQ(screen->delegate(), made.get());
+            EXPECT_EQ(made->modalViewController(), screen.get());
+            EXPECT_EQ(screen->modalPresentationStyle(), platform::ModalPresentationStyle::FormSheet);
+            ASSERT_TRUE(RunLoop::main().runUntil([&screen] { return !screen->isConverting(); }, 60));
+            RunLoop::main().runFor(ShareMainView::kHandOverDelay + 0.01);
+            RunLoop::main().runPending();
+            EXPECT_EQ(made->modalViewController(), nullptr);
+            // The screen was still sliding in when it closed; once that ends nothing holds it.
+            RunLoop::main().runFor(platform::ViewController::kModalDuration);
+            screen.reset();
+            EXPECT_FALSE(made->shareMainView());
         }
         EXPECT_TRUE(made->actionSheet()) << "the sheet is back";
         EXPECT_EQ(sheetTitles(), videoTitles());
     }
     EXPECT_EQ(made->closes, 0);
+    EXPECT_TRUE(platform::Files::exists(recording.videoRecordingPath())) << "the video stays for the next choice";
 
     // Without "Save to Photos" the later indices still mean what they mean with it.
     size_t before = newEvents("ShareMenuClicked").size();
+    made->actionSheet()->dismissWithClickedButtonIndex(-1, false);
     made->didSelectActionSheetButton(1);
     EXPECT_EQ(newEvents("ShareMenuClicked").at(before).args,
-        (Args { { "video", AnimRecording::sharedRecording().isFFmpegVideo() ? "library" : "email" } }));
+        (Args { { "video", recording.isFFmpegVideo() ? "library" : "email" } }));
+    EXPECT_EQ(made->shareMainView()->shareType(), recording.isFFmpegVideo() ? 4 : 3);
+    made->shareMainView()->cancelModalDialog();
     made->didSelectActionSheetButton(7);
     EXPECT_EQ(newEvents("ShareMenuClicked").size(), before + 1) << "a missed button logs nothing";
 }
@@ -159,10 +186,19 @@ TEST_F(ShareSheetTest, CloseResumesTheSceneAfterATenthOfASecond)
     // The image choices, as after a social sign-in: "Close" there leads back the same way.
     made->setActionSheetImageMode(true);
     made->showActionSheet();
-    const std::pair<int, const char*> items[] = { { 0, "library" }, { 1, "facebook" }, { 2, "email" } };
-    for (auto [index, item] : items) {
-        made->didSelectActionSheetButton(index);
-        EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args { { "image", item } }));
+    struct ImageChoice {
+        int index;
+        const char* item;
+        int32_t type;
+    };
+    const ImageChoice choices[] = { { 0, "library", 7 }, { 1, "facebook", 5 }, { 2, "email", 6 } };
+    for (const ImageChoice& choice : choices) {
+        made->didSelectActionSheetButton(choice.index);
+        EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args { { "image", choice.item } }));
+        // An image screen only shows its backdrop.
+        ASSERT_TRUE(made->shareMainView());
+        EXPECT_EQ(made->shareMainView()->shareType(), choice.type);
+        made->shareMainView()->cancelModalDialog();
     }
     made->reachable = false;
     made->didSelectActionSheetButton(1);
@@ -262,15 +298,22 @@ TEST_F(ShareSheetTest, APauseDoesNotCancelTheSheetsContinuations)
     EXPECT_TRUE(resumed());
 }
 
-// A choice made by code, not by a tap, brings the sheet back as a new one: the one before goes, rather than staying
-// on screen, and alive, with nobody left to close it.
+// A choice made by code, not by a tap, opens the share screen and takes the sheet away, rather than leaving it on
+// screen, and alive, with nobody left to close it; the sheet the screen brings back is the only one.
 TEST_F(ShareSheetTest, AChoiceMadeByCodeLeavesOneSheet)
 {
     recordIntoTheSheet();
     std::weak_ptr<platform::ActionSheet> first = made->actionSheet();
-    made->didSelectActionSheetButton(2); // no share screen yet: the sheet comes back
-    ASSERT_TRUE(made->actionSheet());
+    made->didSelectActionSheetButton(2);
+    ASSERT_TRUE(made->shareMainView());
     EXPECT_TRUE(first.expired());
+    EXPECT_FALSE(made->actionSheet());
+
+    std::weak_ptr<platform::ActionSheet> second = (made->showActionSheet(), made->actionSheet());
+    ASSERT_FALSE(second.expired());
+    made->showActionSheet();
+    EXPECT_TRUE(second.expired());
+    EXPECT_TRUE(made->actionSheet());
 }
 
 // The share screen asks for the sheet again from any thread on tablets; a scene that has gone by
@@ -306,7 +349,8 @@ TEST_F(ShareSheetTest, TheBackdropTheSignInReturnAndTheHelpers)
     made->facebookDidLogin();
     EXPECT_FALSE(made->actionSheetImageMode());
     EXPECT_TRUE(made->animationsPaused());
-    EXPECT_EQ(sheetTitles(), videoTitles());
+    ASSERT_TRUE(made->shareMainView());
+    EXPECT_EQ(made->shareMainView()->shareType(), ShareMainView::kShareFacebookAfterLogin);
     made->facebookDidNotLogin();
 
     made->setActionSheetImageMode(true);

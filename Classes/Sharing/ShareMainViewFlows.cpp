@@ -1,0 +1,56 @@
+// The flows of the share types, where the share screen hands over after the conversion and where its
+// alerts lead. Not built yet: the video-site and social uploads, the mail and photo-library flows and the
+// rate-the-app dialog each replace their steps here. Until then a step that would show a flow is logged
+// and goes back to the share sheet (the video stays for another choice), so the user is never left on an
+// empty screen.
+#include "Classes/Sharing/ShareMainView.h"
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/RunLoop.h"
+
+void ShareMainView::flowNotBuilt(const char* step)
+{
+    platform::log("ShareMainView: %s is not built yet; back to the share sheet\n", step);
+    // On the next turn: a step may run while the screen is still being presented.
+    platform::RunLoop::main().cancelPrevious(this, "flowNotBuilt");
+    platform::RunLoop::main().performAfter(this, "flowNotBuilt", 0, [this] { closeShareMainViewWithActionSheetBackOn(); });
+}
+
+// Type 1 after the conversion: the upload form.
+void ShareMainView::showYouTubeUpload() { flowNotBuilt("the video-site upload form"); }
+
+// Type 2 after the conversion: the social login, then the comment form.
+void ShareMainView::showFacebookUpload() { flowNotBuilt("the social upload"); }
+
+// Type 4 after the conversion.
+void ShareMainView::saveToPhotos() { flowNotBuilt("saving to the photo library"); }
+
+// Type 3 (and any type without a flow of its own) after the conversion.
+void ShareMainView::showSendMailWithAttachment() { flowNotBuilt("the video mail"); }
+
+// Type 9: the link of the uploaded video posted to the social feed.
+void ShareMainView::facebookStreamPublish() { flowNotBuilt("posting the link to the social feed"); }
+
+// Tags 1 and 2, "Retry".
+void ShareMainView::facebookCheckUserVideoLimit() { flowNotBuilt("the social upload-limit check"); }
+
+// Tag 6, "Retry", 0.2 s after the logout.
+void ShareMainView::facebookLogin() { flowNotBuilt("the social login"); }
+
+// Tag 6: the social progress view goes (there is none yet).
+void ShareMainView::hideFacebookBackground() { }
+
+// Tag 6, "Retry": the social session is logged out (there is no social client yet).
+void ShareMainView::facebookLogout() { }
+
+// Tag 7, "YES": the page's like link (there is no social client yet).
+void ShareMainView::openFacebookLikeLink() { platform::log("ShareMainView: the like link is not built yet\n"); }
+
+// The rate dialog is never due until it exists.
+bool ShareMainView::hasUserRatedApplication() { return true; }
+
+void ShareMainView::showUserApplicationRateDialog() { }
+
+void ShareMainView::userWasAskedToRateApplication(bool willRate) { (void)willRate; }
+
+void ShareMainView::openReviewPage() { platform::log("ShareMainView: the store's review page is not built yet\n"); }

@@ -1,0 +1,547 @@
+// The share screen over a short recording, presented by a stand-in scene in an offscreen window, with the
+// app's delegate holding the sharing record: loading, the conversion on its own thread, the step 0.3 s
+// after it, the two ways out, the alert handler and the return from the social sign-on.
+#include "VideoWritingFixture.h"
+
+#include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Sharing/ConvertingVideoView.h"
+#include "Classes/Sharing/ShareMainView.h"
+#include "Classes/Sharing/SharingSessionData.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/ProgressView.h"
+#include "Platform/UI/Window.h"
+#include "Support/EventLog.h"
+#include "Support/MediaProbe.h"
+#include "Support/TemporaryHome.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using platform::Clock;
+using platform::Files;
+using platform::RunLoop;
+using Args = std::map<std::string, std::string>;
+
+// The scene that opens the screen: it counts what the screen asks of it.
+class StandInScene : public platform::ViewController, public ShareMainViewDelegate {
+public:
+    int closes = 0;
+    int sheets = 0;
+    int tabletSheets = 0;
+    std::shared_ptr<platform::Image> frame;
+
+    void shareMainViewDidClose() override { closes += 1; }
+    void showActionSheet() override { sheets += 1; }
+    void showActionSheetIpadOnMainThread() override { tabletSheets += 1; }
+    std::shared_ptr<platform::Image> getAnimationImage() const override { return frame; }
+};
+
+// The screen with its flows' steps noted. The steps the conversion hands over to may still run the
+// screen's own (until the flows exist: back to the sheet).
+class ObservedScreen : public ShareMainView {
+public:
+    using ShareMainView::ShareMainView;
+
+    std::vector<std::string> steps;
+    bool runFlows = true;
+    bool rateDue = false;
+
+    void showYouTubeUpload() override { step("upload form", [this] { ShareMainView::showYouTubeUpload(); }); }
+    void showFacebookUpload() override { step("social upload", [this] { ShareMainView::showFacebookUpload(); }); }
+    void saveToPhotos() override { step("photo library", [this] { ShareMainView::saveToPhotos(); }); }
+    void showSendMailWithAttachment() override { step("video mail", [this] { ShareMainView::showSendMailWithAttachment(); }); }
+    void facebookStreamPublish() override { step("publish link", [this] { ShareMainView::facebookStreamPublish(); }); }
+    void facebookCheckUserVideoLimit() override { step("limit check", [this] { ShareMainView::facebookCheckUserVideoLimit(); }); }
+    void facebookLogin() override { step("login", [this] { ShareMainView::facebookLogin(); }); }
+    void hideFacebookBackground() override { steps.push_back("hide progress"); }
+    void facebookLogout() override { steps.push_back("logout"); }
+    void openFacebookLikeLink() override { steps.push_back("like link"); }
+    bool hasUserRatedApplication() override { return !rateDue; }
+    void showUserApplicationRateDialog() override { steps.push_back("rate dialog"); }
+    void userWasAskedToRateApplication(bool willRate) override { steps.push_back(willRate ? "asked: yes" : "asked: no"); }
+    void openReviewPage() override { steps.push_back("review page"); }
+
+private:
+    // The screen's own step, called past the override.
+    void step(const char* name, const std::function<void()>& own)
+    {
+        steps.push_back(name);
+        if (runFlows)
+            own();
+    }
+};
+
+class ShareMainViewTest : public VideoWritingTest {
+protected:
+    void SetUp() override
+    {
+        VideoWritingTest::SetUp();
+        app = std::make_unique<platform::Application>();
+        auto made = std::make_unique<MimbletAppDelegate>(false);
+        appDelegate = made.get();
+        app->setDelegate(std::move(made));
+        appDelegate->loadSharingData();
+        eventsBefore = readEventLog().size();
+    }
+    void TearDown() override
+    {
+        if (screen)
+            RunLoop::main().runUntil([this] { return !screen->isConverting(); }, 120);
+        while (std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert())
+            alert->dismissWithClickedButtonIndex(0, false);
+        RunLoop::main().runPending();
+        screen.reset();
+        scene.reset();
+        window.reset();
+        app.reset();
+        VideoWritingTest::TearDown();
+    }
+
+    // A recording of 0.9 s, which the recorder rounds up to two seconds: twenty frames of a small JPEG.
+    void recordShortly(bool mp4)
+    {
+        recording = makeRecording(mp4);
+        std::string frame = writeFrame("clip/F.jpg", platform::Color::rgba8(40, 160, 90));
+        recording->startRecording();
+        std::vector<int16_t> sound = ramp(11025);
+        recording->addAudio(sound.data(), int32_t(sound.size()));
+        for (int i = 0; i < 9; ++i) {
+            recording->addImage(frame);
+            Clock::advance(0.1);
+        }
+        recording->stopRecording();
+        ASSERT_EQ(recording->imagePaths().size(), 20u);
+    }
+
+    // A window of the device kind with the scene in it.
+    void showScene(const char* device)
+    {
+        platform::Screen::configure(device);
+        window = std::make_shared<platform::Window>(true);
+        window->makeKeyAndVisible();
+        scene = std::make_shared<StandInScene>();
+        window->addSubview(scene->view());
+    }
+
+    // The screen of that type presented as the scene presents it.
+    void open(int32_t type)
+    {
+        screen = std::make_shared<ObservedScreen>(*recording);
+        screen->setShareType(type);
+        screen->setDelegate(scene.get());
+        if (platform::Screen::main().isTablet())
+            screen->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+        scene->presentModalViewController(screen, false);
+        ASSERT_EQ(scene->modalViewController(), screen.get());
+    }
+
+    // Waits for the conversion thread's answer, which takes no virtual time.
+    void awaitConversion()
+    {
+        double before = Clock::monotonic();
+        ASSERT_TRUE(RunLoop::main().runUntil([this] { return !screen->isConverting(); }, 120));
+        EXPECT_EQ(Clock::monotonic(), before);
+    }
+
+    bool converting() const
+    {
+        return screen->convertingVideoView()->superview() == screen->view().get();
+    }
+    SharingSessionData& record() const { return *appDelegate->sharingSessionData(); }
+    bool idleTimerDisabled() const { return app->isIdleTimerDisabled(); }
+    int sheetsAsked() const { return scene->sheets + scene->tabletSheets; }
+
+    std::vector<LoggedEvent> newEvents() const
+    {
+        std::vector<LoggedEvent> all = readEventLog();
+        return std::vector<LoggedEvent>(all.begin() + std::ptrdiff_t(std::min(eventsBefore, all.size())), all.end());
+    }
+
+    static void tapAlertButton(int index)
+    {
+        std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
+        ASSERT_TRUE(alert);
+        alert->buttonViewAtIndex(index)->sendActionsForControlEvent(platform::ControlEvent::TouchUpInside);
+    }
+
+    TemporaryHome home { "share-screen-test" };
+    std::unique_ptr<platform::Application> app;
+    MimbletAppDelegate* appDelegate = nullptr;
+    std::unique_ptr<AnimRecording> recording;
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<StandInScene> scene;
+    std::shared_ptr<ObservedScreen> screen;
+    size_t eventsBefore = 0;
+};
+
+// Each video type converts a real recording (MP4, and AVI without an AAC encoder) while the progress view
+// shows, and 0.3 s after the conversion hands over to its flow; until the flows exist they lead back to the
+// sheet, and the video stays for the next choice.
+TEST_F(ShareMainViewTest, EachVideoTypeConvertsAndHandsOverToItsFlow)
+{
+    struct Row {
+        const char* device;
+        int32_t type;
+        const char* step;
+    };
+    const Row rows[] = {
+        { "tablet", 1, "upload form" },
+        { "phone", 2, "social upload" },
+        { "tablet", 3, "video mail" },
+        { "phone", 4, "photo library" },
+    };
+    for (bool mp4 : { true, false }) {
+        SCOPED_TRACE(mp4 ? "MP4" : "AVI");
+        recordShortly(mp4);
+        bool first = true;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.device) + " type " + std::to_string(row.type));
+            showScene(row.device);
+            const bool tablet = std::string(row.device) == "tablet";
+            if (!tablet) {
+                std::vector<uint8_t> pixels(640 * 960 * 4, 200);
+                scene->frame = std::make_shared<platform::Image>(640, 960, std::move(pixels));
+            }
+            open(row.type);
+
+            // Loading: the record takes the type, the backdrop fits the device, the progress view shows.
+            EXPECT_EQ(record().shareType(), row.type);
+            EXPECT_FALSE(record().isSingleSignOnActive());
+            if (tablet) {
+                EXPECT_TRUE(screen->view()->isOpaque());
+                EXPECT_EQ(screen->view()->backgroundColor(), platform::Color::black());
+                EXPECT_EQ(screen->view()->frame().size, (platform::Size { 540, 620 }));
+            } else {
+                std::shared_ptr<platform::Image> backdrop = screen->backgroundImage()->image();
+                ASSERT_TRUE(backdrop);
+                EXPECT_EQ(backdrop->size(), (platform::Size { 320, 480 })) << "640 x 960 pixels at scale 2";
+                EXPECT_TRUE(screen->backgroundImage()->clipsToBounds());
+            }
+            EXPECT_TRUE(converting());
+            EXPECT_EQ(screen->convertingVideoView()->labelConvertingVideo()->text(), "Converting video...");
+            EXPECT_TRUE(idleTimerDisabled());
+            EXPECT_TRUE(screen->isConverting());
+
+            awaitConversion();
+            if (first) {
+                // Later choices find the video written and report no progress.
+                if (mp4) {
+                    EXPECT_FLOAT_EQ(screen->convertingVideoView()->progressViewConvert()->progress(), 1.0f);
+                }
+                ProbedFile video = probeMedia(recording->videoRecordingPath());
+                ASSERT_TRUE(video.opened);
+                ASSERT_EQ(video.streams.size(), 2u);
+                EXPECT_EQ(video.streams[0].codec, mp4 ? "mpeg4" : "mjpeg");
+                EXPECT_EQ(video.streams[0].packets, 20);
+                EXPECT_EQ(video.streams[1].codec, mp4 ? "aac" : "pcm_s16le");
+                first = false;
+            }
+            RunLoop::main().runFor(0.29);
+            EXPECT_TRUE(screen->steps.empty());
+            EXPECT_TRUE(converting());
+            RunLoop::main().runFor(0.02);
+            EXPECT_EQ(screen->steps, std::vector<std::string> { row.step });
+            EXPECT_FALSE(converting());
+            EXPECT_FALSE(idleTimerDisabled());
+            EXPECT_EQ(record().videoPath(), recording->videoRecordingPath());
+
+            RunLoop::main().runPending();
+            EXPECT_EQ(tablet ? scene->tabletSheets : scene->sheets, 1) << "back to the sheet";
+            EXPECT_EQ(sheetsAsked(), 1);
+            EXPECT_EQ(scene->modalViewController(), nullptr);
+            EXPECT_EQ(scene->closes, 0);
+            EXPECT_TRUE(Files::exists(recording->videoRecordingPath())) << "the video stays";
+        }
+    }
+}
+
+// A conversion that fails shows the tag-16 alert and nothing is shared; its button leads back to the sheet.
+TEST_F(ShareMainViewTest, AFailedConversionAlertsAndGoesBackToTheSheet)
+{
+    for (bool mp4 : { true, false }) {
+        SCOPED_TRACE(mp4 ? "MP4" : "AVI");
+        recordShortly(mp4);
+        ASSERT_TRUE(Files::remove(platform::Paths::home() + "/frames/clip/F.jpg"));
+        showScene("tablet");
+        open(ShareMainView::kShareVideoToLibrary);
+        awaitConversion();
+        RunLoop::main().runFor(0.3);
+        std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->tag(), 16);
+        EXPECT_EQ(alert->title(), "Video converting failed");
+        EXPECT_EQ(alert->message(), "Please ensure you have enough space left on the device to make a video (20MB+).");
+        EXPECT_EQ(alert->numberOfButtons(), 1);
+        EXPECT_EQ(alert->buttonTitleAtIndex(0), "OK");
+        EXPECT_TRUE(screen->steps.empty());
+        EXPECT_FALSE(Files::exists(recording->videoRecordingPath()));
+        EXPECT_FALSE(idleTimerDisabled());
+
+        tapAlertButton(0);
+        EXPECT_EQ(scene->tabletSheets, 1);
+        EXPECT_EQ(scene->modalViewController(), nullptr);
+        EXPECT_EQ(scene->closes, 0);
+        EXPECT_TRUE(screen->steps.empty());
+    }
+}
+
+// Closing for good deletes the video's work files and tells the scene; the way back to the sheet keeps them.
+TEST_F(ShareMainViewTest, CloseDeletesTheWorkFilesTheWayBackKeepsThem)
+{
+    recordShortly(true);
+    showScene("phone");
+    open(ShareMainView::kShareVideoByMail);
+    screen->runFlows = false;
+    awaitConversion();
+    RunLoop::main().runFor(0.3);
+    ASSERT_EQ(screen->steps, std::vector<std::string> { "video mail" });
+
+    screen->closeShareMainViewWithActionSheetBackOn();
+    EXPECT_EQ(scene->sheets, 1);
+    EXPECT_EQ(scene->modalViewController(), nullptr);
+    EXPECT_TRUE(Files::exists(recording->videoRecordingPath()));
+
+    // Another choice uses the same video without writing it again.
+    open(ShareMainView::kShareVideoByMail);
+    screen->runFlows = false;
+    awaitConversion();
+    RunLoop::main().runFor(0.3);
+    EXPECT_EQ(screen->steps, std::vector<std::string> { "video mail" });
+    screen->closeModalDialog();
+    EXPECT_EQ(scene->closes, 1);
+    EXPECT_EQ(scene->sheets, 1);
+    EXPECT_EQ(scene->modalViewController(), nullptr);
+    EXPECT_FALSE(Files::exists(AnimRecording::documentsPathAR()));
+}
+
+// Every tag the screen's flows use, dismissed with either button: what the screen does next, where it goes
+// (closed, back to the sheet, or staying) and what it logs.
+TEST_F(ShareMainViewTest, TheAlertHandlerActsOnEachTag)
+{
+    recordShortly(true);
+    showScene("tablet");
+    struct Row {
+        int tag;
+        int button;
+        int32_t type;
+        bool rateDue;
+        std::vector<std::string> steps;
+        enum { Stay, Sheet, Close } then;
+        Args event;
+    };
+    const Args none;
+    const std::vector<Row> rows = {
+        { 1, 0, 2, false, {}, Row::Close, none },
+        { 1, 1, 2, false, { "limit check" }, Row::Stay, none },
+        { 2, 0, 2, false, {}, Row::Close, none },
+        { 2, 1, 2, false, { "limit check" }, Row::Stay, none },
+        { 6, 0, 9, false, { "hide progress" }, Row::Sheet, none },
+        { 6, 1, 9, false, { "hide progress", "logout", "login" }, Row::Stay, none },
+        { 7, 0, 2, false, {}, Row::Stay, { { "userWillLike", "no" } } },
+        { 7, 1, 2, false, { "like link" }, Row::Stay, { { "userWillLike", "yes" } } },
+        { 8, 0, 3, false, {}, Row::Sheet, none },
+        { 9, 0, 3, false, {}, Row::Sheet, none },
+        { 9, 0, 1, false, {}, Row::Stay, none },
+        { 9, 0, 1, true, { "rate dialog" }, Row::Stay, none },
+        { 10, 0, 3, true, { "rate dialog" }, Row::Stay, none },
+        { 10, 0, 2, false, {}, Row::Stay, none },
+        { 11, 0, 3, false, {}, Row::Sheet, none },
+        { 12, 0, 3, false, { "asked: no" }, Row::Sheet, { { "userWillRate", "no" } } },
+        { 12, 1, 4, false, { "asked: yes", "review page" }, Row::Sheet, { { "userWillRate", "yes" } } },
+        { 12, 1, 1, false, { "asked: yes", "review page" }, Row::Stay, { { "userWillRate", "yes" } } },
+        { 12, 0, 9, false, { "asked: no" }, Row::Stay, { { "userWillRate", "no" } } },
+        { 14, 0, 4, false, {}, Row::Sheet, none },
+        { 15, 0, 4, false, {}, Row::Sheet, none },
+        { 15, 0, 4, true, { "rate dialog" }, Row::Stay, none },
+        { 16, 0, 4, false, {}, Row::Sheet, none },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("tag " + std::to_string(row.tag) + " button " + std::to_string(row.button) + " type "
+            + std::to_string(row.type) + (row.rateDue ? " (rating due)" : ""));
+        Files::createFolder(AnimRecording::documentsPathAR());
+        ASSERT_TRUE(Files::writeAtomically(recording->videoRecordingPath(), std::string("video")));
+        auto shown = std::make_shared<ObservedScreen>(*recording);
+        shown->setShareType(row.type);
+        shown->setDelegate(scene.get());
+        shown->runFlows = false;
+        shown->rateDue = row.rateDue;
+        scene->closes = scene->tabletSheets = 0;
+        eventsBefore = readEventLog().size();
+        auto alert = std::make_shared<platform::AlertView>("", "", nullptr, "Cancel", std::vector<std::string> { "Retry" });
+        alert->setTag(row.tag);
+
+        shown->alertViewDidDismissWithButtonIndex(*alert, row.button);
+        RunLoop::main().runFor(0.19);
+        if (row.tag == 6 && row.button == 1) {
+            EXPECT_EQ(shown->steps.back(), "logout") << "the login comes 0.2 s later";
+        }
+        RunLoop::main().runFor(0.02);
+
+        EXPECT_EQ(shown->steps, row.steps);
+        EXPECT_EQ(scene->closes, row.then == Row::Close ? 1 : 0);
+        EXPECT_EQ(scene->tabletSheets, row.then == Row::Sheet ? 1 : 0);
+        EXPECT_EQ(Files::exists(recording->videoRecordingPath()), row.then != Row::Close);
+        std::vector<LoggedEvent> events = newEvents();
+        if (row.event.empty()) {
+            EXPECT_TRUE(events.empty());
+        } else {
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].event, row.tag == 7 ? "FacebookLike" : "RateAppOnAppStore");
+            EXPECT_EQ(events[0].args, row.event);
+        }
+    }
+
+    // A phone asks for its sheet on the main thread.
+    showScene("phone");
+    auto shown = std::make_shared<ObservedScreen>(*recording);
+    shown->setShareType(4);
+    shown->setDelegate(scene.get());
+    auto alert = std::make_shared<platform::AlertView>("", "", nullptr, "OK");
+    alert->setTag(14);
+    shown->alertViewDidDismissWithButtonIndex(*alert, 0);
+    EXPECT_EQ(scene->sheets, 1);
+    EXPECT_EQ(scene->tabletSheets, 0);
+
+    // A completed share is logged with its target, as a video or (image types) an image.
+    shown->logSharedEvent("library");
+    shown->setShareType(ShareMainView::kShareImageByMail);
+    shown->logSharedEvent("email");
+    std::vector<LoggedEvent> events = newEvents();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], (LoggedEvent { 0, "ShareMenuCompleted", { { "video", "library" } } }));
+    EXPECT_EQ(events.back(), (LoggedEvent { 0, "ShareMenuCompleted", { { "image", "email" } } }));
+}
+
+// After the social sign-on a type-8 screen goes on as the saved type with the saved fields and the video
+// written before, without converting again; a video that has gone by then is the conversion-failed alert.
+// A saved link post (type 9) publishes at once on phones and 0.5 s later on tablets, without a conversion.
+TEST_F(ShareMainViewTest, TheSignOnReturnResumesFromTheSharingRecord)
+{
+    recordShortly(true);
+    std::string earlier = platform::Paths::documentsPath("earlier/AR_Video.mp4");
+    Files::createFolder(platform::Paths::documentsPath("earlier"));
+    ASSERT_TRUE(Files::writeAtomically(earlier, std::string("the video written before")));
+    record().setShareType(ShareMainView::kShareVideoToFacebook);
+    record().setIsSingleSignOnActive(true);
+    record().setVideoPath(earlier);
+    record().setYtTitle("title");
+    record().setYoutubeVideoUrl("https://video.example/watch");
+
+    showScene("phone");
+    open(ShareMainView::kShareFacebookAfterLogin);
+    EXPECT_FALSE(screen->isConverting());
+    EXPECT_EQ(screen->shareType(), ShareMainView::kShareVideoToFacebook);
+    EXPECT_EQ(screen->videoPath(), earlier);
+    EXPECT_EQ(screen->ytTitle(), "title");
+    EXPECT_EQ(screen->youtubeVideoUrl(), "https://video.example/watch");
+    EXPECT_EQ(screen->steps, std::vector<std::string> { "social upload" }) << "at once";
+    EXPECT_FALSE(recording->isVideoProcessed());
+    EXPECT_FALSE(Files::exists(AnimRecording::documentsPathAR()));
+    EXPECT_EQ(Files::readText(earlier), "the video written before");
+    EXPECT_TRUE(record().isSingleSignOnActive()) << "the login clears it, not the screen";
+    RunLoop::main().runPending();
+    EXPECT_EQ(scene->sheets, 1);
+
+    ASSERT_TRUE(Files::remove(earlier));
+    open(ShareMainView::kShareFacebookAfterLogin);
+    std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), 16);
+    EXPECT_TRUE(screen->steps.empty());
+    tapAlertButton(0);
+    EXPECT_EQ(scene->sheets, 2);
+
+    for (const char* device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        record().setShareType(ShareMainView::kShareYouTubeLinkToFacebook);
+        showScene(device);
+        open(ShareMainView::kShareFacebookAfterLogin);
+        EXPECT_FALSE(converting());
+        EXPECT_FALSE(screen->isConverting());
+        if (std::string(device) == "tablet") {
+            EXPECT_TRUE(screen->steps.empty());
+            RunLoop::main().runFor(0.49);
+            EXPECT_TRUE(screen->steps.empty());
+            RunLoop::main().runFor(0.02);
+        }
+        EXPECT_EQ(screen->steps, std::vector<std::string> { "publish link" });
+    }
+}
+
+// The image types only show their backdrop: no conversion, nothing after their 0.1 s start.
+TEST_F(ShareMainViewTest, TheImageTypesOnlyShowTheirBackdrop)
+{
+    recordShortly(true);
+    for (int32_t type : { 5, 6, 7 }) {
+        SCOPED_TRACE(type);
+        showScene("phone");
+        open(type);
+        EXPECT_TRUE(screen->isShareImageMode());
+        EXPECT_EQ(record().shareType(), type);
+        EXPECT_FALSE(screen->isConverting());
+        EXPECT_FALSE(converting());
+        RunLoop::main().runFor(1.0);
+        EXPECT_TRUE(screen->steps.empty());
+        EXPECT_EQ(scene->modalViewController(), screen.get());
+        EXPECT_EQ(sheetsAsked(), 0);
+        EXPECT_FALSE(Files::exists(AnimRecording::documentsPathAR()));
+    }
+}
+
+// Just before the sign-on leaves the app the record is saved with its flag, so a fresh start finds it and
+// counts its launch by address as the sign-on's return.
+TEST_F(ShareMainViewTest, TheSignOnStateIsSavedBeforeLeaving)
+{
+    recordShortly(true);
+    showScene("phone");
+    open(ShareMainView::kShareVideoToFacebook);
+    screen->runFlows = false;
+    awaitConversion();
+    RunLoop::main().runFor(0.3);
+    ASSERT_EQ(screen->steps, std::vector<std::string> { "social upload" });
+    screen->markSingleSignOnActive();
+
+    MimbletAppDelegate fresh(false);
+    fresh.loadSharingData();
+    ASSERT_TRUE(fresh.sharingSessionData());
+    EXPECT_TRUE(fresh.sharingSessionData()->isSingleSignOnActive());
+    EXPECT_EQ(fresh.sharingSessionData()->shareType(), ShareMainView::kShareVideoToFacebook);
+    EXPECT_EQ(fresh.sharingSessionData()->videoPath(), recording->videoRecordingPath());
+    fresh.handleUrl("fb123://authorize#access_token=x");
+    EXPECT_TRUE(fresh.isSingleSignOnStart());
+}
+
+// Quitting while a video is being written stops the writer and waits for its thread; nothing follows.
+TEST_F(ShareMainViewTest, QuittingStopsTheConversionAndWaitsForIt)
+{
+    recordShortly(true);
+    std::atomic<bool> encoding = false;
+    recording->setVideoEncoder([&encoding](int, const char* const*, const EncodingProgressCallback&,
+                                   const std::atomic<bool>* stop) {
+        encoding = true;
+        while (!stop->load())
+            std::this_thread::yield();
+        return FfmpegStatus::kStopped;
+    });
+    showScene("tablet");
+    open(ShareMainView::kShareVideoToLibrary);
+    ASSERT_TRUE(RunLoop::main().runUntil([&encoding] { return encoding.load(); }, 120));
+    ASSERT_TRUE(screen->isConverting());
+
+    platform::NotificationCenter::defaultCenter().post(platform::Application::kWillTerminateNotification);
+    EXPECT_FALSE(screen->isConverting());
+    EXPECT_FALSE(Files::exists(recording->videoRecordingPath()));
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(screen->steps.empty());
+    EXPECT_FALSE(platform::AlertView::visibleAlert());
+}
+
+} // namespace
