@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Utf8.h"
 
 #include <plist/plist.h>
 
@@ -121,7 +122,9 @@ plist_t toPlist(const Value& value)
     case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(value.asInteger()));
     case Value::Type::Real: return plist_new_real(value.asReal());
     case Value::Type::String: {
-        std::string s = value.asString();
+        // libplist stores text as UTF-16 where it is not ASCII, and turns ill-formed UTF-8 (only a damaged file
+        // gives it) into a list it cannot read back: such bytes are written as replacement characters.
+        std::string s = validUtf8(value.asString());
         return plist_new_string(s.c_str());
     }
     case Value::Type::Data: {
@@ -149,7 +152,7 @@ plist_t toPlist(const Value& value)
         plist_t dict = plist_new_dict();
         for (const auto& [key, item] : value.asDictionary())
             if (plist_t node = toPlist(item))
-                plist_dict_set_item(dict, key.c_str(), node);
+                plist_dict_set_item(dict, validUtf8(key).c_str(), node);
         return dict;
     }
     }

@@ -2,41 +2,70 @@
 
 namespace platform {
 
+namespace {
+
+// The length of the well-formed character at `i`, or 0 when the bytes there are none.
+size_t characterLength(const uint8_t* bytes, size_t size, size_t i)
+{
+    uint8_t b = bytes[i];
+    size_t extra;
+    uint32_t codePoint;
+    if (b < 0x80) {
+        return 1;
+    } else if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        codePoint = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        codePoint = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        codePoint = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + extra >= size)
+        return 0; // cut off inside a character
+    for (size_t k = 1; k <= extra; ++k) {
+        if ((bytes[i + k] & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
+    }
+    static const uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (codePoint < kMinimum[extra] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return extra + 1;
+}
+
+} // namespace
+
 bool isValidUtf8(const uint8_t* bytes, size_t size)
 {
-    size_t i = 0;
-    while (i < size) {
-        uint8_t b = bytes[i];
-        size_t extra;
-        uint32_t codePoint;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            extra = 1;
-            codePoint = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2;
-            codePoint = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3;
-            codePoint = b & 0x07;
-        } else {
+    for (size_t i = 0; i < size;) {
+        size_t n = characterLength(bytes, size, i);
+        if (n == 0)
             return false;
-        }
-        if (i + extra >= size)
-            return false; // cut off inside a character
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
-        }
-        static const uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (codePoint < kMinimum[extra] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        i += extra + 1;
+        i += n;
     }
     return true;
+}
+
+std::string validUtf8(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t n = characterLength(bytes, text.size(), i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,5 +16,7 @@ inline bool isValidUtf8(std::string_view text)
 {
     return isValidUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
+// The text with each byte of an ill-formed sequence replaced by U+FFFD; well-formed text as it stands.
+std::string validUtf8(std::string_view text);
 
 } // namespace platform

@@ -113,6 +113,21 @@ TEST(PropertyListTest, ListWithANulInsideAStringIsRefused)
     }
 }
 
+// Text that is no UTF-8 (a damaged file read as it stands) is written with replacement characters, so that the
+// list written can always be read back.
+TEST(PropertyListTest, TextThatIsNoUtf8IsWrittenReadably)
+{
+    Value v = Value::dictionary();
+    v.set("title", "dog \xE7\x79\xFF");
+    v.set("key \xC3", "fine");
+    for (auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary}) {
+        auto back = PropertyList::parse(*PropertyList::serialize(v, format));
+        ASSERT_TRUE(back);
+        EXPECT_EQ((*back)["title"].asString(), "dog \xEF\xBF\xBDy\xEF\xBF\xBD");
+        EXPECT_EQ((*back)["key \xEF\xBF\xBD"].asString(), "fine");
+    }
+}
+
 TEST(PropertyListTest, NullsAreLeftOutAndANullRootIsRefused)
 {
     Value v = Value::dictionary();
