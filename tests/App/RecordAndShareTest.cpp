@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -89,3 +93,41 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 }
 
 } // namespace
+
+// The time in each mode counts only while the scene runs: a share sheet left open for half a minute adds
+// nothing, neither to the mode it paused nor to the mode the first idle step after it leaves.
+TEST_F(RecordAndShareTest, TheSheetsPauseCountsForNoMode)
+{
+    {
+        std::vector<int16_t> quiet(11025 * 42, 0);
+        std::unique_ptr<platform::WavWriter> writer;
+        ASSERT_EQ(platform::WavWriter::create((dir / "quiet.wav").string(),
+                      platform::AudioStreamDescription::deviceFormat(), writer),
+            0);
+        writer->append(quiet.data(), quiet.size() * sizeof(int16_t));
+        writer->finish();
+    }
+    std::ifstream in(fs::path(TAVRIN_RESOURCES) / "Layout" / "layout-tablet.json");
+    auto layout = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(layout.is_object() && layout["buttons"].contains("drink"));
+    auto frame = layout["buttons"]["drink"]["frame"];
+    // The drink puts the newspaper down at 0.5 s (normal mode); record from 4 s to 6 s; the sheet's
+    // "Close" at 36 s; the first idle step then opens the newspaper again (reading mode) until 38.5 s.
+    std::ofstream((dir / "script.txt").string())
+        << "at 0.5 tap " << frame[0].get<double>() + frame[2].get<double>() / 2 << " "
+        << frame[1].get<double>() + frame[3].get<double>() / 2 << "\n"
+        << "at 4 tap 60 160\n"
+        << "at 6 tap 60 160\n"
+        << "at 36 tap 384 642\n";
+    ASSERT_EQ(run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
+                  + (dir / "script.txt").string() + "' --quit-after 38.5"),
+        0);
+    std::vector<LoggedEvent> events = readEventLog();
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuClicked", { { "video", "close" } } }),
+        events.end());
+    auto stats = std::find_if(events.begin(), events.end(), [](const LoggedEvent& e) { return e.event == "TimeModeStats"; });
+    ASSERT_NE(stats, events.end());
+    // Normal mode 5.5 s, reading 0.5 s + 2.4 s, no telephone, no lab.
+    EXPECT_EQ(stats->args, (std::map<std::string, std::string> {
+                               { "normal", "<8s" }, { "reading", "<4s" }, { "telephoning", "<2s" }, { "lab", "<2s" } }));
+}
