@@ -260,7 +260,8 @@ TEST_F(SpeakHereControllerTest, LongerSilenceSettingWaitsThirtyQuietBuffers)
         Samples quiet(1103, 0), loud(1103);
         for (size_t i = 0; i < loud.size(); ++i)
             loud[i] = int16_t((i / 25) % 2 ? 8000 : -8000);
-        processor->Add16BitData(quiet.data(), 1103);
+        for (int i = 0; i < SoundProcessing::kNoisePeakCount; ++i) // the room, measured first
+            processor->Add16BitData(quiet.data(), 1103);
         processor->Add16BitData(loud.data(), 1103);
         ASSERT_TRUE(processor->IsSpeechStarted());
         int quietBuffers = 0;
