@@ -20,7 +20,7 @@ bool parseSeconds(const std::string& text, double& out)
 std::string Options::usage()
 {
     return "usage: tavrin [--device tablet|phone|phone-retina] [--home DIR] [--resources DIR]\n"
-           "              [--audio-in default|none|FILE.wav] [--audio-out default|none|FILE.wav]\n"
+           "              [--audio-in default|none|FILE] [--audio-out default|none|FILE.wav]\n"
            "              [--offscreen] [--virtual-time] [--script FILE] [--quit-after SECONDS]\n"
            "              [--screenshot FILE.png] [--open-url URL] [--push-launch]\n";
 }
