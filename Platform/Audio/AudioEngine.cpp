@@ -191,4 +191,6 @@ void AudioEngine::attachOutput(AudioOutputQueue* queue)
 
 void AudioEngine::detachOutput(AudioOutputQueue* queue) { m_mixer.remove(queue); }
 
+void AudioEngine::interruptPlayback() { m_mixer.pauseAll(); }
+
 } // namespace platform

@@ -43,6 +43,8 @@ public:
     void endCapture(AudioInputQueue* queue);
     void attachOutput(AudioOutputQueue* queue);
     void detachOutput(AudioOutputQueue* queue);
+    // An interruption of the session: every playback queue pauses, as the machine would make it.
+    void interruptPlayback();
 
     ~AudioEngine();
 
