@@ -41,6 +41,7 @@ struct ListDeleter {
 struct Sink {
     std::vector<uint8_t>* memory = nullptr;
     int fd = -1;
+    uint64_t bytes = 0; // body bytes taken so far
     bool writeFailed = false;
     int writeErrno = 0;
 };
@@ -65,6 +66,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
         }
         written += size_t(n);
     }
+    sink->bytes += length;
     return length;
 }
 
@@ -142,7 +144,7 @@ HttpResponse HttpClient::send(const HttpRequest& request)
     return response;
 }
 
-HttpResponse HttpClient::download(const HttpRequest& request, const std::string& path)
+HttpResponse HttpClient::download(const HttpRequest& request, const std::string& path, bool requireBody)
 {
     HttpResponse response;
     if (path.empty()) {
@@ -161,6 +163,10 @@ HttpResponse HttpClient::download(const HttpRequest& request, const std::string&
     perform(request, sink, response);
 
     bool ok = response.isSuccess();
+    if (ok && requireBody && sink.bytes == 0) {
+        response.error = "the reply has no body";
+        ok = false;
+    }
     if (ok && ::fsync(fd) != 0) {
         response.error = std::string("could not write the download: ") + std::strerror(errno);
         ok = false;
