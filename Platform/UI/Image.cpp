@@ -10,8 +10,11 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +50,38 @@ std::shared_ptr<Image> fromSurface(SDL_Surface* loaded, double scale)
     auto image = std::make_shared<Image>(rgba->w, rgba->h, std::move(pixels), scale);
     SDL_FreeSurface(rgba);
     return image;
+}
+
+uint32_t bigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The picture's size as its header gives it, before anything is decoded; false for anything but a PNG or
+// JPEG with a readable header.
+bool headerSize(const std::vector<uint8_t>& bytes, int& width, int& height)
+{
+    static const uint8_t kPng[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    if (bytes.size() >= 24 && std::equal(kPng, kPng + 8, bytes.begin())) {
+        // The first chunk is always the header: its length (13), "IHDR", the width, the height.
+        if (std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+            return false;
+        uint32_t w = bigEndian32(bytes.data() + 16), h = bigEndian32(bytes.data() + 20);
+        if (w > INT32_MAX || h > INT32_MAX)
+            return false;
+        width = int(w);
+        height = int(h);
+        return true;
+    }
+    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+        tjhandle handle = tjInitDecompress();
+        if (!handle)
+            return false;
+        int subsampling = 0, colorspace = 0;
+        bool ok = tjDecompressHeader3(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
+                      &subsampling, &colorspace)
+            == 0;
+        tjDestroy(handle);
+        return ok;
+    }
+    return false;
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out)
@@ -111,6 +146,15 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path)
 std::shared_ptr<Image> Image::fromData(const std::vector<uint8_t>& bytes, double scale)
 {
     if (bytes.empty())
+        return nullptr;
+    int width = 0, height = 0;
+    if (!headerSize(bytes, width, height))
+        return nullptr;
+    if (width > kMaxPixelSide || height > kMaxPixelSide) {
+        log("Image: refused a %dx%d picture (at most %d pixels either way)", width, height, kMaxPixelSide);
+        return nullptr;
+    }
+    if (bytes.size() > size_t(INT32_MAX))
         return nullptr;
     initDecoders();
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
