@@ -20,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -255,6 +256,13 @@ bool Image::writePng(const std::string& path) const
 {
     if (m_width <= 0 || m_height <= 0)
         return false;
+    // The rename below would put the picture in place of whatever is at the path, a device included:
+    // only a new file or a regular file is written.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        log("Image: %s is not a regular file; no PNG written there", path.c_str());
+        return false;
+    }
     initDecoders();
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(m_pixels.data()), m_width,
         m_height, 32, m_width * 4, SDL_PIXELFORMAT_RGBA32);

@@ -50,7 +50,8 @@ public:
 
     // JPEG bytes at a quality of 0..1 (alpha is dropped); empty on failure.
     std::vector<uint8_t> jpegData(double quality) const;
-    // Writes a PNG file (through a temporary file, then a rename); false on failure.
+    // Writes a PNG file (through a temporary file, then a rename) as a new file or over a regular one;
+    // false on failure or when something else is at the path.
     bool writePng(const std::string& path) const;
 
 private:

@@ -1,4 +1,5 @@
-// Pictures from outside: their size is read from the header before anything is decoded.
+// Pictures from outside: their size is read from the header before anything is decoded; a PNG is written
+// only as a new file or over a regular one.
 #include "Platform/UI/Image.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,35 @@ TEST_F(ImageFilesTest, AHugeSizeClaimedByASmallFileIsRefused)
         bytes[size_t(at) + 3] = 30000 & 0xff;
     }
     EXPECT_EQ(Image::fromData(bytes), nullptr);
+}
+
+// A PNG goes to a new file or replaces a regular one; a FIFO, a folder or a link at the path stays as it was.
+TEST_F(ImageFilesTest, APngReplacesOnlyARegularFile)
+{
+    Image image(4, 4, std::vector<uint8_t>(4 * 4 * 4, 77));
+    fs::path fresh = dir / "fresh.png";
+    EXPECT_TRUE(image.writePng(fresh.string()));
+    EXPECT_TRUE(Image::fromFile(fresh.string()));
+    fs::path regular = dir / "regular.png";
+    std::ofstream(regular) << "old";
+    EXPECT_TRUE(image.writePng(regular.string()));
+    EXPECT_TRUE(Image::fromFile(regular.string()));
+
+    fs::path fifo = dir / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(image.writePng(fifo.string()));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    fs::path folder = dir / "folder.png";
+    fs::create_directories(folder);
+    EXPECT_FALSE(image.writePng(folder.string()));
+    EXPECT_TRUE(fs::is_directory(folder));
+    fs::path link = dir / "link.png";
+    fs::create_symlink(fifo, link);
+    EXPECT_FALSE(image.writePng(link.string()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    // Nothing is left behind beside them.
+    size_t entries = size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    EXPECT_EQ(entries, 5u);
 }
 
 } // namespace
