@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Options.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace platform {
@@ -15,6 +16,16 @@ bool parseSeconds(const std::string& text, double& out)
     out = std::strtod(text.c_str(), &end);
     return end && *end == '\0' && out >= 0;
 }
+
+bool isHexToken(const std::string& text)
+{
+    if (text.empty() || text.size() % 2 != 0 || text.size() > 512)
+        return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
 } // namespace
 
 std::string Options::usage()
@@ -22,7 +33,7 @@ std::string Options::usage()
     return "usage: tavrin [--device tablet|phone|phone-retina] [--home DIR] [--resources DIR]\n"
            "              [--audio-in default|none|FILE] [--audio-out default|none|FILE.wav]\n"
            "              [--offscreen] [--virtual-time] [--script FILE] [--quit-after SECONDS]\n"
-           "              [--screenshot FILE.png] [--open-url URL] [--push-launch]\n";
+           "              [--screenshot FILE.png] [--open-url URL] [--push-launch] [--push-token HEX]\n";
 }
 
 std::optional<Options> Options::parse(const std::vector<std::string>& args, std::string& error)
@@ -84,6 +95,13 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
                 return std::nullopt;
         } else if (a == "--push-launch") {
             o.pushLaunch = true;
+        } else if (a == "--push-token") {
+            if (!value(o.pushToken))
+                return std::nullopt;
+            if (!isHexToken(o.pushToken)) {
+                error = "--push-token takes hexadecimal bytes, not '" + o.pushToken + "'";
+                return std::nullopt;
+            }
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;

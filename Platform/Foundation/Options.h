@@ -20,6 +20,7 @@ struct Options {
     std::string screenshot;
     std::string openUrl;
     bool pushLaunch = false;
+    std::string pushToken; // hex: the device token a push registration hands the app (there is no push service)
     bool help = false;
 
     // Parses argv. On a bad option returns nullopt and sets `error` to a one-line message.

@@ -100,7 +100,16 @@ bool Application::start(const Options& options, std::string& error)
     AudioEngine::start();
 
     m_screenshot = options.screenshot;
+    if (!options.pushToken.empty()) {
+        std::vector<uint8_t> token;
+        for (size_t i = 0; i + 1 < options.pushToken.size(); i += 2)
+            token.push_back(static_cast<uint8_t>(std::stoi(options.pushToken.substr(i, 2), nullptr, 16)));
+        m_deviceToken = std::move(token);
+    }
+    // SDL keeps the screen awake by default; here only the idle-timer flag does.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     m_window = std::make_shared<Window>(options.offscreen);
+    setIdleTimerDisabled(m_idleTimerDisabled);
     m_pump = std::make_unique<EventPump>(*m_window, EventPump::Handlers{[this] { quit(); }, [this](bool focused) {
         setActive(focused);
     }});
@@ -199,10 +208,23 @@ void Application::setIdleTimerDisabled(bool disabled)
 
 void Application::registerForRemoteNotificationTypes(int)
 {
-    RunLoop::main().post([this] {
-        if (m_delegate)
+    RunLoop::main().post([this, token = m_deviceToken] {
+        if (token)
+            receiveDeviceToken(*token);
+        else if (m_delegate)
             m_delegate->didFailToRegisterForRemoteNotifications("remote notifications are not available here");
     });
+}
+
+void Application::setRemoteNotificationDeviceToken(std::optional<std::vector<uint8_t>> token)
+{
+    m_deviceToken = std::move(token);
+}
+
+void Application::receiveDeviceToken(const std::vector<uint8_t>& token)
+{
+    if (m_delegate)
+        m_delegate->didRegisterForRemoteNotifications(token);
 }
 
 bool Application::openURL(const std::string& url) { return m_opener && m_opener->openURL(url); }

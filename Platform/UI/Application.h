@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -66,8 +68,12 @@ public:
     void setApplicationIconBadgeNumber(int64_t number) { m_badge = number; }
     bool isStatusBarHidden() const { return m_statusBarHidden; }
     void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
-    // There is no push service here: the delegate hears of the failure on the next turn of the loop.
+    // There is no push service here. Registering hands the delegate the device token set below (or by
+    // --push-token) on the next turn of the loop, as a push service would; without one it hears of the failure.
     void registerForRemoteNotificationTypes(int types);
+    void setRemoteNotificationDeviceToken(std::optional<std::vector<uint8_t>> token);
+    // Hands a device token to the delegate's registration callback now (test hook).
+    void receiveDeviceToken(const std::vector<uint8_t>& token);
 
     bool openURL(const std::string& url);
     bool canOpenURL(const std::string& url) const;
@@ -87,6 +93,7 @@ private:
     bool m_terminated = false;
     bool m_idleTimerDisabled = false;
     int64_t m_badge = 0;
+    std::optional<std::vector<uint8_t>> m_deviceToken;
     bool m_statusBarHidden = false;
 };
 

@@ -41,6 +41,21 @@ public:
 
     std::shared_ptr<Image> makeImage(double scale = 1.0) const;
 
+    // A rounded clip that works with any drawing: begin keeps the corner squares of `rect` (pixels) as
+    // they are, end puts those pixels back wherever they lie outside the rounded shape, blending by
+    // coverage along the curve. Drawing in between may not move outside `rect` (set a rectangular clip).
+    struct RoundedClip {
+        Rect rect;
+        double radius = 0;
+        struct Corner {
+            int x0, y0, x1, y1;
+            std::vector<uint8_t> pixels;
+        };
+        std::vector<Corner> corners;
+    };
+    RoundedClip beginRoundedClip(const Rect& rect, double radius) const;
+    void endRoundedClip(const RoundedClip& clip);
+
 private:
     struct PixelSpan {
         int x0, y0, x1, y1;

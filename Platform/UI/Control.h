@@ -15,7 +15,17 @@ enum ControlState : unsigned {
     ControlStateSelected = 4,
 };
 
-enum class ControlEvent { TouchDown, TouchDragInside, TouchDragOutside, TouchUpInside, TouchUpOutside, TouchCancel };
+// ValueChanged: a segmented control's selection; EditingDidEndOnExit: the return key in a text field.
+enum class ControlEvent {
+    TouchDown,
+    TouchDragInside,
+    TouchDragOutside,
+    TouchUpInside,
+    TouchUpOutside,
+    TouchCancel,
+    ValueChanged,
+    EditingDidEndOnExit,
+};
 
 // A view that turns the touches it receives into target/action events. It follows the first finger
 // that lands on it; the finger stays "inside" while it is within the control's bounds. Touches it

@@ -70,9 +70,19 @@ Font::Rendered Font::render(const std::string& text, double pixelsPerPoint) cons
     return out;
 }
 
-Size Font::measure(const std::string& text) const
+Size Font::measure(const std::string& text, double pixelsPerPoint) const
 {
-    int pixelSize = std::max(1, static_cast<int>(std::lround(m_size)));
+    if (!(pixelsPerPoint > 0))
+        pixelsPerPoint = 1;
+    Size s = measure(text, static_cast<int>(std::lround(m_size * pixelsPerPoint)));
+    return {s.width / pixelsPerPoint, s.height / pixelsPerPoint};
+}
+
+Size Font::measure(const std::string& text) const { return measure(text, static_cast<int>(std::lround(m_size))); }
+
+Size Font::measure(const std::string& text, int pixelSize) const
+{
+    pixelSize = std::max(1, pixelSize);
     std::lock_guard lock(g_mutex);
     TTF_Font* font = fontFor(m_bold, pixelSize);
     if (!font)

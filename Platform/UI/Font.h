@@ -26,11 +26,14 @@ public:
     Rendered render(const std::string& text, double pixelsPerPoint) const;
     // Width and line height of one line in points.
     Size measure(const std::string& text) const;
+    // The same as drawn at `pixelsPerPoint` (glyphs are whole pixels, so widths differ a little by scale).
+    Size measure(const std::string& text, double pixelsPerPoint) const;
 
     bool operator==(const Font&) const = default;
 
 private:
     Font(double size, bool bold) : m_size(size), m_bold(bold) { }
+    Size measure(const std::string& text, int pixelSize) const;
     double m_size;
     bool m_bold;
 };

@@ -1,5 +1,10 @@
 #include "Platform/UI/Label.h"
 
+#include "Platform/UI/Screen.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 Label::Label() { setUserInteractionEnabled(false); }
@@ -38,6 +43,33 @@ void Label::setNumberOfLines(int lines)
     setNeedsDisplay();
 }
 
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    m_adjusts = adjusts;
+    setNeedsDisplay();
+}
+
+void Label::setMinimumFontSize(double size)
+{
+    m_minimumFontSize = size;
+    setNeedsDisplay();
+}
+
+Font Label::fittingFont(double width) const
+{
+    if (!m_adjusts || m_lines != 1 || m_text.empty())
+        return m_font;
+    auto sized = [this](double size) { return m_font.isBold() ? Font::boldSystemFont(size) : Font::systemFont(size); };
+    double minimum = std::max(1.0, m_minimumFontSize);
+    // Whole point sizes: the font renderer works in whole pixels anyway.
+    for (double size = m_font.pointSize(); size > minimum; size = std::max(minimum, std::ceil(size) - 1)) {
+        Font font = sized(size);
+        if (font.measure(m_text, Screen::main().scale()).width <= width)
+            return font;
+    }
+    return m_font.pointSize() <= minimum ? m_font : sized(minimum);
+}
+
 double Label::heightForWidth(double width) const
 {
     size_t lines = m_lines == 1 ? 1 : TextDrawing::wrap(m_text, m_font, width, m_lines).size();
@@ -47,7 +79,8 @@ double Label::heightForWidth(double width) const
 void Label::drawContent(Canvas& canvas, const DrawContext& context) const
 {
     if (m_lines == 1) {
-        TextDrawing::drawLine(canvas, context, m_text, m_font, m_textColor, m_alignment);
+        Font font = m_adjusts && context.scaleX > 0 ? fittingFont(context.rect.width() / context.scaleX) : m_font;
+        TextDrawing::drawLine(canvas, context, m_text, font, m_textColor, m_alignment);
         return;
     }
     double width = context.scaleX > 0 ? context.rect.width() / context.scaleX : 0;

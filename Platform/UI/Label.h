@@ -10,7 +10,8 @@ namespace platform {
 
 // Text in a font and colour, aligned in the label's bounds and vertically centred: one line by
 // default, else wrapped at spaces into at most numberOfLines lines (0: as many as it takes).
-// Clear background and no touches by default.
+// Clear background and no touches by default. A one-line label may shrink its font, down to a minimum
+// size, so that the text fits its width.
 class Label : public View {
 public:
     Label();
@@ -28,6 +29,13 @@ public:
     void setNumberOfLines(int lines);
     // The height the text takes at this width, in points.
     double heightForWidth(double width) const;
+    bool adjustsFontSizeToFitWidth() const { return m_adjusts; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    double minimumFontSize() const { return m_minimumFontSize; }
+    void setMinimumFontSize(double size);
+    // The font one line is drawn in at this width (points): the label's own, or a smaller one of the
+    // same face when the label shrinks to fit (never below the minimum size).
+    Font fittingFont(double width) const;
 
 protected:
     void drawContent(Canvas& canvas, const DrawContext& context) const override;
@@ -38,6 +46,8 @@ private:
     Color m_textColor = Color::black();
     TextAlignment m_alignment = TextAlignment::Left;
     int m_lines = 1;
+    bool m_adjusts = false;
+    double m_minimumFontSize = 0;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -71,6 +72,30 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
             commands.push_back(c);
             continue;
         }
+        if (verb == "type") {
+            // Everything after "type " as it stands, inner spaces included.
+            std::string rest;
+            std::getline(words, rest);
+            c.kind = Command::Kind::Type;
+            c.text = rest.empty() ? rest : rest.substr(1);
+            if (c.text.empty())
+                return fail("type needs text");
+            commands.push_back(c);
+            continue;
+        }
+        if (verb == "key") {
+            static const std::pair<const char*, Key> keys[] = {
+                {"return", Key::Return}, {"tab", Key::Tab}, {"backspace", Key::Backspace}, {"escape", Key::Escape}};
+            std::string name, extra;
+            words >> name >> extra;
+            auto it = std::find_if(std::begin(keys), std::end(keys), [&](const auto& k) { return name == k.first; });
+            if (it == std::end(keys) || !extra.empty())
+                return fail("key takes return, tab, backspace or escape");
+            c.kind = Command::Kind::Key;
+            c.key = it->second;
+            commands.push_back(c);
+            continue;
+        }
         while (words >> word)
             args.push_back(word);
         std::vector<double> values;
@@ -92,6 +117,12 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
             c.from = {values[0], values[1]};
             c.to = {values[2], values[3]};
             c.duration = values[4];
+        } else if (verb == "scroll") {
+            if (values.size() != 3)
+                return fail("scroll takes X Y DY");
+            c.kind = Command::Kind::Scroll;
+            c.from = c.to = {values[0], values[1]};
+            c.steps = values[2];
         } else if (verb == "memory-warning" || verb == "quit") {
             if (!values.empty())
                 return fail(verb + " takes nothing more");
@@ -161,6 +192,15 @@ void ScriptDriver::run(size_t index)
     case Command::Kind::Quit:
         if (m_handlers.quit)
             m_handlers.quit();
+        break;
+    case Command::Kind::Type:
+        m_window.keyInput().insertText(c.text);
+        break;
+    case Command::Kind::Key:
+        m_window.keyInput().keyDown(c.key);
+        break;
+    case Command::Kind::Scroll:
+        m_window.keyInput().scroll(c.from, c.steps);
         break;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/UI/Geometry.h"
+#include "Platform/UI/KeyInput.h"
 
 #include <functional>
 #include <optional>
@@ -18,17 +19,23 @@ class Window;
 //   at SECONDS screenshot FILE.png
 //   at SECONDS memory-warning
 //   at SECONDS quit
+//   at SECONDS type TEXT              (the rest of the line, typed into the focused field)
+//   at SECONDS key return|tab|backspace|escape
+//   at SECONDS scroll X Y DY          (DY wheel notches at X Y, positive away from the user)
 // Blank lines and lines starting with '#' are skipped.
 class ScriptDriver {
 public:
     struct Command {
-        enum class Kind { Tap, Drag, Screenshot, MemoryWarning, Quit };
+        enum class Kind { Tap, Drag, Screenshot, MemoryWarning, Quit, Type, Key, Scroll };
         Kind kind = Kind::Tap;
         double at = 0;
         Point from;
         Point to;
         double duration = 0;
         std::string file;
+        std::string text;
+        platform::Key key = platform::Key::Return;
+        double steps = 0;
         int line = 0;
     };
     struct Handlers {

@@ -14,6 +14,7 @@ Touch::Touch(std::shared_ptr<View> view, Point windowLocation, double timestamp)
     : m_view(view)
     , m_location(windowLocation)
     , m_previous(windowLocation)
+    , m_start(windowLocation)
     , m_timestamp(timestamp)
     , m_serial(g_nextSerial++)
 {
@@ -27,6 +28,11 @@ Point Touch::locationInView(const View* view) const
 Point Touch::previousLocationInView(const View* view) const
 {
     return view ? view->convertPointFromWindow(m_previous) : m_previous;
+}
+
+Point Touch::startLocationInView(const View* view) const
+{
+    return view ? view->convertPointFromWindow(m_start) : m_start;
 }
 
 void Touch::update(TouchPhase phase, Point windowLocation, double timestamp)

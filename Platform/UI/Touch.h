@@ -24,6 +24,8 @@ public:
     // The location in `view`'s coordinates; in window (screen) points for null.
     Point locationInView(const View* view) const;
     Point previousLocationInView(const View* view) const;
+    // Where the finger came down.
+    Point startLocationInView(const View* view) const;
     double timestamp() const { return m_timestamp; }
     int tapCount() const { return 1; }
     // A number that names the contact in logs.
@@ -31,11 +33,14 @@ public:
 
     // Called by the touch input as the contact changes.
     void update(TouchPhase phase, Point windowLocation, double timestamp);
+    // A scroll view that takes the touch over as a drag becomes its view.
+    void setView(const std::shared_ptr<View>& view) { m_view = view; }
 
 private:
     std::weak_ptr<View> m_view;
     Point m_location;
     Point m_previous;
+    Point m_start;
     double m_timestamp;
     TouchPhase m_phase = TouchPhase::Began;
     uint64_t m_serial;

@@ -1,6 +1,7 @@
 #include "Platform/UI/TouchInput.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TouchEvent.h"
 #include "Platform/UI/Window.h"
 
@@ -55,8 +56,30 @@ void TouchInput::contactMoved(uint64_t key, Point location)
     if (contact.touch->locationInView(nullptr) == location)
         return;
     contact.touch->update(TouchPhase::Moved, location, Clock::monotonic());
-    if (!contact.ignored)
+    if (contact.ignored)
+        return;
+    if (!handOverToScrollView(contact.touch))
         deliver(TouchPhase::Moved, contact.touch);
+}
+
+bool TouchInput::handOverToScrollView(const std::shared_ptr<Touch>& touch)
+{
+    std::shared_ptr<View> view = touch->view();
+    if (!view)
+        return false;
+    for (View* v = view->superview(); v; v = v->superview()) {
+        auto* scrollView = dynamic_cast<ScrollView*>(v);
+        if (!scrollView || !scrollView->claimsTouch(*touch))
+            continue;
+        std::shared_ptr<View> taker = scrollView->weak_from_this().lock();
+        if (!taker)
+            return false;
+        deliver(TouchPhase::Cancelled, touch);
+        touch->setView(taker);
+        scrollView->takeOverTouch(touch);
+        return true;
+    }
+    return false;
 }
 
 void TouchInput::contactUp(uint64_t key, Point location)

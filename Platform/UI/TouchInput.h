@@ -16,7 +16,8 @@ class Window;
 // contact is hit-tested once and its touch goes to that view and on up the responder chain for its
 // whole life. Each contact gets a fresh touch, so a reused finger number is a new identity. A view
 // without multiple touch takes only its first finger; an exclusive-touch view's finger shuts out
-// other views' new fingers while it is down, and vice versa.
+// other views' new fingers while it is down, and vice versa. A scroll view may take a moving touch
+// over from a view inside it (see ScrollView::claimsTouch); that view then hears it cancelled.
 class TouchInput {
 public:
     explicit TouchInput(Window& window) : m_window(window) { }
@@ -39,6 +40,7 @@ private:
     };
     void deliver(TouchPhase phase, const std::shared_ptr<Touch>& touch);
     bool refuses(const std::shared_ptr<View>& hit) const;
+    bool handOverToScrollView(const std::shared_ptr<Touch>& touch);
 
     Window& m_window;
     std::map<uint64_t, Contact> m_active;

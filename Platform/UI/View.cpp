@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 
@@ -305,12 +306,18 @@ void View::render(Canvas& canvas, Point originPx, double scaleX, double scaleY, 
     double radius = m_layer.cornerRadius() * std::min(sx, sy);
     if (!m_backgroundColor.isClear())
         canvas.fillRoundedRect(ctx.rect, radius, m_backgroundColor.withAlpha(m_backgroundColor.alpha * a));
-    if (m_clipsToBounds)
+    std::optional<Canvas::RoundedClip> rounded;
+    if (m_clipsToBounds) {
         canvas.setClip(savedClip.intersection(ctx.rect));
+        if (radius > 0)
+            rounded = canvas.beginRoundedClip(ctx.rect, radius);
+    }
     drawContent(canvas, ctx);
     Point childOrigin{ctx.rect.minX() - m_boundsOrigin.x * sx, ctx.rect.minY() - m_boundsOrigin.y * sy};
     for (const auto& child : m_subviews)
         child->render(canvas, childOrigin, sx, sy, a);
+    if (rounded)
+        canvas.endRoundedClip(*rounded);
     canvas.setClip(savedClip);
     if (m_layer.borderWidth() > 0) {
         Color bc = m_layer.borderColor();

@@ -24,7 +24,7 @@ uint64_t fingerKey(SDL_TouchID touch, SDL_FingerID finger)
 }
 } // namespace
 
-Window::Window(bool offscreen) : View(Screen::main().bounds()), m_touchInput(*this)
+Window::Window(bool offscreen) : View(Screen::main().bounds()), m_touchInput(*this), m_keyInput(*this)
 {
     if (offscreen)
         return;
@@ -206,6 +206,7 @@ void Window::handleEvent(const SDL_Event& event)
         break;
     }
     default:
+        m_keyInput.handleEvent(event);
         break;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/UI/Image.h"
+#include "Platform/UI/KeyInput.h"
 #include "Platform/UI/TouchInput.h"
 #include "Platform/UI/View.h"
 
@@ -29,12 +30,13 @@ public:
 
     bool isOffscreen() const { return m_sdlWindow == nullptr; }
     TouchInput& touchInput() { return m_touchInput; }
+    KeyInput& keyInput() { return m_keyInput; }
 
     // The whole tree drawn now, at the screen's pixel size, opaque (black where nothing is drawn).
     std::shared_ptr<Image> snapshot() const;
     bool saveScreenshot(const std::string& path) const;
 
-    // Mouse, finger and window events of the SDL window.
+    // Mouse, finger, keyboard and window events of the SDL window.
     void handleEvent(const SDL_Event& event);
     // Maps SDL window pixels to screen points; false in the bars around the scaled screen.
     bool pointFromWindowPixels(double x, double y, Point& out) const;
@@ -53,6 +55,7 @@ private:
 
     SDL_Window* m_sdlWindow = nullptr;
     TouchInput m_touchInput;
+    KeyInput m_keyInput;
     bool m_redrawPending = false;
     double m_lastPresent = -1;
     int m_presented = 0;

@@ -99,26 +99,44 @@ struct Root {
 };
 const Root kRoots[] = {{"AnimationsTavIpad", 768, 1024}, {"AnimationsTav", 640, 960}, {"AnimationsTavLow", 320, 480}};
 
-// Folders of the character scene and the fewest frames each may hold: the frame numbers the scene
-// plays directly (poses, mouth openings, swing angles, loop and sound frames) must exist.
-const std::map<std::string, int> kFolders = {
-    {"default", 3},          {"listen", 3},          {"talk", 16},
-    {"blink", 1},            {"phone_blink", 1},     {"pst", 1},
-    {"yadayada", 1},         {"picture_swing", 25},  {"picture_swing_newspaper", 25},
-    {"phone_ring", 1},       {"phone_answer", 1},    {"phone_drop", 1},
-    {"phone_yes", 1},        {"phone_no", 1},        {"phone_sillyface", 1},
-    {"phone_ho", 1},         {"phone_ring_newspaper", 1}, {"poke_head1", 3},
-    {"poke_head2", 3},       {"swipe_right", 1},     {"swipe_left", 1},
-    {"tickling", 7},        {"poke_belly", 1},      {"poke_left_arm", 1},
-    {"poke_right_arm", 1},   {"poke_left_leg", 1},   {"poke_right_leg", 1},
-    {"newspaper_fold", 1},   {"newspaper_open", 1},  {"picture_break", 1},
-    {"picture_break_newspaper", 1}, {"newspaper_right_leg", 1}, {"newspaper_left_leg", 1},
-    {"newspaper_turn", 2},   {"newspaper_poke", 1},  {"snoring", 1},
-    {"bottle", 33},          {"can", 38},            {"burp", 6},
-    {"burp_newspaper", 4},
-};
+// Folders of the character scene and the lab, and the fewest frames each may hold: the frame numbers the
+// scenes play directly (poses, mouth openings, swing angles, loop and sound frames, the pours' parts and
+// the whistle's spliced frame list) must exist.
+const std::map<std::string, int> kFolders = [] {
+    std::map<std::string, int> f = {
+        {"default", 3},          {"listen", 3},          {"talk", 16},
+        {"blink", 1},            {"phone_blink", 1},     {"pst", 1},
+        {"yadayada", 1},         {"picture_swing", 25},  {"picture_swing_newspaper", 25},
+        {"phone_ring", 1},       {"phone_answer", 1},    {"phone_drop", 1},
+        {"phone_yes", 1},        {"phone_no", 1},        {"phone_sillyface", 1},
+        {"phone_ho", 1},         {"phone_ring_newspaper", 1}, {"poke_head1", 3},
+        {"poke_head2", 3},       {"swipe_right", 1},     {"swipe_left", 1},
+        {"tickling", 7},        {"poke_belly", 1},      {"poke_left_arm", 1},
+        {"poke_right_arm", 1},   {"poke_left_leg", 1},   {"poke_right_leg", 1},
+        {"newspaper_fold", 1},   {"newspaper_open", 1},  {"picture_break", 1},
+        {"picture_break_newspaper", 1}, {"newspaper_right_leg", 1}, {"newspaper_left_leg", 1},
+        {"newspaper_turn", 2},   {"newspaper_poke", 1},  {"snoring", 1},
+        {"bottle", 33},          {"can", 38},            {"burp", 6},
+        {"burp_newspaper", 4},
+        // The lab: the whistle plays 0..38, 4..35 and 39..41; the poke loops over 2..8; a pour plays its
+        // list frames up to 21 (folder frame 20).
+        {"lab_default", 1},      {"lab_blink", 1},       {"lab_whistle", 42},
+        {"lab_poke", 9},         {"lab_smoke", 1},       {"lab_gasoline", 1},
+        {"lab_dragon", 1},       {"lab_implode", 1},     {"lab_sparks", 1},
+        {"lab_flask_explosion", 1},
+    };
+    const char* colours[] = {"yellow", "green", "cyan", "magenta"};
+    for (const char* c : colours) {
+        f[std::string("lab_tube_") + c] = 21;
+        for (const char* other : colours)
+            if (std::string(other) != c)
+                f[std::string("lab_flask_") + c + "_" + other] = 1;
+    }
+    return f;
+}();
 
-// Sounds of the character scene, with the longest each may last where its animation cuts it short.
+// Sounds of the character scene and the lab, with the longest each may last where its animation cuts it
+// short (0: the common limit of 3 s).
 const std::map<std::string, double> kSounds = {
     {"newspaperPsst01", 0}, {"jadajada", 0}, {"phoneRing01", 0}, {"phoneAnswer", 0}, {"phoneDrop02", 0},
     {"yes01", 0}, {"no01", 0}, {"sillyface01", 0}, {"phoneLaugh", 0},
@@ -131,24 +149,67 @@ const std::map<std::string, double> kSounds = {
     {"eatCanStart01", 0}, {"eatCanRepeat04", 0}, {"eatCanRepeat05", 0}, {"eatCanRepeat06", 0}, {"eatCanEnd01", 0},
     {"burp01", 0}, {"burp03", 0}, {"burp04", 0}, {"burp06", 0}, {"burp08", 0}, {"burp09", 0}, {"burp10", 0},
     {"burp11", 0}, {"burp12", 0},
+    // The lab: the poke's sound restarts with each pass over its 7 looping frames, the whole pour lasts
+    // 2.5 s, a mix 2.4 s and an experiment 3.0 s; the whistle is the long one (below).
+    {"whistle_tune", 7.1}, {"labPoke01", 0.7}, {"Pouring", 2.5}, {"PouringMix", 2.4}, {"labSmoke", 3.0},
+    {"lime-gasoline", 3.0}, {"dragon", 3.0}, {"labImplode", 3.0}, {"labSparks", 3.0}, {"labFlaskExplode", 3.0},
 };
 
-// Images the scenes load by name, with their size in pixels.
-const std::map<std::string, std::pair<int, int>> kImages = {
-    {"RecButton0.png", {60, 60}}, {"RecButton1.png", {60, 60}}, {"RecButton2.png", {60, 60}},
-    {"RecButton3.png", {60, 60}}, {"RecButton0@2x.png", {120, 120}}, {"RecButton3@2x.png", {120, 120}},
-    {"RecButton0-120.png", {120, 120}}, {"RecButton1-120.png", {120, 120}}, {"RecButton2-120.png", {120, 120}},
-    {"RecButton3-120.png", {120, 120}},
-    {"phoneGreen-60.png", {60, 60}}, {"phoneRed-60.png", {60, 60}}, {"phoneGreen-60@2x.png", {120, 120}},
-    {"phoneRed-60@2x.png", {120, 120}}, {"phoneGreen-120.png", {120, 120}}, {"phoneRed-120.png", {120, 120}},
-    {"Info2.png", {40, 40}}, {"Info2@2x.png", {80, 80}}, {"Info2Ipad.png", {50, 50}},
-    {"facebookT25.png", {40, 40}}, {"twitterT25.png", {40, 40}}, {"facebookT25Ipad.png", {50, 50}},
-    {"twitterT25Ipad.png", {50, 50}},
-    {"facebook50.png", {50, 50}}, {"twitter50.png", {50, 50}}, {"mail50.png", {50, 50}},
-    {"facebook40.png", {40, 40}}, {"twitter40.png", {40, 40}}, {"mail40.png", {40, 40}},
-    {"facebook40@2x.png", {80, 80}}, {"XIpad.png", {40, 40}}, {"X.png", {30, 30}}, {"X@2x.png", {60, 60}},
-    {"aboutBack.png", {320, 480}}, {"aboutBack@2x.png", {640, 960}},
-};
+// Images the scenes and screens load by name, with their size in pixels.
+const std::map<std::string, std::pair<int, int>> kImages = [] {
+    std::map<std::string, std::pair<int, int>> m = {
+        {"RecButton0.png", {60, 60}}, {"RecButton1.png", {60, 60}}, {"RecButton2.png", {60, 60}},
+        {"RecButton3.png", {60, 60}}, {"RecButton0@2x.png", {120, 120}}, {"RecButton3@2x.png", {120, 120}},
+        {"RecButton0-120.png", {120, 120}}, {"RecButton1-120.png", {120, 120}}, {"RecButton2-120.png", {120, 120}},
+        {"RecButton3-120.png", {120, 120}},
+        {"phoneGreen-60.png", {60, 60}}, {"phoneRed-60.png", {60, 60}}, {"phoneGreen-60@2x.png", {120, 120}},
+        {"phoneRed-60@2x.png", {120, 120}}, {"phoneGreen-120.png", {120, 120}}, {"phoneRed-120.png", {120, 120}},
+        {"Info2.png", {40, 40}}, {"Info2@2x.png", {80, 80}}, {"Info2Ipad.png", {50, 50}},
+        {"facebookT25.png", {40, 40}}, {"twitterT25.png", {40, 40}}, {"facebookT25Ipad.png", {50, 50}},
+        {"twitterT25Ipad.png", {50, 50}},
+        {"facebook50.png", {50, 50}}, {"twitter50.png", {50, 50}}, {"mail50.png", {50, 50}},
+        {"facebook40.png", {40, 40}}, {"twitter40.png", {40, 40}}, {"mail40.png", {40, 40}},
+        {"facebook40@2x.png", {80, 80}}, {"XIpad.png", {40, 40}}, {"X.png", {30, 30}}, {"X@2x.png", {60, 60}},
+        {"aboutBack.png", {320, 480}}, {"aboutBack@2x.png", {640, 960}},
+        // The glyph strip: 15 rows 50 points apart (100 on the tablet), glyphs up to 21 (42) points wide.
+        {"percents-forRaising.png", {21, 728}}, {"percents-forRaising@2x.png", {42, 1456}},
+        {"percents-forRaisingIpad.png", {42, 1456}},
+        // The apps grid's icons, one size on every device.
+        {"gift.png", {40, 40}}, {"gift@2x.png", {80, 80}}, {"mail.png", {40, 40}}, {"mail@2x.png", {80, 80}},
+        {"check25.png", {25, 25}}, {"check25@2x.png", {50, 50}},
+    };
+    // name.png at w x h points, its @2x twin, and nameIpad.png for the tablet.
+    auto phoneAndTablet = [&m](const std::string& name, int w, int h, int tw, int th) {
+        m[name + ".png"] = {w, h};
+        m[name + "@2x.png"] = {2 * w, 2 * h};
+        m[name + "Ipad.png"] = {tw, th};
+    };
+    const char* colours[] = {"yellow", "green", "cyan", "magenta"};
+    for (const char* c : colours) {
+        m[std::string(c) + "-60.png"] = {60, 60};
+        m[std::string(c) + "-60@2x.png"] = {120, 120};
+        m[std::string(c) + "-120.png"] = {120, 120};
+        phoneAndTablet(c, 44, 66, 88, 132);
+        phoneAndTablet(std::string("lab_tube_") + c + "_0023", 75, 87, 150, 174);
+    }
+    m["chair-60.png"] = {60, 60};
+    m["chair-60@2x.png"] = {120, 120};
+    m["chair-120.png"] = {120, 120};
+    for (int i = 1; i <= 4; ++i)
+        phoneAndTablet("tube" + std::to_string(i), 28, 86, 56, 172);
+    for (const char* mix : {"lab_yellow_epruvete_green_flask_lime_0023", "lab_yellow_epruvete_cyan_flask_green_0023",
+                            "lab_magenta_epruvete_yellow_flask_orange_0023", "lab_green_epruvete_cyan_flask_surf_0023",
+                            "lab_magenta_epruvete_green_flask_gray_0023", "lab_magenta_epruvete_cyan_flask_blue_0023"})
+        phoneAndTablet(mix, 75, 87, 150, 174);
+    phoneAndTablet("allTubes", 84, 66, 168, 132);
+    phoneAndTablet("plusSign", 20, 20, 40, 40);
+    phoneAndTablet("buttonBuy", 278, 129, 556, 258);
+    phoneAndTablet("badge", 84, 48, 168, 96);
+    phoneAndTablet("bubbleBig", 267, 140, 534, 280);
+    phoneAndTablet("free", 110, 30, 220, 60);
+    phoneAndTablet("AppCircleReward-backgorundBigger", 300, 150, 600, 300);
+    return m;
+}();
 
 class BundleResources : public ::testing::Test {
 protected:
@@ -200,11 +261,29 @@ TEST_F(BundleResources, EverySoundIsMono16BitAt11025HzAndFitsItsAnimation)
         EXPECT_EQ(w.rate, 11025);
         EXPECT_EQ(w.bits, 16);
         EXPECT_GT(w.seconds, 0.05);
-        EXPECT_LT(w.seconds, 3.0);
-        if (maxSeconds > 0) {
-            EXPECT_LE(w.seconds, maxSeconds);
-        }
+        EXPECT_LE(w.seconds, maxSeconds > 0 ? maxSeconds : 3.0);
     }
+}
+
+TEST_F(BundleResources, TheWhistleIsATuneOfAboutSevenSeconds)
+{
+    // It plays beside the 7.1 s of its spliced frames and is stopped at their end.
+    double seconds = wavFormat(kBundle / "SoundsTav" / "whistle_tune.wav").seconds;
+    EXPECT_GE(seconds, 6.0);
+    EXPECT_LE(seconds, 7.1);
+}
+
+TEST_F(BundleResources, PoursAndMixesHoldTheFramesTheirImagesAreCutFrom)
+{
+    // The flask images are named after frame 23 of the pour or mix they show.
+    for (const Root& root : kRoots)
+        for (const auto& [folder, minimum] : kFolders)
+            if (folder.rfind("lab_tube_", 0) == 0 || folder.rfind("lab_flask_", 0) == 0) {
+                if (folder == "lab_flask_explosion")
+                    continue;
+                auto n = std::distance(fs::directory_iterator(kBundle / root.name / folder), fs::directory_iterator());
+                EXPECT_EQ(n, 24) << root.name << "/" << folder;
+            }
 }
 
 TEST_F(BundleResources, ImagesHaveTheirSizes)
@@ -290,12 +369,16 @@ TEST_F(BundleResources, ManifestListsOnlyWhatExists)
         EXPECT_TRUE(readJson(kBundle / layout.get<std::string>()).is_object()) << layout;
 }
 
-TEST_F(BundleResources, AboutPageIsBundled)
+TEST_F(BundleResources, AboutPagesAreBundled)
 {
     std::ifstream f(kBundle / "about.html");
     std::string page((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(page.find("<html"), std::string::npos);
     EXPECT_NE(page.find("charset=\"utf-8\""), std::string::npos);
+    // The older about screen's plain text.
+    std::ifstream t(kBundle / "AboutPim.txt");
+    std::string text((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Tavrin"), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Images.h"
 
-#include "FrameWriter.h"
+#include "Draw.h"
+#include "ImageKit.h"
 
 #include <cairo.h>
 
@@ -12,61 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-using Draw = std::function<void(cairo_t*)>; // draws in a 100 x 100 box (or the image's own units)
-
-void rgb(cairo_t* cr, unsigned c, double a = 1.0)
-{
-    cairo_set_source_rgba(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0, a);
-}
-
-void roundRect(cairo_t* cr, double x, double y, double w, double h, double r)
-{
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 1.5 * kPi);
-    cairo_close_path(cr);
-}
-
-void centredText(cairo_t* cr, const char* s, double cx, double baseline, double size, unsigned color)
-{
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, s, &e);
-    cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, baseline);
-    rgb(cr, color);
-    cairo_show_text(cr, s);
-}
-
-// A round glossy button face with a white rim.
-void buttonFace(cairo_t* cr, unsigned top, unsigned bottom)
-{
-    cairo_arc(cr, 50, 50, 46, 0, 2 * kPi);
-    rgb(cr, 0xffffff);
-    cairo_fill(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 8, 0, 92);
-    cairo_pattern_add_color_stop_rgb(g, 0, ((top >> 16) & 255) / 255.0, ((top >> 8) & 255) / 255.0, (top & 255) / 255.0);
-    cairo_pattern_add_color_stop_rgb(g, 1, ((bottom >> 16) & 255) / 255.0, ((bottom >> 8) & 255) / 255.0,
-                                     (bottom & 255) / 255.0);
-    cairo_arc(cr, 50, 50, 41, 0, 2 * kPi);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-    cairo_save(cr);
-    cairo_translate(cr, 50, 30);
-    cairo_scale(cr, 30, 14);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-    cairo_restore(cr);
-    rgb(cr, 0xffffff, 0.22);
-    cairo_fill(cr);
-    cairo_arc(cr, 50, 50, 46, 0, 2 * kPi);
-    rgb(cr, 0x3a2415);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
-}
+using draw::kPi;
+using draw::rgb;
+using draw::roundRect;
+using Draw = DrawFn; // draws in a 100 x 100 box (or the image's own units)
 
 void handset(cairo_t* cr, double angle)
 {
@@ -342,69 +292,56 @@ void aboutBackdrop(cairo_t* cr)
     }
 }
 
-bool render(const fs::path& bundle, const std::string& name, int w, int h, double units, const Draw& draw,
-            std::vector<ImageInfo>& out)
-{
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    cairo_scale(cr, w / units, w / units);
-    draw(cr);
-    cairo_destroy(cr);
-    bool ok = writePng(s, (bundle / name).string());
-    cairo_surface_destroy(s);
-    if (ok)
-        out.push_back({name, w, h});
-    return ok;
-}
-
-// A phone image at its point size plus its "@2x" twin; tablet images come at their own size only.
-void phoneImage(const fs::path& b, const std::string& base, int size, const Draw& d, std::vector<ImageInfo>& out)
-{
-    render(b, base + ".png", size, size, 100, d, out);
-    render(b, base + "@2x.png", size * 2, size * 2, 100, d, out);
-}
-
 } // namespace
 
-std::vector<ImageInfo> generateImages(const fs::path& bundle)
+void roomImages(ImageSink& sink)
 {
-    std::vector<ImageInfo> out;
     // Record button: blink pair 0/2, idle 1, replay 3.
     for (int i = 0; i < 4; ++i) {
         std::string n = "RecButton" + std::to_string(i);
-        phoneImage(bundle, n, 60, recButton(i), out);
-        render(bundle, n + "-120.png", 120, 120, 100, recButton(i), out);
+        sink.phone(n, 60, 60, 100, recButton(i));
+        sink.render(n + "-120.png", 120, 120, 100, recButton(i));
     }
     // Phone button of the character scene.
     for (bool red : {false, true}) {
         std::string n = red ? "phoneRed" : "phoneGreen";
-        phoneImage(bundle, n + "-60", 60, phoneButton(red), out);
-        render(bundle, n + "-120.png", 120, 120, 100, phoneButton(red), out);
+        sink.phone(n + "-60", 60, 60, 100, phoneButton(red));
+        sink.render(n + "-120.png", 120, 120, 100, phoneButton(red));
     }
     // The scene's other action buttons.
     const std::pair<const char*, Draw> actions[] = {
         {"btnDrink", drinkButton()}, {"btnEat", eatButton()}, {"btnBurp", burpButton()}, {"btnLab", labButton()}};
     for (const auto& [n, d] : actions) {
-        phoneImage(bundle, std::string(n) + "-60", 60, d, out);
-        render(bundle, std::string(n) + "-120.png", 120, 120, 100, d, out);
+        sink.phone(std::string(n) + "-60", 60, 60, 100, d);
+        sink.render(std::string(n) + "-120.png", 120, 120, 100, d);
     }
     // About button sequence.
-    phoneImage(bundle, "Info2", 40, infoButton(), out);
-    render(bundle, "Info2Ipad.png", 50, 50, 100, infoButton(), out);
-    phoneImage(bundle, "facebookT25", 40, letterTile("f", 0x6f8fd8, 0x3b5998, true), out);
-    render(bundle, "facebookT25Ipad.png", 50, 50, 100, letterTile("f", 0x6f8fd8, 0x3b5998, true), out);
-    phoneImage(bundle, "twitterT25", 40, letterTile("t", 0x7fd0f8, 0x2a9fd8, true), out);
-    render(bundle, "twitterT25Ipad.png", 50, 50, 100, letterTile("t", 0x7fd0f8, 0x2a9fd8, true), out);
+    sink.phone("Info2", 40, 40, 100, infoButton());
+    sink.render("Info2Ipad.png", 50, 50, 100, infoButton());
+    sink.phone("facebookT25", 40, 40, 100, letterTile("f", 0x6f8fd8, 0x3b5998, true));
+    sink.render("facebookT25Ipad.png", 50, 50, 100, letterTile("f", 0x6f8fd8, 0x3b5998, true));
+    sink.phone("twitterT25", 40, 40, 100, letterTile("t", 0x7fd0f8, 0x2a9fd8, true));
+    sink.render("twitterT25Ipad.png", 50, 50, 100, letterTile("t", 0x7fd0f8, 0x2a9fd8, true));
     // About screen icons, close buttons and the phone backdrop.
-    render(bundle, "facebook50.png", 50, 50, 100, letterTile("f", 0x3b5998, 0x3b5998, false), out);
-    render(bundle, "twitter50.png", 50, 50, 100, letterTile("t", 0x2a9fd8, 0x2a9fd8, false), out);
-    render(bundle, "mail50.png", 50, 50, 100, mailTile(false), out);
-    phoneImage(bundle, "facebook40", 40, letterTile("f", 0x3b5998, 0x3b5998, false), out);
-    phoneImage(bundle, "twitter40", 40, letterTile("t", 0x2a9fd8, 0x2a9fd8, false), out);
-    phoneImage(bundle, "mail40", 40, mailTile(false), out);
-    render(bundle, "XIpad.png", 40, 40, 100, closeButton(), out);
-    phoneImage(bundle, "X", 30, closeButton(), out);
-    render(bundle, "aboutBack.png", 320, 480, 320, aboutBackdrop, out);
-    render(bundle, "aboutBack@2x.png", 640, 960, 320, aboutBackdrop, out);
-    return out;
+    sink.render("facebook50.png", 50, 50, 100, letterTile("f", 0x3b5998, 0x3b5998, false));
+    sink.render("twitter50.png", 50, 50, 100, letterTile("t", 0x2a9fd8, 0x2a9fd8, false));
+    sink.render("mail50.png", 50, 50, 100, mailTile(false));
+    sink.phone("facebook40", 40, 40, 100, letterTile("f", 0x3b5998, 0x3b5998, false));
+    sink.phone("twitter40", 40, 40, 100, letterTile("t", 0x2a9fd8, 0x2a9fd8, false));
+    sink.phone("mail40", 40, 40, 100, mailTile(false));
+    sink.render("XIpad.png", 40, 40, 100, closeButton());
+    sink.phone("X", 30, 30, 100, closeButton());
+    sink.render("aboutBack.png", 320, 480, 320, aboutBackdrop);
+    sink.render("aboutBack@2x.png", 640, 960, 320, aboutBackdrop);
+}
+
+bool generateImages(const fs::path& bundle, std::vector<ImageInfo>& written)
+{
+    ImageSink sink(bundle);
+    roomImages(sink);
+    labImages(sink);
+    storeImages(sink);
+    screenImages(sink);
+    written = sink.images();
+    return sink.ok();
 }

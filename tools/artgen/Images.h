@@ -1,13 +1,10 @@
 #pragma once
-// Button, icon and background images of the scenes, drawn as PNG with their "@2x" twins for scale-2
-// phone screens.
+// Button, icon and background images of the scenes and screens, drawn as PNG with their "@2x" twins for
+// scale-2 phone screens and their "Ipad" twins where the tablet has images of its own.
+#include "ImageKit.h"
+
 #include <filesystem>
-#include <string>
 #include <vector>
 
-struct ImageInfo {
-    std::string name;
-    int width, height;
-};
-
-std::vector<ImageInfo> generateImages(const std::filesystem::path& bundle);
+// Writes every image into the bundle folder; false when one could not be written.
+bool generateImages(const std::filesystem::path& bundle, std::vector<ImageInfo>& written);

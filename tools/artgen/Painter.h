@@ -17,8 +17,6 @@ public:
     void draw(cairo_t* cr, const Pose& pose) const;
 
 private:
-    void toStage(cairo_t* cr) const;
-
     const Device& device_;
     cairo_surface_t* room_ = nullptr;  // wall, floor, rug, lamp
     cairo_surface_t* chair_ = nullptr; // the armchair (over a falling picture, under the dog)

@@ -30,7 +30,9 @@
     X(picAngle, 0) X(picFall, 0) X(picAlpha, 1) X(shards, 0)                                       \
     /* effects (phases; < 0 or 0 means none) */                                                    \
     X(stars, 0) X(zzz, -1) X(burpCloud, 0) X(sweat, 0) X(giggle, 0) X(exclaim, 0) X(hearts, 0)     \
-    X(motion, 0)
+    X(motion, 0)                                                                                   \
+    /* the lab: a white coat, goggles up on the forehead, soot on the face */                      \
+    X(coat, 0) X(goggles, 0) X(soot, 0)
 
 struct Pose {
 #define POSE_DECLARE(name, value) float name = float(value);

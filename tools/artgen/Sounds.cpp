@@ -493,6 +493,207 @@ Buf spoken(const std::string& text, const std::string& tag, int pitch = 70, int 
     return speak(text, tag, pitch, wpm, speed);
 }
 
+// ------------------------------------------------------------------------------------------- the lab
+
+// A whistled tune of 16 beats: a sine with a little vibrato and breath, gliding between notes.
+Buf whistleTune()
+{
+    const double beat = 60.0 / 144;
+    const struct {
+        int semitone; // from C6
+        double beats;
+    } notes[] = {{4, 1}, {7, 1}, {9, 1}, {7, 1},      {4, 1}, {2, 1},   {0, 2},   {2, 1},
+                 {4, 1}, {7, 0.5}, {9, 0.5}, {7, 1}, {4, 1}, {2, 0.5}, {0, 0.5}, {0, 2}};
+    std::vector<double> start, freq, len;
+    double t = 0.05;
+    for (const auto& n : notes) {
+        start.push_back(t);
+        freq.push_back(1046.5 * std::pow(2.0, n.semitone / 12.0));
+        len.push_back(n.beats * beat);
+        t += n.beats * beat;
+    }
+    double total = t + 0.1;
+    auto noteAt = [&](double x) {
+        size_t i = 0;
+        while (i + 1 < start.size() && x >= start[i + 1])
+            ++i;
+        return i;
+    };
+    Buf b = tone(total, [&](double x) {
+        size_t i = noteAt(x);
+        double f = freq[i];
+        // A quick glide up into each note from the one before.
+        double since = x - start[i];
+        if (i > 0 && since < 0.04)
+            f = freq[i - 1] + (f - freq[i - 1]) * (since / 0.04);
+        return f * (1 + 0.012 * std::sin(2 * kPi * 5.5 * x));
+    }, [&](double x) {
+        size_t i = noteAt(x);
+        double since = x - start[i], left = start[i] + len[i] - x;
+        if (x < start[0] || x > start.back() + len.back())
+            return 0.0;
+        // Short breaths between repeated or detached notes; a soft swell within each note.
+        double a = std::min(1.0, since / 0.025) * std::min(1.0, left / 0.05);
+        return 0.6 * a * (0.85 + 0.15 * std::sin(kPi * std::min(1.0, since / len[i])));
+    });
+    mix(b, noise(total, [&](double x) { return x > start.back() + len.back() ? 0.0 : 0.05; }, Biquad::BandPass,
+                 [&](double x) { return freq[noteAt(x)]; }, 3, 101),
+        0);
+    return b;
+}
+
+// A test tube touching glass or the rack.
+Buf glassTick(double freq, uint32_t seed)
+{
+    Buf b = ding(freq, 0.05);
+    mix(b, click(seed), 0, 0.5f);
+    return b;
+}
+
+// Liquid running into a flask: little bloops rising in pitch over a soft splash.
+Buf glug(double dur, uint32_t seed)
+{
+    Rng r(seed);
+    Buf b = noise(dur, [dur](double t) { return 0.25 * bell(t, dur); }, Biquad::BandPass,
+                  [dur](double t) { return 900 + 700 * t / dur; }, 1.2, seed);
+    for (double t = 0.02; t < dur - 0.06; t += 0.035 + r.uni() * 0.06) {
+        double f0 = 260 + r.uni() * 200 + 300 * t / dur;
+        mix(b, tone(0.05, [f0](double x) { return f0 * (1 + 12 * x); }, [](double x) { return 0.5 * bell(x, 0.05); }),
+            t);
+    }
+    return b;
+}
+
+// Bubbles fizzing up: a hiss with a rain of tiny pops.
+Buf fizz(double dur, uint32_t seed)
+{
+    Rng r(seed);
+    Buf b = noise(dur, [dur](double t) { return 0.18 * bell(t, dur); }, Biquad::HighPass, [](double) { return 3200; },
+                  0.7, seed);
+    for (double t = 0; t < dur; t += 0.006 + r.uni() * 0.025)
+        mix(b, tone(0.012, [f = 1500 + r.uni() * 2500](double) { return f; },
+                    [](double x) { return env(x, 0.0005, 0.003); }),
+            t, float(bell(t, dur)) * (0.3f + r.uni() * 0.5f));
+    return b;
+}
+
+Buf cough(uint32_t seed)
+{
+    Buf b;
+    for (int k = 0; k < 2; ++k) {
+        mix(b, noise(0.16, [](double t) { return env(t, 0.006, 0.05); }, Biquad::BandPass, [](double) { return 900; },
+                     1.5, seed + k),
+            k * 0.22);
+        mix(b, tone(0.12, [](double t) { return 210 - 200 * t; }, [](double t) { return 0.5 * env(t, 0.004, 0.04); },
+                    1),
+            k * 0.22);
+    }
+    return b;
+}
+
+// Fire: a low roar with crackles.
+Buf roar(double dur, uint32_t seed)
+{
+    Rng r(seed);
+    Buf b = noise(dur, [dur](double t) { return 0.9 * std::min(1.0, t / 0.08) * std::min(1.0, (dur - t) / 0.4); },
+                  Biquad::LowPass, [](double t) { return 380 + 120 * std::sin(t * 7); }, 0.8, seed);
+    for (double t = 0.05; t < dur - 0.1; t += 0.02 + r.uni() * 0.08)
+        mix(b, click(seed + uint32_t(t * 1000)), t, 0.3f + r.uni() * 0.4f);
+    return b;
+}
+
+// A rising shimmer of bell tones.
+Buf chimes(int count, double step, double f0)
+{
+    Buf b;
+    for (int i = 0; i < count; ++i)
+        mix(b, ding(f0 * std::pow(2.0, (i % 5) * 2.5 / 12.0 + (i / 5)), 0.18), i * step, 0.45f);
+    return b;
+}
+
+// A whistling rocket falling from f0 to f1.
+Buf rocket(double dur, double f0, double f1, uint32_t seed)
+{
+    Buf b = tone(dur, [=](double t) { return f0 + (f1 - f0) * t / dur; }, [dur](double t) { return 0.25 * bell(t, dur); });
+    mix(b, noise(dur, [dur](double t) { return 0.12 * bell(t, dur); }, Biquad::BandPass,
+                 [=](double t) { return f0 + (f1 - f0) * t / dur; }, 4, seed),
+        0);
+    return b;
+}
+
+std::vector<Recipe> labRecipes()
+{
+    // Each experiment lasts 3.0 s and is cut at its end; the pour lasts 2.5 s and a mix 2.4 s.
+    return {
+        {"whistle_tune", 7.0, [] { return whistleTune(); }},
+        {"labPoke01", 0.7, [] { return spoken("hee hee!", "labpoke", 92, 210, 1.2); }},
+        {"Pouring", 2.5, [] {
+             Buf b = glassTick(2900, 111);
+             mix(b, glug(0.45, 112), 1.0);
+             mix(b, glassTick(2500, 113), 1.85);
+             return b;
+         }},
+        {"PouringMix", 2.4, [] {
+             Buf b = glug(0.85, 121);
+             mix(b, fizz(1.1, 122), 1.05);
+             return b;
+         }},
+        {"labSmoke", 3.0, [] {
+             Buf b = fizz(0.5, 131);
+             mix(b, noise(1.6, [](double t) { return 0.7 * bell(t, 1.6); }, Biquad::LowPass,
+                          [](double t) { return 300 + 900 * t; }, 0.7, 132),
+                 0.35);
+             mix(b, cough(133), 1.25);
+             mix(b, cough(135), 1.75, 0.8f);
+             return b;
+         }},
+        {"lime-gasoline", 3.0, [] {
+             Buf b = fizz(0.35, 141);
+             mix(b, thump(70, 0.12, 142), 0.45, 1.2f);
+             mix(b, whoosh(0.35, 300, 1500, 143), 0.42);
+             mix(b, roar(1.5, 144), 0.5);
+             mix(b, spoken("Phew!", "phew", 70, 170), 2.2);
+             return b;
+         }},
+        {"dragon", 3.0, [] {
+             Buf b = fizz(0.6, 151);
+             mix(b, chimes(8, 0.06, 1500), 0.55);
+             mix(b, squeak(700, 1100, 0.3, 152), 1.15);
+             mix(b, burp(260, 0.35, 0.6, 30, 153), 1.2, 0.6f);
+             mix(b, whoosh(0.3, 600, 2400, 154), 1.7);
+             for (int i = 0; i < 5; ++i)
+                 mix(b, thump(160, 0.03, 155 + i), 2.0 + i * 0.13, 0.5f);
+             return b;
+         }},
+        {"labImplode", 3.0, [] {
+             Buf b = slide(1800, 120, 0.9);
+             mix(b, whoosh(0.9, 3000, 400, 161), 0.1);
+             mix(b, click(162), 1.25, 1.2f);
+             mix(b, boing(300, 0.6), 1.4, 0.8f);
+             mix(b, chimes(4, 0.05, 2000), 1.75, 0.6f);
+             return b;
+         }},
+        {"labSparks", 3.0, [] {
+             Buf b = fizz(2.0, 171);
+             mix(b, rocket(0.5, 2600, 1200, 172), 0.5);
+             mix(b, rocket(0.6, 2900, 1000, 173), 1.1);
+             mix(b, rocket(0.45, 2400, 1400, 174), 1.6);
+             return b;
+         }},
+        {"labFlaskExplode", 3.0, [] {
+             Buf b = fizz(0.45, 181);
+             mix(b, thump(55, 0.25, 182), 0.45, 1.5f);
+             mix(b, noise(0.9, [](double t) { return env(t, 0.003, 0.25); }, Biquad::LowPass,
+                          [](double) { return 1200; }, 0.7, 183),
+                 0.45);
+             mix(b, crash(184), 0.5, 0.7f);
+             mix(b, cough(185), 1.5, 0.8f);
+             mix(b, chimes(6, 0.05, 1800), 1.95, 0.7f);
+             return b;
+         }},
+    };
+}
+
 std::vector<Recipe> recipes()
 {
     std::vector<Recipe> r = {
@@ -605,6 +806,8 @@ std::vector<Recipe> recipes()
     uint32_t seed = 90;
     for (const auto& b : burps)
         r.push_back({b.name, 0, [b, s = seed++] { return burp(b.f0, b.dur, b.rise, b.rumble, s); }});
+    for (Recipe& l : labRecipes())
+        r.push_back(std::move(l));
     return r;
 }
 

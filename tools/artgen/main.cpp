@@ -5,7 +5,10 @@
 #include "Animations.h"
 #include "FrameWriter.h"
 #include "Images.h"
+#include "LabAnimations.h"
+#include "LabPainter.h"
 #include "Painter.h"
+#include "ScreenLayouts.h"
 #include "Sounds.h"
 #include "Stage.h"
 
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,14 +35,48 @@ namespace {
 constexpr int kJpegQuality = 78;
 constexpr int kThumbWidth = 120;
 
-struct FrameJob {
-    const Device* device;
-    const FrameFolder* folder;
-    int index;
-    cairo_surface_t* thumb = nullptr; // kept for the contact sheet (first, middle and last frames)
+// One frame folder of either room, with how to draw its frames.
+struct FolderSpec {
+    std::string name;
+    int frames;
+    int minimum;
+    const FrameFolder* room = nullptr;
+    const LabFolder* lab = nullptr;
 };
 
-bool wantsThumb(int index, int count) { return index == 0 || index == count / 2 || index == count - 1; }
+// The frames a contact sheet shows of a folder: the first, the last and evenly spaced ones between.
+std::vector<int> sheetFrames(int count, int shown)
+{
+    std::vector<int> v;
+    for (int k = 0; k < shown; ++k) {
+        int i = shown == 1 ? 0 : int(std::lround(double(k) * (count - 1) / (shown - 1)));
+        if (v.empty() || v.back() != i)
+            v.push_back(i);
+    }
+    return v;
+}
+
+constexpr int kRoomThumbs = 3, kLabThumbs = 5;
+
+// Frame canvases of one worker thread, freed when the thread ends.
+struct Canvases {
+    std::map<const Device*, cairo_surface_t*> byDevice;
+    Canvases() = default;
+    Canvases(const Canvases&) = delete;
+    Canvases& operator=(const Canvases&) = delete;
+    ~Canvases()
+    {
+        for (auto& entry : byDevice)
+            cairo_surface_destroy(entry.second);
+    }
+};
+
+struct FrameJob {
+    const Device* device;
+    const FolderSpec* folder;
+    int index;
+    cairo_surface_t* thumb = nullptr; // kept for the contact sheet
+};
 
 std::string frameName(const std::string& folder, int index)
 {
@@ -63,16 +101,18 @@ template <class F> void parallelFor(size_t n, F f)
         t.join();
 }
 
-bool generateFrames(const fs::path& out, const std::vector<FrameFolder>& folders, std::vector<FrameJob>& jobs)
+bool generateFrames(const fs::path& out, const std::vector<FolderSpec>& folders, std::vector<FrameJob>& jobs)
 {
-    std::map<const Device*, std::unique_ptr<Painter>> painters;
+    std::map<const Device*, std::unique_ptr<Painter>> rooms;
+    std::map<const Device*, std::unique_ptr<LabPainter>> labs;
     for (const Device& d : devices()) {
-        painters[&d] = std::make_unique<Painter>(d);
-        for (const FrameFolder& f : folders) {
+        rooms[&d] = std::make_unique<Painter>(d);
+        labs[&d] = std::make_unique<LabPainter>(d);
+        for (const FolderSpec& f : folders) {
             fs::path dir = out / d.root / f.name;
             fs::remove_all(dir); // a folder holds exactly the frames drawn now
             fs::create_directories(dir);
-            for (int i = 0; i < int(f.frames.size()); ++i)
+            for (int i = 0; i < f.frames; ++i)
                 jobs.push_back({&d, &f, i});
         }
     }
@@ -80,14 +120,24 @@ bool generateFrames(const fs::path& out, const std::vector<FrameFolder>& folders
     parallelFor(jobs.size(), [&](size_t j) {
         FrameJob& job = jobs[j];
         const Device& d = *job.device;
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, d.width, d.height);
+        const FolderSpec& f = *job.folder;
+        // Each worker keeps one canvas per device: every frame paints all of it.
+        thread_local Canvases canvases;
+        cairo_surface_t*& s = canvases.byDevice[&d];
+        if (!s)
+            s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, d.width, d.height);
         cairo_t* cr = cairo_create(s);
-        painters[&d]->draw(cr, job.folder->frames[job.index]);
+        // The fast rasteriser looks the same at these sizes and saves a fifth of the time.
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+        if (f.lab)
+            labs[&d]->draw(cr, f.lab->frames[size_t(job.index)]);
+        else
+            rooms[&d]->draw(cr, f.room->frames[size_t(job.index)]);
         cairo_destroy(cr);
-        if (!writeJpeg(s, (out / d.root / job.folder->name / frameName(job.folder->name, job.index)).string(),
-                       kJpegQuality))
+        if (!writeJpeg(s, (out / d.root / f.name / frameName(f.name, job.index)).string(), kJpegQuality))
             ok = false;
-        if (wantsThumb(job.index, int(job.folder->frames.size()))) {
+        std::vector<int> shown = sheetFrames(f.frames, f.lab ? kLabThumbs : kRoomThumbs);
+        if (std::find(shown.begin(), shown.end(), job.index) != shown.end()) {
             double k = double(kThumbWidth) / d.width;
             job.thumb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kThumbWidth, int(d.height * k + 0.5));
             cairo_t* t = cairo_create(job.thumb);
@@ -97,74 +147,57 @@ bool generateFrames(const fs::path& out, const std::vector<FrameFolder>& folders
             cairo_paint(t);
             cairo_destroy(t);
         }
-        cairo_surface_destroy(s);
     });
     return ok;
 }
 
-// One sheet per device root: every folder's first, middle and last frame with its name and count.
-bool writeContactSheets(const fs::path& out, const std::vector<FrameFolder>& folders,
-                        const std::vector<FrameJob>& jobs, json& manifest)
+// One sheet per device root and room: some frames of every folder with its name and count.
+bool writeContactSheet(const fs::path& out, const std::string& name, const Device& d,
+                       const std::vector<const FolderSpec*>& folders, int thumbs, const std::vector<FrameJob>& jobs,
+                       json& manifest)
 {
-    bool ok = true;
-    const int perRow = 4, pad = 8, label = 16;
-    for (const Device& d : devices()) {
-        int th = int(d.height * double(kThumbWidth) / d.width + 0.5);
-        int cellW = 3 * kThumbWidth + 2 * 2 + pad, cellH = th + label + pad;
-        int rows = (int(folders.size()) + perRow - 1) / perRow;
-        cairo_surface_t* sheet =
-            cairo_image_surface_create(CAIRO_FORMAT_RGB24, perRow * cellW + pad, rows * cellH + pad);
-        cairo_t* cr = cairo_create(sheet);
-        cairo_set_source_rgb(cr, 0.16, 0.16, 0.18);
-        cairo_paint(cr);
-        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-        cairo_set_font_size(cr, 11);
-        for (size_t fi = 0; fi < folders.size(); ++fi) {
-            int cx = pad + int(fi % perRow) * cellW, cy = pad + int(fi / perRow) * cellH;
-            const FrameFolder& f = folders[fi];
-            std::string caption = f.name + " (" + std::to_string(f.frames.size()) + ")";
-            cairo_set_source_rgb(cr, 0.95, 0.95, 0.95);
-            cairo_move_to(cr, cx, cy + 11);
-            cairo_show_text(cr, caption.c_str());
-            int slot = 0;
-            for (const FrameJob& j : jobs)
-                if (j.device == &d && j.folder == &f && j.thumb) {
-                    cairo_set_source_surface(cr, j.thumb, cx + slot * (kThumbWidth + 2), cy + label);
-                    cairo_paint(cr);
-                    ++slot;
-                }
-        }
-        cairo_destroy(cr);
-        std::string name = "contact-" + d.root + ".png";
-        ok = writePng(sheet, (out / name).string()) && ok;
-        manifest["contactSheets"].push_back(name);
-        cairo_surface_destroy(sheet);
+    const int perRow = thumbs > 3 ? 2 : 4, pad = 8, label = 16;
+    int th = int(d.height * double(kThumbWidth) / d.width + 0.5);
+    int cellW = thumbs * kThumbWidth + (thumbs - 1) * 2 + pad, cellH = th + label + pad;
+    int rows = (int(folders.size()) + perRow - 1) / perRow;
+    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, perRow * cellW + pad, rows * cellH + pad);
+    cairo_t* cr = cairo_create(sheet);
+    cairo_set_source_rgb(cr, 0.16, 0.16, 0.18);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 11);
+    for (size_t fi = 0; fi < folders.size(); ++fi) {
+        int cx = pad + int(fi % perRow) * cellW, cy = pad + int(fi / perRow) * cellH;
+        const FolderSpec& f = *folders[fi];
+        std::string caption = f.name + " (" + std::to_string(f.frames) + ")";
+        cairo_set_source_rgb(cr, 0.95, 0.95, 0.95);
+        cairo_move_to(cr, cx, cy + 11);
+        cairo_show_text(cr, caption.c_str());
+        int slot = 0;
+        for (const FrameJob& j : jobs)
+            if (j.device == &d && j.folder == &f && j.thumb) {
+                cairo_set_source_surface(cr, j.thumb, cx + slot * (kThumbWidth + 2), cy + label);
+                cairo_paint(cr);
+                ++slot;
+            }
     }
+    cairo_destroy(cr);
+    bool ok = writePng(sheet, (out / name).string());
+    manifest["contactSheets"].push_back(name);
+    cairo_surface_destroy(sheet);
     return ok;
 }
 
-json rectJson(const Rect& r) { return json::array({r.x, r.y, r.w, r.h}); }
-
-bool writeLayouts(const fs::path& out, json& manifest)
+bool writeContactSheets(const fs::path& out, const std::vector<FolderSpec>& folders, const std::vector<FrameJob>& jobs,
+                        json& manifest)
 {
-    fs::create_directories(out / "Layout");
-    std::map<std::string, const Device*> kinds;
-    for (const Device& d : devices())
-        kinds.emplace(d.kind, &d);
+    std::vector<const FolderSpec*> room, lab;
+    for (const FolderSpec& f : folders)
+        (f.lab ? lab : room).push_back(&f);
     bool ok = true;
-    for (auto& [kind, d] : kinds) {
-        json j;
-        j["device"] = kind;
-        j["screen"] = kind == "tablet" ? json::array({768, 1024}) : json::array({320, 480});
-        for (const LayoutEntry& z : layoutZones(*d))
-            j["zones"][z.key] = rectJson(z.frame);
-        for (const LayoutEntry& b : layoutButtons(*d))
-            j["buttons"][b.key] = {{"frame", rectJson(b.frame)}, {"image", b.image}};
-        std::string name = "Layout/layout-" + kind + ".json";
-        std::ofstream f(out / name);
-        f << j.dump(2) << "\n";
-        ok = ok && bool(f);
-        manifest["layouts"].push_back(name);
+    for (const Device& d : devices()) {
+        ok = writeContactSheet(out, "contact-" + d.root + ".png", d, room, kRoomThumbs, jobs, manifest) && ok;
+        ok = writeContactSheet(out, "contact-lab-" + d.root + ".png", d, lab, kLabThumbs, jobs, manifest) && ok;
     }
     return ok;
 }
@@ -201,15 +234,21 @@ int main(int argc, char** argv)
     if (!framesOnly)
         soundThread = std::thread([&] { sounds = generateSounds(out / "SoundsTav"); });
 
-    std::vector<FrameFolder> folders = characterFolders();
+    std::vector<FrameFolder> roomFolders = characterFolders();
+    std::vector<LabFolder> labFolderList = labFolders();
+    std::vector<FolderSpec> folders;
+    for (const FrameFolder& f : roomFolders)
+        folders.push_back({f.name, int(f.frames.size()), f.minimumFrames, &f, nullptr});
+    for (const LabFolder& f : labFolderList)
+        folders.push_back({f.name, int(f.frames.size()), f.minimumFrames, nullptr, &f});
     std::vector<FrameJob> jobs;
     ok = generateFrames(out, folders, jobs) && ok;
     for (const Device& d : devices()) {
         json root;
         root["width"] = d.width;
         root["height"] = d.height;
-        for (const FrameFolder& f : folders)
-            root["folders"][f.name] = {{"frames", f.frames.size()}, {"minimum", f.minimumFrames}};
+        for (const FolderSpec& f : folders)
+            root["folders"][f.name] = {{"frames", f.frames}, {"minimum", f.minimum}};
         manifest["frameRoots"][d.root] = root;
     }
     ok = writeContactSheets(out, folders, jobs, manifest) && ok;
@@ -219,7 +258,9 @@ int main(int argc, char** argv)
     ok = writeLayouts(out, manifest) && ok;
 
     if (!framesOnly) {
-        for (const ImageInfo& im : generateImages(out))
+        std::vector<ImageInfo> images;
+        ok = generateImages(out, images) && ok;
+        for (const ImageInfo& im : images)
             manifest["images"][im.name] = json::array({im.width, im.height});
         soundThread.join();
         for (const SoundInfo& s : sounds) {

@@ -6,9 +6,11 @@
 #include "Platform/UI/UrlOpener.h"
 #include "Platform/UI/Window.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -38,6 +40,16 @@ public:
     void willTerminate() override { m_log.push_back("delegate.willTerminate"); }
     void didReceiveMemoryWarning() override { m_log.push_back("delegate.memoryWarning"); }
     void didFailToRegisterForRemoteNotifications(const std::string&) override { m_log.push_back("delegate.noPush"); }
+    void didRegisterForRemoteNotifications(const std::vector<uint8_t>& token) override
+    {
+        std::string hex;
+        for (uint8_t b : token) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        m_log.push_back("delegate.token " + hex);
+    }
     LaunchOptions launch;
 
 private:
@@ -119,6 +131,31 @@ TEST_F(ApplicationTest, PushLaunchCarriesAPayload)
     RunLoop::main().runPending();
     Log got = take();
     EXPECT_EQ(Log(got.end() - 2, got.end()), (Log{"delegate.push", "delegate.noPush"}));
+}
+
+TEST_F(ApplicationTest, ADeviceTokenReachesTheRegistrationCallbackOnTheNextTurn)
+{
+    options.pushToken = "00a1ff7e";
+    start();
+    take();
+    app->registerForRemoteNotificationTypes(7);
+    EXPECT_EQ(take(), Log{}); // as from a push service: not at once
+    RunLoop::main().runPending();
+    EXPECT_EQ(take(), (Log{"delegate.token 00a1ff7e"}));
+
+    app->setRemoteNotificationDeviceToken(std::nullopt);
+    app->registerForRemoteNotificationTypes(7);
+    RunLoop::main().runPending();
+    EXPECT_EQ(take(), (Log{"delegate.noPush"}));
+    app->receiveDeviceToken({0xde, 0xad});
+    EXPECT_EQ(take(), (Log{"delegate.token dead"}));
+
+    std::string error;
+    EXPECT_FALSE(Options::parse({"--push-token", "xyz1"}, error));
+    EXPECT_FALSE(Options::parse({"--push-token", "abc"}, error));
+    auto parsed = Options::parse({"--push-token", "ABcd01"}, error);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->pushToken, "ABcd01");
 }
 
 TEST_F(ApplicationTest, ResigningAndBecomingActivePostTheirNotificationsAfterTheDelegate)
@@ -210,6 +247,19 @@ TEST_F(ApplicationTest, StoredValues)
     EXPECT_TRUE(app->isIdleTimerDisabled());
     app->setIdleTimerDisabled(false);
     EXPECT_FALSE(app->isIdleTimerDisabled());
+}
+
+TEST_F(ApplicationTest, IdleTimerFlagTurnsTheScreenSaverOffAndBackOn)
+{
+    start();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // Unlike SDL's default, the screen may sleep until the app asks otherwise.
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    app->setIdleTimerDisabled(true);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    app->setIdleTimerDisabled(false);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST(UrlOpenerTest, OnlyWebAddressesReachTheBrowserAndNeverThroughAShell)

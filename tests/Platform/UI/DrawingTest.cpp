@@ -1,3 +1,4 @@
+#include "Pixels.h"
 #include "UiFixture.h"
 
 #include "Platform/UI/ActivityIndicatorView.h"
@@ -18,18 +19,6 @@ using namespace platform;
 
 namespace {
 
-std::shared_ptr<Image> solid(int w, int h, uint32_t rgba, double scale = 1.0)
-{
-    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < px.size(); i += 4) {
-        px[i] = rgba >> 24;
-        px[i + 1] = (rgba >> 16) & 0xff;
-        px[i + 2] = (rgba >> 8) & 0xff;
-        px[i + 3] = rgba & 0xff;
-    }
-    return std::make_shared<Image>(w, h, std::move(px), scale);
-}
-
 std::string tempPath(const std::string& name)
 {
     auto dir = std::filesystem::temp_directory_path() / ("ui-test-" + std::to_string(getpid()));
@@ -49,7 +38,7 @@ TEST_F(DrawingTest, ScreenshotOfASmallTreeHasTheExpectedPixels)
     panel->addSubview(veil);
     // Not clipped: the child reaches outside its parent.
     auto outside = std::make_shared<ImageView>(Rect(90, 90, 40, 40));
-    outside->setImage(solid(2, 2, 0x00ff00ff));
+    outside->setImage(solidImage(2, 2, 0x00ff00ff));
     panel->addSubview(outside);
     auto hidden = std::make_shared<View>(Rect(0, 0, 20, 20));
     hidden->setBackgroundColor(Color::white());
@@ -95,7 +84,7 @@ TEST_F(DrawingTest, RetinaScreenDrawsAtTwiceThePixels)
 
 TEST_F(DrawingTest, ImageViewContentModes)
 {
-    auto tall = solid(10, 20, 0xffffffff);
+    auto tall = solidImage(10, 20, 0xffffffff);
     auto fit = std::make_shared<ImageView>(Rect(0, 0, 100, 100));
     fit->setImage(tall);
     fit->setContentMode(ContentMode::AspectFit);
@@ -139,8 +128,8 @@ TEST_F(DrawingTest, LabelAndButtonTitleDrawText)
 TEST_F(DrawingTest, ButtonFallsBackToNormalStateImages)
 {
     auto button = Button::buttonWithType(ButtonType::Custom);
-    auto normal = solid(4, 4, 0xff0000ff);
-    auto pressed = solid(4, 4, 0x0000ffff);
+    auto normal = solidImage(4, 4, 0xff0000ff);
+    auto pressed = solidImage(4, 4, 0x0000ffff);
     button->setBackgroundImage(normal);
     EXPECT_EQ(button->backgroundImageForState(ControlStateHighlighted), normal);
     button->setBackgroundImage(pressed, ControlStateHighlighted);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What a helper program did.
+struct SubprocessResult {
+    bool started = false; // the program was found and started
+    bool exited = false;  // it ended within the time allowed
+    int exitStatus = -1;  // its exit status; -1 when a signal ended it or it has not ended
+    std::string output;   // standard output, at most Subprocess::kMaxOutput bytes
+    std::string errorOutput;
+};
+
+// Runs the desktop's helper programs (xdg-email, xdg-user-dir, ...). The program is found on PATH and
+// started with an argument vector, never through a shell, so no argument can become a command. Its
+// standard input is /dev/null. Blocks the calling thread: call it from a worker thread where the wait
+// matters.
+class Subprocess {
+public:
+    static constexpr size_t kMaxOutput = 64 * 1024;
+
+    enum class OnTimeout {
+        Kill,         // a helper that hangs is ended
+        LeaveRunning, // a helper that goes on (a mail client it became) is left alone and reaped later
+    };
+
+    // argv[0] is the program. Waits up to `timeoutSeconds` for it to end; output that its own children keep
+    // writing after it ended is not waited for.
+    static SubprocessResult run(const std::vector<std::string>& argv, double timeoutSeconds,
+        OnTimeout onTimeout = OnTimeout::Kill);
+
+    // The full path of an executable file of that name on PATH, or empty.
+    static std::string findExecutable(const std::string& name);
+};
+
+} // namespace platform

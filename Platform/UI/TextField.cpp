@@ -1,0 +1,264 @@
+#include "Platform/UI/TextField.h"
+
+#include "Platform/UI/Canvas.h"
+#include "Platform/UI/Pasteboard.h"
+#include "Platform/UI/Screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+const Color kPlaceholderColor = Color::gray(0.7f);
+const Color kCaretColor = Color::rgba8(66, 107, 242);
+constexpr double kCaretWidth = 2;
+constexpr const char* kDot = "\u2022";
+
+std::string dots(size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += kDot;
+    return out;
+}
+} // namespace
+
+// Measured as drawn on this screen, so that the caret and the wrapping match the pixels.
+Size TextField::measure(const std::string& text) const { return m_font.measure(text, Screen::main().scale()); }
+
+TextField::TextField() { setUp(); }
+
+TextField::TextField(const Rect& frame) : Control(frame) { setUp(); }
+
+TextField::~TextField() = default;
+
+void TextField::setUp() { setOpaque(false); }
+
+void TextField::setText(const std::string& text)
+{
+    m_edit.setText(text, true);
+    if (m_editing)
+        keepCaretVisible();
+    else
+        m_scroll = 0;
+    setNeedsDisplay();
+}
+
+void TextField::setPlaceholder(const std::string& placeholder)
+{
+    m_placeholder = placeholder;
+    setNeedsDisplay();
+}
+
+void TextField::setFont(const Font& font)
+{
+    m_font = font;
+    keepCaretVisible();
+    setNeedsDisplay();
+}
+
+void TextField::setTextColor(Color color)
+{
+    m_textColor = color;
+    setNeedsDisplay();
+}
+
+void TextField::setTextAlignment(TextAlignment alignment)
+{
+    m_alignment = alignment;
+    setNeedsDisplay();
+}
+
+void TextField::setSecureTextEntry(bool secure)
+{
+    m_secure = secure;
+    keepCaretVisible();
+    setNeedsDisplay();
+}
+
+std::string TextField::displayText() const
+{
+    return m_secure ? dots(m_edit.characterCount(0, m_edit.text().size())) : m_edit.text();
+}
+
+bool TextField::becomeFirstResponder() { return KeyInput::becomeFirstResponder(*this); }
+
+bool TextField::resignFirstResponder()
+{
+    KeyInput::resignFirstResponder(*this);
+    return true;
+}
+
+bool TextField::isFirstResponder() const { return KeyInput::isFirstResponder(*this); }
+
+bool TextField::acceptsFocus() const { return isEnabled() && !isHidden(); }
+
+void TextField::focusChanged(bool focused)
+{
+    if (focused == m_editing)
+        return;
+    m_editing = focused;
+    if (focused) {
+        m_edit.setCaret(m_edit.text().size());
+        keepCaretVisible();
+    } else {
+        m_scroll = 0;
+    }
+    setNeedsDisplay();
+    if (m_delegate) {
+        if (focused)
+            m_delegate->textFieldDidBeginEditing(*this);
+        else
+            m_delegate->textFieldDidEndEditing(*this);
+    }
+}
+
+void TextField::didMoveToWindow()
+{
+    if (!window() && m_editing)
+        focusChanged(false);
+}
+
+void TextField::insertText(const std::string& text)
+{
+    if (!m_editing)
+        return;
+    m_edit.insert(text, true);
+    edited();
+}
+
+void TextField::keyDown(Key key)
+{
+    if (!m_editing)
+        return;
+    switch (key) {
+    case Key::Return:
+        if (!m_delegate || m_delegate->textFieldShouldReturn(*this))
+            sendActionsForControlEvent(ControlEvent::EditingDidEndOnExit);
+        return;
+    case Key::Home:
+        m_edit.setCaret(0);
+        break;
+    case Key::End:
+        m_edit.setCaret(m_edit.text().size());
+        break;
+    case Key::Paste:
+        insertText(Pasteboard::general().string());
+        return;
+    default:
+        if (!m_edit.applyEditingKey(key))
+            return;
+        break;
+    }
+    edited();
+}
+
+void TextField::edited()
+{
+    keepCaretVisible();
+    setNeedsDisplay();
+}
+
+void TextField::touchesEnded(const TouchSet& touches, const TouchEvent& event)
+{
+    // A tap that ends on the field focuses it and puts the caret where it landed.
+    bool tapped = isHighlighted() && !touches.empty()
+        && bounds().containsInclusive(touches.front()->locationInView(this));
+    double x = tapped ? touches.front()->locationInView(this).x : 0;
+    Control::touchesEnded(touches, event);
+    if (!tapped || !becomeFirstResponder())
+        return;
+    m_edit.setCaret(offsetAt(x));
+    edited();
+}
+
+void TextField::setFrame(const Rect& frame)
+{
+    Control::setFrame(frame);
+    keepCaretVisible();
+}
+
+double TextField::textWidth(size_t upTo) const
+{
+    upTo = std::min(upTo, m_edit.text().size());
+    std::string shown = m_secure ? dots(m_edit.characterCount(0, upTo)) : m_edit.text().substr(0, upTo);
+    return shown.empty() ? 0 : measure(shown).width;
+}
+
+double TextField::textOrigin() const
+{
+    double available = std::max(0.0, bounds().width() - 2 * kInset);
+    double total = textWidth(m_edit.text().size());
+    if (total <= available) {
+        if (m_alignment == TextAlignment::Center)
+            return kInset + (available - total) / 2;
+        if (m_alignment == TextAlignment::Right)
+            return kInset + available - total;
+    }
+    return kInset - m_scroll;
+}
+
+void TextField::keepCaretVisible()
+{
+    double available = std::max(0.0, bounds().width() - 2 * kInset);
+    double total = textWidth(m_edit.text().size());
+    if (!m_editing || total <= available) {
+        m_scroll = 0;
+        return;
+    }
+    double caretX = textWidth(m_edit.caret());
+    if (caretX - m_scroll > available)
+        m_scroll = caretX - available;
+    if (caretX < m_scroll)
+        m_scroll = caretX;
+    // No empty space after the end of the text while it overflows.
+    m_scroll = std::clamp(m_scroll, 0.0, total - available);
+}
+
+size_t TextField::offsetAt(double x) const
+{
+    double origin = textOrigin();
+    size_t best = 0;
+    double bestDistance = std::fabs(x - origin);
+    for (size_t i = 0; i < m_edit.text().size();) {
+        i = m_edit.nextBoundary(i);
+        double d = std::fabs(x - (origin + textWidth(i)));
+        if (d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void TextField::drawContent(Canvas& canvas, const DrawContext& context) const
+{
+    const Rect& r = context.rect;
+    const double sx = context.scaleX;
+    Rect saved = canvas.clip();
+    Rect textArea(r.minX() + kInset * sx, r.minY(), std::max(0.0, r.width() - 2 * kInset * sx), r.height());
+    canvas.setClip(saved.intersection(textArea));
+    std::string shown = displayText();
+    if (shown.empty()) {
+        DrawContext line = context;
+        line.rect = textArea;
+        TextDrawing::drawLine(canvas, line, m_placeholder, m_font, kPlaceholderColor, m_alignment);
+    } else {
+        DrawContext line = context;
+        double width = (textWidth(m_edit.text().size()) + m_font.pointSize()) * sx;
+        line.rect = Rect(r.minX() + textOrigin() * sx, r.minY(), width, r.height());
+        TextDrawing::drawLine(canvas, line, shown, m_font, m_textColor, TextAlignment::Left);
+    }
+    canvas.setClip(saved.intersection(r));
+    if (m_editing) {
+        double x = r.minX() + (textOrigin() + textWidth(m_edit.caret())) * sx;
+        double h = measure("").height * context.scaleY;
+        double y = r.minY() + (r.height() - h) / 2;
+        canvas.fillRect(Rect(std::round(x - kCaretWidth * sx / 2), std::round(y), kCaretWidth * sx, std::round(h)),
+            kCaretColor.withAlpha(kCaretColor.alpha * context.alpha));
+    }
+    canvas.setClip(saved);
+}
+
+} // namespace platform

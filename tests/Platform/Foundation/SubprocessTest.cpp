@@ -1,0 +1,53 @@
+#include "Platform/Foundation/Subprocess.h"
+
+#include "Support/FakePrograms.h"
+
+#include <gtest/gtest.h>
+
+using platform::Subprocess;
+
+TEST(SubprocessTest, ArgumentsReachTheProgramAsTheyStandAndItsOutputComesBack)
+{
+    FakePrograms bin("subprocess-bin");
+    bin.install("speak", "printf '%s|' \"$@\"; echo oops >&2; exit 3");
+    auto result = Subprocess::run({"speak", "two words", "$(touch /tmp/x)", "; rm -rf x", "'q'"}, 10);
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.output, "two words|$(touch /tmp/x)|; rm -rf x|'q'|");
+    EXPECT_EQ(result.errorOutput, "oops\n");
+    EXPECT_EQ(Subprocess::findExecutable("speak"), (bin.dir() / "speak").string());
+}
+
+TEST(SubprocessTest, AMissingProgramIsNotStartedAndAHangingOneIsEndedAtItsTimeLimit)
+{
+    auto missing = Subprocess::run({"no-such-program-anywhere"}, 1);
+    EXPECT_FALSE(missing.started);
+    EXPECT_EQ(Subprocess::findExecutable("no-such-program-anywhere"), "");
+
+    FakePrograms bin("subprocess-hang");
+    bin.install("hang", "echo started; exec sleep 30");
+    auto hung = Subprocess::run({"hang"}, 0.3);
+    EXPECT_TRUE(hung.started);
+    EXPECT_FALSE(hung.exited);
+    EXPECT_EQ(hung.exitStatus, -1);
+    EXPECT_EQ(hung.output, "started\n");
+}
+
+TEST(SubprocessTest, AChildThatOutlivesTheProgramIsNeitherWaitedForNorKilledByItsClosedOutput)
+{
+    // As xdg-email may leave a mail client running that goes on writing to the output it was given.
+    FakePrograms bin("subprocess-child");
+    auto marker = bin.dir() / "child-done";
+    bin.install("starter", "(sleep 0.2; i=0; while [ $i -lt 200 ]; do echo 'client log line' >&2; i=$((i+1)); done; "
+                           "touch '" + marker.string() + "') & echo handed over; exit 0");
+    auto result = Subprocess::run({"starter"}, 10, Subprocess::OnTimeout::LeaveRunning);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "handed over\n");
+    EXPECT_FALSE(std::filesystem::exists(marker)); // it did not wait for the child
+
+    // The child gets to its end: its writes did not meet a closed pipe.
+    auto waited = Subprocess::run({"sh", "-c", "while [ ! -e '" + marker.string() + "' ]; do sleep 0.05; done"}, 10);
+    EXPECT_TRUE(waited.exited);
+}

@@ -1,0 +1,129 @@
+#include "Platform/Services/CredentialStore.h"
+#include "Platform/Services/SecretServiceCredentialStore.h"
+
+#include "Support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+// Every entry operation, run against any store.
+void expectRoundTrip(CredentialStore& store)
+{
+    const std::string service = "Tavrin test login";
+    EXPECT_EQ(store.password(service, "anna"), std::nullopt);
+    ASSERT_TRUE(store.setPassword(service, "anna", " s3cret with spaces "));
+    ASSERT_TRUE(store.setPassword(service, "bert", "other"));
+    EXPECT_EQ(store.password(service, "anna"), " s3cret with spaces "); // as typed, not trimmed
+    EXPECT_EQ(store.password("another service", "anna"), std::nullopt);
+
+    ASSERT_TRUE(store.setPassword(service, "anna", "changed")); // update, not a second entry
+    EXPECT_EQ(store.password(service, "anna"), "changed");
+
+    EXPECT_TRUE(store.deletePassword(service, "anna"));
+    EXPECT_EQ(store.password(service, "anna"), std::nullopt);
+    EXPECT_EQ(store.password(service, "bert"), "other");
+    EXPECT_TRUE(store.deletePassword(service, "bert"));
+    EXPECT_TRUE(store.deletePassword(service, "nobody")); // nothing there is no failure
+}
+
+// Whether any file below `dir` holds `text`.
+bool anyFileHolds(const std::filesystem::path& dir, const std::string& text)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (content.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+int countLines(const std::filesystem::path& file, const std::string& text)
+{
+    std::ifstream in(file);
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += line.find(text) != std::string::npos;
+    return n;
+}
+
+} // namespace
+
+TEST(CredentialStoreTest, InMemoryStoreRoundTrips)
+{
+    InMemoryCredentialStore store;
+    expectRoundTrip(store);
+}
+
+TEST(CredentialStoreTest, SharedStoreCanBeReplacedForTests)
+{
+    auto memory = std::make_unique<InMemoryCredentialStore>();
+    CredentialStore* replacement = memory.get();
+    CredentialStore::setShared(std::move(memory));
+    EXPECT_EQ(&CredentialStore::shared(), replacement);
+    CredentialStore::setShared(nullptr);
+    EXPECT_NE(dynamic_cast<SecretServiceCredentialStore*>(&CredentialStore::shared()), nullptr);
+}
+
+TEST(CredentialStoreTest, WithoutASecretServiceNothingIsKeptAnywhereAndTheLogSaysSoOnce)
+{
+    TemporaryHome home("credentials-nobus");
+    ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavrin-test-bus");
+    SecretServiceCredentialStore store(5.0);
+    const std::string secret = "Pa55-word-that-must-not-be-on-disk";
+
+    EXPECT_FALSE(store.isAvailable());
+    EXPECT_FALSE(store.setPassword("Tavrin test login", "anna", secret));
+    EXPECT_EQ(store.password("Tavrin test login", "anna"), std::nullopt);
+    EXPECT_FALSE(store.setPassword("Tavrin test login", "anna", secret));
+    EXPECT_FALSE(store.deletePassword("Tavrin test login", "anna"));
+
+    auto logFile = home.path() / "Library/Logs/tavrin.log";
+    EXPECT_EQ(countLines(logFile, "no secret service answers"), 1);
+    EXPECT_FALSE(anyFileHolds(home.path(), secret)); // not in a file, not in the log
+}
+
+TEST(CredentialStoreTest, RoundTripsThroughTheDesktopsSecretService)
+{
+    // Only a session that has a bus of its own: asking without one may start a bus (and a keyring) for the
+    // X display, which is not this machine's secret service.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    SecretServiceCredentialStore store(10.0);
+    if (!bus || !*bus || !store.isAvailable())
+        GTEST_SKIP() << "no secret service answers on this machine's session bus";
+    expectRoundTrip(store);
+}

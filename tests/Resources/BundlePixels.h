@@ -1,0 +1,97 @@
+#pragma once
+// Pixels of bundle frames and images for comparing drawn art: decoding, cutting out, laying an image
+// over a frame the way the scenes do, and the mean difference of two pictures over a rectangle.
+#include "Platform/UI/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct PixelRect {
+    int x, y, w, h;
+};
+
+// RGBA, straight alpha.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    bool empty() const { return width == 0 || height == 0; }
+    const uint8_t* at(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+    uint8_t* at(int x, int y) { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+};
+
+inline Pixels decodePixels(const std::filesystem::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::shared_ptr<platform::Image> image = platform::Image::fromData(bytes);
+    Pixels p;
+    if (image) {
+        p.width = image->pixelWidth();
+        p.height = image->pixelHeight();
+        p.rgba = image->pixels();
+    }
+    return p;
+}
+
+// Lays `over` on `base` with its top left corner at (x, y), as an image view on top of the frame does.
+inline void layOver(Pixels& base, const Pixels& over, int x, int y)
+{
+    for (int j = 0; j < over.height; ++j)
+        for (int i = 0; i < over.width; ++i) {
+            int bx = x + i, by = y + j;
+            if (bx < 0 || by < 0 || bx >= base.width || by >= base.height)
+                continue;
+            const uint8_t* s = over.at(i, j);
+            uint8_t* d = base.at(bx, by);
+            for (int c = 0; c < 3; ++c)
+                d[c] = uint8_t(std::lround((s[c] * s[3] + d[c] * (255 - s[3])) / 255.0));
+        }
+}
+
+// Mean absolute difference of the colour channels over `r` (0..255).
+inline double meanDifference(const Pixels& a, const Pixels& b, PixelRect r)
+{
+    double sum = 0;
+    long n = 0;
+    for (int y = std::max(0, r.y); y < std::min({r.y + r.h, a.height, b.height}); ++y)
+        for (int x = std::max(0, r.x); x < std::min({r.x + r.w, a.width, b.width}); ++x) {
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c]));
+            ++n;
+        }
+    return n ? sum / (3.0 * double(n)) : 0;
+}
+
+// Mean absolute difference over the pixels where `mask`, laid at `r`'s corner, is opaque.
+inline double meanDifferenceUnder(const Pixels& a, const Pixels& b, const Pixels& mask, PixelRect r)
+{
+    double sum = 0;
+    long n = 0;
+    for (int j = 0; j < mask.height; ++j)
+        for (int i = 0; i < mask.width; ++i) {
+            int x = r.x + i, y = r.y + j;
+            if (mask.at(i, j)[3] < 250 || x < 0 || y < 0 || x >= a.width || y >= a.height || x >= b.width ||
+                y >= b.height)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c]));
+            ++n;
+        }
+    return n ? sum / (3.0 * double(n)) : 0;
+}
+
+inline double meanDifference(const Pixels& a, const Pixels& b)
+{
+    return meanDifference(a, b, {0, 0, a.width, a.height});
+}

@@ -1,0 +1,202 @@
+// The lab's frames and the images the lab lays over them: the still image with the empty tube and the
+// coloured flask must look like the end of a pour, the pours and mixes must join under those images, the
+// flask must stay untouched while its image covers it, and the six experiments must look different.
+#include "BundlePixels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kBundle = TAVRIN_RESOURCES;
+
+struct LabRoot {
+    const char* name;
+    int pixelsPerPoint;
+    double tolerance;             // of JPEG frames under the images: a pixel's misalignment doubles it
+    const char* suffix;           // of the overlay images for this screen
+    std::vector<PixelRect> zones; // the tube zones, in points
+    PixelRect flask;
+};
+
+// The lab's fixed frames per device kind (tablet: its own points; phones: points of 320 x 480).
+const std::vector<PixelRect> kPhoneZones = {{35, 276, 28, 86}, {63, 276, 28, 86}, {89, 276, 28, 86}, {118, 276, 28, 86}};
+const std::vector<PixelRect> kTabletZones = {
+    {134, 616, 56, 172}, {190, 616, 56, 172}, {242, 616, 56, 172}, {300, 616, 56, 172}};
+const LabRoot kRoots[] = {
+    {"AnimationsTavLow", 1, 11, ".png", kPhoneZones, {203, 291, 75, 87}},
+    {"AnimationsTav", 2, 7, "@2x.png", kPhoneZones, {203, 291, 75, 87}},
+    {"AnimationsTavIpad", 1, 7, "Ipad.png", kTabletZones, {470, 646, 150, 174}},
+};
+const char* kColours[] = {"yellow", "green", "cyan", "magenta"};
+
+// The mixes' flask images by pair of tubes.
+std::string mixImage(int a, int b)
+{
+    static const std::map<std::pair<int, int>, std::string> names = {
+        {{0, 1}, "lab_yellow_epruvete_green_flask_lime_0023"},   {{0, 2}, "lab_yellow_epruvete_cyan_flask_green_0023"},
+        {{0, 3}, "lab_magenta_epruvete_yellow_flask_orange_0023"}, {{1, 2}, "lab_green_epruvete_cyan_flask_surf_0023"},
+        {{1, 3}, "lab_magenta_epruvete_green_flask_gray_0023"},   {{2, 3}, "lab_magenta_epruvete_cyan_flask_blue_0023"},
+    };
+    return names.at({std::min(a, b), std::max(a, b)});
+}
+
+PixelRect inPixels(const LabRoot& r, PixelRect p)
+{
+    return {p.x * r.pixelsPerPoint, p.y * r.pixelsPerPoint, p.w * r.pixelsPerPoint, p.h * r.pixelsPerPoint};
+}
+
+Pixels frame(const LabRoot& r, const std::string& folder, int index)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "_%04d.jpg", index);
+    Pixels p = decodePixels(kBundle / r.name / folder / (folder + name));
+    EXPECT_FALSE(p.empty()) << r.name << "/" << folder << " " << index;
+    return p;
+}
+
+Pixels image(const LabRoot& r, const std::string& base)
+{
+    Pixels p = decodePixels(kBundle / (base + r.suffix));
+    EXPECT_FALSE(p.empty()) << base << r.suffix;
+    return p;
+}
+
+// What the scene shows over a frame while a tube is poured out: the empty tube over its zone and the
+// flask image over the flask view.
+struct Overlays {
+    int tube;
+    Pixels tubeImage, flaskImage;
+};
+
+Overlays overlays(const LabRoot& r, int tube, const std::string& flaskImage)
+{
+    return {tube, image(r, "tube" + std::to_string(tube + 1)), image(r, flaskImage)};
+}
+
+Pixels withOverlays(const LabRoot& r, Pixels base, const Overlays& o)
+{
+    PixelRect z = inPixels(r, r.zones[size_t(o.tube)]), f = inPixels(r, r.flask);
+    layOver(base, o.tubeImage, z.x, z.y);
+    layOver(base, o.flaskImage, f.x, f.y);
+    return base;
+}
+
+// Two pictures that should show the same: alike everywhere, and closely alike where the images lie.
+void expectSamePicture(const LabRoot& r, const Pixels& shown, const Pixels& expected, const Overlays& o,
+                       const std::string& what)
+{
+    SCOPED_TRACE(std::string(r.name) + ": " + what);
+    ASSERT_EQ(shown.width, expected.width);
+    EXPECT_LT(meanDifference(shown, expected), 1.0);
+    EXPECT_LT(meanDifferenceUnder(shown, expected, o.tubeImage, inPixels(r, r.zones[size_t(o.tube)])), r.tolerance);
+    EXPECT_LT(meanDifferenceUnder(shown, expected, o.flaskImage, inPixels(r, r.flask)), r.tolerance);
+}
+
+TEST(LabArt, TheStillImageWithItsImagesIsTheEndOfEveryPour)
+{
+    // After the first pour the scene shows the still image with the empty tube and the coloured flask.
+    for (const LabRoot& r : kRoots) {
+        Pixels still = frame(r, "lab_default", 0);
+        for (int c = 0; c < 4; ++c) {
+            std::string pour = std::string("lab_tube_") + kColours[c];
+            Overlays o = overlays(r, c, pour + "_0023");
+            expectSamePicture(r, withOverlays(r, still, o), frame(r, pour, 23), o, pour);
+        }
+    }
+}
+
+TEST(LabArt, MixesJoinThePoursUnderTheImages)
+{
+    // The second pour's frame 7 (its start part's last) leads into the mix, and the mix leads into the
+    // second pour's frame 13 (its end part's first); meanwhile the first tube shows empty and the flask
+    // shows the first colour, then the mix.
+    for (const LabRoot& r : kRoots)
+        for (int first = 0; first < 4; ++first)
+            for (int second = 0; second < 4; ++second) {
+                if (first == second)
+                    continue;
+                std::string pour = std::string("lab_tube_") + kColours[second];
+                std::string mix = std::string("lab_flask_") + kColours[second] + "_" + kColours[first];
+                Overlays start = overlays(r, first, std::string("lab_tube_") + kColours[first] + "_0023");
+                expectSamePicture(r, withOverlays(r, frame(r, pour, 7), start), frame(r, mix, 0), start, mix + " start");
+                Overlays end = overlays(r, first, mixImage(first, second));
+                expectSamePicture(r, withOverlays(r, frame(r, pour, 13), end), frame(r, mix, 23), end, mix + " end");
+            }
+}
+
+TEST(LabArt, NothingCrossesTheFlaskWhileItsImageCoversIt)
+{
+    // The start part (frames 0..7) and the end part (13..20) of a pour play under the flask image.
+    for (const LabRoot& r : kRoots)
+        for (const char* c : kColours) {
+            std::string pour = std::string("lab_tube_") + c;
+            PixelRect f = inPixels(r, r.flask);
+            Pixels flask = image(r, pour + "_0023"); // its shape: what the image hides
+            Pixels empty = frame(r, pour, 0), filled = frame(r, pour, 23);
+            for (int i = 1; i <= 7; ++i)
+                EXPECT_LT(meanDifferenceUnder(frame(r, pour, i), empty, flask, f), 1.0) << r.name << " " << pour << " " << i;
+            for (int i = 13; i <= 20; ++i)
+                EXPECT_LT(meanDifferenceUnder(frame(r, pour, i), filled, flask, f), 1.0) << r.name << " " << pour << " " << i;
+        }
+}
+
+TEST(LabArt, TheSixExperimentsLookDifferent)
+{
+    const char* experiments[] = {"lab_smoke", "lab_gasoline", "lab_dragon", "lab_implode", "lab_sparks",
+                                 "lab_flask_explosion"};
+    for (const LabRoot& r : kRoots) {
+        Pixels still = frame(r, "lab_default", 0);
+        std::vector<Pixels> middles;
+        for (const char* e : experiments) {
+            middles.push_back(frame(r, e, 10));
+            EXPECT_GT(meanDifference(middles.back(), still), 4.0) << r.name << " " << e;
+        }
+        for (size_t a = 0; a < middles.size(); ++a)
+            for (size_t b = a + 1; b < middles.size(); ++b)
+                EXPECT_GT(meanDifference(middles[a], middles[b]), 4.0)
+                    << r.name << " " << experiments[a] << " / " << experiments[b];
+    }
+}
+
+TEST(LabArt, GlyphsSitInTheRectanglesTheyAreCutFrom)
+{
+    // 15 glyphs stacked from the top, one per row of 50 points (100 on the tablet), each 18 x 28 points
+    // (36 x 56) at the left edge, the twelfth 21 (42) wide: every rectangle holds a glyph and nothing of
+    // a glyph lies outside them.
+    struct Strip {
+        const char* name;
+        double scale; // pixels per phone point
+    };
+    for (const Strip& s : {Strip{"percents-forRaising.png", 1}, Strip{"percents-forRaising@2x.png", 2},
+                           Strip{"percents-forRaisingIpad.png", 2}}) {
+        SCOPED_TRACE(s.name);
+        Pixels p = decodePixels(kBundle / s.name);
+        ASSERT_FALSE(p.empty());
+        std::vector<long> inside(15, 0);
+        long outside = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                if (p.at(x, y)[3] < 64)
+                    continue;
+                int g = int(y / (50 * s.scale));
+                double top = g * 50 * s.scale, w = (g == 11 ? 21 : 18) * s.scale, h = 28 * s.scale;
+                if (g < 15 && x < w && y < top + h)
+                    ++inside[size_t(g)];
+                else
+                    ++outside;
+            }
+        EXPECT_EQ(outside, 0);
+        for (int g = 0; g < 15; ++g)
+            EXPECT_GT(inside[size_t(g)], long(8 * s.scale * s.scale)) << "glyph " << g + 1;
+    }
+}
+
+} // namespace

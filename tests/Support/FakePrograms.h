@@ -1,0 +1,75 @@
+#pragma once
+
+// Stand-ins for the desktop's helper programs (xdg-email, xdg-user-dir, ...): small shell scripts in a
+// temporary folder put first on PATH for the life of the object. A script written with recordingScript()
+// keeps the argument vector it was started with, so a test can read back exactly what a program was given.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+class FakePrograms {
+public:
+    explicit FakePrograms(const std::string& name = "fake-bin")
+        : m_dir(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid())))
+    {
+        const char* path = std::getenv("PATH");
+        m_previousPath = path ? path : "";
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        ::setenv("PATH", (m_dir.string() + ":" + m_previousPath).c_str(), 1);
+    }
+    ~FakePrograms()
+    {
+        ::setenv("PATH", m_previousPath.c_str(), 1);
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    FakePrograms(const FakePrograms&) = delete;
+    FakePrograms& operator=(const FakePrograms&) = delete;
+
+    // Installs `program` with the given script body (after "#!/bin/sh").
+    void install(const std::string& program, const std::string& body)
+    {
+        auto file = m_dir / program;
+        std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+
+    // A program that records its arguments (NUL-separated, so newlines in them survive), writes `stderrText`
+    // to standard error and ends with `status`.
+    void installRecording(const std::string& program, int status = 0, const std::string& stderrText = "")
+    {
+        std::string body = "printf '%s\\0' \"$@\" > '" + argvPath(program) + "'\n";
+        if (!stderrText.empty())
+            body += "printf '%s\\n' '" + stderrText + "' >&2\n";
+        body += "exit " + std::to_string(status);
+        install(program, body);
+    }
+
+    // The arguments the recording program was last started with (argv[0] left out); empty when it never ran.
+    std::vector<std::string> recordedArguments(const std::string& program) const
+    {
+        std::ifstream in(argvPath(program), std::ios::binary);
+        std::vector<std::string> args;
+        for (std::string arg; std::getline(in, arg, '\0');)
+            args.push_back(arg);
+        return args;
+    }
+
+    void remove(const std::string& program) { std::filesystem::remove(m_dir / program); }
+
+    // Leaves only this folder and the system's basic tools on PATH (no xdg-utils).
+    void hideSystemPrograms() { ::setenv("PATH", (m_dir.string() + ":/nonexistent-bin").c_str(), 1); }
+
+    const std::filesystem::path& dir() const { return m_dir; }
+
+private:
+    std::string argvPath(const std::string& program) const { return (m_dir / (program + ".argv")).string(); }
+
+    std::filesystem::path m_dir;
+    std::string m_previousPath;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// Layouts of the screens whose layout is ours to choose (in place of their nibs), one file per device kind,
+// in the form of the character scene's layouts:
+//
+//   { "device": "phone" | "tablet", "screen": [width, height],
+//     "zones":   { "<element>": [x, y, width, height], ... },          views, labels, fields, progress bars
+//     "buttons": { "<button>": { "frame": [...], "image": "<normal-state image>", "title": "<text>" }, ... },
+//     "images":  { "<image view>": { "frame": [...], "image": "<bundle image>" }, ... } }
+//
+// Keys are the screens' outlet names. "<view>/<element>" is an element inside a view, framed in that view's
+// own coordinates; every other frame is in the screen's view. "image" and "title" are left out where a
+// button has none. The files are named after the nib each screen loads ("Layout/<nib>.json").
+#include "Stage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace screens {
+
+// Sizes of the images these layouts name.
+constexpr Rect kFormButtonPhone{0, 0, 140, 44}, kFormButtonTablet{0, 0, 200, 56};
+constexpr double kRefreshPhone = 32, kRefreshTablet = 48;
+constexpr Rect kNewsPanelPhone{10, 10, 300, 460}, kNewsPanelTablet{0, 0, 540, 620};
+
+struct Element {
+    std::string key;
+    Rect frame;
+    std::string image; // buttons and image views
+    std::string title; // buttons with text
+};
+
+struct ScreenLayout {
+    std::string nib;      // written as "Layout/<nib>.json"
+    std::string device;   // "phone" or "tablet"
+    double width, height; // the screen's view
+    std::vector<Element> zones, buttons, images;
+};
+
+std::vector<ScreenLayout> screenLayouts();
+
+} // namespace screens
+
+// Writes the character scene's layouts and every screen's layout into "Layout/", and lists them.
+bool writeLayouts(const std::filesystem::path& out, nlohmann::json& manifest);
