@@ -315,6 +315,24 @@ bool xmlDepthWithin(const uint8_t* data, size_t size, int limit)
         size_t n = std::strlen(text);
         return size_t(end - at) >= n && std::memcmp(at, text, n) == 0;
     };
+    // The '>' that ends a tag begun before `from` (quoted text skipped; with `subset`, bracketed text too).
+    auto tagEnd = [&](const char* from, bool subset) {
+        char quote = 0;
+        int brackets = 0;
+        for (const char* q = from; q < end; ++q) {
+            if (quote) {
+                if (*q == quote)
+                    quote = 0;
+            } else if (*q == '"' || *q == '\'') {
+                quote = *q;
+            } else if (subset && (*q == '[' || *q == ']')) {
+                brackets += *q == '[' ? 1 : -1;
+            } else if (*q == '>' && brackets <= 0) {
+                return q;
+            }
+        }
+        return end;
+    };
     int depth = 0;
     while (p < end) {
         p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
@@ -328,37 +346,11 @@ bool xmlDepthWithin(const uint8_t* data, size_t size, int limit)
             p = skipPast(p + 2, "?>");
         } else if (startsWith(p, "<!")) {
             // A document type, perhaps with an internal subset in brackets.
-            int brackets = 0;
-            char quote = 0;
-            for (++p; p < end; ++p) {
-                if (quote) {
-                    if (*p == quote)
-                        quote = 0;
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                } else if (*p == '[') {
-                    ++brackets;
-                } else if (*p == ']') {
-                    --brackets;
-                } else if (*p == '>' && brackets <= 0) {
-                    ++p;
-                    break;
-                }
-            }
+            const char* q = tagEnd(p + 2, true);
+            p = q < end ? q + 1 : end;
         } else {
             bool closing = p + 1 < end && p[1] == '/';
-            char quote = 0;
-            const char* q = p + 1;
-            for (; q < end; ++q) {
-                if (quote) {
-                    if (*q == quote)
-                        quote = 0;
-                } else if (*q == '"' || *q == '\'') {
-                    quote = *q;
-                } else if (*q == '>') {
-                    break;
-                }
-            }
+            const char* q = tagEnd(p + 1, false);
             bool selfClosing = q < end && q[-1] == '/';
             if (closing) {
                 depth -= 1;

@@ -1,12 +1,8 @@
 // The whole app driven by taps, as a user drives it: every control the scene shows answers a finger on it.
-#include "Platform/Audio/AudioTypes.h"
-#include "Platform/Audio/WavWriter.h"
 #include "Support/EventLog.h"
 #include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -42,17 +38,6 @@ const Device kTablet { "tablet", "layout-tablet.json", { 60, 160 }, { 60, 60 },
 const Device kPhone { "phone", "layout-phone.json", { 30, 80 }, { 30, 30 },
     { { 160, 178 }, { 160, 230 }, { 160, 282 }, { 160, 334 }, { 160, 386 }, { 160, 446 } } };
 
-// The centre of a button of the bundle's layout.
-Point buttonCentre(const Device& device, const std::string& name)
-{
-    std::ifstream in(fs::path(TAVRIN_RESOURCES) / "Layout" / device.layout);
-    auto layout = nlohmann::json::parse(in, nullptr, false);
-    if (!layout.is_object() || !layout["buttons"].contains(name))
-        return { -1, -1 };
-    auto frame = layout["buttons"][name]["frame"];
-    return { frame[0].get<double>() + frame[2].get<double>() / 2, frame[1].get<double>() + frame[3].get<double>() / 2 };
-}
-
 class ControlTapsTest : public AppRunFixture {
 protected:
     ControlTapsTest() : AppRunFixture("control-taps-test") { }
@@ -61,13 +46,7 @@ protected:
     std::string quietRoom(double seconds)
     {
         fs::path path = dir / "quiet.wav";
-        std::vector<int16_t> quiet(size_t(11025 * seconds), 0);
-        std::unique_ptr<platform::WavWriter> writer;
-        EXPECT_EQ(platform::WavWriter::create(path.string(), platform::AudioStreamDescription::deviceFormat(), writer), 0);
-        if (writer) {
-            writer->append(quiet.data(), quiet.size() * sizeof(int16_t));
-            writer->finish();
-        }
+        writeVoiceWav(path, std::vector<int16_t>(size_t(11025 * seconds), 0));
         return path.string();
     }
 
@@ -135,9 +114,10 @@ TEST_F(ControlTapsTest, TheCharacterButtons)
 {
     for (const Device* device : { &kTablet, &kPhone }) {
         SCOPED_TRACE(device->name);
-        Point drink = buttonCentre(*device, "drink"), eat = buttonCentre(*device, "eat"),
-              burp = buttonCentre(*device, "burp"), telephone = buttonCentre(*device, "telephone");
-        ASSERT_GE(std::min({ drink.x, eat.x, burp.x, telephone.x }), 0);
+        std::string drink = layoutButtonCentre("drink", device->layout), eat = layoutButtonCentre("eat", device->layout),
+                    burp = layoutButtonCentre("burp", device->layout),
+                    telephone = layoutButtonCentre("telephone", device->layout);
+        ASSERT_FALSE(drink.empty() || eat.empty() || burp.empty() || telephone.empty());
         std::ostringstream script;
         script << "at 0.5 tap " << drink << "\n"
                << "at 8 tap " << eat << "\n"
@@ -159,7 +139,7 @@ TEST_F(ControlTapsTest, TheMicrophoneAlertsButton)
     for (const Device* device : { &kTablet, &kPhone }) {
         SCOPED_TRACE(device->name);
         double height = device == &kTablet ? 1024 : 480, width = device == &kTablet ? 768 : 320;
-        Point drink = buttonCentre(*device, "drink");
+        std::string drink = layoutButtonCentre("drink", device->layout);
         std::ostringstream script;
         // The alert's one button lies just below the middle of the screen.
         script << "at 0.5 tap " << drink << "\n"

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -44,16 +42,7 @@ protected:
 // the record button hidden), and the recording's duration was logged.
 TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 {
-    {
-        // A quiet room for a microphone.
-        std::vector<int16_t> quiet(11025 * 12, 0);
-        std::unique_ptr<platform::WavWriter> writer;
-        ASSERT_EQ(platform::WavWriter::create((dir / "quiet.wav").string(),
-                      platform::AudioStreamDescription::deviceFormat(), writer),
-            0);
-        writer->append(quiet.data(), quiet.size() * sizeof(int16_t));
-        writer->finish();
-    }
+    writeVoiceWav(dir / "quiet.wav", std::vector<int16_t>(11025 * 12, 0)); // a quiet room for a microphone
     // The record button's centre on a tablet.
     std::ofstream((dir / "script.txt").string())
         << "at 2 tap 60 160\n"
@@ -98,24 +87,13 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 // nothing, neither to the mode it paused nor to the mode the first idle step after it leaves.
 TEST_F(RecordAndShareTest, TheSheetsPauseCountsForNoMode)
 {
-    {
-        std::vector<int16_t> quiet(11025 * 42, 0);
-        std::unique_ptr<platform::WavWriter> writer;
-        ASSERT_EQ(platform::WavWriter::create((dir / "quiet.wav").string(),
-                      platform::AudioStreamDescription::deviceFormat(), writer),
-            0);
-        writer->append(quiet.data(), quiet.size() * sizeof(int16_t));
-        writer->finish();
-    }
-    std::ifstream in(fs::path(TAVRIN_RESOURCES) / "Layout" / "layout-tablet.json");
-    auto layout = nlohmann::json::parse(in, nullptr, false);
-    ASSERT_TRUE(layout.is_object() && layout["buttons"].contains("drink"));
-    auto frame = layout["buttons"]["drink"]["frame"];
+    writeVoiceWav(dir / "quiet.wav", std::vector<int16_t>(11025 * 42, 0));
+    std::string drink = layoutButtonCentre("drink");
+    ASSERT_FALSE(drink.empty());
     // The drink puts the newspaper down at 0.5 s (normal mode); record from 4 s to 6 s; the sheet's
     // "Close" at 36 s; the first idle step then opens the newspaper again (reading mode) until 38.5 s.
     std::ofstream((dir / "script.txt").string())
-        << "at 0.5 tap " << frame[0].get<double>() + frame[2].get<double>() / 2 << " "
-        << frame[1].get<double>() + frame[3].get<double>() / 2 << "\n"
+        << "at 0.5 tap " << drink << "\n"
         << "at 4 tap 60 160\n"
         << "at 6 tap 60 160\n"
         << "at 36 tap 384 642\n";

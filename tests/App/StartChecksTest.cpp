@@ -1,14 +1,9 @@
 // What the app is started with: a microphone file in any format works; a home, bundle, microphone file or
 // script that cannot be used stops the start with a message saying what and why, and exit status 2.
 #include "Classes/Engine/SpokenUtterance.h"
-#include "Platform/Audio/AudioTypes.h"
-#include "Platform/Audio/WavReader.h"
-#include "Platform/Audio/WavWriter.h"
 #include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,33 +35,19 @@ TEST_F(StartChecksTest, ASentenceInAnMp3IsAnswered)
     std::string error;
     spoken::Utterance u = spoken::make(dir / "speech", "The quick brown fox jumps over the lazy dog", 50, error, 0.4, 11.0, 2.0);
     ASSERT_FALSE(u.stream.empty()) << error;
-    {
-        std::unique_ptr<platform::WavWriter> writer;
-        ASSERT_EQ(platform::WavWriter::create((dir / "speech.wav").string(),
-                      platform::AudioStreamDescription::deviceFormat(), writer),
-            0);
-        writer->append(u.stream.data(), u.stream.size() * sizeof(int16_t));
-        writer->finish();
-    }
+    writeVoiceWav(dir / "speech.wav", u.stream);
     std::string convert = "ffmpeg -nostdin -loglevel error -y -i '" + (dir / "speech.wav").string()
         + "' -ar 44100 -ac 2 '" + (dir / "speech.mp3").string() + "'";
     ASSERT_EQ(std::system(convert.c_str()), 0);
     // A drink first: the dog puts its newspaper down and answers in the changed voice.
-    std::ifstream in(fs::path(TAVRIN_RESOURCES) / "Layout" / "layout-tablet.json");
-    auto layout = nlohmann::json::parse(in, nullptr, false);
-    ASSERT_TRUE(layout.is_object() && layout["buttons"].contains("drink"));
-    auto frame = layout["buttons"]["drink"]["frame"];
-    std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << frame[0].get<double>() + frame[2].get<double>() / 2
-                                                 << " " << frame[1].get<double>() + frame[3].get<double>() / 2 << "\n";
+    std::string drink = layoutButtonCentre("drink");
+    ASSERT_FALSE(drink.empty());
+    std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n";
     ASSERT_EQ(run("--audio-in '" + (dir / "speech.mp3").string() + "' --audio-out '" + (dir / "reply.wav").string()
                   + "' --script '" + (dir / "script.txt").string() + "' --quit-after 20"),
         0);
 
-    std::unique_ptr<platform::WavReader> reader;
-    ASSERT_EQ(platform::WavReader::open((dir / "reply.wav").string(), reader), 0);
-    std::vector<int16_t> reply(reader->packetCount());
-    uint32_t packets = uint32_t(reply.size()), bytes = packets * 2;
-    ASSERT_EQ(reader->readPackets(0, packets, reply.data(), bytes), 0);
+    std::vector<int16_t> reply = readVoiceWav(dir / "reply.wav");
     ASSERT_GT(reply.size(), u.voiceEnd);
     int peak = 0;
     for (size_t i = u.voiceEnd; i < reply.size(); ++i)

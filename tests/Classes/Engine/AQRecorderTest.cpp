@@ -57,6 +57,16 @@ protected:
     }
 
     void makeRecorder() { recorder = std::make_unique<AQRecorder>(); }
+    // A fresh microphone that hears `stream`, and a recorder capturing from it.
+    void listenTo(const std::vector<int16_t>& stream)
+    {
+        recorder.reset();
+        AudioEngine::shared().reset();
+        device = &AudioEngine::shared().installFakeDevice();
+        device->addCaptureSamples(stream);
+        makeRecorder();
+        recorder->StartRecord("recordedFile.caf");
+    }
     // Runs the room until the reply is ready or `limit` seconds pass; answers the seconds it took.
     double runUntilReady(double limit)
     {
@@ -133,11 +143,7 @@ TEST_F(AQRecorderTest, RealUtteranceBecomesTheCharactersVoice)
             row.espeakPitch, error);
         ASSERT_TRUE(error.empty()) << error;
 
-        AudioEngine::shared().reset();
-        device = &AudioEngine::shared().installFakeDevice();
-        device->addCaptureSamples(u.stream);
-        makeRecorder();
-        recorder->StartRecord("recordedFile.caf");
+        listenTo(u.stream);
         ASSERT_TRUE(recorder->IsRunning());
         SoundProcessing* processor = recorder->GetSoundProcessing();
 
@@ -195,11 +201,7 @@ TEST_F(AQRecorderTest, RoomNoiseIsNotTakenForSpeech)
         std::normal_distribution<double> noise(0.0, rms);
         for (int16_t& s : room)
             s = int16_t(std::clamp(noise(random), -32768.0, 32767.0));
-        AudioEngine::shared().reset();
-        device = &AudioEngine::shared().installFakeDevice();
-        device->addCaptureSamples(room);
-        makeRecorder();
-        recorder->StartRecord("recordedFile.caf");
+        listenTo(room);
         bool started = false;
         RunLoop::main().runUntil([&] {
             started = started || recorder->GetSoundProcessing()->IsSpeechStarted();
@@ -215,11 +217,7 @@ TEST_F(AQRecorderTest, RoomNoiseIsNotTakenForSpeech)
     spoken::Utterance u = spoken::make(m_folder / "speech", "The quick brown fox jumps over the lazy dog", 50, error,
         1.0, 1.0, 2.0, 1500.0);
     ASSERT_TRUE(error.empty()) << error;
-    AudioEngine::shared().reset();
-    device = &AudioEngine::shared().installFakeDevice();
-    device->addCaptureSamples(u.stream);
-    makeRecorder();
-    recorder->StartRecord("recordedFile.caf");
+    listenTo(u.stream);
     double took = runUntilReady(15.0);
     ASSERT_TRUE(recorder->IsTalkBufferReady());
     double voiceEnd = double(u.voiceEnd) / spoken::kRate;

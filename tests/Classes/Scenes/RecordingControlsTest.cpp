@@ -168,12 +168,7 @@ TEST_F(RecordingTest, AStopWhileListeningRecordsTheAnswer)
 TEST_F(RecordingTest, AReplayPlaysTheRecordingAndEndsInTheSheet)
 {
     startRecordingScene();
-    made->idleAnimations = false;
-    tapRecord();
-    RunLoop::main().runFor(1.0);
-    scene->processTouchWithPoint({ 300, 500 });
-    RunLoop::main().runFor(2.0);
-    tapRecord();
+    recordABark();
     ASSERT_TRUE(made->actionSheet());
     device->clearPlayedSamples();
 
@@ -208,12 +203,7 @@ TEST_F(RecordingTest, AReplayPlaysTheRecordingAndEndsInTheSheet)
 TEST_F(RecordingTest, AReplayWithoutSoundStartsAtOnce)
 {
     startRecordingScene();
-    made->idleAnimations = false;
-    tapRecord();
-    RunLoop::main().runFor(1.0);
-    scene->processTouchWithPoint({ 300, 500 });
-    RunLoop::main().runFor(2.0);
-    tapRecord();
+    recordABark();
     platform::AudioCallFaults::set(platform::AudioCallFaults::Call::OutputStart, platform::AudioError::kNoDevice);
     tapSheet("Play");
     ASSERT_TRUE(made->isAnimationsReplayInProgress());
