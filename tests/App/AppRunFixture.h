@@ -16,11 +16,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+// A file's whole content (what the app printed, a log).
+inline std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // A WAV file in the devices' format (11025 Hz, mono, 16-bit), for a microphone.
 inline void writeVoiceWav(const std::filesystem::path& path, const std::vector<int16_t>& samples)

@@ -25,12 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class AppRunTest : public AppRunFixture {
 protected:
     AppRunTest() : AppRunFixture("app-run-test") { }
@@ -54,9 +48,9 @@ TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
                   + "' --script '" + (dir / "script.txt").string() + "' --quit-after 20"),
         0);
 
-    EXPECT_EQ(readAll(dir / "stdout"), "");
-    EXPECT_EQ(readAll(dir / "stderr"), "");
-    EXPECT_NE(readAll(home / "Library" / "Logs" / "tavrin.log"), "") << "log lines still reach the log file";
+    EXPECT_EQ(readText(dir / "stdout"), "");
+    EXPECT_EQ(readText(dir / "stderr"), "");
+    EXPECT_NE(readText(home / "Library" / "Logs" / "tavrin.log"), "") << "log lines still reach the log file";
 
     auto events = readEventLog();
     ASSERT_FALSE(events.empty());

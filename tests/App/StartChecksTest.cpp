@@ -18,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class StartChecksTest : public AppRunFixture {
 protected:
     StartChecksTest() : AppRunFixture("start-checks-test") { }
@@ -93,7 +87,7 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
         if (arguments.find("--audio-in") == std::string::npos)
             arguments += " --audio-in none";
         EXPECT_EQ(run(arguments + " --audio-out none --quit-after 1"), 2);
-        std::string printed = readAll(dir / "stderr");
+        std::string printed = readText(dir / "stderr");
         EXPECT_NE(printed.find("tavrin: "), std::string::npos) << printed;
         EXPECT_NE(printed.find(c.named), std::string::npos) << printed;
         EXPECT_NE(printed.find(c.reason), std::string::npos) << printed;
