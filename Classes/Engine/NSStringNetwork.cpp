@@ -7,13 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-bool isValidUtf8(const std::vector<uint8_t>& bytes)
+bool NSStringNetwork::isValidUtf8(std::string_view bytes)
 {
     size_t i = 0;
     while (i < bytes.size()) {
-        uint8_t b = bytes[i];
+        uint8_t b = static_cast<uint8_t>(bytes[i]);
         size_t extra;
         uint32_t codePoint;
         if (b < 0x80) {
@@ -34,9 +32,10 @@ bool isValidUtf8(const std::vector<uint8_t>& bytes)
         if (i + extra >= bytes.size())
             return false; // cut off inside a character
         for (size_t k = 1; k <= extra; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
+            uint8_t next = static_cast<uint8_t>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
                 return false;
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
+            codePoint = (codePoint << 6) | (next & 0x3F);
         }
         static const uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
         if (codePoint < kMinimum[extra] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
@@ -45,8 +44,6 @@ bool isValidUtf8(const std::vector<uint8_t>& bytes)
     }
     return true;
 }
-
-} // namespace
 
 std::optional<std::string> NSStringNetwork::jsonStringWithContentsOfURL(const std::string& url,
     const std::optional<std::string>& base64Auth, platform::NetError* error)
@@ -74,11 +71,12 @@ std::optional<std::string> NSStringNetwork::jsonStringWithContentsOfURL(const st
     }
     if (response.body.empty())
         return std::nullopt;
-    if (!isValidUtf8(response.body)) {
+    std::string text = response.bodyText();
+    if (!isValidUtf8(text)) {
         platform::log("JSON fetch: the reply is not UTF-8 text");
         return std::nullopt;
     }
-    return response.bodyText();
+    return text;
 }
 
 std::string NSStringNetwork::URL_UTF8EncodedString(const std::string& text)

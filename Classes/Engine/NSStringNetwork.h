@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // String helpers for talking to web servers.
 class NSStringNetwork {
@@ -18,6 +19,9 @@ public:
     // Percent-escapes everything but letters, digits and - . _ ~, so the result is safe as one query
     // value or path segment.
     static std::string URL_UTF8EncodedString(const std::string& text);
+
+    // Well-formed UTF-8: no stray or missing continuation bytes, overlong forms or surrogates.
+    static bool isValidUtf8(std::string_view bytes);
 
     static constexpr int kHttpStatusErrorCode = -1000;
     static constexpr double kTimeout = 60.0;

@@ -4,6 +4,7 @@
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Scenes/TavrinViewController.h"
 #include "Classes/Sharing/SharingSessionData.h"
+#include "Classes/Store/TavPurchasePacks.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/Log.h"
@@ -49,7 +50,11 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
     if (platform::Application* application = platform::Application::shared())
         application->setStatusBarHidden(true);
     platform::AnalyticsClient::shared().startSession(platform::Settings::shared(), platform::Screen::main().isTablet());
-    m_characterStatus = std::make_shared<TavStatus>();
+    // Gap: AppsGridOffers::updateInstalledAppsFromDeviceGrid comes first once the grid install offers exist.
+    PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>());
+    m_characterStatus = TavStatus::loadStatus();
+    m_characterStatus->processCompletedAppsGridOffers();
+    m_characterStatus->checkIfReceivedPushNotification();
 
     m_didStartViaOpenUrl = options.url.has_value();
     if (options.url)
@@ -137,7 +142,12 @@ bool MimbletAppDelegate::handleOpenURL(const std::string&)
     return true;
 }
 
-void MimbletAppDelegate::didReceiveRemoteNotification(const platform::Value&) { m_didReceivePushNotification = true; }
+void MimbletAppDelegate::didReceiveRemoteNotification(const platform::Value&)
+{
+    m_didReceivePushNotification = true;
+    if (m_characterStatus)
+        m_characterStatus->checkIfReceivedPushNotification();
+}
 
 void MimbletAppDelegate::didFailToRegisterForRemoteNotifications(const std::string&) { }
 
@@ -146,6 +156,9 @@ void MimbletAppDelegate::willTerminate()
     // Once only: the will-terminate notification observed at launch must not save a second time.
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     saveSharingData();
+    // A delayed save still pending would be lost with the process.
+    if (m_characterStatus)
+        m_characterStatus->saveNewStatusNow();
     QzAnalitics::sharedQzAnalitics().logAppStats();
 }
 

@@ -335,6 +335,9 @@ void MimbletViewController::initViews()
     initAds();
     toggleAllControls(true);
     m_didViewUnload = false;
+    // Gap: here the app delegate's status allows rewards bubbles (setCanShowRewardsBubble(true)) and shows
+    // what is pending over this scene (checkForPendingRewardsToShowInViewController), once the bubble
+    // exists; until then pending rewards stay pending.
 }
 
 void MimbletViewController::observeApplication()

@@ -3,6 +3,7 @@
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
+#include "Classes/Store/RewardsViewVisibility.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
@@ -62,7 +63,8 @@ class MimbletViewController : public platform::ViewController,
                               public SoundAnimationDelegate,
                               public SpeakHereControllerDelegate,
                               public platform::ActionSheetDelegate,
-                              public platform::AlertViewDelegate {
+                              public platform::AlertViewDelegate,
+                              public RewardsViewVisibility {
 public:
     static constexpr double kPollInterval = 0.1;
     static constexpr double kResumeListeningDelay = 0.3;
@@ -137,7 +139,7 @@ public:
     void setBannerIsVisible(bool visible) { m_bannerIsVisible = visible; }
 
     // Reward bubbles show only over a visible scene.
-    bool isViewVisibleForRewards() const { return m_isViewControllerVisible; }
+    bool isViewVisibleForRewards() const override { return m_isViewControllerVisible; }
 
     // The application's notifications.
     void processNotificationBecameActive(const platform::Notification& notification);

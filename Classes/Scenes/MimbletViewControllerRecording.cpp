@@ -375,7 +375,7 @@ void MimbletViewController::didSelectActionSheetButton(int index)
             return;
         case 5:
             logShareEvent("close");
-            // The video's working files would be removed here; no video is written yet.
+            AnimRecording::sharedRecording().deleteFilesForVideoEncoding();
             performSheetCall(kShareMainViewDidClose, kSheetCloseDelay, [this] { shareMainViewDidClose(); });
             return;
         default:

@@ -1,13 +1,10 @@
 #include "Classes/Sharing/AnimRecording.h"
 
+#include "Classes/ConvertAudio/ConvertAudioUtils.h"
 #include "Classes/fft/SoundProcessing.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +14,6 @@ namespace {
 
 // Tenths of a second of slack when placing an event on its frame.
 constexpr double kFrameTolerance = 1e-6;
-
-// Whether this machine can encode AAC audio, which the MP4 video needs; without it videos are AVI.
-bool canEncodeAAC()
-{
-    return avcodec_find_encoder_by_name("aac") != nullptr;
-}
 
 } // namespace
 
@@ -34,7 +25,7 @@ AnimRecording& AnimRecording::sharedRecording()
 
 AnimRecording::AnimRecording()
     : mAudioBuffer(new int16_t[kNumberOfFramesMax]())
-    , mIsFFmpegVideo(canEncodeAAC())
+    , mIsFFmpegVideo(ConvertAudioUtils::IsAACAudioEncoderAvailable())
 {
     mImagePaths.reserve(495);
 }
@@ -369,9 +360,4 @@ AnimLayeredImage AnimRecording::genLayeredImageForBaseImage(const AnimRecordingI
             record.addLayeredImage(std::move(best));
     }
     return record;
-}
-
-std::string AnimRecording::videoRecordingPath() const
-{
-    return platform::Paths::documentsPath(mIsFFmpegVideo ? "AR/AR_Video.mp4" : "AR/AR_Video.avi");
 }

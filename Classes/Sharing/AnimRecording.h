@@ -2,7 +2,9 @@
 
 #include "Classes/Engine/AnimLayeredImage.h"
 #include "Classes/Sharing/AnimRecordingImage.h"
+#include "Classes/ffmpeg/ffmpeg.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +22,24 @@
 // Times are Clock::monotonic() seconds. The lock guards the audio buffer and the recording state against
 // the playback queues' hand-overs; it is recursive because stopping clears the audio under it again.
 class SoundProcessing;
+struct zavi_t;
+struct dravo_avi_audio_t;
+
+namespace platform {
+class Image;
+struct AudioStreamDescription;
+}
+
+// Receives the progress and the end of a video conversion, on the main thread.
+class AnimRecordingDelegate {
+public:
+    virtual ~AnimRecordingDelegate() = default;
+    // The part of the whole conversion done so far, 0 to 1. The converting thread waits until it returns.
+    virtual void updateConvertProgress(float progress) = 0;
+    // The conversion has ended; `videoExists` says whether videoRecordingPath() now holds a finished video.
+    // Posted without waiting, after the last progress report.
+    virtual void convertDidFinish(bool videoExists) { (void)videoExists; }
+};
 
 class AnimRecording {
 public:
@@ -79,11 +99,49 @@ public:
     AnimLayeredImage genLayeredImageForBaseImage(const AnimRecordingImage& baseImage,
         const std::vector<std::string>& layersKeys, int32_t frame);
 
+    // --- Video writing (AnimRecordingVideo.cpp) ---
+    //
+    // Writes the video of the stopped recording into Documents/AR and answers whether a finished video is at
+    // videoRecordingPath() afterwards (at once, without any work, when this recording was written already).
+    // Runs on the calling thread, meant to be a worker: each progress report is handed to the delegate on the
+    // main run loop and waits there; the end is posted to it as well. Nothing of a failed conversion is left
+    // at videoRecordingPath(). One conversion runs at a time: a call while another runs answers false.
+    bool writeFilesForVideoEncoding(std::weak_ptr<AnimRecordingDelegate> delegate);
+    // Ends a running conversion early (from any thread); it then reports no video.
+    void stopVideoConversion() { m_stopConversion = true; }
+    // The front end that encodes the MP4 (main_ffmpeg unless a test puts another in its place).
+    using VideoEncoder = std::function<int(int argc, const char* const argv[], const EncodingProgressCallback& progress,
+        const std::atomic<bool>* stop)>;
+    void setVideoEncoder(VideoEncoder encoder) { m_videoEncoder = std::move(encoder); }
+    // Removes Documents/AR with everything in it.
+    void deleteFilesForVideoEncoding();
     // Where the video of this recording goes: MP4 when AAC audio can be encoded, else AVI.
     std::string videoRecordingPath() const;
     bool isFFmpegVideo() const { return mIsFFmpegVideo; }
     bool isVideoProcessed() const { return m_isVideoProcessed; }
     void setIsVideoProcessed(bool processed) { m_isVideoProcessed = processed; }
+
+    // Reports frame `frameNumber` of the current stage to the delegate as the whole conversion's progress.
+    void updateProgress(int32_t frameNumber);
+    // The JPEG file of one frame at `width` x `height`: a composited frame, or a resized plain one from the
+    // cache in Documents. With `outData` its bytes too. None when the frame cannot be made.
+    std::optional<std::string> getJpgDataForLayeredImage(const AnimLayeredImage& record, int width, int height,
+        int32_t frameNumber, std::vector<uint8_t>* outData);
+    std::vector<uint8_t> resizeAndRecompressImageFrame(const platform::Image& image, int width, int height) const;
+    // The MP4 path's files: the WAV, its AAC conversion and one link per frame. True when all exist.
+    bool writeFilesForVideoEncodingFFMPEG();
+    bool writeSoundToWAVFileMono(const std::string& path, const platform::AudioStreamDescription& format) const;
+    // Appends the sound of `imgFramesCount` frames from sample `startIndex` as one chunk: the samples
+    // written, 0 when fewer remain, -1 when the file could not be written.
+    int32_t addAudioToMJPEG(int32_t startIndex, zavi_t* zavi, const dravo_avi_audio_t& audio,
+        int32_t imgFramesCount) const;
+
+    // Documents/AR, or a name inside it.
+    static std::string documentsPathAR(const std::string& name = {});
+    // The frame with its overlays drawn over the base image.
+    static std::shared_ptr<platform::Image> mergeLayers(const AnimLayeredImage& record);
+    // The name in Documents under which a plain frame resized to `width` x `height` is kept.
+    static std::string resizedFrameCacheName(const std::string& imagePath, int width, int height);
 
     // The base frame a recording without any frame shows; supplied by the animation engine.
     void setStartImagePathProvider(std::function<std::string()> provider) { m_startImagePath = std::move(provider); }
@@ -129,7 +187,17 @@ private:
     bool m_isAnimationReplay = false;
     bool m_recordingPaused = false;
     bool m_addFullPreRecordingSound = false;
-    bool m_isVideoProcessed = false;
+    std::atomic<bool> m_isVideoProcessed = false;
     bool mIsFFmpegVideo = false;
+
+    // One conversion's working state.
+    bool writeMP4(int width, int height, int bitRate);
+    bool writeAVI(int width, int height);
+    std::vector<std::string> mImageFinalPaths;
+    float progressBarBase = 0;
+    float progressBarCurrentFactor = 1;
+    std::weak_ptr<AnimRecordingDelegate> m_delegate;
+    std::atomic<bool> m_stopConversion = false;
+    VideoEncoder m_videoEncoder = main_ffmpeg;
     std::function<std::string()> m_startImagePath;
 };

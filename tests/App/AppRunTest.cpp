@@ -2,6 +2,7 @@
 // microphone and another for the speakers, in a home of its own.
 #include "Classes/Engine/SpokenUtterance.h"
 #include "Classes/Sharing/SharingSessionData.h"
+#include "Classes/Store/TavStatus.h"
 #include "Platform/Audio/WavReader.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Audio/AudioTypes.h"
@@ -80,26 +81,35 @@ TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
     EXPECT_LT(replyPitch, spokenPitch * 0.9) << "the reply is deeper";
 }
 
-// The launch event tells how the app was started; a push wins over an address.
+// The launch event tells how the app was started; a push wins over an address. A push launch credits
+// the push pack first; the status is saved on the way out either way.
 TEST_F(AppRunTest, LaunchEventTellsHowTheAppWasStarted)
 {
     struct Case {
         const char* arguments;
         const char* launchedVia;
+        bool push;
     } cases[] = {
-        {"", "homescreen"},
-        {"--open-url 'fb123456789012345://authorize#access_token=x'", "grid"},
-        {"--push-launch", "notification"},
-        {"--push-launch --open-url 'fb123456789012345://authorize'", "notification"},
+        {"", "homescreen", false},
+        {"--open-url 'fb123456789012345://authorize#access_token=x'", "grid", false},
+        {"--push-launch", "notification", true},
+        {"--push-launch --open-url 'fb123456789012345://authorize'", "notification", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         fs::remove_all(home);
         ASSERT_EQ(run(std::string("--audio-in none --audio-out none --quit-after 1 ") + c.arguments), 0);
         auto events = readEventLog();
+        if (c.push) {
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.front(), (LoggedEvent{0, "RewardStats", {{"reward", "notification"}}}));
+            events.erase(events.begin());
+        }
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.front(), (LoggedEvent{0, "AppLaunched", {{"launchedVia", c.launchedVia}}}));
         EXPECT_TRUE(fs::exists(sharingFile()));
+        ASSERT_TRUE(fs::exists(TavStatus::statusFilePath()));
+        EXPECT_EQ(TavStatus::loadStatus()->tube1Count(), c.push ? 3 : 0);
     }
 }
 

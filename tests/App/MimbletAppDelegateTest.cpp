@@ -4,6 +4,7 @@
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Scenes/MimbletViewController.h"
 #include "Classes/Scenes/TavrinViewController.h"
+#include "Classes/Store/TavPurchasePacks.h"
 #include "Classes/Store/TavStatus.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Platform/Audio/AudioEngine.h"
@@ -146,7 +147,12 @@ TEST_F(MimbletAppDelegateTest, LaunchIsToldByPushBadgeAndAddress)
         if (c.launchedVia) {
             ASSERT_EQ(launches.size(), 1u);
             EXPECT_EQ(launches[0].args, (std::map<std::string, std::string>{{"launchedVia", c.launchedVia}}));
-            EXPECT_EQ(readEventLog().front().event, "AppLaunched") << "the launch is the first event";
+            // The launch is the first event but for the push pack a push launch credits.
+            auto events = readEventLog();
+            if (!events.empty() && events.front().event == "RewardStats")
+                events.erase(events.begin());
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.front().event, "AppLaunched") << "the launch is the first event";
         } else {
             EXPECT_TRUE(launches.empty());
         }
@@ -247,6 +253,37 @@ TEST_F(MimbletAppDelegateTest, UnusableSharingFileGivesAFreshStateAndIsReplaced)
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->shareType(), 1);
     }
+}
+
+// The launch installs the pack catalogue and loads the saved status; a push launch, and each push while
+// the app runs, credits the push pack and saves it; the way out saves what a delayed save still holds.
+TEST_F(MimbletAppDelegateTest, StatusIsLoadedCreditedAndSavedOnTheWayOut)
+{
+    std::filesystem::create_directories(home->path() / "Documents");
+    PurchasePacks::setSharedPurchasePacks(
+        std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Tablet, TavPurchasePacks::ProductPrefixes {}));
+    {
+        TavStatus earlier;
+        earlier.didPurchasePackWithId("tube2");
+    }
+    PurchasePacks::setSharedPurchasePacks(nullptr);
+
+    options.pushLaunch = true;
+    start();
+    ASSERT_TRUE(PurchasePacks::sharedPacks());
+    auto status = std::dynamic_pointer_cast<TavStatus>(delegate->characterStatus());
+    ASSERT_TRUE(status);
+    auto counts = [](const TavStatus& s) { return std::vector<int32_t> {s.tube1Count(), s.tube2Count(), s.tube3Count(), s.tube4Count()}; };
+    EXPECT_EQ(counts(*status), (std::vector<int32_t> {3, 15, 3, 3}));
+    EXPECT_EQ(counts(*TavStatus::loadStatus()), counts(*status)) << "saved at once";
+
+    app->receiveRemoteNotification(platform::Value::dictionary());
+    EXPECT_EQ(counts(*TavStatus::loadStatus()), (std::vector<int32_t> {6, 18, 6, 6}));
+
+    status->didUseTube(0);
+    status->saveNewStatusWithDelay();
+    app->finish();
+    EXPECT_EQ(TavStatus::loadStatus()->tube1Count(), 5);
 }
 
 // While running: a push sets the flag; an address changes nothing; a memory warning drops the frame cache.

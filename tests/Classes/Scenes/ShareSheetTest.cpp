@@ -1,5 +1,6 @@
 #include "RecordingFixture.h"
 
+#include "Platform/Foundation/Files.h"
 #include "Platform/UI/ViewAnimation.h"
 
 #include <thread>
@@ -26,6 +27,13 @@ protected:
         if (AnimRecording::sharedRecording().isFFmpegVideo())
             return { "Play", "Save to Photos", "Send via E-Mail", "Upload to Facebook", "Upload to YouTube", "Close" };
         return { "Play", "Send via E-Mail", "Upload to Facebook", "Upload to YouTube", "Close" };
+    }
+
+    // A file of the video's work folder, with the folder made.
+    static std::string workFile()
+    {
+        platform::Files::createFolder(AnimRecording::documentsPathAR());
+        return AnimRecording::documentsPathAR("AR_Video.mp4");
     }
 
     bool resumed() const
@@ -126,11 +134,14 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndComeBackToTheSheet)
     EXPECT_EQ(newEvents("ShareMenuClicked").size(), before + 1) << "a missed button logs nothing";
 }
 
-// "Close" resumes the scene 0.1 s later: capture, controls and ads are back, the image mode is left.
+// "Close" removes the video's working files and resumes the scene 0.1 s later: capture, controls and ads
+// are back, the image mode is left.
 TEST_F(ShareSheetTest, CloseResumesTheSceneAfterATenthOfASecond)
 {
     recordIntoTheSheet();
+    ASSERT_TRUE(platform::Files::writeAtomically(workFile(), std::string("video")));
     tapSheet("Close");
+    EXPECT_FALSE(platform::Files::exists(AnimRecording::documentsPathAR()));
     EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args { { "video", "close" } }));
     EXPECT_FALSE(made->actionSheet());
     RunLoop::main().runFor(0.09);
@@ -182,8 +193,10 @@ TEST_F(ShareSheetTest, OutsideTapsOnATablet)
     RunLoop::main().runFor(0.01);
     ASSERT_TRUE(made->actionSheet());
     EXPECT_EQ(made->closes, 0);
+    ASSERT_TRUE(platform::Files::writeAtomically(workFile(), std::string("video")));
     tapOutsideSheet();
     EXPECT_EQ(made->closes, 1) << "closed at once";
+    EXPECT_TRUE(platform::Files::exists(workFile())) << "only the sheet's \"Close\" removes the video";
     EXPECT_TRUE(resumed());
     RunLoop::main().runFor(0.1);
     EXPECT_FALSE(made->actionSheet());

@@ -1,0 +1,248 @@
+#include "Classes/ConvertAudio/ConvertAudioUtils.h"
+
+#include "Platform/Audio/WavWriter.h"
+#include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Settings.h"
+#include "Support/FileSizeLimit.h"
+#include "Support/MediaProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <bit>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 11025;
+
+std::string docPath(const std::string& name) { return platform::Paths::documentsPath(name); }
+
+// Alternating seconds: a loud 440 Hz tone, then a quiet one.
+std::vector<int16_t> loudQuietSeconds(int seconds)
+{
+    std::vector<int16_t> samples(size_t(seconds * kRate));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        double amplitude = (i / kRate) % 2 == 0 ? 12000 : 300;
+        samples[i] = int16_t(amplitude * std::sin(2 * M_PI * 440.0 * double(i) / kRate));
+    }
+    return samples;
+}
+
+void writeWav(const std::string& path, const std::vector<int16_t>& samples,
+    platform::AudioStreamDescription format = platform::AudioStreamDescription::deviceFormat())
+{
+    std::unique_ptr<platform::WavWriter> writer;
+    ASSERT_EQ(platform::WavWriter::create(path, format, writer), 0);
+    if (!samples.empty()) {
+        ASSERT_EQ(writer->append(samples.data(), samples.size() * 2), 0);
+    }
+    ASSERT_EQ(writer->finish(), 0);
+}
+
+double rms(const std::vector<float>& samples, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < to && i < samples.size(); ++i)
+        sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(to - from));
+}
+
+// Files of the Documents folder this process has open (the log file comes and goes on its own).
+size_t openFileCount()
+{
+    size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec))
+        if (std::filesystem::read_symlink(entry.path(), ec).string().find("/Documents/") != std::string::npos)
+            ++count;
+    return count;
+}
+
+// The chunks of a CAF file, read by hand.
+struct CafChunks {
+    bool valid = false;
+    std::map<std::string, std::vector<uint8_t>> chunks;
+
+    explicit CafChunks(const std::string& path)
+    {
+        auto bytes = platform::Files::read(path);
+        if (!bytes || bytes->size() < 8 || std::string(bytes->begin(), bytes->begin() + 4) != "caff")
+            return;
+        if ((*bytes)[4] != 0 || (*bytes)[5] != 1)
+            return;
+        size_t offset = 8;
+        while (offset + 12 <= bytes->size()) {
+            std::string type(bytes->begin() + long(offset), bytes->begin() + long(offset) + 4);
+            uint64_t size = be(*bytes, offset + 4, 8);
+            if (offset + 12 + size > bytes->size())
+                return;
+            chunks[type] = std::vector<uint8_t>(bytes->begin() + long(offset + 12), bytes->begin() + long(offset + 12 + size));
+            offset += 12 + size;
+        }
+        valid = offset == bytes->size();
+    }
+    static uint64_t be(const std::vector<uint8_t>& b, size_t at, int n)
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v << 8 | b[at + size_t(i)];
+        return v;
+    }
+};
+
+class ConvertAudioUtilsTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        ConvertAudioUtils::setEncoderAvailableOverride(std::nullopt);
+        platform::Files::remove(platform::Paths::home() + "/settings.json");
+        platform::Settings::shared().reload();
+    }
+};
+
+TEST_F(ConvertAudioUtilsTest, ProbeFindsTheEncoderUnlessTurnedOff)
+{
+    EXPECT_TRUE(ConvertAudioUtils::IsAACAudioEncoderAvailable());
+    EXPECT_FALSE(ConvertAudioUtils::IsAudioEncoderAvailable(platform::fourCharCode("zzzz")));
+
+    ConvertAudioUtils::setEncoderAvailableOverride(false);
+    EXPECT_FALSE(ConvertAudioUtils::IsAACAudioEncoderAvailable());
+    ConvertAudioUtils::setEncoderAvailableOverride(std::nullopt);
+
+    ASSERT_TRUE(platform::Files::writeAtomically(platform::Paths::home() + "/settings.json",
+        std::string("{\"aacEncoder\": \"off\"}")));
+    platform::Settings::shared().reload();
+    EXPECT_FALSE(ConvertAudioUtils::IsAACAudioEncoderAvailable());
+
+    // Without an encoder nothing converts, and nothing is left behind.
+    std::string wav = docPath("probe.wav");
+    writeWav(wav, loudQuietSeconds(1));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath("probe.caf")));
+    EXPECT_FALSE(platform::Files::exists(docPath("probe.caf")));
+}
+
+TEST_F(ConvertAudioUtilsTest, FiveSecondsBecomeAnAACTrackThatFollowsTheInput)
+{
+    std::string wav = docPath("five.wav");
+    std::string caf = docPath("five.caf");
+    std::vector<int16_t> input = loudQuietSeconds(5);
+    writeWav(wav, input);
+    size_t filesBefore = openFileCount();
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(wav, caf));
+    EXPECT_EQ(openFileCount(), filesBefore);
+
+    ProbedFile probed = probeMedia(caf);
+    ASSERT_TRUE(probed.opened);
+    EXPECT_EQ(probed.format, "caf");
+    ASSERT_EQ(probed.streams.size(), 1u);
+    EXPECT_EQ(probed.streams[0].codec, "aac");
+    EXPECT_EQ(probed.streams[0].sampleRate, kRate);
+    EXPECT_EQ(probed.streams[0].channels, 1);
+    EXPECT_GT(probed.streams[0].extradataSize, 0);
+
+    int rate = 0;
+    std::vector<float> decoded = decodeAudio(caf, &rate);
+    EXPECT_EQ(rate, kRate);
+    ASSERT_NEAR(double(decoded.size()), double(input.size()), 2048 + 1024);
+
+    // The decoder's output starts after the encoder's 1024 priming samples.
+    const size_t delay = 1024;
+    for (int second = 0; second < 5; ++second) {
+        SCOPED_TRACE(second);
+        size_t from = size_t(second * kRate + kRate / 4) + delay;
+        size_t to = size_t(second * kRate + 3 * kRate / 4) + delay;
+        double expected = (second % 2 == 0 ? 12000.0 : 300.0) / 32768.0 / std::sqrt(2.0);
+        EXPECT_NEAR(rms(decoded, from, to), expected, expected * 0.25);
+    }
+
+    // The packet table accounts for every packet and every frame.
+    CafChunks chunks(caf);
+    ASSERT_TRUE(chunks.valid);
+    const auto& desc = chunks.chunks["desc"];
+    ASSERT_EQ(desc.size(), 32u);
+    EXPECT_EQ(std::bit_cast<double>(CafChunks::be(desc, 0, 8)), 11025.0);
+    EXPECT_EQ(std::string(desc.begin() + 8, desc.begin() + 12), "aac ");
+    EXPECT_EQ(CafChunks::be(desc, 12, 4), 2u);
+    EXPECT_EQ(CafChunks::be(desc, 16, 4), 0u);
+    EXPECT_EQ(CafChunks::be(desc, 20, 4), 1024u);
+    EXPECT_EQ(CafChunks::be(desc, 24, 4), 1u);
+    const auto& pakt = chunks.chunks["pakt"];
+    ASSERT_GE(pakt.size(), 24u);
+    uint64_t packets = CafChunks::be(pakt, 0, 8);
+    uint64_t valid = CafChunks::be(pakt, 8, 8);
+    uint64_t priming = CafChunks::be(pakt, 16, 4);
+    uint64_t remainder = CafChunks::be(pakt, 20, 4);
+    EXPECT_EQ(valid, input.size());
+    EXPECT_EQ(priming, 1024u);
+    EXPECT_EQ(packets * 1024, valid + priming + remainder);
+    EXPECT_LT(remainder, 1024u);
+    uint64_t total = 0;
+    uint64_t count = 0;
+    for (size_t i = 24, value = 0; i < pakt.size(); ++i) {
+        value = value << 7 | (pakt[i] & 0x7F);
+        if (!(pakt[i] & 0x80)) {
+            total += value;
+            ++count;
+            value = 0;
+        }
+    }
+    EXPECT_EQ(count, packets);
+    EXPECT_EQ(total + 4, chunks.chunks["data"].size());
+    EXPECT_EQ(probed.streams[0].packets, int64_t(packets));
+    const auto& kuki = chunks.chunks["kuki"];
+    ASSERT_GE(kuki.size(), 6u);
+    EXPECT_EQ(kuki[4], 0x03);
+}
+
+TEST_F(ConvertAudioUtilsTest, EmptyRecordingGivesAFileWithoutPackets)
+{
+    std::string wav = docPath("empty.wav");
+    std::string caf = docPath("empty.caf");
+    writeWav(wav, {});
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(wav, caf));
+    CafChunks chunks(caf);
+    ASSERT_TRUE(chunks.valid);
+    EXPECT_EQ(chunks.chunks.count("desc"), 1u);
+    EXPECT_EQ(chunks.chunks.count("kuki"), 1u);
+    EXPECT_EQ(chunks.chunks["data"].size(), 4u);
+    ASSERT_EQ(chunks.chunks["pakt"].size(), 24u);
+    EXPECT_EQ(CafChunks::be(chunks.chunks["pakt"], 0, 8), 0u);
+}
+
+TEST_F(ConvertAudioUtilsTest, FailuresLeaveNoOutputAndNoOpenFiles)
+{
+    std::string caf = docPath("failed.caf");
+    size_t filesBefore = openFileCount();
+
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(docPath("missing.wav"), caf));
+    EXPECT_FALSE(platform::Files::exists(caf));
+
+    // Samples the encoder is not fed: 8-bit PCM.
+    std::string eightBit = docPath("eight.wav");
+    platform::Files::writeAtomically(eightBit, std::string("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x11\x2b\0\0\x11\x2b\0\0\x01\0\x08\0data\x04\0\0\0\x80\x80\x80\x80", 48));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(eightBit, caf));
+    EXPECT_FALSE(platform::Files::exists(caf));
+
+    std::string wav = docPath("full.wav");
+    writeWav(wav, loudQuietSeconds(5));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath("no/such/folder/x.caf")));
+
+    // The disk fills up halfway through the packets.
+    bool converted = true;
+    {
+        FileSizeLimit full(6000);
+        ASSERT_TRUE(full.applied());
+        converted = ConvertAudioUtils::ConvertToAAC(wav, caf);
+    }
+    EXPECT_FALSE(converted);
+    EXPECT_FALSE(platform::Files::exists(caf));
+
+    EXPECT_EQ(openFileCount(), filesBefore);
+}
+
+} // namespace
