@@ -1,8 +1,12 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The sanitized builds live beside the plain one and read its bundle, so the art is drawn once, by plain tools.
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+SANITIZED_FLAGS = $(CMAKE_FLAGS) -DTAVRIN_BUNDLE_FROM=$(abspath $(BUILD))
 
-.PHONY: run test bench deps build
+.PHONY: run test bench deps build bundle test-asan test-tsan
 
 deps:
 	@bash scripts/install-deps
@@ -20,3 +24,20 @@ test: build
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# The plain build's bundle (hand-written resources and generated art), which the sanitized builds share.
+bundle: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target resources
+
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer, leaks included.
+test-asan: bundle
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Asan $(SANITIZED_FLAGS) >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The tests that run threads under ThreadSanitizer (the list is in tests/CMakeLists.txt).
+test-tsan: bundle
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Tsan $(SANITIZED_FLAGS) >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -25,10 +25,20 @@ TalkAnimation::TalkAnimation(bool loadPngImages, const std::string& folder)
     : SoundAnimation(folder, std::nullopt, loadPngImages, true)
 {
     setRepeatCount(0);
-    if (images().size() < size_t(kMouthFrames)) {
+    checkMouthFrames(folder, images());
+}
+
+TalkAnimation::TalkAnimation(const std::string& folder, Sounds sounds, bool loadPngImages, bool loadImagesPaths)
+    : SoundAnimation(folder, std::move(sounds), loadPngImages, loadImagesPaths)
+{
+}
+
+void TalkAnimation::checkMouthFrames(const std::string& folder, const std::vector<std::string>& frames)
+{
+    if (frames.size() < size_t(kMouthFrames)) {
         platform::log("TalkAnimation: folder \"%s\" holds %zu mouth frames, %d expected; wider mouths show "
                       "its last frame\n",
-            folder.c_str(), images().size(), kMouthFrames);
+            folder.c_str(), frames.size(), kMouthFrames);
     }
 }
 
@@ -105,9 +115,10 @@ SoundAnimation::FramePath TalkAnimation::nextFramePath()
     return getImageAtIndex(index);
 }
 
-SoundAnimation::FramePath TalkAnimation::getImageAtIndex(int32_t index) const
+SoundAnimation::FramePath TalkAnimation::getImageAtIndex(int32_t index) const { return frameAtIndex(images(), index); }
+
+SoundAnimation::FramePath TalkAnimation::frameAtIndex(const std::vector<std::string>& frames, int32_t index)
 {
-    const std::vector<std::string>& frames = images();
     if (frames.empty())
         return std::nullopt;
     return frames[size_t(std::clamp<int32_t>(index, 0, int32_t(frames.size()) - 1))];

@@ -48,6 +48,15 @@ public:
     // The mouth frame index for one loudness value; values below 4000 draw a small random opening.
     static int32_t mouthFrameForLevel(int32_t level);
 
+protected:
+    // A plain frame animation (one pass, sounds as given) that picks its frames by loudness.
+    TalkAnimation(const std::string& folder, Sounds sounds, bool loadPngImages, bool loadImagesPaths);
+
+    // The frame at `index` of `frames`; an index past the end gives the last (widest) frame.
+    static FramePath frameAtIndex(const std::vector<std::string>& frames, int32_t index);
+    // Logs a mouth folder that lacks frames.
+    static void checkMouthFrames(const std::string& folder, const std::vector<std::string>& frames);
+
 private:
     std::recursive_mutex& lock() const;
 

@@ -2,6 +2,9 @@
 
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Engine/SoundAnimation.h"
+#include "Classes/Promo/AppsGridNews.h"
+#include "Classes/Promo/NetworkActivityIndicator.h"
+#include "Classes/Promo/ReachabilityObserver.h"
 #include "Classes/Scenes/TavrinViewController.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/Store/TavPurchasePacks.h"
@@ -46,9 +49,15 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
             platform::log("MimbletAppDelegate: cannot reopen the standard streams on /dev/null");
     }
     handlePushNotificationsAtLaunch(options);
+    NetworkActivityIndicator::init();
     loadSharingData();
+    // Not built yet: the news check (checkForNewsIfNeeded, and setWaitLongerAtStartup after a push launch).
+    platform::NotificationCenter::defaultCenter().addObserver(this, AppsGridNews::kGridHasBeenLoadedNotification,
+        [this](const platform::Notification&) { gridHasBeenLoaded(); });
+    AppsGridNews::sharedAppsGridNews()->startUpGridLoadSequence();
     if (platform::Application* application = platform::Application::shared())
         application->setStatusBarHidden(true);
+    m_reachObserver = std::make_unique<ReachabilityObserver>();
     platform::AnalyticsClient::shared().startSession(platform::Settings::shared(), platform::Screen::main().isTablet());
     // Gap: AppsGridOffers::updateInstalledAppsFromDeviceGrid comes first once the grid install offers exist.
     PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>());
@@ -149,7 +158,30 @@ void MimbletAppDelegate::didReceiveRemoteNotification(const platform::Value&)
         m_characterStatus->checkIfReceivedPushNotification();
 }
 
+void MimbletAppDelegate::didRegisterForRemoteNotifications(const std::vector<uint8_t>& token)
+{
+    AppsGridNews::sharedAppsGridNews()->registerForPushWithProvider(token);
+}
+
 void MimbletAppDelegate::didFailToRegisterForRemoteNotifications(const std::string&) { }
+
+void MimbletAppDelegate::gridHasBeenLoaded()
+{
+    if (!m_gridHasBeenLoaded) {
+        if (auto* scene = dynamic_cast<TavrinViewController*>(m_viewController.get()))
+            scene->updateAppProviderOffers();
+        if (AppsGridNews::sharedAppsGridNews()->arePushNotificationsEnabled())
+            registerForPushNotifications();
+    }
+    m_gridHasBeenLoaded = true;
+}
+
+void MimbletAppDelegate::registerForPushNotifications()
+{
+    // Badge, sound and alert.
+    if (platform::Application* application = platform::Application::shared())
+        application->registerForRemoteNotificationTypes(7);
+}
 
 void MimbletAppDelegate::willTerminate()
 {

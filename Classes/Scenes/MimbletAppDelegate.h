@@ -13,6 +13,7 @@ class Window;
 }
 class CharacterStatus;
 class MimbletViewController;
+class ReachabilityObserver;
 class SharingSessionData;
 
 // The application's delegate: it runs the launch sequence, owns the objects that live as long as the app
@@ -37,6 +38,7 @@ public:
     bool didFinishLaunching(const platform::LaunchOptions& options) override;
     bool handleOpenURL(const std::string& url) override;
     void didReceiveRemoteNotification(const platform::Value& payload) override;
+    void didRegisterForRemoteNotifications(const std::vector<uint8_t>& token) override;
     void didFailToRegisterForRemoteNotifications(const std::string& error) override;
     void willTerminate() override;
     void didReceiveMemoryWarning() override;
@@ -47,6 +49,9 @@ public:
     bool saveSharingData();
     void handleUrl(const std::string& url);
     void initMainView();
+    // The first grid load: the offer providers are updated and push notifications asked for.
+    void gridHasBeenLoaded();
+    void registerForPushNotifications();
 
     // What the rest of the app reaches through the delegate.
     MimbletViewController* getMainViewController() const { return m_viewController.get(); }
@@ -57,6 +62,8 @@ public:
     platform::ViewController* topViewController() const;
     const std::shared_ptr<SharingSessionData>& sharingSessionData() const { return m_sharingSessionData; }
     const std::shared_ptr<CharacterStatus>& characterStatus() const { return m_characterStatus; }
+    // Made at launch; null before.
+    ReachabilityObserver* reachObserver() const { return m_reachObserver.get(); }
     void setCharacterStatus(std::shared_ptr<CharacterStatus> status) { m_characterStatus = std::move(status); }
     const std::optional<std::string>& startUrl() const { return m_startUrl; }
     bool isSingleSignOnStart() const { return m_isSingleSignOnStart; }
@@ -73,10 +80,12 @@ private:
     // The sharing state and the status come first: the scene may still use them while it goes away.
     std::shared_ptr<SharingSessionData> m_sharingSessionData;
     std::shared_ptr<CharacterStatus> m_characterStatus;
+    std::unique_ptr<ReachabilityObserver> m_reachObserver;
     std::shared_ptr<MimbletViewController> m_viewController;
     std::shared_ptr<platform::NavigationController> m_navController;
     std::optional<std::string> m_startUrl;
     bool m_isSingleSignOnStart = false;
     bool m_didReceivePushNotification = false;
     bool m_didStartViaOpenUrl = false;
+    bool m_gridHasBeenLoaded = false;
 };

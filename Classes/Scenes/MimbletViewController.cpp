@@ -9,6 +9,7 @@
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Scenes/TouchS.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/fft/SoundProcessing.h"
@@ -68,6 +69,8 @@ MimbletViewController::MimbletViewController() = default;
 MimbletViewController::~MimbletViewController()
 {
     mainLoop().cancelAll(this);
+    if (std::shared_ptr<AppsGridNews> grid = m_gridNews.lock(); grid && grid->delegate() == this)
+        grid->setDelegate(nullptr);
     forgetRecordingControls();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     // The controls may outlive the scene in a view someone still holds: they must not call it.
@@ -161,6 +164,8 @@ void MimbletViewController::viewDidLoad()
 {
     platform::ViewController::viewDidLoad();
     initWithNibName();
+    m_gridNews = AppsGridNews::sharedAppsGridNews();
+    AppsGridNews::sharedAppsGridNews()->setDelegate(this);
     bool tablet = platform::Screen::main().isTablet();
     m_screenWidth = tablet ? 768 : 320;
     m_screenHeight = tablet ? 1024 : 480;
@@ -896,8 +901,8 @@ void MimbletViewController::setGridButton()
 {
     if (!m_btnGrid)
         return;
-    // The grid's icon comes with the apps grid; until then the button has none and stays hidden.
-    std::shared_ptr<platform::Image> image;
+    // Null while the image is still on its way: gridIconIsAvailable follows its arrival.
+    std::shared_ptr<platform::Image> image = AppsGridNews::sharedAppsGridNews()->getGridItemButtonImage();
     m_btnGrid->setContentMode(platform::ContentMode::AspectFit);
     m_btnGrid->setClipsToBounds(true);
     m_btnGrid->setTitle("");
@@ -967,7 +972,11 @@ void MimbletViewController::showAppsGrid()
 
 void MimbletViewController::cancelPendingGridAnimation() { mainLoop().cancelPrevious(this, kShowAppsGrid); }
 
-void MimbletViewController::gridIconIsAvailable() { setGridButton(); }
+void MimbletViewController::gridIconIsAvailable()
+{
+    setGridButton();
+    refreshAdProvidersFromGrid();
+}
 
 // ---- The ad container
 
@@ -976,10 +985,14 @@ platform::Rect MimbletViewController::adParentFrame() const
     return platform::Screen::main().isTablet() ? platform::Rect(10, 0, 748, 110) : platform::Rect(0, 0, 320, 50);
 }
 
-void MimbletViewController::initAds() { initAdsWithProviders({}); }
+void MimbletViewController::initAds()
+{
+    initAdsWithProviders(AppsGridNews::sharedAppsGridNews()->adProvidersList().value_or(std::vector<std::string>{}));
+}
 
 void MimbletViewController::initAdsWithProviders(const std::vector<std::string>& providers)
 {
+    // Not built yet: the ad controller made with these providers (initWithDelegate:withAdProviders:).
     (void)providers;
     removeAds();
     m_adParentView = std::make_shared<AdContainerView>(adParentFrame());
@@ -992,6 +1005,11 @@ void MimbletViewController::initAdsWithProviders(const std::vector<std::string>&
     root->insertSubview(m_adParentView, index);
     m_adParentView->setOpaque(false);
     m_adParentView->setBackgroundColor(platform::Color::clear());
+}
+
+void MimbletViewController::refreshAdProvidersFromGrid()
+{
+    // Not built yet: the ad controller's setNewAdProviders with AppsGridNews::adProvidersList.
 }
 
 void MimbletViewController::removeAds()
@@ -1030,6 +1048,7 @@ void MimbletViewController::processNotificationResignActive(const platform::Noti
     m_animationsPausedBeforeSleep = m_animationsPaused;
     pauseForFullScreenAdDisplay();
     m_didAppResignActive = true;
+    AppsGridNews::sharedAppsGridNews()->updateUsageTime(true);
 }
 
 void MimbletViewController::processNotificationBecameActive(const platform::Notification& notification)
@@ -1038,12 +1057,14 @@ void MimbletViewController::processNotificationBecameActive(const platform::Noti
     m_didAppResignActive = false;
     if (!m_animationsPausedBeforeSleep)
         resumeAnimations();
+    AppsGridNews::sharedAppsGridNews()->resetUsageTimeStartTime();
 }
 
 void MimbletViewController::processNotificationWillTerminate(const platform::Notification& notification)
 {
     pauseAnimations();
     applicationWillTerminate(notification);
+    AppsGridNews::sharedAppsGridNews()->updateUsageTime(true);
 }
 
 // ---- Touch tracking

@@ -2,6 +2,7 @@
 
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
+#include "Classes/Promo/AppsGridNewsDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Store/RewardsViewVisibility.h"
 #include "Platform/Foundation/Random.h"
@@ -27,6 +28,7 @@ class Timer;
 class Touch;
 class View;
 }
+class AppsGridNews;
 class RecordingAnimation;
 class SoundAnimation;
 class SpeakHereController;
@@ -62,6 +64,7 @@ class TouchS;
 class MimbletViewController : public platform::ViewController,
                               public SoundAnimationDelegate,
                               public SpeakHereControllerDelegate,
+                              public AppsGridNewsDelegate,
                               public platform::ActionSheetDelegate,
                               public platform::AlertViewDelegate,
                               public RewardsViewVisibility {
@@ -126,11 +129,13 @@ public:
     void showAppsGrid();
     void cancelPendingGridAnimation();
     // The grid button's icon has arrived.
-    virtual void gridIconIsAvailable();
+    void gridIconIsAvailable() override;
 
     // The ad container.
     void initAds();
     void initAdsWithProviders(const std::vector<std::string>& providers);
+    // The ad order of a fresh configuration reaches the ad controller.
+    void refreshAdProvidersFromGrid();
     void removeAds();
     void showAds(bool show);
     // A full-screen ad opens (and the application resigns active): the scene stops.
@@ -413,6 +418,8 @@ private:
     platform::Rect adParentFrame() const;
 
     SceneLayout m_sceneLayout;
+    // The configuration holder this scene is the delegate of.
+    std::weak_ptr<AppsGridNews> m_gridNews;
     std::shared_ptr<platform::Button> m_recordVideoButton;
     std::shared_ptr<platform::Label> m_countDownLabel;
     std::shared_ptr<platform::View> m_adParentView;
@@ -533,8 +540,8 @@ protected:
     // Writes the character's pending answer into the recording when `animation` (current at the stop)
     // is the listening or the talk animation.
     virtual void processBufferedAnimationRecording(const std::shared_ptr<SoundAnimation>& animation);
-    // Whether an upload can reach the network now.
-    virtual bool hasInternetReachability() const { return true; }
+    // Whether an upload can reach the network now (the app delegate's reachability observer).
+    virtual bool hasInternetReachability() const;
 
 private:
     // The sheet's own delayed calls are keyed apart from the scene's, so that a pause (which cancels

@@ -11,6 +11,7 @@
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Promo/ReachabilityObserver.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/Sharing/SharingSessionData.h"
@@ -307,6 +308,12 @@ void MimbletViewController::showActionSheetIpadOnMainThread()
 void MimbletViewController::reshowActionSheet()
 {
     toggleAllControls(false);
+    // One sheet at a time: one still up (its choice made by code, not by a tap) goes quietly, or it would stay on
+    // screen, and alive, with nobody to close it.
+    if (std::shared_ptr<platform::ActionSheet> shown = m_actionSheet.lock()) {
+        shown->setDelegate(nullptr);
+        shown->dismissWithClickedButtonIndex(-1, false);
+    }
     bool tablet = isTablet();
     auto sheet = std::make_shared<platform::ActionSheet>("", this);
     auto add = [&](const char* title) { return sheet->addButtonWithTitle(platform::localized(title)); };
@@ -336,6 +343,13 @@ void MimbletViewController::actionSheetClickedButtonAtIndex(platform::ActionShee
 {
     (void)sheet;
     didSelectActionSheetButton(index);
+}
+
+bool MimbletViewController::hasInternetReachability() const
+{
+    MimbletAppDelegate* app = MimbletAppDelegate::shared();
+    ReachabilityObserver* observer = app ? app->reachObserver() : nullptr;
+    return observer && observer->hasInternetReachability();
 }
 
 void MimbletViewController::shareVideoOnline(int32_t shareType)

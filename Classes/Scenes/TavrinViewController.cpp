@@ -9,6 +9,7 @@
 #include "Classes/Engine/RepeatedAnimation.h"
 #include "Classes/Engine/RepeatedAnimationUntillSoundEnds.h"
 #include "Classes/Engine/SoundAnimation.h"
+#include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/SwingingAnimation.h"
 #include "Classes/Engine/TalkAnimation.h"
@@ -704,6 +705,12 @@ void TavrinViewController::resumeCharacterAnimations()
 
 void TavrinViewController::initCharacterViews() { setRandomAnimationDelay(float(kIdleStepDelay)); }
 
+void TavrinViewController::updateAppProviderOffers()
+{
+    if (m_tavStatus)
+        m_tavStatus->updateAppProviderOffers();
+}
+
 // ---- Controls
 
 void TavrinViewController::setTelephoneButtonRed(bool red)
@@ -726,12 +733,6 @@ void TavrinViewController::toggleCharacterControls(bool show)
 }
 
 // ---- The about button
-
-void TavrinViewController::setAboutLinks(std::string facebook, std::string twitter)
-{
-    m_aboutFBLink = std::move(facebook);
-    m_aboutTWLink = std::move(twitter);
-}
 
 void TavrinViewController::showAboutImage(const std::string& name)
 {
@@ -758,8 +759,10 @@ void TavrinViewController::scheduleAboutButtonImageRotation()
     showAboutImage(info);
     if (m_aboutImagesArrayIndex != 0 || animationsPaused())
         return;
-    bool facebook = m_aboutFBLink != "0";
-    bool twitter = m_aboutTWLink != "0";
+    // The configuration's social links; "0" switches a link's image off.
+    std::shared_ptr<AppsGridNews> config = AppsGridNews::sharedAppsGridNews();
+    bool facebook = config->aboutFBLink() != "0";
+    bool twitter = config->aboutTWLink() != "0";
     m_aboutImagesArray = { info };
     for (int round = 0; round < 2; ++round) {
         if (facebook) {

@@ -42,6 +42,8 @@ public:
     TavrinViewController();
     ~TavrinViewController() override;
 
+    // After the first grid load: the status refreshes its offer source.
+    void updateAppProviderOffers();
     // The shared character status that holds the mode. Unless one was handed over, the scene takes the
     // app delegate's when its animations load (and, without an app, makes its own).
     const std::shared_ptr<TavStatus>& tavStatus() const { return m_tavStatus; }
@@ -67,8 +69,6 @@ public:
     void scheduleAboutButtonImageRotation();
     void scheduleAboutButtonSwitch();
     void changeAboutButtonImage();
-    // The social links of the configuration; "0" switches a link's image off.
-    void setAboutLinks(std::string facebook, std::string twitter);
     const std::vector<std::string>& aboutImagesArray() const { return m_aboutImagesArray; }
     int32_t aboutImagesArrayIndex() const { return m_aboutImagesArrayIndex; }
 
@@ -248,8 +248,6 @@ private:
     bool m_modeClockRunning = false;
     std::vector<std::string> m_aboutImagesArray;
     int32_t m_aboutImagesArrayIndex = 0;
-    std::string m_aboutFBLink = "0";
-    std::string m_aboutTWLink = "0";
 
     std::shared_ptr<CharacterModeListenAnimation> m_listenAnimation;
     Animation m_animBlink;

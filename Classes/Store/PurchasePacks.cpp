@@ -1,5 +1,6 @@
 #include "Classes/Store/PurchasePacks.h"
 
+#include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Store/PurchaseButtonItem.h"
 #include "Platform/UI/Image.h"
 
@@ -11,12 +12,12 @@ std::shared_ptr<PurchasePacks>& shared()
     return packs;
 }
 
-// The pack array of the configuration loaded now.
+// The pack array of the configuration loaded now (the cached one when no reply has come yet).
 std::optional<platform::Value::Array> configuredPacks()
 {
-    // Gap: the configuration holder (AppsGridNews::purchasePacksJSON) hands its "iapuPacks" here once it
-    // exists; until then every pack has its defaults.
-    return std::nullopt;
+    std::shared_ptr<AppsGridNews> grid = AppsGridNews::sharedAppsGridNews();
+    grid->getGridItems();
+    return grid->purchasePacksJSON();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "Platform/Foundation/Bundle.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/PropertyList.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -62,6 +64,42 @@ std::vector<std::string> Bundle::pathsForResourcesOfType(const std::string& type
     for (const auto& name : names)
         paths.push_back(folder(subfolder) + "/" + name);
     return paths;
+}
+
+Value Bundle::infoDictionary() const
+{
+    std::string path = m_root + "/Info.plist";
+    if (!fs::exists(path))
+        return Value::dictionary();
+    std::optional<Value> info = PropertyList::read(path);
+    if (!info || !info->isDictionary()) {
+        log("Bundle: %s is not a property-list dictionary", path.c_str());
+        return Value::dictionary();
+    }
+    return *info;
+}
+
+std::string Bundle::objectForInfoDictionaryKey(const std::string& key, const std::string& fallback) const
+{
+    Value value = infoDictionary()[key];
+    return value.isString() ? value.asString() : fallback;
+}
+
+std::vector<std::string> Bundle::urlSchemes() const
+{
+    std::vector<std::string> schemes;
+    Value types = infoDictionary()["CFBundleURLTypes"];
+    if (!types.isArray())
+        return schemes;
+    for (const Value& type : types.asArray()) {
+        Value list = type["CFBundleURLSchemes"];
+        if (!list.isArray())
+            continue;
+        for (const Value& scheme : list.asArray())
+            if (scheme.isString())
+                schemes.push_back(scheme.asString());
+    }
+    return schemes;
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Value.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,14 @@ public:
     // The paths of the files "*.type" in the subfolder, sorted by file name (byte order); empty when none.
     // An empty type lists every file.
     std::vector<std::string> pathsForResourcesOfType(const std::string& type, const std::string& subfolder = {}) const;
+
+    // The bundle's information ("Info.plist" at its top: version, identifier, address schemes); an empty
+    // dictionary when it is missing or unreadable.
+    Value infoDictionary() const;
+    // The information's text value of `key` ("CFBundleVersion"), or the fallback.
+    std::string objectForInfoDictionaryKey(const std::string& key, const std::string& fallback = {}) const;
+    // Every address scheme the app registers (each "CFBundleURLSchemes" of "CFBundleURLTypes"), in order.
+    std::vector<std::string> urlSchemes() const;
 
 private:
     std::string folder(const std::string& subfolder) const;

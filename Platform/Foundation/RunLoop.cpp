@@ -289,6 +289,28 @@ double RunLoop::nextDueTime() const
 
 void RunLoop::wakeUp() { m_cv.notify_all(); }
 
+void RunLoop::beginExternalWork()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_externalWork;
+}
+
+void RunLoop::endExternalWork()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_externalWork > 0)
+            --m_externalWork;
+    }
+    m_cv.notify_all();
+}
+
+int RunLoop::externalWork() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_externalWork;
+}
+
 void RunLoop::stop()
 {
     {
@@ -316,8 +338,9 @@ void RunLoop::run()
                 continue;
             double next = m_entries.empty() ? -1.0 : m_entries.begin()->first.first;
             if (Clock::isManual()) {
-                // Virtual time: nothing to do now, so jump to the next due event.
-                if (next >= 0) {
+                // Virtual time: nothing to do now, so jump to the next due event, unless work outside
+                // the loop is still under way: then its result comes first.
+                if (next >= 0 && m_externalWork == 0) {
                     lock.unlock();
                     Clock::advanceTo(next);
                     continue;
@@ -357,6 +380,15 @@ void RunLoop::stepUntil(double deadline, const std::function<bool()>* predicate)
         drainPosted();
         if (predicate && (*predicate)())
             return;
+        if (predicate && externalWork() > 0) {
+            // Waiting for a result: only what is due now runs, and the clock stands still meanwhile.
+            if (fireOneDue(Clock::monotonic()))
+                continue;
+            std::unique_lock lock(m_mutex);
+            if (m_posted.empty() && m_externalWork > 0)
+                m_cv.wait_for(lock, std::chrono::milliseconds(5));
+            continue;
+        }
         if (!fireOneDue(deadline))
             break;
     }

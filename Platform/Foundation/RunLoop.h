@@ -72,6 +72,14 @@ public:
     void addPump(const void* owner, Function fn);
     void removePumps(const void* owner);
 
+    // Work done outside the loop whose result will be posted to it (a network exchange). While any is
+    // under way, virtual time stands still: run() and runUntil() wait for its result instead of skipping
+    // ahead, so a reply arrives at the same virtual moment however long it takes. runFor() still moves
+    // the clock by what it is told. Any thread; every begin is matched by one end, after the post.
+    void beginExternalWork();
+    void endExternalWork();
+    int externalWork() const;
+
     // Runs until stop(). In virtual time (manual clock) idle spans are skipped.
     void run();
     void stop();
@@ -121,6 +129,7 @@ private:
     bool m_running = false;
     bool m_stopRequested = false;
     bool m_shutDown = false;
+    int m_externalWork = 0;
     std::thread::id m_owner;
     struct Waiter;
     std::vector<std::shared_ptr<Waiter>> m_waiters;

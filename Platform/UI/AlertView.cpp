@@ -90,6 +90,8 @@ void AlertView::present()
         return;
     }
     g_visible = shared_from_this();
+    // The system log keeps what the user was told.
+    log("AlertView: \"%s\" \"%s\"", m_title.c_str(), m_message.c_str());
     Rect bounds = window->bounds();
     // A veil over everything takes every touch while the alert is up.
     m_overlay = std::make_shared<View>(bounds);

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/EventPump.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/Screen.h"
@@ -34,6 +35,8 @@ Application::Application() : m_opener(std::make_unique<UrlOpener>())
 
 Application::~Application()
 {
+    RunLoop::main().cancelAll(&m_networkActivityVisible);
+    m_networkActivityView.reset();
     m_script.reset();
     m_pump.reset();
     m_signals.reset();
@@ -229,7 +232,36 @@ void Application::receiveDeviceToken(const std::vector<uint8_t>& token)
 
 bool Application::openURL(const std::string& url) { return m_opener && m_opener->openURL(url); }
 
-bool Application::canOpenURL(const std::string& url) const { return UrlOpener::canOpenURL(url); }
+bool Application::canOpenURL(const std::string& url) const { return m_opener && m_opener->canOpenURL(url); }
+
+void Application::setNetworkActivityIndicatorVisible(bool visible)
+{
+    if (m_networkActivityVisible.exchange(visible) == visible)
+        return;
+    // The view is the main thread's; the latest value wins when several changes queue up.
+    RunLoop::main().performAfter(&m_networkActivityVisible, "showNetworkActivity", 0, [this] { showNetworkActivity(); });
+}
+
+void Application::showNetworkActivity()
+{
+    if (!m_window)
+        return;
+    if (!m_networkActivityVisible) {
+        if (m_networkActivityView) {
+            m_networkActivityView->stopAnimating();
+            m_networkActivityView->removeFromSuperview();
+        }
+        return;
+    }
+    if (!m_networkActivityView)
+        m_networkActivityView = std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::Gray);
+    Size screen = Screen::main().size();
+    m_networkActivityView->setFrame(Rect(screen.width - 18, 2, 16, 16));
+    if (!m_networkActivityView->superview())
+        m_window->addSubview(m_networkActivityView);
+    m_window->bringSubviewToFront(m_networkActivityView.get());
+    m_networkActivityView->startAnimating();
+}
 
 void Application::setUrlOpener(std::unique_ptr<UrlOpener> opener) { m_opener = std::move(opener); }
 

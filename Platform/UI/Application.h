@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Value.h"
 #include "Platform/UI/ApplicationDelegate.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 namespace platform {
 
+class ActivityIndicatorView;
 class EventPump;
 class ScriptDriver;
 class TerminationSignals;
@@ -68,6 +70,10 @@ public:
     void setApplicationIconBadgeNumber(int64_t number) { m_badge = number; }
     bool isStatusBarHidden() const { return m_statusBarHidden; }
     void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
+    // The network activity indicator: a small spinner in the top corner of the window (the status area),
+    // shown even while the status bar is hidden. Any thread; the window follows on the main loop.
+    bool isNetworkActivityIndicatorVisible() const { return m_networkActivityVisible; }
+    void setNetworkActivityIndicatorVisible(bool visible);
     // There is no push service here. Registering hands the delegate the device token set below (or by
     // --push-token) on the next turn of the loop, as a push service would; without one it hears of the failure.
     void registerForRemoteNotificationTypes(int types);
@@ -81,6 +87,7 @@ public:
 
 private:
     LaunchOptions launchOptions(const Options& options) const;
+    void showNetworkActivity();
 
     std::unique_ptr<ApplicationDelegate> m_delegate;
     std::shared_ptr<Window> m_window;
@@ -95,6 +102,8 @@ private:
     int64_t m_badge = 0;
     std::optional<std::vector<uint8_t>> m_deviceToken;
     bool m_statusBarHidden = false;
+    std::atomic<bool> m_networkActivityVisible = false;
+    std::shared_ptr<ActivityIndicatorView> m_networkActivityView;
 };
 
 } // namespace platform

@@ -14,36 +14,63 @@ namespace {
 constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-// SDL_ttf is not thread-safe: every use goes through this lock.
-std::mutex g_mutex;
-std::map<std::pair<bool, int>, TTF_Font*> g_fonts;
-
-TTF_Font* fontFor(bool bold, int pixelSize)
-{
-    static bool initialised = false;
-    if (!initialised) {
-        initialised = true;
-        if (TTF_Init() != 0)
-            log("Font: cannot start the font renderer: %s", TTF_GetError());
+// The fonts opened so far, by face and pixel size. SDL_ttf is not thread-safe: every use goes through the lock.
+// The fonts are closed when the process ends, so that nothing opened here outlives it.
+class FontCache {
+public:
+    static FontCache& shared()
+    {
+        static FontCache cache;
+        return cache;
     }
-    auto key = std::make_pair(bold, pixelSize);
-    auto it = g_fonts.find(key);
-    if (it != g_fonts.end())
-        return it->second;
-    TTF_Font* font = TTF_OpenFont(bold ? kBoldPath : kRegularPath, pixelSize);
-    if (!font)
-        log("Font: cannot open %s: %s", bold ? kBoldPath : kRegularPath, TTF_GetError());
-    g_fonts[key] = font;
-    return font;
-}
+    ~FontCache()
+    {
+        std::lock_guard lock(mutex);
+        for (auto& [key, font] : m_fonts)
+            if (font)
+                TTF_CloseFont(font);
+        m_fonts.clear();
+        if (m_started)
+            TTF_Quit();
+    }
+
+    std::mutex mutex;
+
+    // Call with the lock held.
+    TTF_Font* fontFor(bool bold, int pixelSize)
+    {
+        if (!m_tried) {
+            m_tried = true;
+            m_started = TTF_Init() == 0;
+            if (!m_started)
+                log("Font: cannot start the font renderer: %s", TTF_GetError());
+        }
+        auto key = std::make_pair(bold, pixelSize);
+        auto it = m_fonts.find(key);
+        if (it != m_fonts.end())
+            return it->second;
+        TTF_Font* font = TTF_OpenFont(bold ? kBoldPath : kRegularPath, pixelSize);
+        if (!font)
+            log("Font: cannot open %s: %s", bold ? kBoldPath : kRegularPath, TTF_GetError());
+        m_fonts[key] = font;
+        return font;
+    }
+
+private:
+    FontCache() = default;
+    bool m_tried = false;
+    bool m_started = false;
+    std::map<std::pair<bool, int>, TTF_Font*> m_fonts;
+};
 } // namespace
 
 Font::Rendered Font::render(const std::string& text, double pixelsPerPoint) const
 {
     Rendered out;
     int pixelSize = std::max(1, static_cast<int>(std::lround(m_size * pixelsPerPoint)));
-    std::lock_guard lock(g_mutex);
-    TTF_Font* font = fontFor(m_bold, pixelSize);
+    FontCache& cache = FontCache::shared();
+    std::lock_guard lock(cache.mutex);
+    TTF_Font* font = cache.fontFor(m_bold, pixelSize);
     if (!font)
         return out;
     out.height = TTF_FontHeight(font);
@@ -83,8 +110,9 @@ Size Font::measure(const std::string& text) const { return measure(text, static_
 Size Font::measure(const std::string& text, int pixelSize) const
 {
     pixelSize = std::max(1, pixelSize);
-    std::lock_guard lock(g_mutex);
-    TTF_Font* font = fontFor(m_bold, pixelSize);
+    FontCache& cache = FontCache::shared();
+    std::lock_guard lock(cache.mutex);
+    TTF_Font* font = cache.fontFor(m_bold, pixelSize);
     if (!font)
         return {};
     int w = 0, h = TTF_FontHeight(font);

@@ -1,10 +1,14 @@
 #include "Platform/UI/UrlOpener.h"
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/Subprocess.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <thread>
 
@@ -14,6 +18,8 @@ namespace platform {
 
 namespace {
 constexpr size_t kMaxLength = 8192;
+constexpr auto kHandlerAnswerLifetime = std::chrono::seconds(60);
+constexpr double kHandlerQueryTimeout = 5.0;
 
 bool startsWithNoCase(const std::string& s, const char* prefix)
 {
@@ -22,13 +28,46 @@ bool startsWithNoCase(const std::string& s, const char* prefix)
             return false;
     return true;
 }
+
+bool hasControlOrSpace(const std::string& url)
+{
+    return std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+}
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// "qzother", "qzother:" and "qzother://" all name the scheme qzother.
+std::string schemeName(std::string entry)
+{
+    if (auto colon = entry.find(':'); colon != std::string::npos)
+        entry.resize(colon);
+    return lowered(entry);
+}
+
+std::string shown(const std::string& url)
+{
+    std::string text = url.substr(0, 200);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return text;
+}
+
 } // namespace
 
-UrlOpener::UrlOpener() : m_launcher(&UrlOpener::spawn) { }
+UrlOpener::UrlOpener() : UrlOpener(&UrlOpener::spawn) { }
 
-UrlOpener::UrlOpener(Launcher launcher) : m_launcher(std::move(launcher)) { }
+UrlOpener::UrlOpener(Launcher launcher, HandlerQuery handlers)
+    : m_launcher(std::move(launcher))
+    , m_handlers(std::move(handlers))
+{
+}
 
-bool UrlOpener::canOpenURL(const std::string& url)
+bool UrlOpener::isWebAddress(const std::string& url)
 {
     if (url.size() > kMaxLength)
         return false;
@@ -41,27 +80,93 @@ bool UrlOpener::canOpenURL(const std::string& url)
         return false;
     if (rest >= url.size() || url[rest] == '/')
         return false; // no host
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7f)
-            return false; // spaces and control characters are never part of an address
-    return true;
+    return !hasControlOrSpace(url);
+}
+
+std::string UrlOpener::schemeOf(const std::string& url)
+{
+    // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), then ":"
+    size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
+        return {};
+    for (size_t i = 1; i < colon; ++i) {
+        unsigned char c = static_cast<unsigned char>(url[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+            return {};
+    }
+    return lowered(url.substr(0, colon));
+}
+
+bool UrlOpener::canOpenURL(const std::string& url) const
+{
+    if (isWebAddress(url))
+        return true;
+    if (url.size() > kMaxLength || hasControlOrSpace(url))
+        return false;
+    std::string scheme = schemeOf(url);
+    if (scheme.empty() || scheme == "http" || scheme == "https")
+        return false; // a web address without a host
+    // Local files and scripts never leave the app through an address.
+    if (scheme == "file" || scheme == "javascript" || scheme == "data")
+        return false;
+    return canOpenOtherScheme(scheme);
+}
+
+bool UrlOpener::canOpenOtherScheme(const std::string& scheme) const
+{
+    for (const std::string& own : Bundle::main().urlSchemes())
+        if (schemeName(own) == scheme)
+            return true;
+    Value installed = Settings::shared().value(kInstalledAppsSetting);
+    if (installed.isString() && schemeName(installed.asString()) == scheme)
+        return true;
+    if (installed.isArray())
+        for (const Value& entry : installed.asArray())
+            if (entry.isString() && schemeName(entry.asString()) == scheme)
+                return true;
+    return hasHandlerCached(scheme);
+}
+
+bool UrlOpener::hasHandlerCached(const std::string& scheme) const
+{
+    if (!m_handlers)
+        return false;
+    auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_handlerAnswers.find(scheme);
+        if (it != m_handlerAnswers.end() && now - it->second.second < kHandlerAnswerLifetime)
+            return it->second.first;
+    }
+    // Asked outside the lock: the query runs a program, and other threads need not wait for it.
+    bool answer = m_handlers(scheme);
+    std::lock_guard lock(m_mutex);
+    m_handlerAnswers[scheme] = {answer, now};
+    return answer;
 }
 
 bool UrlOpener::openURL(const std::string& url)
 {
     if (!canOpenURL(url)) {
-        std::string shown = url.substr(0, 200);
-        for (char& c : shown)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-                c = '?';
-        log("UrlOpener: refused to open '%s' (only http and https addresses are opened)", shown.c_str());
+        log("UrlOpener: refused to open '%s' (no program takes it)", shown(url).c_str());
         return false;
     }
     if (!m_launcher || !m_launcher({"xdg-open", url})) {
-        log("UrlOpener: could not start the browser for %s", url.c_str());
+        log("UrlOpener: could not start the program for %s", shown(url).c_str());
         return false;
     }
     return true;
+}
+
+bool UrlOpener::desktopHasHandler(const std::string& scheme)
+{
+    if (scheme.empty())
+        return false;
+    SubprocessResult answer =
+        Subprocess::run({"xdg-mime", "query", "default", "x-scheme-handler/" + scheme}, kHandlerQueryTimeout);
+    if (!answer.exited || answer.exitStatus != 0)
+        return false;
+    return std::any_of(answer.output.begin(), answer.output.end(), [](unsigned char c) { return !std::isspace(c); });
 }
 
 bool UrlOpener::spawn(const std::vector<std::string>& argv)

@@ -1,31 +1,55 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// Opens web addresses in the desktop's browser. Only http and https addresses are opened, with
-// `xdg-open` started directly (no shell), so an address can never become a command; anything else
-// is refused with a log line.
+// Opens addresses in the desktop's programs, with `xdg-open` started directly (no shell), so an address
+// can never become a command. Web addresses (http and https with a host) always open. An address of
+// another scheme opens when it is the app's own scheme (the bundle's "CFBundleURLSchemes"), when its
+// scheme is listed in the setting "installedApps", or when the desktop has a program for it
+// (`xdg-mime query default x-scheme-handler/<scheme>`). "file:", "javascript:" and "data:" never open.
+// Anything refused gets a log line. canOpenURL is safe from any thread.
 class UrlOpener {
 public:
     // Starts a program with these arguments (argv[0] is the program); answers whether it started.
     using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
+    // Whether the desktop has a program for addresses of the (lower-case) scheme.
+    using HandlerQuery = std::function<bool(const std::string& scheme)>;
+
+    static constexpr const char* kInstalledAppsSetting = "installedApps";
 
     UrlOpener();
-    explicit UrlOpener(Launcher launcher);
+    explicit UrlOpener(Launcher launcher, HandlerQuery handlers = &UrlOpener::desktopHasHandler);
 
     bool openURL(const std::string& url);
-    // Whether openURL would hand the address to the browser.
-    static bool canOpenURL(const std::string& url);
+    // Whether openURL would hand the address to a program.
+    bool canOpenURL(const std::string& url) const;
+
+    // An http or https address with a host and nothing a browser would take for an option or a break.
+    static bool isWebAddress(const std::string& url);
+    // The address's scheme in lower case; empty when it has no valid one.
+    static std::string schemeOf(const std::string& url);
+    // Asks xdg-mime (a missing xdg-mime means no).
+    static bool desktopHasHandler(const std::string& scheme);
 
     // Starts the program with posix_spawnp and reaps it in the background.
     static bool spawn(const std::vector<std::string>& argv);
 
 private:
+    bool canOpenOtherScheme(const std::string& scheme) const;
+    bool hasHandlerCached(const std::string& scheme) const;
+
     Launcher m_launcher;
+    HandlerQuery m_handlers;
+    // The desktop's answers, asked again after a minute (an app may be installed meanwhile).
+    mutable std::mutex m_mutex;
+    mutable std::map<std::string, std::pair<bool, std::chrono::steady_clock::time_point>> m_handlerAnswers;
 };
 
 } // namespace platform

@@ -6,28 +6,26 @@
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/WavReader.h"
 #include "Platform/Audio/WavWriter.h"
+#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
+#include "Support/AppProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 // A file's whole content (what the app printed, a log).
 inline std::string readText(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return platform::Files::readText(path.string()).value_or("");
 }
 
 // A WAV file in the devices' format (11025 Hz, mono, 16-bit), for a microphone.
@@ -89,9 +87,9 @@ protected:
     {
         std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --virtual-time --home '" + home.string()
             + "' " + arguments + " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
-        int status = std::system(command.c_str());
+        int code = apptest::runApp(command, dir / "sanitizer");
         platform::Paths::setHome(home.string());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code;
     }
 
     std::string outerHome;

@@ -1,7 +1,7 @@
 #pragma once
 
 // A small bundle of generated frames in a temporary folder, the manual clock and a scripted owner, for the
-// tests of the looping, swinging, mode and replay animations.
+// tests of the animation subclasses (loops, swings, modes, replays, punches and the like).
 
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Engine/SoundAnimationDelegate.h"
@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/ImageView.h"
@@ -113,15 +114,15 @@ protected:
         fs::remove_all(bundle);
     }
 
-    // `count` JPEG frames in the tablet folder `name`, frame i showing index i.
-    void makeFolder(const std::string& name, int count)
+    // `count` JPEG frames in the tablet folder `name`, frame i showing index firstIndex + i.
+    void makeFolder(const std::string& name, int count, int firstIndex = 0)
     {
         fs::path folder = bundle / "AnimationsTavIpad" / name;
         fs::create_directories(folder);
         for (int i = 0; i < count; ++i) {
             char file[64];
             std::snprintf(file, sizeof file, "%s_%04d.jpg", name.c_str(), i);
-            std::vector<uint8_t> jpeg = indexedImage(i)->jpegData(1.0);
+            std::vector<uint8_t> jpeg = indexedImage(firstIndex + i)->jpegData(1.0);
             ASSERT_FALSE(jpeg.empty());
             std::ofstream(folder / file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
                 static_cast<std::streamsize>(jpeg.size()));
@@ -170,6 +171,52 @@ protected:
                 frames.push_back(shown());
         }
         return frames;
+    }
+
+    // Seeds the random source so that the next draw modulo `modulus` is `wanted`.
+    static void seedForDraw(uint32_t modulus, uint32_t wanted)
+    {
+        for (uint64_t seed = 1;; ++seed) {
+            platform::Random::seed(seed);
+            if (platform::Random::next() % modulus == wanted) {
+                platform::Random::seed(seed);
+                return;
+            }
+        }
+    }
+
+    // A play stopped after `playedFor` seconds (negative: no play), then a replay, and what it showed and
+    // asked for until it finished.
+    struct ReplayCase {
+        const char* what;
+        double playedFor;
+        std::vector<int> frames;
+        std::vector<double> soundTimes; // after the replay
+    };
+
+    void expectReplay(SoundAnimation& animation, const ReplayCase& c)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.playedFor >= 0) {
+            animation.play(view.get());
+            platform::RunLoop::main().runFor(c.playedFor);
+            // Stopped where it is, so that the replay's clock starts afresh.
+            animation.setAnimationPaused(true);
+            platform::RunLoop::main().runFor(0.1);
+        }
+        owner.sounds.clear();
+        double start = platform::Clock::monotonic();
+        animation.play(view.get());
+        EXPECT_EQ(framesUntilFinished(), c.frames);
+        expectSoundTimes(start, c.soundTimes);
+    }
+
+    // The sounds asked for came at these times after `start`.
+    void expectSoundTimes(double start, const std::vector<double>& expected) const
+    {
+        ASSERT_EQ(owner.sounds.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR(owner.sounds[i].time - start, expected[i], 1e-9) << "sound " << i;
     }
 
     std::vector<std::string> soundNames() const

@@ -1,7 +1,6 @@
 #include "AnimationVariantsFixture.h"
 
 #include "Classes/Engine/RandomRepeatedAnimation.h"
-#include "Platform/Foundation/Random.h"
 
 #include <algorithm>
 
@@ -30,18 +29,6 @@ protected:
         animation->setVariableRepeatCount(4);
         animation->setMinRepeatCount(3);
         return animation;
-    }
-
-    // Seeds the random source so that the next draw modulo `modulus` is `wanted`.
-    static void seedForDraw(uint32_t modulus, uint32_t wanted)
-    {
-        for (uint64_t seed = 1;; ++seed) {
-            platform::Random::seed(seed);
-            if (platform::Random::next() % modulus == wanted) {
-                platform::Random::seed(seed);
-                return;
-            }
-        }
     }
 };
 

@@ -3,13 +3,13 @@
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Image.h"
+#include "Support/AppProcess.h"
 #include "Support/EventLog.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -63,9 +63,7 @@ TEST(ProductAppRun, ScriptedTapsOnTheBellyAndTheHead)
     std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --virtual-time --audio-in '"
         + (dir / "quiet.wav").string() + "' --audio-out none --home '" + home.string() + "' --script '" + (dir / "script.txt").string()
         + "' --quit-after 16 >/dev/null 2>&1";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(apptest::runApp(command, dir / "sanitizer"), 0);
 
     std::string previousHome = platform::Paths::home();
     platform::Paths::setHome(home.string());

@@ -1,6 +1,7 @@
 #include "ProductSceneFixture.h"
 
 #include "Classes/Engine/QzTavAnalitics.h"
+#include "Classes/Promo/AppsGridNews.h"
 #include "Platform/UI/Button.h"
 
 #include <algorithm>
@@ -325,10 +326,15 @@ TEST_F(ProductSceneTest, ARecordingTellsWhetherItHoldsAPhoneCall)
 // each info image and 1.5 s for each social one, ending on info; a pause stops it for good.
 TEST_F(ProductSceneTest, TheAboutButtonsImageRotation)
 {
+    // The links come with the server's configuration.
+    auto setAboutLinks = [](const std::string& facebook, const std::string& twitter) {
+        AppsGridNews::sharedAppsGridNews()->updateAppsGridWithJSONStr(
+            "{\"aboutFBUrl\": \"" + facebook + "\", \"aboutTWUrl\": \"" + twitter + "\"}");
+    };
     scene = MimbletViewController::create<ProductScene>();
     scene->setTavStatus(status);
     scene->setDidStartViaOpenURL(true);
-    scene->setAboutLinks("https://facebook.example/dog", "https://twitter.example/dog");
+    setAboutLinks("https://facebook.example/dog", "https://twitter.example/dog");
     scene->view();
     const std::vector<std::string> expected = { "Info2Ipad.png", "facebookT25Ipad.png", "Info2Ipad.png",
         "twitterT25Ipad.png", "Info2Ipad.png", "facebookT25Ipad.png", "Info2Ipad.png", "twitterT25Ipad.png",
@@ -354,7 +360,7 @@ TEST_F(ProductSceneTest, TheAboutButtonsImageRotation)
     scene = MimbletViewController::create<ProductScene>();
     scene->setTavStatus(status);
     scene->setDidStartViaOpenURL(true);
-    scene->setAboutLinks("0", "https://twitter.example/dog");
+    setAboutLinks("0", "https://twitter.example/dog");
     scene->view();
     EXPECT_EQ(scene->aboutImagesArray(), (std::vector<std::string> { "Info2Ipad.png", "twitterT25Ipad.png",
                                              "Info2Ipad.png", "twitterT25Ipad.png", "Info2Ipad.png" }));
@@ -365,6 +371,7 @@ TEST_F(ProductSceneTest, TheAboutButtonsImageRotation)
     RunLoop::main().runFor(30);
     EXPECT_EQ(scene->aboutImagesArrayIndex(), 2);
     EXPECT_EQ(shown(), platform::Image::named("Info2Ipad.png"));
+    AppsGridNews::sharedAppsGridNews()->updateAppsGridWithJSONStr("{}");
 }
 
 // Without social links the about button keeps its info image and nothing is scheduled.

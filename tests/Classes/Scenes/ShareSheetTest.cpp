@@ -229,6 +229,17 @@ TEST_F(ShareSheetTest, APauseDoesNotCancelTheSheetsContinuations)
     EXPECT_TRUE(resumed());
 }
 
+// A choice made by code, not by a tap, brings the sheet back as a new one: the one before goes, rather than staying
+// on screen, and alive, with nobody left to close it.
+TEST_F(ShareSheetTest, AChoiceMadeByCodeLeavesOneSheet)
+{
+    recordIntoTheSheet();
+    std::weak_ptr<platform::ActionSheet> first = made->actionSheet();
+    made->didSelectActionSheetButton(2); // no share screen yet: the sheet comes back
+    ASSERT_TRUE(made->actionSheet());
+    EXPECT_TRUE(first.expired());
+}
+
 // The share screen asks for the sheet again from any thread on tablets; a scene that has gone by
 // then is left alone. A scene that goes takes its sheet with it.
 TEST_F(ShareSheetTest, TheSheetFromAnotherThreadAndASceneThatGoes)

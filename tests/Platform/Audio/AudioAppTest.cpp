@@ -1,12 +1,11 @@
 #include "Platform/Audio/WavReader.h"
 #include "Platform/Audio/WavWriter.h"
+#include "Support/AppProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,7 +26,7 @@ protected:
     {
         std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --home '" + (m_dir / "home").string() +
             "' " + arguments + " 2>/dev/null";
-        return std::system(command.c_str());
+        return apptest::runApp(command, m_dir / "sanitizer");
     }
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
@@ -72,9 +71,7 @@ TEST_F(AudioAppTest, AStereoFileIsAMicrophoneAndAMissingOneStopsTheStart)
         writer->append(samples.data(), samples.size() * 2);
     }
     EXPECT_EQ(run("--virtual-time --audio-in '" + path("stereo.wav") + "' --audio-out none --quit-after 1"), 0);
-    int status = run("--audio-in '" + path("missing.wav") + "' --audio-out none --quit-after 0.1");
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(run("--audio-in '" + path("missing.wav") + "' --audio-out none --quit-after 0.1"), 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/UrlOpener.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -265,10 +267,12 @@ TEST_F(ApplicationTest, IdleTimerFlagTurnsTheScreenSaverOffAndBackOn)
 TEST(UrlOpenerTest, OnlyWebAddressesReachTheBrowserAndNeverThroughAShell)
 {
     std::vector<std::vector<std::string>> launched;
-    UrlOpener opener([&](const std::vector<std::string>& argv) {
-        launched.push_back(argv);
-        return true;
-    });
+    UrlOpener opener(
+        [&](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return true;
+        },
+        [](const std::string&) { return false; });
     EXPECT_TRUE(opener.openURL("http://example.com/about"));
     EXPECT_TRUE(opener.openURL("HTTPS://example.com/a?b=c&d=$(reboot)"));
     const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "fb://profile", "itms-apps://x", "", "http://",
@@ -278,7 +282,7 @@ TEST(UrlOpenerTest, OnlyWebAddressesReachTheBrowserAndNeverThroughAShell)
     ASSERT_EQ(launched.size(), 2u);
     EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", "http://example.com/about"}));
     EXPECT_EQ(launched[1][1], "HTTPS://example.com/a?b=c&d=$(reboot)");
-    EXPECT_FALSE(UrlOpener::canOpenURL("file:///tmp/x.html"));
+    EXPECT_FALSE(opener.canOpenURL("file:///tmp/x.html"));
 
     UrlOpener failing([](const std::vector<std::string>&) { return false; });
     EXPECT_FALSE(failing.openURL("https://example.com"));
@@ -287,15 +291,46 @@ TEST(UrlOpenerTest, OnlyWebAddressesReachTheBrowserAndNeverThroughAShell)
 TEST_F(ApplicationTest, ApplicationOpensUrlsThroughItsOpener)
 {
     std::vector<std::string> urls;
-    app->setUrlOpener(std::make_unique<UrlOpener>([&](const std::vector<std::string>& argv) {
-        urls.push_back(argv.at(1));
-        return true;
-    }));
+    app->setUrlOpener(std::make_unique<UrlOpener>(
+        [&](const std::vector<std::string>& argv) {
+            urls.push_back(argv.at(1));
+            return true;
+        },
+        [](const std::string&) { return false; }));
     EXPECT_FALSE(app->openURL("file:///etc/hosts"));
     EXPECT_TRUE(app->openURL("https://example.com/"));
     EXPECT_EQ(urls, std::vector<std::string>{"https://example.com/"});
     EXPECT_TRUE(app->canOpenURL("http://example.com"));
     EXPECT_FALSE(app->canOpenURL("fb://"));
+}
+
+} // namespace
+
+namespace {
+
+// The network activity indicator is a spinner at the top of the window while it is on; switched from
+// another thread, the window follows on the main loop.
+TEST_F(ApplicationTest, TheNetworkActivityIndicatorSpinsInTheStatusArea)
+{
+    start();
+    auto spinner = [&]() -> ActivityIndicatorView* {
+        for (const auto& view : app->window()->subviews())
+            if (auto* s = dynamic_cast<ActivityIndicatorView*>(view.get()))
+                return s;
+        return nullptr;
+    };
+    EXPECT_FALSE(spinner());
+    std::thread([&] { app->setNetworkActivityIndicatorVisible(true); }).join();
+    EXPECT_TRUE(app->isNetworkActivityIndicatorVisible());
+    RunLoop::main().runPending();
+    ASSERT_TRUE(spinner());
+    EXPECT_TRUE(spinner()->isAnimating());
+    EXPECT_EQ(app->window()->subviews().back().get(), spinner());
+    EXPECT_LE(spinner()->frame().maxY(), 20);
+    app->setNetworkActivityIndicatorVisible(false);
+    RunLoop::main().runPending();
+    EXPECT_FALSE(spinner());
+    app->finish();
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "UiFixture.h"
 
+#include "Support/AppProcess.h"
+
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ScriptDriver.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -115,14 +116,14 @@ int runApp(const std::string& args, std::string* errors = nullptr)
     std::string errFile = std::filesystem::temp_directory_path() / ("app-err-" + std::to_string(getpid()));
     std::string home = std::filesystem::temp_directory_path() / ("app-home-" + std::to_string(getpid()));
     std::string cmd = std::string(TAVRIN_BINARY) + " --home " + home + " " + args + " 2>" + errFile;
-    int status = std::system(cmd.c_str());
+    int code = apptest::runApp(cmd, std::filesystem::temp_directory_path() / ("app-sanitizer-" + std::to_string(getpid())));
     if (errors) {
         std::ifstream in(errFile);
         errors->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::filesystem::remove(errFile);
     std::filesystem::remove_all(home);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code;
 }
 
 TEST(AppScreenshotTest, QuitAfterWritesAScreenOfTheDevicesPixelSize)

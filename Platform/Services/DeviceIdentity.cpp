@@ -1,0 +1,102 @@
+#include "Platform/Services/DeviceIdentity.h"
+
+#include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/UI/Screen.h"
+
+#include <sys/utsname.h>
+
+#include <cctype>
+#include <optional>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kIdentifierLength = 40;
+
+bool isIdentifier(const std::string& text)
+{
+    if (text.size() != kIdentifierLength)
+        return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+std::string randomIdentifier()
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::random_device device; // the kernel's random source
+    std::string id;
+    while (id.size() < kIdentifierLength) {
+        uint32_t bits = device();
+        for (int i = 0; i < 8 && id.size() < kIdentifierLength; ++i, bits >>= 4)
+            id += kHex[bits & 0xF];
+    }
+    return id;
+}
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::string DeviceIdentity::identifierPath() { return Paths::home() + "/Library/device-id"; }
+
+std::string DeviceIdentity::uniqueIdentifier()
+{
+    static std::mutex mutex;
+    // The identifier of the home asked last, so that one that cannot be saved still holds for the run.
+    static std::string knownPath;
+    static std::string knownId;
+    std::lock_guard lock(mutex);
+    std::string path = identifierPath();
+    std::optional<std::string> stored = Files::readText(path);
+    if (stored && isIdentifier(trimmed(*stored)))
+        return trimmed(*stored);
+    if (stored)
+        log("DeviceIdentity: %s is damaged", path.c_str());
+    // Within a run the identifier never changes: a file lost or damaged meanwhile gets it back.
+    std::string id = path == knownPath ? knownId : randomIdentifier();
+    Files::createFolder(Paths::home() + "/Library");
+    if (!Files::writeAtomically(path, id + "\n"))
+        log("DeviceIdentity: could not write %s; the identifier lasts for this run only", path.c_str());
+    knownPath = path;
+    knownId = id;
+    return id;
+}
+
+std::string DeviceIdentity::systemVersion()
+{
+    if (auto release = Files::readText("/etc/os-release")) {
+        std::istringstream lines(*release);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("VERSION_ID=", 0) != 0)
+                continue;
+            std::string value = trimmed(line.substr(11));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            if (!value.empty())
+                return value;
+        }
+    }
+    struct utsname names {};
+    if (::uname(&names) == 0)
+        return names.release;
+    return "";
+}
+
+std::string DeviceIdentity::model() { return Screen::main().isTablet() ? "iPad" : "iPhone"; }
+
+} // namespace platform

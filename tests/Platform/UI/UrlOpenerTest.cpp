@@ -1,0 +1,129 @@
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Settings.h"
+#include "Platform/UI/UrlOpener.h"
+
+#include "Support/FakePrograms.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+using platform::UrlOpener;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stand-ins for the desktop's xdg-mime (it knows one scheme) and xdg-open (it writes down its arguments),
+// and a bundle whose own scheme is "qzself".
+class DesktopFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("urlopener-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        programs.install("xdg-mime",
+            "if [ \"$1 $2 $3\" = \"query default x-scheme-handler/qzother\" ]; then echo other.desktop; fi");
+        programs.installRecording("xdg-open");
+        std::ofstream(dir / "Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>CFBundleURLTypes</key>"
+               "<array><dict><key>CFBundleURLSchemes</key><array><string>qzself</string></array></dict></array>"
+               "</dict></plist>";
+        oldResources = platform::Paths::resources();
+        platform::Paths::setResources(dir.string());
+    }
+    void TearDown() override
+    {
+        platform::Paths::setResources(oldResources);
+        fs::remove(platform::Paths::home() + "/settings.json");
+        platform::Settings::shared().reload();
+        fs::remove_all(dir);
+    }
+    // What the stand-in xdg-open was given; it runs in the background, so wait for it to write.
+    std::vector<std::string> openedArguments()
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::vector<std::string> args;
+        while (args.empty() && std::chrono::steady_clock::now() < deadline) {
+            args = programs.recordedArguments("xdg-open");
+            std::this_thread::yield();
+        }
+        return args;
+    }
+
+    FakePrograms programs{"urlopener-bin"};
+    fs::path dir;
+    std::string oldResources;
+};
+
+TEST_F(DesktopFixture, AnAddressWithARegisteredHandlerOpensThroughXdgOpen)
+{
+    UrlOpener opener;
+    EXPECT_TRUE(opener.canOpenURL("qzother://start"));
+    EXPECT_TRUE(opener.openURL("qzother://start?x=$(reboot)"));
+    EXPECT_EQ(openedArguments(), std::vector<std::string>{"qzother://start?x=$(reboot)"});
+}
+
+// Local files, scripts, inline data, schemes nobody handles and malformed addresses never open; the
+// app's own scheme and the schemes of "installedApps" do without a desktop handler.
+TEST_F(DesktopFixture, WhatOpensAndWhatNever)
+{
+    std::ofstream(platform::Paths::home() + "/settings.json") << R"({"installedApps": ["qzlisted", "qzslashes://"]})";
+    platform::Settings::shared().reload();
+    std::vector<std::string> launched;
+    int queries = 0;
+    UrlOpener opener(
+        [&](const std::vector<std::string>& argv) {
+            launched.push_back(argv.at(1));
+            return true;
+        },
+        [&](const std::string& scheme) {
+            ++queries;
+            return scheme == "file" || scheme == "javascript" || scheme == "data" || scheme == "qzother";
+        });
+    const char* opens[] = {"qzself://", "QZSELF://grid", "qzlisted://x", "qzslashes:", "qzother://a", "https://example.com"};
+    for (const char* url : opens)
+        EXPECT_TRUE(opener.openURL(url)) << url;
+    const char* never[] = {"file:///etc/passwd", "FILE:///etc/passwd", "javascript:alert(1)", "data:text/html,<b>",
+        "qznobody://x", "-qzother://x", "qzother://a b", "qzother://\n", "1qz://x", "://x", "qzother"};
+    for (const char* url : never)
+        EXPECT_FALSE(opener.openURL(url)) << url;
+    EXPECT_EQ(launched.size(), std::size(opens));
+    // The desktop is asked once per scheme.
+    EXPECT_TRUE(opener.canOpenURL("qzother://b"));
+    EXPECT_EQ(queries, 2); // qzother, qznobody
+}
+
+TEST_F(DesktopFixture, TheDesktopsAnswerComesFromXdgMime)
+{
+    EXPECT_TRUE(UrlOpener::desktopHasHandler("qzother"));
+    EXPECT_FALSE(UrlOpener::desktopHasHandler("qznobody"));
+    EXPECT_EQ(UrlOpener::schemeOf("QzOther+x.y-z://a"), "qzother+x.y-z");
+    EXPECT_EQ(UrlOpener::schemeOf("no scheme"), "");
+}
+
+// Several threads ask at once (the news check asks from its own thread).
+TEST_F(DesktopFixture, CanOpenUrlFromSeveralThreads)
+{
+    UrlOpener opener(UrlOpener::spawn, [](const std::string& scheme) { return scheme == "qzother"; });
+    std::vector<std::thread> threads;
+    std::atomic<int> yes = 0;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i)
+                yes += opener.canOpenURL(i % 2 ? "qzother://x" : "qznobody://x") ? 1 : 0;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(yes, 400);
+}
+
+} // namespace
