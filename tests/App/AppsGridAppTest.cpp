@@ -1,15 +1,17 @@
 // The whole app with the content server: a settings file pointing at a loopback server brings the grid
-// button with the server's image; without a host the app starts quietly, with no request at all.
+// button with the server's image, which answers a tap; without a host the app starts quietly, with no request at all.
 #include "AppRunFixture.h"
 
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/UI/Image.h"
+#include "Support/EventLog.h"
 #include "Support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -94,7 +96,10 @@ TEST_F(AppsGridAppTest, TheGridButtonShowsTheServersImage)
     writeSettings(R"({"contentServerHost": ")" + server.url("") + R"("})");
 
     fs::path shot = dir / "shot.png";
-    ASSERT_EQ(run(quietDevices() + "--push-token 00ab --quit-after 4 --screenshot '" + shot.string() + "'"), 0);
+    // A finger on the grid button once it shows, after the screenshot.
+    std::ofstream(dir / "script.txt") << "at 4 screenshot " << shot.string() << "\n"
+                                      << "at 4.5 tap 708 300\n";
+    ASSERT_EQ(run(quietDevices() + "--push-token 00ab --quit-after 5 --script '" + (dir / "script.txt").string() + "'"), 0);
     EXPECT_EQ(posts, 1);
     // The configuration enables push: the device token is registered once.
     EXPECT_EQ(registrations, 1);
@@ -106,6 +111,10 @@ TEST_F(AppsGridAppTest, TheGridButtonShowsTheServersImage)
     EXPECT_EQ(screen->pixelAt(708, 300), 0xFF00FFFFu);
     EXPECT_EQ(screen->pixelAt(660, 250), 0xFF00FFFFu);
     EXPECT_EQ(count(log(), "AlertView:"), 0u) << log();
+    std::vector<std::string> events;
+    for (const LoggedEvent& e : readEventLog())
+        events.push_back(e.event);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "GridShow"), 1) << "the tap on the grid button";
 }
 
 // Without a host: one log line, no request, no cached grid, no dialog, no grid button.
