@@ -92,6 +92,15 @@ protected:
         return code;
     }
 
+    // Arguments for a microphone that hears `seconds` of silence, so that no alert asks for one, and no
+    // speakers.
+    std::string quietDevices(double seconds = 1)
+    {
+        std::filesystem::path path = dir / "silence.wav";
+        writeVoiceWav(path, std::vector<int16_t>(size_t(11025 * seconds), 0));
+        return "--audio-in '" + path.string() + "' --audio-out none ";
+    }
+
     std::string outerHome;
     std::filesystem::path dir;
     std::filesystem::path home;

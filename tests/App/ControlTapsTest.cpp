@@ -42,20 +42,12 @@ class ControlTapsTest : public AppRunFixture {
 protected:
     ControlTapsTest() : AppRunFixture("control-taps-test") { }
 
-    // A quiet room for a microphone, so the app starts without its "no microphone" alert.
-    std::string quietRoom(double seconds)
-    {
-        fs::path path = dir / "quiet.wav";
-        writeVoiceWav(path, std::vector<int16_t>(size_t(11025 * seconds), 0));
-        return path.string();
-    }
-
     int runScript(const Device& device, const std::string& script, double quitAfter, const std::string& audioIn = "")
     {
         std::ofstream((dir / "script.txt").string()) << script;
         std::ostringstream arguments;
-        arguments << "--device " << device.name << " --audio-in '" << (audioIn.empty() ? quietRoom(quitAfter) : audioIn)
-                  << "' --audio-out none --script '" << (dir / "script.txt").string() << "' --quit-after " << quitAfter;
+        arguments << (audioIn.empty() ? quietDevices(quitAfter) : "--audio-in '" + audioIn + "' --audio-out none ")
+                  << "--device " << device.name << " --script '" << (dir / "script.txt").string() << "' --quit-after " << quitAfter;
         return run(arguments.str());
     }
 

@@ -42,15 +42,13 @@ protected:
 // the record button hidden), and the recording's duration was logged.
 TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 {
-    writeVoiceWav(dir / "quiet.wav", std::vector<int16_t>(11025 * 12, 0)); // a quiet room for a microphone
     // The record button's centre on a tablet.
     std::ofstream((dir / "script.txt").string())
         << "at 2 tap 60 160\n"
         << "at 5 screenshot " << (dir / "recording.png").string() << "\n"
         << "at 8 tap 60 160\n"
         << "at 9 screenshot " << (dir / "sheet.png").string() << "\n";
-    ASSERT_EQ(run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
-                  + (dir / "script.txt").string() + "' --quit-after 10"),
+    ASSERT_EQ(run(quietDevices(12) + "--script '" + (dir / "script.txt").string() + "' --quit-after 10"),
         0);
 
     std::vector<LoggedEvent> events = readEventLog();
@@ -87,7 +85,6 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 // nothing, neither to the mode it paused nor to the mode the first idle step after it leaves.
 TEST_F(RecordAndShareTest, TheSheetsPauseCountsForNoMode)
 {
-    writeVoiceWav(dir / "quiet.wav", std::vector<int16_t>(11025 * 42, 0));
     std::string drink = layoutButtonCentre("drink");
     ASSERT_FALSE(drink.empty());
     // The drink puts the newspaper down at 0.5 s (normal mode); record from 4 s to 6 s; the sheet's
@@ -97,8 +94,7 @@ TEST_F(RecordAndShareTest, TheSheetsPauseCountsForNoMode)
         << "at 4 tap 60 160\n"
         << "at 6 tap 60 160\n"
         << "at 36 tap 384 642\n";
-    ASSERT_EQ(run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
-                  + (dir / "script.txt").string() + "' --quit-after 38.5"),
+    ASSERT_EQ(run(quietDevices(42) + "--script '" + (dir / "script.txt").string() + "' --quit-after 38.5"),
         0);
     std::vector<LoggedEvent> events = readEventLog();
     EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuClicked", { { "video", "close" } } }),
