@@ -65,11 +65,8 @@ TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
     // The reply: the loud stretch of the output after the sentence has ended.
     std::vector<int16_t> reply = readVoiceWav(dir / "REPLY.wav");
     ASSERT_GT(reply.size(), u.voiceEnd);
-    int peak = 0;
-    for (size_t i = u.voiceEnd; i < reply.size(); ++i)
-        peak = std::max(peak, std::abs(int(reply[i])));
+    auto [peak, first, last] = spoken::loudStretch(reply, u.voiceEnd);
     ASSERT_GT(peak, 3000) << "the dog answered";
-    auto [first, last] = spoken::audibleSpan(reply, u.voiceEnd, reply.size(), peak / 20);
     double spokenSeconds = double(u.voiceEnd - u.voiceStart) / spoken::kRate;
     double replySeconds = double(last - first) / spoken::kRate;
     EXPECT_LT(double(first - u.voiceEnd) / spoken::kRate, 1.5) << "the reply follows the end of speech";

@@ -43,11 +43,8 @@ TEST_F(StartChecksTest, ASentenceInAnMp3IsAnswered)
 
     std::vector<int16_t> reply = readVoiceWav(dir / "reply.wav");
     ASSERT_GT(reply.size(), u.voiceEnd);
-    int peak = 0;
-    for (size_t i = u.voiceEnd; i < reply.size(); ++i)
-        peak = std::max(peak, std::abs(int(reply[i])));
+    auto [peak, first, last] = spoken::loudStretch(reply, u.voiceEnd);
     ASSERT_GT(peak, 3000) << "the dog answered";
-    auto [first, last] = spoken::audibleSpan(reply, u.voiceEnd, reply.size(), peak / 20);
     EXPECT_GT(double(last - first), 1.3 * double(u.voiceEnd - u.voiceStart)) << "in the slower voice";
 }
 
