@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,22 +38,11 @@ class RecordAndShareTest : public AppRunFixture {
 protected:
     RecordAndShareTest() : AppRunFixture("record-share-test") { }
 
-    // A quiet room for a microphone, as dir/quiet.wav.
-    void writeQuietRoom()
-    {
-        std::vector<int16_t> quiet(11025 * 12, 0);
-        std::unique_ptr<platform::WavWriter> writer;
-        ASSERT_EQ(platform::WavWriter::create((dir / "quiet.wav").string(),
-                      platform::AudioStreamDescription::deviceFormat(), writer),
-            0);
-        writer->append(quiet.data(), quiet.size() * sizeof(int16_t));
-        writer->finish();
-    }
     int runScript(const std::string& script, int quitAfter)
     {
         std::ofstream((dir / "script.txt").string()) << script;
-        return run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
-            + (dir / "script.txt").string() + "' --quit-after " + std::to_string(quitAfter));
+        return run(quietDevices(12) + "--script '" + (dir / "script.txt").string() + "' --quit-after "
+            + std::to_string(quitAfter));
     }
 };
 
@@ -59,13 +50,13 @@ protected:
 // the record button hidden), and the recording's duration was logged.
 TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 {
-    writeQuietRoom();
     // The record button's centre on a tablet.
-    ASSERT_EQ(runScript("at 2 tap 60 160\n"
-                        "at 5 screenshot " + (dir / "recording.png").string() + "\n"
-                        "at 8 tap 60 160\n"
-                        "at 9 screenshot " + (dir / "sheet.png").string() + "\n",
-                  10),
+    std::ofstream((dir / "script.txt").string())
+        << "at 2 tap 60 160\n"
+        << "at 5 screenshot " << (dir / "recording.png").string() << "\n"
+        << "at 8 tap 60 160\n"
+        << "at 9 screenshot " << (dir / "sheet.png").string() << "\n";
+    ASSERT_EQ(run(quietDevices(12) + "--script '" + (dir / "script.txt").string() + "' --quit-after 10"),
         0);
 
     std::vector<LoggedEvent> events = readEventLog();
@@ -101,7 +92,6 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 // itself is not there yet, so the sheet comes back.
 TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndWritesTheVideo)
 {
-    writeQuietRoom();
     // "Save to Photos" is the sheet's second button on a tablet.
     ASSERT_EQ(runScript("at 2 tap 60 160\n"
                         "at 8 tap 60 160\n"
@@ -149,3 +139,28 @@ TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndWritesTheVideo
 }
 
 } // namespace
+
+// The time in each mode counts only while the scene runs: a share sheet left open for half a minute adds
+// nothing, neither to the mode it paused nor to the mode the first idle step after it leaves.
+TEST_F(RecordAndShareTest, TheSheetsPauseCountsForNoMode)
+{
+    std::string drink = layoutButtonCentre("drink");
+    ASSERT_FALSE(drink.empty());
+    // The drink puts the newspaper down at 0.5 s (normal mode); record from 4 s to 6 s; the sheet's
+    // "Close" at 36 s; the first idle step then opens the newspaper again (reading mode) until 38.5 s.
+    std::ofstream((dir / "script.txt").string())
+        << "at 0.5 tap " << drink << "\n"
+        << "at 4 tap 60 160\n"
+        << "at 6 tap 60 160\n"
+        << "at 36 tap 384 642\n";
+    ASSERT_EQ(run(quietDevices(42) + "--script '" + (dir / "script.txt").string() + "' --quit-after 38.5"),
+        0);
+    std::vector<LoggedEvent> events = readEventLog();
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuClicked", { { "video", "close" } } }),
+        events.end());
+    auto stats = std::find_if(events.begin(), events.end(), [](const LoggedEvent& e) { return e.event == "TimeModeStats"; });
+    ASSERT_NE(stats, events.end());
+    // Normal mode 5.5 s, reading 0.5 s + 2.4 s, no telephone, no lab.
+    EXPECT_EQ(stats->args, (std::map<std::string, std::string> {
+                               { "normal", "<8s" }, { "reading", "<4s" }, { "telephoning", "<2s" }, { "lab", "<2s" } }));
+}
