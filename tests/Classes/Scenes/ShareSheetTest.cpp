@@ -1,9 +1,15 @@
 #include "RecordingFixture.h"
 
+#include "Classes/Newsletter/NewsletterController.h"
+#include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Sharing/ShareMainView.h"
 #include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Settings.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewAnimation.h"
 
+#include <fstream>
 #include <thread>
 
 namespace scenes {
@@ -215,6 +221,33 @@ TEST_F(ShareSheetTest, CloseResumesTheSceneAfterATenthOfASecond)
     EXPECT_EQ(made->closes, 2);
     EXPECT_FALSE(made->actionSheetImageMode());
     EXPECT_TRUE(resumed());
+}
+
+// With the newsletter question due when the sheet closes, the scene stays paused until it is answered.
+TEST_F(ShareSheetTest, ADueNewsletterQuestionHoldsTheSceneUntilAnswered)
+{
+    std::string settings = platform::Paths::home() + "/settings.json";
+    std::ofstream(settings) << R"({"newsletterTokenSalt": "a fixed salt, for the tests only: 39 ch"})";
+    platform::Settings::shared().reload();
+    platform::Files::remove(NewsletterController::letterPath());
+    AppsGridNews::sharedAppsGridNews()->updateAppsGridWithJSONStr(R"({"subscriptionEmail": "news@example.com"})");
+    NewsletterController::sharedNewsletter().setCanSendMail([] { return true; });
+
+    recordIntoTheSheet();
+    tapSheet("Close");
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(made->closes, 1);
+    std::shared_ptr<platform::AlertView> question = platform::AlertView::visibleAlert();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->message(), "Subscribe to Chumly Newsletter?");
+    EXPECT_FALSE(resumed());
+    question->dismissWithClickedButtonIndex(question->cancelButtonIndex(), false);
+    EXPECT_TRUE(resumed());
+
+    NewsletterController::sharedNewsletter().setCanSendMail(nullptr);
+    AppsGridNews::sharedAppsGridNews()->updateAppsGridWithJSONStr("{}");
+    platform::Files::remove(settings);
+    platform::Settings::shared().reload();
 }
 
 // A tablet's sheet closed by a tap outside comes back 0.01 s later; within 1 s of its showing the
