@@ -1,5 +1,6 @@
 // The whole app driven by taps, as a user drives it: every control the scene shows answers a finger on it.
 #include "Support/EventLog.h"
+#include "Support/FakePrograms.h"
 #include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
@@ -79,25 +80,25 @@ TEST_F(ControlTapsTest, TheReplayButtonEndsTheReplayIntoTheSheet)
     }
 }
 
-// Every button of the share sheet, one after another: the share routes bring the sheet back, "Close"
-// ends it and the scene plays on, so the record button takes a second recording.
+// Every button of the share sheet takes its tap: each is tapped in a run of its own after a recording, since
+// most of them open a screen of their own. The album and the mail client are fakes in the test's folder.
 TEST_F(ControlTapsTest, EveryButtonOfTheShareSheet)
 {
-    for (const Device* device : { &kTablet, &kPhone }) {
-        SCOPED_TRACE(device->name);
-        std::ostringstream script;
-        script << "at 1 tap " << device->record << "\n"
-               << "at 3 tap " << device->record << "\n";
-        for (int i = 1; i <= 5; ++i)
-            script << "at " << 3 + i << " tap " << device->sheet[i] << "\n";
-        script << "at 10 tap " << device->record << "\n"
-               << "at 12 tap " << device->record << "\n";
-        ASSERT_EQ(runScript(*device, script.str(), 13), 0);
-        EXPECT_EQ(logged("ShareMenuClicked", "video"),
-            (std::vector<std::string> { "library", "email", "facebook", "youtube", "close" }));
-        EXPECT_EQ(logged("VideoRecording", "duration"), (std::vector<std::string> { "0-5", "0-5" }));
-        fs::remove_all(home);
-    }
+    FakePrograms programs { "control-taps-test-bin" };
+    programs.install("xdg-user-dir", "echo '" + (dir / "videos").string() + "'");
+    programs.installRecording("xdg-email");
+    const char* const names[] = { "library", "email", "facebook", "youtube", "close" };
+    for (const Device* device : { &kTablet, &kPhone })
+        for (int i = 1; i <= 5; ++i) {
+            SCOPED_TRACE(std::string(device->name) + " " + names[i - 1]);
+            std::ostringstream script;
+            script << "at 1 tap " << device->record << "\n"
+                   << "at 3 tap " << device->record << "\n"
+                   << "at 4 tap " << device->sheet[i] << "\n";
+            ASSERT_EQ(runScript(*device, script.str(), 5), 0);
+            EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string> { names[i - 1] }));
+            fs::remove_all(home);
+        }
 }
 
 // The dog's own buttons: drink, eat and burp say so in the event log; the telephone rings and the dog
