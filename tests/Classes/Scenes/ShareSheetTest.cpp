@@ -83,8 +83,8 @@ TEST_F(ShareSheetTest, TheSheetsButtonsPerDeviceKind)
 }
 
 // Each choice logs its item under "video" (or "image") before anything else and opens the share screen
-// of its type (a form sheet on tablets); uploads need the network. Until the flows exist the screen leads
-// back to the sheet once the video is written.
+// of its type (a form sheet on tablets); uploads need the network. The screen leads back to the sheet once
+// the flow of its type is left.
 TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
 {
     recordIntoTheSheet();
@@ -143,6 +143,13 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
             ASSERT_TRUE(RunLoop::main().runUntil([&screen] { return !screen->isConverting(); }, 60));
             RunLoop::main().runFor(ShareMainView::kHandOverDelay + 0.01);
             RunLoop::main().runPending();
+            // The type's flow has begun (a form, the composer, an alert); leaving it goes back to the sheet.
+            while (std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert()) {
+                alert->setDelegate(nullptr);
+                alert->dismissWithClickedButtonIndex(0, false);
+            }
+            if (made->modalViewController() == screen.get())
+                screen->closeShareMainViewWithActionSheetBackOn();
             EXPECT_EQ(made->modalViewController(), nullptr);
             // The screen was still sliding in when it closed; once that ends nothing holds it.
             RunLoop::main().runFor(platform::ViewController::kModalDuration);
