@@ -21,6 +21,9 @@ namespace platform {
 
 namespace {
 
+// The highest rate sound cards record at.
+constexpr int kMaxSampleRate = 768000;
+
 std::string avError(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = { 0 };
@@ -128,6 +131,12 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(const std::string& path
     int channels = state->codec->ch_layout.nb_channels;
     if (channels <= 0 || state->codec->sample_rate <= 0) {
         error = "its sound has no channels or no sample rate";
+        return nullptr;
+    }
+    // A damaged header can claim any rate, and the converter's filters grow with it: from hundreds of
+    // megahertz, building them takes minutes and gigabytes.
+    if (state->codec->sample_rate > kMaxSampleRate) {
+        error = "its sample rate of " + std::to_string(state->codec->sample_rate) + " Hz is beyond any sound card's";
         return nullptr;
     }
     AVChannelLayout in {};

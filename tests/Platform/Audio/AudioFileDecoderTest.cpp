@@ -122,19 +122,27 @@ TEST_F(AudioFileDecoderTest, TheDeviceFormatComesOutUnchanged)
     EXPECT_EQ(readAll(*decoder), expected);
 }
 
-// What cannot be read says why: a missing file, a folder, a FIFO (which would block), a file with no sound.
+// What cannot be read says why: a missing file, a folder, a FIFO (which would block), a file with no sound, a
+// header claiming a rate no sound card has (converting from it would take minutes).
 TEST_F(AudioFileDecoderTest, UnreadableFilesSayWhy)
 {
     fs::path fifo = dir / "fifo.wav";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::path text = dir / "notes.wav";
     std::ofstream(text) << "these are not the sounds you are looking for\n";
+    fs::path fast = dir / "fast.au";
+    {
+        // An AU file's header, big-endian: magic, data offset, data size, mu-law, 318775104 Hz, one channel.
+        const unsigned char header[] = { '.', 's', 'n', 'd', 0, 0, 0, 24, 0, 0, 0, 8, 0, 0, 0, 1, 0x13, 0x00, 0x1f, 0x40,
+            0, 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8 };
+        std::ofstream(fast, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+    }
     struct Case {
         fs::path path;
         const char* reason;
     };
     for (const Case& c : { Case { dir / "missing.wav", "No such file" }, Case { dir, "folder" },
-             Case { fifo, "not a regular file" }, Case { text, "" } }) {
+             Case { fifo, "not a regular file" }, Case { text, "" }, Case { fast, "318775104 Hz" } }) {
         SCOPED_TRACE(c.path.string());
         std::string error;
         EXPECT_FALSE(AudioFileDecoder::open(c.path.string(), error));
