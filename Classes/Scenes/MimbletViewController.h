@@ -499,6 +499,7 @@ public:
     void showActionSheet() override;
     void showActionSheetIpadOnMainThread() override;
     void reshowActionSheet();
+    void dismissShownActionSheet();
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, int index) override;
     void didSelectActionSheetButton(int index);
     void logShareEvent(const std::string& item);

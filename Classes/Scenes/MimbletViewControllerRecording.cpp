@@ -302,15 +302,21 @@ void MimbletViewController::showActionSheetIpadOnMainThread()
     });
 }
 
-void MimbletViewController::reshowActionSheet()
+void MimbletViewController::dismissShownActionSheet()
 {
-    toggleAllControls(false);
-    // One sheet at a time: one still up (its choice made by code, not by a tap) goes quietly, or it would stay on
-    // screen, and alive, with nobody to close it.
+    // A sheet still up (its choice made by code, not by a tap) goes quietly, or it would stay on screen, and
+    // alive, with nobody to close it.
     if (std::shared_ptr<platform::ActionSheet> shown = m_actionSheet.lock()) {
         shown->setDelegate(nullptr);
         shown->dismissWithClickedButtonIndex(-1, false);
     }
+}
+
+void MimbletViewController::reshowActionSheet()
+{
+    toggleAllControls(false);
+    // One sheet at a time.
+    dismissShownActionSheet();
     bool tablet = isTablet();
     auto sheet = std::make_shared<platform::ActionSheet>("", this);
     auto add = [&](const char* title) { return sheet->addButtonWithTitle(platform::localized(title)); };
@@ -462,6 +468,7 @@ void MimbletViewController::alertViewClickedButtonAtIndex(platform::AlertView& a
 void MimbletViewController::shareVideo(int32_t shareType)
 {
     pauseAnimations();
+    dismissShownActionSheet();
     // Not built yet: the social client, which the screen shares with the scene.
     auto screen = std::make_shared<ShareMainView>();
     screen->setShareType(shareType);

@@ -90,6 +90,7 @@ void ShareMainView::loadView()
     m_backgroundImage->setContentMode(platform::ContentMode::Center);
     root->addSubview(m_backgroundImage);
     m_convertingVideoView = std::make_shared<ConvertingVideoView>(layout);
+    makeShareViews(layout);
     setView(std::move(root));
 }
 
@@ -249,6 +250,7 @@ void ShareMainView::applicationWillTerminate()
 void ShareMainView::closeModalDialog()
 {
     std::shared_ptr<platform::ViewController> keep = shared_from_this();
+    dismissMailComposerNow();
     dismissModalViewControllerAnimated(false);
     if (m_delegate)
         m_delegate->shareMainViewDidClose();
@@ -267,7 +269,11 @@ void ShareMainView::closeShareMainViewWithActionSheetBackOn()
     cancelModalDialog();
 }
 
-void ShareMainView::cancelModalDialog() { dismissModalViewControllerAnimated(false); }
+void ShareMainView::cancelModalDialog()
+{
+    dismissMailComposerNow();
+    dismissModalViewControllerAnimated(false);
+}
 
 // ---- Alerts and events
 

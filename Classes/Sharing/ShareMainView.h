@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Classes/Sharing/AnimRecording.h"
+#include "Classes/Sharing/FacebookBeforeUploadView.h"
 #include "Classes/Sharing/ShareMainViewDelegate.h"
 #include "Classes/Sharing/ShareType.h"
+#include "Classes/Sharing/YouTubeUpload.h"
+#include "Platform/Services/MailComposeViewController.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewController.h"
 
@@ -16,8 +19,13 @@
 
 namespace platform {
 class ImageView;
+class MailTransport;
 }
 class ConvertingVideoView;
+class FacebookUpload;
+class FacebookUploadFinished;
+class YouTubeUploadFinished;
+class YouTubeUploadProgress;
 class SceneLayout;
 class SharingSessionData;
 
@@ -32,7 +40,10 @@ class SharingSessionData;
 // still, and quitting the app stops the conversion and waits for it.
 class ShareMainView : public platform::ViewController,
                       public AnimRecordingDelegate,
-                      public platform::AlertViewDelegate {
+                      public platform::AlertViewDelegate,
+                      public YouTubeUploadDelegate,
+                      public FacebookBeforeUploadViewDelegate,
+                      public platform::MailComposeViewControllerDelegate {
 public:
     using enum ShareType;
     // The tags of the alerts the screen and its flows show.
@@ -55,6 +66,16 @@ public:
     static constexpr double kShareImageStartDelay = 0.1;
     static constexpr double kTabletPublishDelay = 0.5;
     static constexpr double kFacebookLoginAgainDelay = 0.2;
+    static constexpr double kMailPresentDelay = 0.3;
+    static constexpr double kMailDismissDelay = 0.5;
+    // A rate dialog that was answered comes back no sooner than this, and never after the third answer.
+    static constexpr double kRateAgainInterval = 57600;
+    static constexpr int kRateAskLimit = 2;
+    static constexpr const char* kRatingFileName = "properties.plist";
+    // The store's review page: its host and the app's ids there, by device kind.
+    static constexpr const char* kStoreHostSetting = "storeReviewHost";
+    static constexpr const char* kStoreIdPhoneSetting = "storeAppIdPhone";
+    static constexpr const char* kStoreIdTabletSetting = "storeAppIdTablet";
 
     // A screen for the performance in `recording`; its video path is taken now.
     explicit ShareMainView(AnimRecording& recording = AnimRecording::sharedRecording());
@@ -71,9 +92,20 @@ public:
 
     const std::string& videoPath() const { return m_videoPath; }
     const std::optional<std::string>& imagePath() const { return m_imagePath; }
+    // The upload form's fields as the last upload took them.
+    const std::optional<std::string>& ytUsername() const { return m_ytUsername; }
+    void setYtUsername(std::optional<std::string> value) { m_ytUsername = std::move(value); }
+    const std::optional<std::string>& ytPassword() const { return m_ytPassword; }
+    void setYtPassword(std::optional<std::string> value) { m_ytPassword = std::move(value); }
     const std::optional<std::string>& ytTitle() const { return m_ytTitle; }
+    void setYtTitle(std::optional<std::string> value) { m_ytTitle = std::move(value); }
     const std::optional<std::string>& ytDescription() const { return m_ytDescription; }
+    void setYtDescription(std::optional<std::string> value) { m_ytDescription = std::move(value); }
+    // The uploaded videos' addresses.
     const std::optional<std::string>& youtubeVideoUrl() const { return m_youtubeVideoUrl; }
+    void setYoutubeVideoUrl(std::optional<std::string> value) { m_youtubeVideoUrl = std::move(value); }
+    const std::optional<std::string>& facebookVideoUrl() const { return m_facebookVideoUrl; }
+    void setFacebookVideoUrl(std::optional<std::string> value) { m_facebookVideoUrl = std::move(value); }
     const std::optional<std::string>& youtubeVideoSwfUrl() const { return m_youtubeVideoSwfUrl; }
     const std::optional<std::string>& youtubeVideoThumbUrl() const { return m_youtubeVideoThumbUrl; }
     // Types 5 to 7 share a still image.
@@ -81,6 +113,16 @@ public:
 
     const std::shared_ptr<platform::ImageView>& backgroundImage() const { return m_backgroundImage; }
     const std::shared_ptr<ConvertingVideoView>& convertingVideoView() const { return m_convertingVideoView; }
+    // The forms, progress and finished views (made with the view, shown by the flows).
+    const std::shared_ptr<YouTubeUpload>& youtubeupload() const { return m_youtubeupload; }
+    const std::shared_ptr<YouTubeUploadProgress>& youTubeUploadProgress() const { return m_youTubeUploadProgress; }
+    const std::shared_ptr<YouTubeUploadFinished>& uploadYouTubeFinished() const { return m_uploadYouTubeFinished; }
+    const std::shared_ptr<FacebookBeforeUploadView>& facebookBeforeUploadView() const { return m_facebookBeforeUploadView; }
+    const std::shared_ptr<FacebookUpload>& facebookBackground() const { return m_facebookBackground; }
+    const std::shared_ptr<FacebookUploadFinished>& facebookUploadFinished() const { return m_facebookUploadFinished; }
+    // A subview on top of the screen's view, with a clear background; taking it out keeps it and its contents.
+    void showSubview(const std::shared_ptr<platform::View>& subview);
+    static void removeSubview(const std::shared_ptr<platform::View>& subview);
 
     void loadView() override;
     void viewDidLoad() override;
@@ -131,6 +173,47 @@ public:
     virtual void showUserApplicationRateDialog();
     virtual void userWasAskedToRateApplication(bool willRate);
     virtual void openReviewPage();
+    // The review page's address, from the settings; empty when they do not name the store.
+    static std::string reviewPageAddress();
+
+    // ---- The upload forms and their views' buttons
+    // The upload form's close button: the form goes, back to the sheet.
+    virtual void closeYouTubeUpload();
+    // The upload form is complete: the upload starts (the form's delegate).
+    void showYouTubeUploadProgress() override;
+    // The upload progress view goes.
+    void closeUploadToYouTubeOnErrorView() override;
+    virtual void stopUploadClicked();
+    virtual void shareToFacebook();
+    virtual void closeUploadYouTubeFinished();
+    // The social form's share button (its delegate) and close button.
+    void uploadVideoToFacebook() override;
+    virtual void closeFacebookUploadView();
+    virtual void cancelFacebookUpload();
+    virtual void closeFacebookUploadFinish();
+
+    // ---- Mail and the photo library (ShareMainViewMail.cpp)
+    // The link mail of the finished views.
+    virtual void showSendMail();
+    // Presents a prepared composer.
+    void showMailFormWithAttachment(std::shared_ptr<platform::MailComposeViewController> composer);
+    void mailComposeController(platform::MailComposeViewController& composer, platform::MailComposeResult result,
+        const std::string& error) override;
+    // The composer goes without animation; the first then goes back to the sheet for the video mail.
+    void sendMailDismissMailDialog();
+    void sendMailDismissMailDialogNoSheet();
+    const std::shared_ptr<platform::MailComposeViewController>& mailComposer() const { return m_mailComposer; }
+    // Where composers hand their mail (the desktop's mail client when none is set).
+    void setMailTransport(std::shared_ptr<platform::MailTransport> transport) { m_mailTransport = std::move(transport); }
+    // The video mail's body for a file of that many bytes, and its attachment's type and name.
+    static std::string videoMailBody(uint64_t fileSize, const std::optional<std::string>& promoHTML);
+    static std::pair<std::string, std::string> videoMailAttachmentType(const std::string& videoPath);
+    // The link mail's body, the address HTML-escaped.
+    static std::string linkMailBody(const std::string& url, const std::optional<std::string>& promoHTML);
+    // The photo library's answer: nothing when saved, else the error's text.
+    void videoDidFinishSaving(const std::optional<std::string>& error);
+    void doneSavingToPhotos();
+    void errorSavingToPhotos(const std::string& message);
 
 protected:
     // An alert with the screen as its delegate.
@@ -146,6 +229,10 @@ private:
     void setIdleTimerDisabled(bool disabled);
     // A flow that is not built yet: logged, and back to the sheet.
     void flowNotBuilt(const char* step);
+    void makeShareViews(const SceneLayout& layout);
+    // A composer the screen still presents goes at once (the screen is about to go itself).
+    void dismissMailComposerNow();
+    std::shared_ptr<platform::MailComposeViewController> makeMailComposer();
     static SharingSessionData* sharingSessionData();
 
     AnimRecording& m_recording;
@@ -153,14 +240,25 @@ private:
     ShareMainViewDelegate* m_delegate = nullptr;
     std::string m_videoPath;
     std::optional<std::string> m_imagePath;
+    std::optional<std::string> m_ytUsername;
+    std::optional<std::string> m_ytPassword;
     std::optional<std::string> m_ytTitle;
     std::optional<std::string> m_ytDescription;
     std::optional<std::string> m_youtubeVideoUrl;
     std::optional<std::string> m_youtubeVideoSwfUrl;
     std::optional<std::string> m_youtubeVideoThumbUrl;
+    std::optional<std::string> m_facebookVideoUrl;
 
     std::shared_ptr<platform::ImageView> m_backgroundImage;
     std::shared_ptr<ConvertingVideoView> m_convertingVideoView;
+    std::shared_ptr<YouTubeUpload> m_youtubeupload;
+    std::shared_ptr<YouTubeUploadProgress> m_youTubeUploadProgress;
+    std::shared_ptr<YouTubeUploadFinished> m_uploadYouTubeFinished;
+    std::shared_ptr<FacebookBeforeUploadView> m_facebookBeforeUploadView;
+    std::shared_ptr<FacebookUpload> m_facebookBackground;
+    std::shared_ptr<FacebookUploadFinished> m_facebookUploadFinished;
+    std::shared_ptr<platform::MailComposeViewController> m_mailComposer;
+    std::shared_ptr<platform::MailTransport> m_mailTransport;
     std::vector<std::weak_ptr<platform::AlertView>> m_alerts;
 
     std::thread m_conversionThread;

@@ -1,8 +1,7 @@
 // The flows of the share types, where the share screen hands over after the conversion and where its
-// alerts lead. Not built yet: the video-site and social uploads, the mail and photo-library flows and the
-// rate-the-app dialog each replace their steps here. Until then a step that would show a flow is logged
-// and goes back to the share sheet (the video stays for another choice), so the user is never left on an
-// empty screen.
+// alerts and its views' buttons lead. Not built yet: the video-site and social uploads replace their steps
+// here. Until then a step that would show a flow is logged and goes back to the share sheet (the video
+// stays for another choice), so the user is never left on an empty screen.
 #include "Classes/Sharing/ShareMainView.h"
 
 #include "Platform/Foundation/Log.h"
@@ -16,17 +15,8 @@ void ShareMainView::flowNotBuilt(const char* step)
     platform::RunLoop::main().performAfter(this, "flowNotBuilt", 0, [this] { closeShareMainViewWithActionSheetBackOn(); });
 }
 
-// Type 1 after the conversion: the upload form.
-void ShareMainView::showYouTubeUpload() { flowNotBuilt("the video-site upload form"); }
-
 // Type 2 after the conversion: the social login, then the comment form.
 void ShareMainView::showFacebookUpload() { flowNotBuilt("the social upload"); }
-
-// Type 4 after the conversion.
-void ShareMainView::saveToPhotos() { flowNotBuilt("saving to the photo library"); }
-
-// Type 3 (and any type without a flow of its own) after the conversion.
-void ShareMainView::showSendMailWithAttachment() { flowNotBuilt("the video mail"); }
 
 // Type 9: the link of the uploaded video posted to the social feed.
 void ShareMainView::facebookStreamPublish() { flowNotBuilt("posting the link to the social feed"); }
@@ -46,11 +36,23 @@ void ShareMainView::facebookLogout() { }
 // Tag 7, "YES": the page's like link (there is no social client yet).
 void ShareMainView::openFacebookLikeLink() { platform::log("ShareMainView: the like link is not built yet\n"); }
 
-// The rate dialog is never due until it exists.
-bool ShareMainView::hasUserRatedApplication() { return true; }
+// The upload form is complete: its fields are taken, the form goes and the upload starts.
+void ShareMainView::showYouTubeUploadProgress() { flowNotBuilt("the video-site upload"); }
 
-void ShareMainView::showUserApplicationRateDialog() { }
+// The upload progress view's cancel button.
+void ShareMainView::stopUploadClicked() { flowNotBuilt("cancelling the video-site upload"); }
 
-void ShareMainView::userWasAskedToRateApplication(bool willRate) { (void)willRate; }
+// The video-site finished view: its link to the social feed, and its close button.
+void ShareMainView::shareToFacebook() { flowNotBuilt("posting the link to the social feed"); }
 
-void ShareMainView::openReviewPage() { platform::log("ShareMainView: the store's review page is not built yet\n"); }
+void ShareMainView::closeUploadYouTubeFinished() { flowNotBuilt("closing after the video-site upload"); }
+
+// The social form's share and close buttons, the social progress view's cancel button, the social finished
+// view's close button.
+void ShareMainView::uploadVideoToFacebook() { flowNotBuilt("the social upload"); }
+
+void ShareMainView::closeFacebookUploadView() { flowNotBuilt("closing the social form"); }
+
+void ShareMainView::cancelFacebookUpload() { flowNotBuilt("cancelling the social upload"); }
+
+void ShareMainView::closeFacebookUploadFinish() { flowNotBuilt("closing after the social upload"); }

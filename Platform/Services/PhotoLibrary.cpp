@@ -150,6 +150,8 @@ std::optional<std::string> PhotoLibrary::copyIntoAlbum(const std::string& path, 
 
 void PhotoLibrary::saveVideoToSavedPhotosAlbum(const std::string& path, Completion completion)
 {
+    // Virtual time waits for the answer, which then comes at the same moment however long the work takes.
+    RunLoop::main().beginExternalWork();
     std::thread([path, completion = std::move(completion)] {
         std::string error;
         auto saved = copyIntoAlbum(path, error);
@@ -164,6 +166,7 @@ void PhotoLibrary::saveVideoToSavedPhotosAlbum(const std::string& path, Completi
             if (completion)
                 completion(result);
         });
+        RunLoop::main().endExternalWork();
     }).detach();
 }
 

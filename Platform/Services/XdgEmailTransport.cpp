@@ -104,6 +104,8 @@ std::string XdgEmailTransport::writeAttachment(const MailAttachment& attachment)
 
 void XdgEmailTransport::send(const MailMessage& message, Completion completion)
 {
+    // Virtual time waits for the answer, which then comes at the same moment however long the work takes.
+    RunLoop::main().beginExternalWork();
     double timeout = m_timeout;
     std::thread([message, completion = std::move(completion), timeout] {
         std::optional<std::string> error;
@@ -129,6 +131,7 @@ void XdgEmailTransport::send(const MailMessage& message, Completion completion)
             if (completion)
                 completion(error);
         });
+        RunLoop::main().endExternalWork();
     }).detach();
 }
 

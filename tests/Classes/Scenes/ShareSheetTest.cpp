@@ -265,15 +265,22 @@ TEST_F(ShareSheetTest, APauseDoesNotCancelTheSheetsContinuations)
     EXPECT_TRUE(resumed());
 }
 
-// A choice made by code, not by a tap, brings the sheet back as a new one: the one before goes, rather than staying
-// on screen, and alive, with nobody left to close it.
+// A choice made by code, not by a tap, opens the share screen and takes the sheet away, rather than leaving it on
+// screen, and alive, with nobody left to close it; the sheet the screen brings back is the only one.
 TEST_F(ShareSheetTest, AChoiceMadeByCodeLeavesOneSheet)
 {
     recordIntoTheSheet();
     std::weak_ptr<platform::ActionSheet> first = made->actionSheet();
-    made->didSelectActionSheetButton(2); // no share screen yet: the sheet comes back
-    ASSERT_TRUE(made->actionSheet());
+    made->didSelectActionSheetButton(2);
+    ASSERT_TRUE(made->shareMainView());
     EXPECT_TRUE(first.expired());
+    EXPECT_FALSE(made->actionSheet());
+
+    std::weak_ptr<platform::ActionSheet> second = (made->showActionSheet(), made->actionSheet());
+    ASSERT_FALSE(second.expired());
+    made->showActionSheet();
+    EXPECT_TRUE(second.expired());
+    EXPECT_TRUE(made->actionSheet());
 }
 
 // The share screen asks for the sheet again from any thread on tablets; a scene that has gone by
