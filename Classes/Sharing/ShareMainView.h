@@ -22,6 +22,7 @@
 namespace platform {
 class ImageView;
 class MailTransport;
+class Settings;
 }
 class ConvertingVideoView;
 class FacebookUpload;
@@ -189,6 +190,7 @@ public:
     virtual void openReviewPage();
     // The review page's address, from the settings; empty when they do not name the store.
     static std::string reviewPageAddress();
+    static std::string reviewPageAddress(const platform::Settings& settings);
 
     // ---- The upload forms and their views' buttons
     // The upload form's close button: the form goes, back to the sheet.

@@ -54,9 +54,10 @@ void ShareMainView::userWasAskedToRateApplication(bool willRate)
         platform::log("ShareMainView: the rating answer could not be kept in %s\n", path.c_str());
 }
 
-std::string ShareMainView::reviewPageAddress()
+std::string ShareMainView::reviewPageAddress() { return reviewPageAddress(platform::Settings::shared()); }
+
+std::string ShareMainView::reviewPageAddress(const platform::Settings& settings)
 {
-    const platform::Settings& settings = platform::Settings::shared();
     std::string host = settings.string(kStoreHostSetting);
     std::string id = settings.string(platform::Screen::main().isTablet() ? kStoreIdTabletSetting : kStoreIdPhoneSetting);
     if (host.empty() || id.empty())

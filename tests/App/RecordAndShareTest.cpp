@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Image.h"
 #include "Support/EventLog.h"
+#include "Support/FakePrograms.h"
 #include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +48,28 @@ protected:
         writer->append(quiet.data(), quiet.size() * sizeof(int16_t));
         writer->finish();
     }
+    // The album in the test's folder, and a mail client that only notes what it was given.
+    void fakeDesktop()
+    {
+        programs.install("xdg-user-dir", "echo '" + (dir / "videos").string() + "'");
+        programs.installRecording("xdg-email");
+    }
+    std::vector<fs::path> album() const
+    {
+        std::vector<fs::path> files;
+        if (fs::exists(dir / "videos" / "Tavrin"))
+            for (const auto& entry : fs::directory_iterator(dir / "videos" / "Tavrin"))
+                files.push_back(entry.path());
+        return files;
+    }
     int runScript(const std::string& script, int quitAfter)
     {
         std::ofstream((dir / "script.txt").string()) << script;
         return run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
             + (dir / "script.txt").string() + "' --quit-after " + std::to_string(quitAfter));
     }
+
+    FakePrograms programs { "record-share-test-bin" };
 };
 
 // Record at 2 s, stop at 8 s: the screenshot shows the sheet (its panel in the middle of the screen,
@@ -97,36 +114,37 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 }
 
 // "Save to Photos" on the sheet: the share screen slides in with its converting view while the video is
-// written (the run's clock waits for it), and the video stays in Documents/AR. Saving to the photo library
-// itself is not there yet, so the sheet comes back.
-TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndWritesTheVideo)
+// written (the run's clock waits for it), the video stays in Documents/AR, and a copy lands in the album.
+TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
 {
     writeQuietRoom();
+    fakeDesktop();
     // "Save to Photos" is the sheet's second button on a tablet.
     ASSERT_EQ(runScript("at 2 tap 60 160\n"
                         "at 8 tap 60 160\n"
                         "at 9 tap 384 434\n"
-                        "at 9.29 screenshot " + (dir / "converting.png").string() + "\n"
-                        "at 9.6 screenshot " + (dir / "back.png").string() + "\n",
-                  10),
+                        "at 9.29 screenshot " + (dir / "converting.png").string() + "\n",
+                  11),
         0);
 
     std::vector<LoggedEvent> events = readEventLog();
     EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuClicked", { { "video", "library" } } }),
         events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuCompleted", { { "video", "library" } } }),
+        events.end());
     fs::path video = home / "Documents" / "AR" / "AR_Video.mp4";
     ASSERT_TRUE(fs::exists(video));
     EXPECT_GT(fs::file_size(video), 1000u);
+    std::vector<fs::path> saved = album();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].extension(), ".mp4");
+    EXPECT_EQ(fs::file_size(saved[0]), fs::file_size(video));
 
     std::shared_ptr<platform::Image> converting = platform::Image::fromFile((dir / "converting.png").string());
-    std::shared_ptr<platform::Image> back = platform::Image::fromFile((dir / "back.png").string());
     ASSERT_TRUE(converting);
-    ASSERT_TRUE(back);
-    // The sheet's white button is gone under the dimmed scene, and comes back after the hand-over.
+    // The sheet's white button is gone under the dimmed scene.
     Rgb button = pixel(*converting, 384, 434);
     EXPECT_LT(button.r + button.g + button.b, 3 * 200);
-    Rgb again = pixel(*back, 384, 434);
-    EXPECT_GT(again.r + again.g + again.b, 3 * 230);
     // Wherever the sliding screen is: a full progress bar, and white text a little above it.
     int barRow = -1;
     for (int y = 0; y < converting->pixelHeight() && barRow < 0; ++y) {
@@ -146,6 +164,39 @@ TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndWritesTheVideo
             white += p.r > 230 && p.g > 230 && p.b > 230;
         }
     EXPECT_GT(white, 200) << "the \"Converting video...\" label";
+}
+
+// "Send via E-Mail" on the sheet: the composer comes over the share screen with the video attached, and
+// its Send button hands the mail to the desktop's mail client with the MP4.
+TEST_F(RecordAndShareTest, MailSendsTheVideoToTheMailClient)
+{
+    writeQuietRoom();
+    fakeDesktop();
+    // "Send via E-Mail" is the sheet's third button; the composer is a form sheet in the middle of the
+    // tablet's screen, its Send button at the top right.
+    ASSERT_EQ(runScript("at 2 tap 60 160\n"
+                        "at 8 tap 60 160\n"
+                        "at 9 tap 384 486\n"
+                        "at 10.5 screenshot " + (dir / "composer.png").string() + "\n"
+                        "at 11 tap 605 224\n",
+                  13),
+        0);
+
+    std::vector<std::string> args = programs.recordedArguments("xdg-email");
+    ASSERT_FALSE(args.empty()) << "xdg-email never ran";
+    auto attach = std::find(args.begin(), args.end(), "--attach");
+    ASSERT_NE(attach, args.end());
+    ASSERT_NE(attach + 1, args.end());
+    fs::path attached = *(attach + 1);
+    EXPECT_EQ(attached.filename(), "Tavrin.mp4");
+    ASSERT_TRUE(fs::exists(attached));
+    EXPECT_EQ(fs::file_size(attached), fs::file_size(home / "Documents" / "AR" / "AR_Video.mp4"));
+    auto subject = std::find(args.begin(), args.end(), "--subject");
+    ASSERT_NE(subject, args.end());
+    EXPECT_EQ(*(subject + 1), "Tavrin video");
+    std::vector<LoggedEvent> events = readEventLog();
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuCompleted", { { "video", "email" } } }),
+        events.end());
 }
 
 } // namespace

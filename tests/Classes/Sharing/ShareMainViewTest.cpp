@@ -16,6 +16,8 @@
 #include "Platform/UI/ProgressView.h"
 #include "Platform/UI/Window.h"
 #include "Support/EventLog.h"
+#include "Support/FakeMailTransport.h"
+#include "Support/FakePrograms.h"
 #include "Support/MediaProbe.h"
 #include "Support/TemporaryHome.h"
 
@@ -90,6 +92,10 @@ protected:
         app->setDelegate(std::move(made));
         appDelegate->loadSharingData();
         eventsBefore = readEventLog().size();
+        // The album lies in the test's home, and mail goes nowhere.
+        videos = platform::Paths::home() + "/videos";
+        programs.install("xdg-user-dir", "echo '" + videos + "'");
+        programs.installRecording("xdg-email");
     }
     void TearDown() override
     {
@@ -137,6 +143,7 @@ protected:
         screen = std::make_shared<ObservedScreen>(*recording);
         screen->setShareType(type);
         screen->setDelegate(scene.get());
+        screen->setMailTransport(mail);
         if (platform::Screen::main().isTablet())
             screen->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
         scene->presentModalViewController(screen, false);
@@ -173,6 +180,9 @@ protected:
     }
 
     TemporaryHome home { "share-screen-test" };
+    FakePrograms programs { "share-screen-test-bin" };
+    std::string videos;
+    std::shared_ptr<FakeMailTransport> mail = std::make_shared<FakeMailTransport>();
     std::unique_ptr<platform::Application> app;
     MimbletAppDelegate* appDelegate = nullptr;
     std::unique_ptr<AnimRecording> recording;
@@ -183,8 +193,7 @@ protected:
 };
 
 // Each video type converts a real recording (MP4, and AVI without an AAC encoder) while the progress view
-// shows, and 0.3 s after the conversion hands over to its flow; until the flows exist they lead back to the
-// sheet, and the video stays for the next choice.
+// shows, and 0.3 s after the conversion hands over to its flow; the video stays for the next choice.
 TEST_F(ShareMainViewTest, EachVideoTypeConvertsAndHandsOverToItsFlow)
 {
     struct Row {
@@ -211,6 +220,7 @@ TEST_F(ShareMainViewTest, EachVideoTypeConvertsAndHandsOverToItsFlow)
                 scene->frame = std::make_shared<platform::Image>(640, 960, std::move(pixels));
             }
             open(row.type);
+            screen->runFlows = false;
 
             // Loading: the record takes the type, the backdrop fits the device, the progress view shows.
             EXPECT_EQ(record().shareType(), row.type);
@@ -253,7 +263,7 @@ TEST_F(ShareMainViewTest, EachVideoTypeConvertsAndHandsOverToItsFlow)
             EXPECT_FALSE(idleTimerDisabled());
             EXPECT_EQ(record().videoPath(), recording->videoRecordingPath());
 
-            RunLoop::main().runPending();
+            screen->closeShareMainViewWithActionSheetBackOn();
             EXPECT_EQ(tablet ? scene->tabletSheets : scene->sheets, 1) << "back to the sheet";
             EXPECT_EQ(sheetsAsked(), 1);
             EXPECT_EQ(scene->modalViewController(), nullptr);
@@ -542,6 +552,228 @@ TEST_F(ShareMainViewTest, QuittingStopsTheConversionAndWaitsForIt)
     RunLoop::main().runFor(1.0);
     EXPECT_TRUE(screen->steps.empty());
     EXPECT_FALSE(platform::AlertView::visibleAlert());
+}
+
+
+// The video mail: 0.3 s after the hand-over the composer comes with the subject, the size line and the
+// video attached as MP4 or AVI; "sent" is logged and announced, the composer goes 0.5 s later, and the
+// announcement's button leads back to the sheet.
+TEST_F(ShareMainViewTest, TheVideoMailCarriesTheVideo)
+{
+    for (bool mp4 : { true, false }) {
+        SCOPED_TRACE(mp4 ? "MP4" : "AVI");
+        recordShortly(mp4);
+        showScene(mp4 ? "phone" : "tablet");
+        open(ShareMainView::kShareVideoByMail);
+        awaitConversion();
+        RunLoop::main().runFor(0.3);
+        ASSERT_EQ(screen->steps, std::vector<std::string> { "video mail" });
+        EXPECT_EQ(screen->modalViewController(), nullptr);
+        RunLoop::main().runFor(0.3);
+        std::shared_ptr<platform::MailComposeViewController> composer = screen->mailComposer();
+        ASSERT_TRUE(composer);
+        EXPECT_EQ(screen->modalViewController(), composer.get());
+        if (mp4)
+            EXPECT_EQ(composer->modalTransitionStyle(), platform::ModalTransitionStyle::FlipHorizontal);
+        else
+            EXPECT_EQ(composer->modalPresentationStyle(), platform::ModalPresentationStyle::FormSheet);
+
+        std::optional<Files::Bytes> video = Files::read(recording->videoRecordingPath());
+        ASSERT_TRUE(video);
+        const platform::MailMessage& message = composer->message();
+        EXPECT_EQ(message.subject, "Tavrin video");
+        EXPECT_TRUE(message.bodyIsHTML);
+        EXPECT_EQ(message.body, "<p>Video size: " + std::to_string(video->size() / 1024) + " kB</p>");
+        EXPECT_TRUE(message.toRecipients.empty());
+        ASSERT_TRUE(message.attachment);
+        EXPECT_EQ(message.attachment->mimeType, mp4 ? "video/mp4" : "video/x-msvideo");
+        EXPECT_EQ(message.attachment->fileName, mp4 ? "Tavrin.mp4" : "Tavrin.avi");
+        EXPECT_TRUE(message.attachment->data == *video);
+
+        eventsBefore = readEventLog().size();
+        composer->send();
+        ASSERT_TRUE(RunLoop::main().runUntil([] { return platform::AlertView::visibleAlert() != nullptr; }, 5));
+        ASSERT_FALSE(mail->sent.empty());
+        EXPECT_EQ(mail->sent.back().attachment->fileName, message.attachment->fileName);
+        std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
+        EXPECT_EQ(alert->tag(), 9);
+        EXPECT_EQ(alert->title(), "Info");
+        EXPECT_EQ(alert->message(), "Mail was sent.");
+        EXPECT_EQ(newEvents(), (std::vector<LoggedEvent> { { 0, "ShareMenuCompleted", { { "video", "email" } } } }));
+        RunLoop::main().runFor(0.49);
+        EXPECT_EQ(screen->modalViewController(), composer.get());
+        RunLoop::main().runFor(0.02);
+        EXPECT_EQ(screen->modalViewController(), nullptr);
+        EXPECT_EQ(scene->modalViewController(), screen.get());
+
+        tapAlertButton(0);
+        EXPECT_EQ(sheetsAsked(), 1);
+        EXPECT_EQ(scene->modalViewController(), nullptr);
+    }
+}
+
+// What each result of the composer leads to, for the video mail and the finished views' link mail.
+TEST_F(ShareMainViewTest, TheComposerResultsLeadWhereTheyShould)
+{
+    recordShortly(true);
+    enum Result { Cancel, Fail, Send };
+    struct Row {
+        int32_t type;
+        Result result;
+        int tag; // 0: no alert
+        bool backToSheet;
+    };
+    const Row rows[] = {
+        { 3, Cancel, 0, true },
+        { 1, Cancel, 0, false },
+        { 3, Fail, 11, true },
+        { 2, Fail, 11, true },
+        { 1, Send, 9, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("type " + std::to_string(row.type) + " result " + std::to_string(row.result));
+        showScene("tablet");
+        open(row.type);
+        screen->runFlows = false;
+        awaitConversion();
+        RunLoop::main().runFor(0.3);
+        if (row.type == 3) {
+            screen->ShareMainView::showSendMailWithAttachment();
+            RunLoop::main().runFor(0.3);
+        } else {
+            screen->setYtTitle("Singing dog");
+            screen->setYoutubeVideoUrl("https://video.example/watch?v=1");
+            screen->setFacebookVideoUrl("https://social.example/v/2");
+            screen->showSendMail();
+        }
+        std::shared_ptr<platform::MailComposeViewController> composer = screen->mailComposer();
+        ASSERT_TRUE(composer);
+        ASSERT_EQ(screen->modalViewController(), composer.get());
+        mail->failure.reset();
+        if (row.result == Cancel) {
+            composer->cancel();
+        } else {
+            if (row.result == Fail)
+                mail->failWith("disk on fire");
+            composer->send();
+            ASSERT_TRUE(RunLoop::main().runUntil([] { return platform::AlertView::visibleAlert() != nullptr; }, 5));
+        }
+        std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
+        if (row.tag == 0) {
+            EXPECT_FALSE(alert);
+        } else {
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->tag(), row.tag);
+            if (row.result == Fail) {
+                EXPECT_EQ(alert->title(), "Error");
+                EXPECT_EQ(alert->message(), "Mail was not sent. Error: disk on fire");
+            }
+        }
+        RunLoop::main().runFor(0.51);
+        EXPECT_EQ(screen->modalViewController(), nullptr) << "the composer has gone";
+        if (alert)
+            tapAlertButton(0);
+        EXPECT_EQ(sheetsAsked(), row.backToSheet ? 1 : 0);
+        EXPECT_EQ(scene->modalViewController(), row.backToSheet ? nullptr : screen.get());
+        if (row.type != 3) {
+            const platform::MailMessage& message = mail->sent.empty() || row.result == Cancel ? composer->message() : mail->sent.back();
+            EXPECT_EQ(message.subject, row.type == 2 ? "Tavrin" : "Singing dog");
+            EXPECT_EQ(message.body, row.type == 2 ? "<p><a href=\"https://social.example/v/2\">https://social.example/v/2</a></p>"
+                                                  : "<p><a href=\"https://video.example/watch?v=1\">https://video.example/watch?v=1</a></p>");
+            EXPECT_FALSE(message.attachment);
+        }
+        if (scene->modalViewController())
+            screen->closeShareMainViewWithActionSheetBackOn();
+    }
+}
+
+// Addresses from a server's reply stay text in the link mail; the size line counts whole kilobytes.
+TEST_F(ShareMainViewTest, MailTextsEscapeTheLinkAndCountKilobytes)
+{
+    EXPECT_EQ(ShareMainView::linkMailBody("https://v.example/w?a=1&b=\"><script>x</script>", std::string("<p>promo</p>")),
+        "<p><a href=\"https://v.example/w?a=1&amp;b=&quot;&gt;&lt;script&gt;x&lt;/script&gt;\">"
+        "https://v.example/w?a=1&amp;b=&quot;&gt;&lt;script&gt;x&lt;/script&gt;</a></p><p>promo</p>");
+    EXPECT_EQ(ShareMainView::videoMailBody(1048575, std::nullopt), "<p>Video size: 1023 kB</p>");
+    EXPECT_EQ(ShareMainView::videoMailBody(1024, std::string("<b>x</b>")), "<p>Video size: 1 kB</p><b>x</b>");
+    EXPECT_EQ(ShareMainView::videoMailAttachmentType("/d/AR/AR_Video.avi"),
+        (std::pair<std::string, std::string> { "video/x-msvideo", "Tavrin.avi" }));
+}
+
+// Without a mail client: the video mail alerts (tag 8) and goes back to the sheet; the link mail alerts
+// without a tag and the finished view stays.
+TEST_F(ShareMainViewTest, WithoutAMailClientTheMailAlerts)
+{
+    recordShortly(true);
+    programs.hideSystemPrograms();
+    programs.remove("xdg-email");
+    showScene("phone");
+    open(ShareMainView::kShareVideoByMail);
+    awaitConversion();
+    RunLoop::main().runFor(0.3);
+    std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), 8);
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message(), "Cannot send email, you do not have configured mail client");
+    tapAlertButton(0);
+    EXPECT_EQ(scene->sheets, 1);
+    EXPECT_EQ(scene->modalViewController(), nullptr);
+
+    open(ShareMainView::kShareVideoToYouTube);
+    screen->runFlows = false;
+    awaitConversion();
+    RunLoop::main().runFor(0.3);
+    screen->showSendMail();
+    alert = platform::AlertView::visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), 0);
+    EXPECT_EQ(alert->delegate(), nullptr);
+    tapAlertButton(0);
+    EXPECT_EQ(scene->modalViewController(), screen.get());
+    EXPECT_EQ(scene->sheets, 1);
+}
+
+// Saving to the photo library: an MP4 leaves a playable copy in the album, is logged and announced (tag
+// 15), and the announcement leads back to the sheet; an AVI cannot go there (tag 14), and nothing is copied.
+TEST_F(ShareMainViewTest, SavingToThePhotoLibrary)
+{
+    for (bool mp4 : { true, false }) {
+        SCOPED_TRACE(mp4 ? "MP4" : "AVI");
+        recordShortly(mp4);
+        showScene("tablet");
+        open(ShareMainView::kShareVideoToLibrary);
+        awaitConversion();
+        eventsBefore = readEventLog().size();
+        RunLoop::main().runFor(0.3);
+        ASSERT_EQ(screen->steps, std::vector<std::string> { "photo library" });
+        ASSERT_TRUE(RunLoop::main().runUntil([] { return platform::AlertView::visibleAlert() != nullptr; }, 30));
+        std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
+        std::vector<std::filesystem::path> saved;
+        if (std::filesystem::exists(videos + "/Tavrin"))
+            for (const auto& entry : std::filesystem::directory_iterator(videos + "/Tavrin"))
+                saved.push_back(entry.path());
+        if (mp4) {
+            EXPECT_EQ(alert->tag(), 15);
+            EXPECT_EQ(alert->title(), "");
+            EXPECT_EQ(alert->message(), "Your video was saved to Photos.");
+            ASSERT_EQ(saved.size(), 1u);
+            EXPECT_EQ(saved[0].extension(), ".mp4");
+            ProbedFile copy = probeMedia(saved[0].string());
+            ASSERT_TRUE(copy.opened);
+            EXPECT_EQ(copy.streams[0].codec, "mpeg4");
+            EXPECT_EQ(copy.streams[0].packets, 20);
+            EXPECT_EQ(newEvents(), (std::vector<LoggedEvent> { { 0, "ShareMenuCompleted", { { "video", "library" } } } }));
+        } else {
+            EXPECT_EQ(alert->tag(), 14);
+            EXPECT_EQ(alert->title(), "Cannot save to Photos.");
+            EXPECT_EQ(alert->message(), "Converted video is not compatible with photos album!");
+            EXPECT_EQ(saved.size(), 1u) << "only the MP4 of before";
+            EXPECT_TRUE(newEvents().empty());
+        }
+        tapAlertButton(0);
+        EXPECT_EQ(scene->tabletSheets, 1);
+        EXPECT_EQ(scene->modalViewController(), nullptr);
+    }
 }
 
 } // namespace
