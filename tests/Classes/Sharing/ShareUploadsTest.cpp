@@ -9,6 +9,7 @@
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/Sharing/VideoRegistration.h"
 #include "Classes/Sharing/YouTubeUpload.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Services/CredentialStore.h"
@@ -355,6 +356,125 @@ TEST_F(ShareUploadsTest, AWrongPasswordOrACancelLeadsBackToTheForm)
     RunLoop::main().runFor(5);
     EXPECT_FALSE(platform::AlertView::visibleAlert());
     EXPECT_FALSE(shows(screen->uploadYouTubeFinished(), *screen));
+}
+
+// The social site's REST methods: the upload limit, the upload, the feed post (answers as set).
+class ShareSocialTest : public ShareUploadsTest {
+protected:
+    void SetUp() override
+    {
+        ShareUploadsTest::SetUp();
+        useFakes();
+        server.http.Post(R"(/method/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            std::string method = req.matches[1];
+            if (method == "facebook.video.getUploadLimits")
+                res.set_content(limitAnswer, "application/json");
+            else if (method == "video.upload")
+                res.set_content(R"({"link":"https://social.test/v/9","src_big":"https://social.test/9.jpg"})", "application/json");
+            else
+                res.set_content(publishAnswer, "application/json");
+        });
+    }
+    std::string limitAnswer = R"({"size": 100000000})";
+    std::string publishAnswer = "true";
+};
+
+// A type-2 share without a session: the record is saved for the return, the desktop learns the return
+// scheme and the browser opens the sign-on; the return address then resumes the share as a fresh screen:
+// the comment form, the limit check and the upload with its progress, and the finished view.
+TEST_F(ShareSocialTest, TheSignOnLeavesForTheBrowserAndItsReturnResumesTheUpload)
+{
+    recordShortly();
+    open(ShareMainView::kShareVideoToFacebook);
+    RunLoop::main().runFor(0.2);
+    EXPECT_TRUE(record().isSingleSignOnActive());
+    std::vector<std::string> opened = browserOpened();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind(server.url("/oauth") + "?client_id=4242&redirect_uri=fb4242%3A%2F%2Fauthorize&scope=publish_stream", 0), 0u);
+    std::ifstream entry(platform::Paths::home() + "/xdg-data/applications/tavrin-fb4242.desktop");
+    std::string entryText((std::istreambuf_iterator<char>(entry)), std::istreambuf_iterator<char>());
+    EXPECT_NE(entryText.find("MimeType=x-scheme-handler/fb4242;"), std::string::npos);
+    {
+        MimbletAppDelegate saved(false);
+        saved.loadSharingData();
+        EXPECT_TRUE(saved.sharingSessionData()->isSingleSignOnActive());
+        EXPECT_EQ(saved.sharingSessionData()->shareType(), ShareMainView::kShareVideoToFacebook);
+    }
+    screen.reset();
+    scene.reset();
+
+    // The return: the address hands the session over; the share goes on without converting again.
+    appDelegate->handleUrl("fb4242://authorize#access_token=SOCIAL-TOKEN&expires_in=3600");
+    EXPECT_TRUE(ShareMainView::sharedFacebook()->isSessionValid());
+    open(ShareMainView::kShareFacebookAfterLogin);
+    RunLoop::main().runFor(0.2);
+    ASSERT_TRUE(shows(screen->facebookBeforeUploadView(), *screen));
+    EXPECT_FALSE(record().isSingleSignOnActive());
+    screen->facebookBeforeUploadView()->descriptionView()->setText("Look at him");
+    tap(screen->facebookBeforeUploadView()->shareButton());
+    ASSERT_TRUE(RunLoop::main().runUntil([this] { return shows(screen->facebookUploadFinished(), *screen); }, 120));
+    EXPECT_EQ(screen->facebookVideoUrl(), "https://social.test/v/9");
+    EXPECT_EQ(screen->facebookVideoThumbUrl(), "https://social.test/9.jpg");
+    EXPECT_FLOAT_EQ(screen->facebookBackground()->progressViewFacebookUpload()->progress(), 1.0f);
+    auto uploads = requests("/method/video.upload");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].files.find("description")->second.content, "Look at him");
+    EXPECT_EQ(uploads[0].files.find("access_token")->second.content, "SOCIAL-TOKEN");
+    EXPECT_EQ(uploads[0].files.find("video")->second.content.size(), std::filesystem::file_size(screen->videoPath()));
+}
+
+// A limit below the file's size refuses the upload before it is sent.
+TEST_F(ShareSocialTest, AnUploadLimitBelowTheVideoSizeRefuses)
+{
+    platform::CredentialStore::shared().setPassword(platform::SocialHttpClient::kCredentialService, "4242", "T");
+    limitAnswer = R"({"other": 1})";
+    recordShortly();
+    open(ShareMainView::kShareVideoToFacebook);
+    RunLoop::main().runFor(0.2);
+    tap(screen->facebookBeforeUploadView()->shareButton());
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return platform::AlertView::visibleAlert() != nullptr; }, 120));
+    EXPECT_EQ(platform::AlertView::visibleAlert()->title(), "Info");
+    EXPECT_TRUE(requests("/method/video.upload").empty());
+    EXPECT_EQ(scene->sheets, 1);
+}
+
+// The feed post of the uploaded link (type 9): posted through the dialog's Share with the link's
+// attachment; an expired session (102) is logged out and the sign-on starts again.
+TEST_F(ShareSocialTest, TheFeedPostAndAnExpiredSession)
+{
+    platform::CredentialStore::shared().setPassword(platform::SocialHttpClient::kCredentialService, "4242", "T");
+    record().setShareType(ShareMainView::kShareYouTubeLinkToFacebook);
+    record().setYtTitle("My dog");
+    record().setYtDescription("Funny");
+    record().setYoutubeVideoUrl("https://video.test/watch?v=a1");
+    recordShortly();
+    open(ShareMainView::kShareFacebookAfterLogin);
+    tapAlertButton(1); // the dialog's Share
+    ASSERT_TRUE(RunLoop::main().runUntil([this] { return shows(screen->uploadYouTubeFinished(), *screen); }, 120));
+    auto posts = requests("/method/stream.publish");
+    ASSERT_EQ(posts.size(), 1u);
+    auto attachment = platform::Json::parse(posts[0].files.find("attachment")->second.content);
+    ASSERT_TRUE(attachment);
+    EXPECT_EQ((*attachment)["name"].asString(), "My dog");
+    EXPECT_EQ((*attachment)["href"].asString(), "https://video.test/watch?v=a1");
+    EXPECT_EQ((*attachment)["description"].asString(), "Funny");
+    EXPECT_FALSE(attachment->contains("media")) << "no thumbnail or player address";
+    auto links = platform::Json::parse(posts[0].files.find("action_links")->second.content);
+    ASSERT_TRUE(links);
+    EXPECT_EQ((*links)[0]["href"].asString(), "https://maker.test/");
+
+    publishAnswer = R"({"error_code":102,"error_msg":"Session key invalid"})";
+    screen->facebookStreamPublish();
+    tapAlertButton(1);
+    ASSERT_TRUE(RunLoop::main().runUntil([] {
+        auto alert = platform::AlertView::visibleAlert();
+        return alert && alert->message() == "Your session has expired. Please login.";
+    }, 120));
+    EXPECT_FALSE(ShareMainView::sharedFacebook()->isSessionValid());
+    EXPECT_TRUE(record().isSingleSignOnActive());
+    EXPECT_EQ(browserOpened().size(), 1u) << "signing in again, not posting again";
+    EXPECT_EQ(requests("/method/stream.publish").size(), 2u);
 }
 
 TEST(ShareMainViewSubstringTest, OnlyAQuotedValueBetweenTheMarksCounts)
