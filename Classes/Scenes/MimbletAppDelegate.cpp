@@ -142,8 +142,6 @@ void MimbletAppDelegate::handleUrl(const std::string& url)
 {
     m_isSingleSignOnStart = m_sharingSessionData && m_sharingSessionData->isSingleSignOnActive();
     m_startUrl = url;
-    // The sign-on's return carries the session: the social client keeps it before any screen asks.
-    ShareMainView::sharedFacebook()->handleOpenURL(url);
 }
 
 void MimbletAppDelegate::initMainView()

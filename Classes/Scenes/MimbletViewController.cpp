@@ -10,6 +10,8 @@
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/TalkAnimation.h"
 #include "Classes/Promo/AppsGridNews.h"
+#include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Scenes/TouchS.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/fft/SoundProcessing.h"
@@ -57,6 +59,8 @@ MimbletViewController::MimbletViewController() = default;
 MimbletViewController::~MimbletViewController()
 {
     mainLoop().cancelAll(this);
+    if (m_socialSessionDelegateSet)
+        ShareMainView::sharedFacebook()->forgetDelegates(this, nullptr, nullptr);
     if (std::shared_ptr<AppsGridNews> grid = m_gridNews.lock(); grid && grid->delegate() == this)
         grid->setDelegate(nullptr);
     forgetRecordingControls();
@@ -328,6 +332,17 @@ void MimbletViewController::initViews()
     initAds();
     toggleAllControls(true);
     m_didViewUnload = false;
+    // A launch by the social sign-on's return: the address completes the login, which resumes the share.
+    // On the next turn: the scene is in the window by then, so the share screen can be presented.
+    if (MimbletAppDelegate* app = MimbletAppDelegate::shared(); app && app->startUrl()) {
+        std::string url = *app->startUrl();
+        mainLoop().performAfter(this, "handleStartUrl", 0, [this, url] {
+            std::shared_ptr<platform::SocialClient> facebook = ShareMainView::sharedFacebook();
+            facebook->setSessionDelegate(this);
+            m_socialSessionDelegateSet = true;
+            facebook->handleOpenURL(url);
+        });
+    }
     // Gap: here the app delegate's status allows rewards bubbles (setCanShowRewardsBubble(true)) and shows
     // what is pending over this scene (checkForPendingRewardsToShowInViewController), once the bubble
     // exists; until then pending rewards stay pending.

@@ -75,6 +75,10 @@ public:
         const std::string& httpMethod, SocialRequestDelegate* delegate) = 0;
     // The current request fails with kCancelDomain.
     virtual void cancelCurrentRequest() = 0;
+    // Drops these delegates (any may be null) without calling them: their owner is going away. A request
+    // of the dropped request delegate ends unheard.
+    virtual void forgetDelegates(SocialSessionDelegate* session, SocialRequestDelegate* request,
+        SocialDialogDelegate* dialog) = 0;
     // Shows the dialog `action` ("stream.publish": a message to post with the parameters).
     virtual void dialog(const std::string& action, const SocialParams& params, SocialDialogDelegate* delegate) = 0;
 };

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace platform {
 
@@ -129,6 +130,8 @@ std::optional<std::string> SocialHttpClient::accessToken() const
 {
     if (appId().empty())
         return std::nullopt;
+    if (m_sessionToken)
+        return m_sessionToken;
     auto token = CredentialStore::shared().password(kCredentialService, appId());
     if (token && token->empty())
         return std::nullopt;
@@ -177,6 +180,7 @@ bool SocialHttpClient::handleOpenURL(const std::string& url)
         return true;
     }
     double expiresIn = std::atof(values["expires_in"].c_str());
+    m_sessionToken = token;
     if (!CredentialStore::shared().setPassword(kCredentialService, appId(), token))
         log("SocialHttpClient: the session could not be kept; it lasts this run only\n");
     UserDefaults::standard().setDouble(expiresIn > 0 ? Clock::now() + expiresIn : 0, kExpirationKey);
@@ -188,6 +192,7 @@ bool SocialHttpClient::handleOpenURL(const std::string& url)
 
 void SocialHttpClient::logout(SocialSessionDelegate* delegate)
 {
+    m_sessionToken.reset();
     if (!appId().empty())
         CredentialStore::shared().deletePassword(kCredentialService, appId());
     UserDefaults::standard().removeObjectForKey(kExpirationKey);
@@ -290,9 +295,9 @@ void SocialHttpClient::requestWithMethodName(const std::string& method, const So
             if (m_currentDelegate)
                 m_currentDelegate->socialUploadProgress(progress);
         },
-        [this, params, delegate](const Value& result, const std::optional<ServiceError>& error) {
+        [this, params](const Value& result, const std::optional<ServiceError>& error) {
             m_currentExchange = 0;
-            m_currentDelegate = nullptr;
+            SocialRequestDelegate* delegate = std::exchange(m_currentDelegate, nullptr);
             if (!delegate)
                 return;
             if (error)
@@ -323,13 +328,15 @@ void SocialHttpClient::dialog(const std::string& action, const SocialParams& par
         if ((*attachment)["href"].isString())
             text += (text.empty() ? "" : "\n") + (*attachment)["href"].asString();
     }
-    m_presenter("Post to your wall", text, [this, action, params, delegate](bool share) {
+    m_dialogDelegate = delegate;
+    m_presenter("Post to your wall", text, [this, action, params](bool share) {
         if (!share) {
-            if (delegate)
+            if (auto* delegate = std::exchange(m_dialogDelegate, nullptr))
                 delegate->socialDialogDidNotComplete(params);
             return;
         }
-        send(action, params, nullptr, [delegate, params](const Value&, const std::optional<ServiceError>& error) {
+        send(action, params, nullptr, [this, params](const Value&, const std::optional<ServiceError>& error) {
+            auto* delegate = std::exchange(m_dialogDelegate, nullptr);
             if (!delegate)
                 return;
             if (error)
@@ -338,6 +345,19 @@ void SocialHttpClient::dialog(const std::string& action, const SocialParams& par
                 delegate->socialDialogDidComplete(params);
         });
     });
+}
+
+void SocialHttpClient::forgetDelegates(SocialSessionDelegate* session, SocialRequestDelegate* request, SocialDialogDelegate* dialog)
+{
+    if (session && m_sessionDelegate == session)
+        m_sessionDelegate = nullptr;
+    if (dialog && m_dialogDelegate == dialog)
+        m_dialogDelegate = nullptr;
+    if (request && m_currentDelegate == request) {
+        m_currentDelegate = nullptr;
+        if (m_currentExchange)
+            m_http.cancel(std::exchange(m_currentExchange, 0));
+    }
 }
 
 } // namespace platform

@@ -51,6 +51,7 @@ public:
         const std::string& httpMethod, SocialRequestDelegate* delegate) override;
     void cancelCurrentRequest() override;
     void dialog(const std::string& action, const SocialParams& params, SocialDialogDelegate* delegate) override;
+    void forgetDelegates(SocialSessionDelegate* session, SocialRequestDelegate* request, SocialDialogDelegate* dialog) override;
 
     // A reply's result: the decoded JSON (a bare text when it is not JSON), or the site's error.
     static std::pair<Value, std::optional<ServiceError>> decodeReply(const std::string& text);
@@ -65,10 +66,14 @@ private:
     std::shared_ptr<UrlOpener> m_opener;
     DialogPresenter m_presenter;
     SocialSessionDelegate* m_sessionDelegate = nullptr;
+    // The session of this run, also when the credential store could not keep it.
+    std::optional<std::string> m_sessionToken;
     // The request the screen can cancel.
     uint64_t m_currentExchange = 0;
     SocialParams m_currentParams;
     SocialRequestDelegate* m_currentDelegate = nullptr;
+    // The open dialog's delegate (one dialog at a time).
+    SocialDialogDelegate* m_dialogDelegate = nullptr;
 };
 
 } // namespace platform
