@@ -264,6 +264,7 @@ uint64_t SocialHttpClient::send(const std::string& method, const SocialParams& p
     if (progress)
         post.uploadProgress = [progress](uint64_t sent, uint64_t total) {
             log("SocialHttpClient: progress %f\n", total ? double(sent) / double(total) : 0.0);
+            log("SocialHttpClient: uploading %llu/%llu\n", (unsigned long long)sent, (unsigned long long)total);
             progress(total ? float(sent) / float(total) : 0.f);
         };
     std::string error;

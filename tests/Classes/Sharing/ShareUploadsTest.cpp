@@ -404,8 +404,10 @@ TEST_F(ShareSocialTest, TheSignOnLeavesForTheBrowserAndItsReturnResumesTheUpload
     screen.reset();
     scene.reset();
 
-    // The return: the address hands the session over; the share goes on without converting again.
+    // The return: the address hands the session over (as the scene does at a launch by address); the share
+    // goes on without converting again.
     appDelegate->handleUrl("fb4242://authorize#access_token=SOCIAL-TOKEN&expires_in=3600");
+    ASSERT_TRUE(ShareMainView::sharedFacebook()->handleOpenURL(*appDelegate->startUrl()));
     EXPECT_TRUE(ShareMainView::sharedFacebook()->isSessionValid());
     open(ShareMainView::kShareFacebookAfterLogin);
     RunLoop::main().runFor(0.2);
