@@ -1,5 +1,6 @@
 #include "Classes/Scenes/MimbletViewController.h"
 
+#include "Classes/AboutView/VellmarkAboutViewController.h"
 #include "Classes/Engine/AQPlayer.h"
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Engine/QzMimoAnalitics.h"
@@ -65,6 +66,8 @@ MimbletViewController::~MimbletViewController()
         grid->setDelegate(nullptr);
     forgetRecordingControls();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_vellmarkAboutViewController)
+        m_vellmarkAboutViewController->setDelegate(nullptr);
     // The controls may outlive the scene in a view someone still holds: they must not call it.
     for (const auto* control : { &m_recordVideoButton, &m_aboutButton, &m_btnGrid, &m_btnHead, &m_btnStomach })
         if (*control)
@@ -138,6 +141,7 @@ void MimbletViewController::loadView()
     m_aboutButton->setFrame(tablet ? platform::Rect(140, 135, 50, 50) : platform::Rect(60, 60, 40, 40));
     m_aboutButton->setImage(platform::Image::named(tablet ? "Info2Ipad.png" : "Info2.png"));
     m_aboutButton->setHidden(true);
+    m_aboutButton->addTarget(this, platform::ControlEvent::TouchUpInside, [this] { showAbout(); });
     root->addSubview(m_aboutButton);
 
     // A stand-in until initViews makes the real record button in its place.
@@ -196,6 +200,12 @@ void MimbletViewController::viewDidUnload()
     if (m_adParentView) {
         m_adParentView->removeFromSuperview();
         m_adParentView.reset();
+    }
+    m_aboutView.reset();
+    m_aboutTextView.reset();
+    if (m_vellmarkAboutViewController) {
+        m_vellmarkAboutViewController->setDelegate(nullptr);
+        m_vellmarkAboutViewController.reset();
     }
     m_touchesArray.clear();
 }
@@ -1145,8 +1155,11 @@ void MimbletViewController::touchesEnded(const platform::TouchSet& touches, cons
             else
                 processTouch(touch.get());
             entry->setRemoveFlag(true);
-        } else if (entry) {
-            entry->setRemoveFlag(true);
+        } else {
+            if (touched && (touched == m_aboutView || touched == m_aboutTextView))
+                closeAbout();
+            if (entry)
+                entry->setRemoveFlag(true);
         }
     }
     doTouchesCleanup();
@@ -1163,10 +1176,7 @@ void MimbletViewController::touchesCancelled(const platform::TouchSet& touches, 
 
 std::shared_ptr<TouchS> MimbletViewController::liveEntryFor(const platform::Touch* touch) const
 {
-    for (const std::shared_ptr<TouchS>& entry : m_touchesArray)
-        if (entry->follows(touch) && !entry->removeFlag())
-            return entry;
-    return nullptr;
+    return TouchS::liveEntry(m_touchesArray, touch);
 }
 
 TouchS* MimbletViewController::getTouchByUITouch(const platform::Touch* touch) const
@@ -1174,12 +1184,7 @@ TouchS* MimbletViewController::getTouchByUITouch(const platform::Touch* touch) c
     return liveEntryFor(touch).get();
 }
 
-void MimbletViewController::doTouchesCleanup()
-{
-    for (size_t i = m_touchesArray.size(); i-- > 0;)
-        if (m_touchesArray[i]->removeFlag())
-            m_touchesArray.erase(m_touchesArray.begin() + std::ptrdiff_t(i));
-}
+void MimbletViewController::doTouchesCleanup() { TouchS::removeFinished(m_touchesArray); }
 
 void MimbletViewController::processTouch(const platform::Touch* touch)
 {
@@ -1192,9 +1197,7 @@ void MimbletViewController::processTouchWithPoint(platform::Point point) { proce
 
 float MimbletViewController::pointDistanceSquared(platform::Point a, platform::Point b)
 {
-    float dx = float(a.x - b.x);
-    float dy = float(a.y - b.y);
-    return dx * dx + dy * dy;
+    return TouchS::distanceSquared(a, b);
 }
 
 float MimbletViewController::touchDistanceSquared(const platform::Touch* a, const platform::Touch* b)
@@ -1214,15 +1217,8 @@ bool MimbletViewController::isTouchInView(const platform::View* target, const pl
 void MimbletViewController::playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation, TouchS* touchTs,
     platform::Point currentPos)
 {
-    if (!touchTs)
-        return;
-    if (touchTs->resetStartPositionOnMove()) {
-        touchTs->setStartPoint(currentPos);
-        touchTs->setResetStartPositionOnMove(false);
-        return;
-    }
-    playAnimation(animation);
-    touchTs->setResetStartPositionOnMove(true);
+    if (touchTs && touchTs->takeDragTurn(currentPos))
+        playAnimation(animation);
 }
 
 // ---- Class operations

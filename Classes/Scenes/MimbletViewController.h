@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Classes/AboutView/VellmarkAboutDelegate.h"
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
+#include "Classes/Newsletter/NewsletterControllerDelegate.h"
 #include "Classes/Promo/AppsGridNewsDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Sharing/ShareMainViewDelegate.h"
@@ -36,6 +38,7 @@ class RecordingAnimation;
 class ShareMainView;
 class SoundAnimation;
 class SpeakHereController;
+class VellmarkAboutViewController;
 class TalkAnimation;
 class TouchS;
 
@@ -73,7 +76,9 @@ class MimbletViewController : public platform::ViewController,
                               public platform::AlertViewDelegate,
                               public ShareMainViewDelegate,
                               public platform::SocialSessionDelegate,
-                              public RewardsViewVisibility {
+                              public RewardsViewVisibility,
+                              public VellmarkAboutDelegate,
+                              public NewsletterControllerDelegate {
 public:
     static constexpr double kPollInterval = 0.1;
     static constexpr double kResumeListeningDelay = 0.3;
@@ -131,6 +136,24 @@ public:
     void showGrid();
     virtual void touchHead();
     virtual void touchStomach();
+    // The about button: the about screen, over the scene, which goes on running behind it
+    // (MimbletViewControllerAbout.cpp).
+    void showAbout();
+    void showVellmarkAbout();
+    void closeVellmarkAbout() override;
+    const std::shared_ptr<VellmarkAboutViewController>& vellmarkAboutViewController() const
+    {
+        return m_vellmarkAboutViewController;
+    }
+    // The older about screen, which nothing opens any more: a tap on its view or its text closes it.
+    void closeAbout();
+    void openAboutUrl();
+    // The bundle's "AboutPim.txt" (empty when missing).
+    static std::string getAboutText();
+    const std::shared_ptr<platform::View>& aboutView() const { return m_aboutView; }
+    void setAboutView(std::shared_ptr<platform::View> view) { m_aboutView = std::move(view); }
+    const std::shared_ptr<platform::View>& aboutTextView() const { return m_aboutTextView; }
+    void setAboutTextView(std::shared_ptr<platform::View> view) { m_aboutTextView = std::move(view); }
     // The apps grid; without grid entries the views are built at once.
     void showAppsGrid();
     void cancelPendingGridAnimation();
@@ -396,6 +419,8 @@ protected:
     std::shared_ptr<platform::Button> m_btnGrid;
     std::shared_ptr<platform::Button> m_btnHead;
     std::shared_ptr<platform::Button> m_btnStomach;
+    std::shared_ptr<platform::View> m_aboutView;
+    std::shared_ptr<platform::View> m_aboutTextView;
 
 private:
     enum class Poll { Capture, Playing };
@@ -417,6 +442,7 @@ private:
     std::shared_ptr<SoundAnimation> m_animHappy;
     std::shared_ptr<platform::ImageView> m_myAnimatedView;
     std::unique_ptr<SpeakHereController> m_audioController;
+    std::shared_ptr<VellmarkAboutViewController> m_vellmarkAboutViewController;
 
     std::shared_ptr<TouchS> liveEntryFor(const platform::Touch* touch) const;
     void observeApplication();
@@ -515,7 +541,7 @@ public:
 
     // The share screen has closed; the newsletter prompt (when due) and then the scene resumes.
     void shareMainViewDidClose() override;
-    void didCloseNewsletterSubscription();
+    void didCloseNewsletterSubscription() override;
     void resumeAfterShareView();
     // The social client's session callbacks.
     void facebookDidLogin();

@@ -11,6 +11,7 @@
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Newsletter/NewsletterController.h"
 #include "Classes/Promo/ReachabilityObserver.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Sharing/AnimRecording.h"
@@ -493,8 +494,10 @@ void MimbletViewController::shareVideo(int32_t shareType)
 
 void MimbletViewController::shareMainViewDidClose()
 {
-    // No newsletter prompt is ever due here: the scene resumes at once.
-    resumeAfterShareView();
+    // When the newsletter question is due, the scene resumes once it is over (didCloseNewsletterSubscription).
+    std::shared_ptr<platform::ViewController> self = weak_from_this().lock();
+    if (!self || NewsletterController::sharedNewsletter().checkIfUserHasSubscribedToNewsletter(self))
+        resumeAfterShareView();
 }
 
 void MimbletViewController::didCloseNewsletterSubscription() { resumeAfterShareView(); }

@@ -25,6 +25,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Image.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Touch.h"
 #include "Platform/UI/View.h"
@@ -54,6 +55,7 @@ TavrinViewController::TavrinViewController() = default;
 TavrinViewController::~TavrinViewController()
 {
     mainLoop().cancelAll(this);
+    setTavrinLabViewController(nullptr);
     // The buttons may outlive the scene in a view someone still holds: they must not call it.
     for (const auto* button : { &m_btnTavTelephone, &m_btnTavDrink, &m_btnTavEat, &m_btnTavBlurp, &m_btnTavLab })
         if (*button)
@@ -673,6 +675,47 @@ void TavrinViewController::stopRecording()
         stopAnimationRecording(false, false);
 }
 
+void TavrinViewController::setTavrinLabViewController(std::shared_ptr<TavrinLabViewController> lab)
+{
+    if (m_tavrinLabViewController && m_tavrinLabViewController->delegate() == this)
+        m_tavrinLabViewController->setDelegate(nullptr);
+    m_tavrinLabViewController = std::move(lab);
+}
+
+void TavrinViewController::touchLab()
+{
+    if (!canMakeAction())
+        return;
+    stopRecording();
+    showAds(false);
+    // The lab's sound player takes the session over; the room keeps it active meanwhile.
+    pauseAnimations(false);
+    logUITouch("button_lab");
+    QzTavAnalitics::sharedQzAnalitics().resetLabModeDuration();
+    auto lab = std::make_shared<TavrinLabViewController>();
+    lab->setStatus(m_tavStatus);
+    lab->setDelegate(this);
+    setTavrinLabViewController(lab);
+    MimbletAppDelegate* app = MimbletAppDelegate::shared();
+    platform::NavigationController* navigation = app && app->navController() ? app->navController().get()
+                                                                               : navigationController();
+    if (navigation)
+        navigation->pushViewController(lab, true);
+    else
+        platform::log("Scene: no navigation controller to open the lab in");
+}
+
+void TavrinViewController::labModeWillClose()
+{
+    m_tavLastInteractionTime = now();
+    showAds(true);
+    setStaticImage();
+    setTavrinLabViewController(nullptr);
+    resetCharacterMode();
+    MimbletViewController::resumeAnimations();
+    playAnimation(m_animBlink);
+}
+
 void TavrinViewController::shareMainViewDidClose()
 {
     resetCharacterMode();
@@ -938,8 +981,7 @@ void TavrinViewController::loadControls()
     m_btnTavDrink = makeButton("drink", &TavrinViewController::touchDrink);
     m_btnTavEat = makeButton("eat", &TavrinViewController::touchEat);
     m_btnTavBlurp = makeButton("burp", &TavrinViewController::touchBurp);
-    // The lab opens with the lab scene; until then its button does nothing.
-    m_btnTavLab = makeButton("lab", nullptr);
+    m_btnTavLab = makeButton("lab", &TavrinViewController::touchLab);
     setTelephoneButtonRed(tavMode() == TavStatus::kModeTelephone);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Scenes/MimbletViewController.h"
+#include "Classes/Scenes/TavrinLabViewController.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,7 @@ class TavStatus;
 // speech; it maps taps and drags onto body zones, chains animations into each other (the phone rings,
 // is picked up and hung up; the newspaper is folded before eating), and writes the user's voice into a
 // recording while the dog is on the phone. Main thread only.
-class TavrinViewController : public MimbletViewController {
+class TavrinViewController : public MimbletViewController, public TavrinLabViewControllerDelegate {
 public:
     using Animation = std::shared_ptr<SoundAnimation>;
 
@@ -108,6 +109,13 @@ public:
     void shareMainViewDidClose() override;
     // Ends a running recording without the share sheet (before the lab opens).
     void stopRecording();
+    // The lab button: the room pauses (keeping the audio session) and the lab opens over it.
+    void touchLab();
+    // The lab has left: the room takes the session back and resumes.
+    void labModeWillClose() override;
+    // The lab while it is open.
+    const std::shared_ptr<TavrinLabViewController>& tavrinLabViewController() const { return m_tavrinLabViewController; }
+    void setTavrinLabViewController(std::shared_ptr<TavrinLabViewController> lab);
     void loadView() override;
     void viewDidLoad() override;
     void viewDidUnload() override;
@@ -221,6 +229,7 @@ private:
     std::shared_ptr<SwingingAnimation> currentSwing() const;
 
     std::shared_ptr<TavStatus> m_tavStatus;
+    std::shared_ptr<TavrinLabViewController> m_tavrinLabViewController;
     // The scene's own controls: the action buttons (drawn) and the touch zones (frames only).
     std::shared_ptr<platform::Button> m_btnTavTelephone;
     std::shared_ptr<platform::Button> m_btnTavDrink;

@@ -3,6 +3,7 @@
 #include "Platform/UI/Geometry.h"
 
 #include <memory>
+#include <vector>
 
 namespace platform {
 class Touch;
@@ -41,6 +42,41 @@ public:
     // The direction of the drag as the character's scene last saw it.
     platform::Point lastDirection() const { return m_lastDirection; }
     void setLastDirection(platform::Point direction) { m_lastDirection = direction; }
+
+    // The live entry of `entries` that follows `touch`, or null.
+    static std::shared_ptr<TouchS> liveEntry(const std::vector<std::shared_ptr<TouchS>>& entries,
+        const platform::Touch* touch)
+    {
+        for (const std::shared_ptr<TouchS>& entry : entries)
+            if (entry->follows(touch) && !entry->removeFlag())
+                return entry;
+        return nullptr;
+    }
+    // Drops the finished entries, scanning from the end.
+    static void removeFinished(std::vector<std::shared_ptr<TouchS>>& entries)
+    {
+        for (size_t i = entries.size(); i-- > 0;)
+            if (entries[i]->removeFlag())
+                entries.erase(entries.begin() + std::ptrdiff_t(i));
+    }
+    static float distanceSquared(platform::Point a, platform::Point b)
+    {
+        float dx = float(a.x - b.x);
+        float dy = float(a.y - b.y);
+        return dx * dx + dy * dy;
+    }
+    // A drag acts on every second report: answers whether this one acts; the next one only moves the
+    // start point to where the finger is then.
+    bool takeDragTurn(platform::Point point)
+    {
+        if (m_resetStartPositionOnMove) {
+            m_startPoint = point;
+            m_resetStartPositionOnMove = false;
+            return false;
+        }
+        m_resetStartPositionOnMove = true;
+        return true;
+    }
 
 private:
     double m_startTime = 0;

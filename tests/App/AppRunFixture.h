@@ -3,13 +3,17 @@
 // Runs the app binary as a user would start it: offscreen, on the virtual clock, in a home of its own
 // inside a fresh folder. After a run the test process reads that home (the event log, saved files).
 
+#include "Platform/Audio/AudioTypes.h"
+#include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Support/AppProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 class AppRunFixture : public ::testing::Test {
@@ -38,6 +42,20 @@ protected:
         int code = apptest::runApp(command, dir / "sanitizer");
         platform::Paths::setHome(home.string());
         return code;
+    }
+
+    // Arguments for a microphone that hears `seconds` of silence, so that no alert asks for one, and no
+    // speakers.
+    std::string quietDevices(double seconds = 1)
+    {
+        std::unique_ptr<platform::WavWriter> writer;
+        std::string path = (dir / "silence.wav").string();
+        if (platform::WavWriter::create(path, platform::AudioStreamDescription::deviceFormat(), writer) != 0)
+            return {};
+        std::vector<int16_t> silence(size_t(11025 * seconds), 0);
+        writer->append(silence.data(), silence.size() * sizeof(int16_t));
+        writer->finish();
+        return "--audio-in '" + path + "' --audio-out none ";
     }
 
     std::string outerHome;

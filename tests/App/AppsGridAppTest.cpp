@@ -2,8 +2,6 @@
 // button with the server's image; without a host the app starts quietly, with no request at all.
 #include "AppRunFixture.h"
 
-#include "Platform/Audio/AudioTypes.h"
-#include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/UI/Image.h"
 #include "Support/LoopbackServer.h"
@@ -29,18 +27,6 @@ protected:
     {
         fs::create_directories(home);
         std::ofstream(home / "settings.json") << json;
-    }
-    // A microphone that hears a second of silence, so that no alert asks for one; no speakers.
-    std::string quietDevices()
-    {
-        std::unique_ptr<platform::WavWriter> writer;
-        std::string path = (dir / "silence.wav").string();
-        if (platform::WavWriter::create(path, platform::AudioStreamDescription::deviceFormat(), writer) != 0)
-            return {};
-        std::vector<int16_t> silence(11025, 0);
-        writer->append(silence.data(), silence.size() * sizeof(int16_t));
-        writer->finish();
-        return "--audio-in '" + path + "' --audio-out none ";
     }
     std::string log() const
     {

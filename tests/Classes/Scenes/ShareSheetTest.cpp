@@ -1,9 +1,15 @@
 #include "RecordingFixture.h"
 
+#include "Classes/Newsletter/NewsletterController.h"
+#include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Sharing/ShareMainView.h"
 #include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Settings.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewAnimation.h"
 
+#include <fstream>
 #include <thread>
 
 namespace scenes {
@@ -77,8 +83,8 @@ TEST_F(ShareSheetTest, TheSheetsButtonsPerDeviceKind)
 }
 
 // Each choice logs its item under "video" (or "image") before anything else and opens the share screen
-// of its type (a form sheet on tablets); uploads need the network. Until the flows exist the screen leads
-// back to the sheet once the video is written.
+// of its type (a form sheet on tablets); uploads need the network. The screen leads back to the sheet once
+// the flow of its type is left.
 TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
 {
     recordIntoTheSheet();
@@ -137,6 +143,13 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
             ASSERT_TRUE(RunLoop::main().runUntil([&screen] { return !screen->isConverting(); }, 60));
             RunLoop::main().runFor(ShareMainView::kHandOverDelay + 0.01);
             RunLoop::main().runPending();
+            // The type's flow has begun (a form, the composer, an alert); leaving it goes back to the sheet.
+            while (std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert()) {
+                alert->setDelegate(nullptr);
+                alert->dismissWithClickedButtonIndex(0, false);
+            }
+            if (made->modalViewController() == screen.get())
+                screen->closeShareMainViewWithActionSheetBackOn();
             EXPECT_EQ(made->modalViewController(), nullptr);
             // The screen was still sliding in when it closed; once that ends nothing holds it.
             RunLoop::main().runFor(platform::ViewController::kModalDuration);
@@ -208,6 +221,33 @@ TEST_F(ShareSheetTest, CloseResumesTheSceneAfterATenthOfASecond)
     EXPECT_EQ(made->closes, 2);
     EXPECT_FALSE(made->actionSheetImageMode());
     EXPECT_TRUE(resumed());
+}
+
+// With the newsletter question due when the sheet closes, the scene stays paused until it is answered.
+TEST_F(ShareSheetTest, ADueNewsletterQuestionHoldsTheSceneUntilAnswered)
+{
+    std::string settings = platform::Paths::home() + "/settings.json";
+    std::ofstream(settings) << R"({"newsletterTokenSalt": "a fixed salt, for the tests only: 39 ch"})";
+    platform::Settings::shared().reload();
+    platform::Files::remove(NewsletterController::letterPath());
+    AppsGridNews::sharedAppsGridNews()->updateAppsGridWithJSONStr(R"({"subscriptionEmail": "news@example.com"})");
+    NewsletterController::sharedNewsletter().setCanSendMail([] { return true; });
+
+    recordIntoTheSheet();
+    tapSheet("Close");
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(made->closes, 1);
+    std::shared_ptr<platform::AlertView> question = platform::AlertView::visibleAlert();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->message(), "Subscribe to Chumly Newsletter?");
+    EXPECT_FALSE(resumed());
+    question->dismissWithClickedButtonIndex(question->cancelButtonIndex(), false);
+    EXPECT_TRUE(resumed());
+
+    NewsletterController::sharedNewsletter().setCanSendMail(nullptr);
+    AppsGridNews::sharedAppsGridNews()->updateAppsGridWithJSONStr("{}");
+    platform::Files::remove(settings);
+    platform::Settings::shared().reload();
 }
 
 // A tablet's sheet closed by a tap outside comes back 0.01 s later; within 1 s of its showing the

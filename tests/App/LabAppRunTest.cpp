@@ -1,0 +1,139 @@
+// The lab in the whole app: a script taps the room's lab button, two tubes and then the chair; the
+// units used stay used at the next start.
+#include "Classes/Store/TavStatus.h"
+#include "Platform/Audio/AudioTypes.h"
+#include "Platform/Audio/WavWriter.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/UI/Image.h"
+#include "Support/EventLog.h"
+#include "AppRunFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LabAppRun : public AppRunFixture {
+protected:
+    LabAppRun() : AppRunFixture("lab-app-run") { }
+
+    // The centre of a button of the bundle's tablet layout, as "X Y" in points.
+    static std::string layoutButton(const char* name)
+    {
+        std::ifstream in(fs::path(TAVRIN_RESOURCES) / "Layout" / "layout-tablet.json");
+        auto layout = nlohmann::json::parse(in, nullptr, false);
+        if (!layout.is_object() || !layout["buttons"].contains(name))
+            return {};
+        auto frame = layout["buttons"][name]["frame"];
+        return std::to_string(frame[0].get<double>() + frame[2].get<double>() / 2) + " "
+            + std::to_string(frame[1].get<double>() + frame[3].get<double>() / 2);
+    }
+    // How many bytes of two screenshots of the same size differ.
+    static size_t difference(const fs::path& a, const fs::path& b)
+    {
+        auto first = platform::Image::fromFile(a.string());
+        auto second = platform::Image::fromFile(b.string());
+        if (!first || !second || first->pixels().size() != second->pixels().size())
+            return SIZE_MAX;
+        size_t differing = 0;
+        for (size_t i = 0; i < first->pixels().size(); ++i)
+            differing += first->pixels()[i] != second->pixels()[i];
+        return differing;
+    }
+};
+
+TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)
+{
+    // Five units in each tube, nothing pending.
+    platform::Paths::setHome(home.string());
+    {
+        TavStatus status;
+        for (int tube = 0; tube < 4; ++tube)
+            status.giveRewardAtIndex(tube, 5);
+        status.clearPendingRewards();
+        ASSERT_TRUE(TavStatus::saveStatus(status));
+    }
+    // A quiet room: without a microphone the app would greet the user with an alert first.
+    {
+        std::unique_ptr<platform::WavWriter> writer;
+        ASSERT_EQ(platform::WavWriter::create((dir / "quiet.wav").string(),
+                      platform::AudioStreamDescription::deviceFormat(), writer),
+            0);
+        std::vector<int16_t> quiet(11025 * 30, 0);
+        writer->append(quiet.data(), quiet.size() * sizeof(int16_t));
+        writer->finish();
+    }
+    std::string lab = layoutButton("lab");
+    ASSERT_FALSE(lab.empty());
+    // Tablet tube buttons: yellow at (0, 904), green at (161, 904), 120 x 120; the chair at (644, 904).
+    std::ofstream(dir / "script.txt") << "at 1.0 screenshot " << (dir / "room-before.png").string() << "\n"
+                                      << "at 1.5 tap " << lab << "\n"
+                                      << "at 3.0 screenshot " << (dir / "lab.png").string() << "\n"
+                                      << "at 3.5 tap 60 964\n"
+                                      << "at 3.8 tap 221 964\n"
+                                      << "at 5.0 screenshot " << (dir / "pour.png").string() << "\n"
+                                      << "at 16.0 tap 704 964\n"
+                                      << "at 18.0 screenshot " << (dir / "room.png").string() << "\n";
+    ASSERT_EQ(run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
+                  + (dir / "script.txt").string() + "' --quit-after 19"),
+        0);
+
+    std::vector<std::string> touches, labTouches, experiments, labTime;
+    for (const LoggedEvent& e : readEventLog()) {
+        if (e.event == "UITouches")
+            touches.push_back(e.args.at("touches"));
+        else if (e.event == "UITouchesLab")
+            labTouches.push_back(e.args.at("touches"));
+        else if (e.event == "ExperimentsInLab")
+            experiments.push_back(e.args.at("experiment"));
+        else if (e.event == "TimeModeStats")
+            labTime.push_back(e.args.at("lab"));
+    }
+    EXPECT_EQ(touches, std::vector<std::string> { "reading_button_lab" });
+    EXPECT_EQ(labTouches, (std::vector<std::string> { "tube1Button", "tube2Button", "armchairButton" }));
+    EXPECT_EQ(experiments, std::vector<std::string> { "gasoline" });
+    EXPECT_EQ(labTime, std::vector<std::string> { "<15s" }) << "14.5 s in the lab";
+
+    std::shared_ptr<TavStatus> saved = TavStatus::loadStatus();
+    EXPECT_EQ(saved->tubeCount(0), 4);
+    EXPECT_EQ(saved->tubeCount(1), 4);
+    EXPECT_EQ(saved->tubeCount(2), 5);
+    EXPECT_EQ(saved->tubeCount(3), 5);
+
+    // The lab is another room; a pour changes it; back in the room, the room shows again.
+    size_t pixels = 768 * 1024 * 4;
+    EXPECT_GT(difference(dir / "room-before.png", dir / "lab.png"), pixels / 4);
+    EXPECT_GT(difference(dir / "lab.png", dir / "pour.png"), pixels / 100);
+    EXPECT_LT(difference(dir / "room-before.png", dir / "room.png"), pixels / 10);
+
+    // The next start reads what the last one saved: yellow and cyan use one more yellow and the first cyan.
+    std::ofstream(dir / "again.txt") << "at 1.5 tap " << lab << "\n"
+                                     << "at 3.5 tap 60 964\n"
+                                     << "at 3.8 tap 382 964\n"
+                                     << "at 16.0 tap 704 964\n";
+    ASSERT_EQ(run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
+                  + (dir / "again.txt").string() + "' --quit-after 19"),
+        0);
+    experiments.clear();
+    for (const LoggedEvent& e : readEventLog())
+        if (e.event == "ExperimentsInLab")
+            experiments.push_back(e.args.at("experiment"));
+    ASSERT_FALSE(experiments.empty());
+    EXPECT_EQ(experiments.back(), "smoke");
+    saved = TavStatus::loadStatus();
+    EXPECT_EQ(saved->tubeCount(0), 3);
+    EXPECT_EQ(saved->tubeCount(1), 4);
+    EXPECT_EQ(saved->tubeCount(2), 4);
+    EXPECT_EQ(saved->tubeCount(3), 5);
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// The store in the whole app: a script taps the room's lab button, the empty yellow tube, the store's
+// single-tube button and the confirm dialog's "Buy"; the bought units reach the saved status.
+#include "Classes/Store/TavStatus.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/Services/PaymentAuthorizer.h"
+#include "Platform/Services/StoreProduct.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Image.h"
+#include "Platform/UI/Screen.h"
+#include "Platform/UI/Window.h"
+#include "Support/EventLog.h"
+#include "AppRunFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PurchaseAppRun : public AppRunFixture {
+protected:
+    PurchaseAppRun() : AppRunFixture("purchase-app-run") { }
+
+    // The lab sends the user to the store only on a machine with a network route.
+    void SetUp() override
+    {
+        AppRunFixture::SetUp();
+        if (platform::Reachability::reachabilityForInternetConnection()->currentReachabilityStatus()
+            == platform::Reachability::Status::NotReachable)
+            GTEST_SKIP() << "no network route: the lab keeps the store closed";
+    }
+
+    // Five units in every tube but the yellow one, nothing pending.
+    void saveStatusWithEmptyYellowTube()
+    {
+        platform::Paths::setHome(home.string());
+        TavStatus status;
+        for (int tube = 1; tube < 4; ++tube)
+            status.giveRewardAtIndex(tube, 5);
+        status.clearPendingRewards();
+        ASSERT_TRUE(TavStatus::saveStatus(status));
+    }
+
+    // Where the store's confirm dialog shows "Buy" for a product: the same dialog laid out here, on a window of
+    // the same screen.
+    static std::optional<platform::Point> buyButtonCentre(const std::string& device, const std::string& productId)
+    {
+        std::string previousResources = platform::Paths::resources();
+        platform::Paths::setResources(TAVRIN_RESOURCES);
+        std::string error;
+        auto products = platform::ProductCatalog::load(platform::ProductCatalog::bundledPath(), error);
+        std::optional<platform::Point> centre;
+        for (const platform::Product& product : products.value_or(std::vector<platform::Product> {})) {
+            if (product.productIdentifier != productId)
+                continue;
+            platform::Screen::configure(device);
+            auto window = std::make_shared<platform::Window>(true);
+            window->makeKeyAndVisible();
+            auto alert = std::make_shared<platform::AlertView>("Confirm Purchase",
+                platform::ConfirmDialogAuthorizer::message(product), nullptr, "Cancel", std::vector<std::string> {"Buy"});
+            alert->show();
+            if (auto buy = alert->buttonViewAtIndex(1))
+                centre = buy->convertPointToWindow(buy->bounds().center());
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
+        platform::Paths::setResources(previousResources);
+        return centre;
+    }
+    static std::string at(platform::Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+
+    // How many bytes of two screenshots of the same size differ.
+    static size_t difference(const fs::path& a, const fs::path& b)
+    {
+        auto first = platform::Image::fromFile(a.string());
+        auto second = platform::Image::fromFile(b.string());
+        if (!first || !second || first->pixels().size() != second->pixels().size())
+            return SIZE_MAX;
+        size_t differing = 0;
+        for (size_t i = 0; i < first->pixels().size(); ++i)
+            differing += first->pixels()[i] != second->pixels()[i];
+        return differing;
+    }
+    static std::vector<LoggedEvent> storeEvents()
+    {
+        std::vector<LoggedEvent> found;
+        for (const LoggedEvent& e : readEventLog())
+            if (e.event.rfind("InAppPurchase", 0) == 0)
+                found.push_back(e);
+        return found;
+    }
+};
+
+TEST_F(PurchaseAppRun, BuyingTheEmptyYellowTubeFillsItInTheSavedStatus)
+{
+    saveStatusWithEmptyYellowTube();
+    std::optional<platform::Point> buy = buyButtonCentre("tablet", "com.mimblet.tavrinhd.refilltube1");
+    ASSERT_TRUE(buy);
+    // Tablet: the room's lab button at (644, 904) and the lab's yellow tube at (0, 904), both 120 x 120; the
+    // store's single-tube button first of three in the stack, at (130, 183), 556 x 258.
+    std::ofstream(dir / "script.txt") << "at 1.5 tap 704 964\n"
+                                      << "at 3.0 screenshot " << (dir / "lab.png").string() << "\n"
+                                      << "at 3.5 tap 60 964\n"
+                                      << "at 5.0 screenshot " << (dir / "store-tablet.png").string() << "\n"
+                                      << "at 5.5 tap 408 312\n"
+                                      << "at 6.5 tap " << at(*buy) << "\n"
+                                      << "at 8.0 screenshot " << (dir / "lab-after.png").string() << "\n";
+    ASSERT_EQ(run(quietDevices(12) + "--script '" + (dir / "script.txt").string() + "' --quit-after 9"), 0);
+
+    EXPECT_EQ(storeEvents(),
+        (std::vector<LoggedEvent> {{0, "InAppPurchaseScreen", {}},
+            {0, "InAppPurchaseStarted", {{"purchaseItem", "tube1"}}},
+            {0, "InAppPurchaseCompleted", {{"purchaseItem", "com.mimblet.tavrinhd.refilltube1"}}}}));
+    std::shared_ptr<TavStatus> saved = TavStatus::loadStatus();
+    EXPECT_EQ(saved->tubeCount(0), 75);
+    EXPECT_EQ(saved->tubeCount(1), 5);
+    EXPECT_TRUE(saved->pendingRewardsContainsPaidItem());
+
+    // The store covers the lab with its buttons, and is gone again after the purchase.
+    const size_t pixels = 768 * 1024 * 4;
+    EXPECT_GT(difference(dir / "lab.png", dir / "store-tablet.png"), pixels / 4);
+    EXPECT_LT(difference(dir / "lab.png", dir / "lab-after.png"), pixels / 10);
+}
+
+TEST_F(PurchaseAppRun, ThePhoneStoreOpensFromTheEmptyTube)
+{
+    saveStatusWithEmptyYellowTube();
+    // Phone: the room's lab button at (260, 420) and the yellow tube at (0, 420), both 60 x 60.
+    std::ofstream(dir / "script.txt") << "at 1.5 tap 290 450\n"
+                                      << "at 3.0 screenshot " << (dir / "lab.png").string() << "\n"
+                                      << "at 3.5 tap 30 450\n"
+                                      << "at 5.0 screenshot " << (dir / "store-phone.png").string() << "\n";
+    ASSERT_EQ(run(quietDevices(8) + "--device phone --script '" + (dir / "script.txt").string() + "' --quit-after 6"),
+        0);
+
+    EXPECT_EQ(storeEvents(), (std::vector<LoggedEvent> {{0, "InAppPurchaseScreen", {}}}));
+    auto shot = platform::Image::fromFile((dir / "store-phone.png").string());
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->size(), (platform::Size {320, 480}));
+    EXPECT_GT(difference(dir / "lab.png", dir / "store-phone.png"), size_t(320 * 480 * 4 / 4));
+}
+
+} // namespace
