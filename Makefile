@@ -6,16 +6,20 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 SANITIZED_FLAGS = $(CMAKE_FLAGS) -DTAVRIN_BUNDLE_FROM=$(abspath $(BUILD))
 
-.PHONY: run test bench deps build bundle test-asan test-tsan
+.PHONY: run test bench deps configure build bundle test-asan test-tsan
 
 deps:
 	@bash scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the app and its resources: the test programs wait for `make test`.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tavrin
 	./$(BUILD)/app/tavrin $(ARGS)
 
 test: build
@@ -26,8 +30,7 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 # The plain build's bundle (hand-written resources and generated art), which the sanitized builds share.
-bundle: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+bundle: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target resources
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, leaks included.

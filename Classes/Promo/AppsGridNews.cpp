@@ -6,6 +6,7 @@
 #include "Classes/Promo/AppsGridItem.h"
 #include "Classes/Promo/AsyncHttpRequest.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Store/AppsGridOffers.h"
 #include "Classes/Store/CharacterStatus.h"
 #include "Classes/Store/PurchasePacks.h"
 #include "Platform/Foundation/Clock.h"
@@ -229,7 +230,8 @@ void AppsGridNews::updateGridItems()
     request->setRequestId(requestId);
     // The ids are the server's own, but escaped so that none can change the body's shape.
     std::string body = "ia=";
-    std::vector<std::string> installed = m_storeHooks.installedAppIds ? m_storeHooks.installedAppIds() : std::vector<std::string>{};
+    std::vector<std::string> installed = m_storeHooks.installedAppIds ? m_storeHooks.installedAppIds()
+                                                                      : AppsGridOffers::sharedOffers()->getInstalledAppsArray();
     for (size_t i = 0; i < installed.size(); ++i)
         body += (i ? "," : "") + platform::percentEscape(installed[i], "-._~");
     if (!request->sendRequestWithBody(body))
@@ -293,6 +295,8 @@ void AppsGridNews::handleGridReply(int32_t requestId, bool httpSuccess, const st
         usageTimeGridUpdateSuccess(requestId);
         if (m_storeHooks.gridAppsLoaded)
             m_storeHooks.gridAppsLoaded(*m_appsGridItems);
+        else
+            AppsGridOffers::sharedOffers()->updateInstalledAppsFromDeviceAndWithGridApps(*m_appsGridItems);
         if (std::shared_ptr<PurchasePacks> packs = PurchasePacks::sharedPacks())
             packs->updatePurchasePacksFromGrid(m_purchasePacksJSON);
         if (firstRun)

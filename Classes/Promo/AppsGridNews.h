@@ -119,6 +119,10 @@ public:
     // On a retina screen, "57" (icons) or "60" (grid buttons) in the address's last path component
     // becomes "114" or "120"; otherwise the address as given.
     static std::string getRetinaImageUrl(const std::string& url, bool isAppIcon);
+    // Every `token` in the address's last path component (before any query) replaced; the rest of the
+    // address unchanged.
+    static std::string replaceInLastPathComponent(const std::string& url, const std::string& token,
+        const std::string& replacement);
 
     AppsGridNewsDelegate* delegate() const { return m_delegate; }
     void setDelegate(AppsGridNewsDelegate* delegate) { m_delegate = delegate; }

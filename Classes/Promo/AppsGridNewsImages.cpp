@@ -44,12 +44,16 @@ std::string AppsGridNews::getRetinaImageUrl(const std::string& url, bool isAppIc
 {
     if (!isRetinaDisplay())
         return url;
+    return isAppIcon ? replaceInLastPathComponent(url, "57", "114") : replaceInLastPathComponent(url, "60", "120");
+}
+
+std::string AppsGridNews::replaceInLastPathComponent(
+    const std::string& url, const std::string& token, const std::string& replacement)
+{
     LastComponent part = lastComponent(url);
-    if (part.begin == std::string::npos)
+    if (part.begin == std::string::npos || token.empty())
         return url;
     std::string component = url.substr(part.begin, part.end - part.begin);
-    const std::string token = isAppIcon ? "57" : "60";
-    const std::string replacement = isAppIcon ? "114" : "120";
     if (component.find(token) == std::string::npos)
         return url;
     std::string rewritten;

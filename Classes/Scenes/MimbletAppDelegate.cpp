@@ -1,15 +1,19 @@
 #include "Classes/Scenes/MimbletAppDelegate.h"
 
+#include "AdMediation/AdViewController.h"
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Promo/NetworkActivityIndicator.h"
 #include "Classes/Promo/ReachabilityObserver.h"
+#include "Classes/Promo/VellmarkNews.h"
 #include "Classes/Scenes/TavrinViewController.h"
 #include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/Store/TavPurchasePacks.h"
+#include "Classes/Store/AppsGridOffers.h"
 #include "Classes/Store/TavStatus.h"
+#include "Platform/Services/OfferWallClient.h"
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -53,7 +57,7 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
     handlePushNotificationsAtLaunch(options);
     NetworkActivityIndicator::init();
     loadSharingData();
-    // Not built yet: the news check (checkForNewsIfNeeded, and setWaitLongerAtStartup after a push launch).
+    VellmarkNews::sharedNews()->checkForNewsIfNeeded(nullptr);
     platform::NotificationCenter::defaultCenter().addObserver(this, AppsGridNews::kGridHasBeenLoadedNotification,
         [this](const platform::Notification&) { gridHasBeenLoaded(); });
     AppsGridNews::sharedAppsGridNews()->startUpGridLoadSequence();
@@ -61,19 +65,22 @@ bool MimbletAppDelegate::didFinishLaunching(const platform::LaunchOptions& optio
         application->setStatusBarHidden(true);
     m_reachObserver = std::make_unique<ReachabilityObserver>();
     platform::AnalyticsClient::shared().startSession(platform::Settings::shared(), platform::Screen::main().isTablet());
-    // Gap: AppsGridOffers::updateInstalledAppsFromDeviceGrid comes first once the grid install offers exist.
+    AppsGridOffers::sharedOffers()->updateInstalledAppsFromDeviceGrid();
     PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>());
     m_characterStatus = TavStatus::loadStatus();
     m_characterStatus->processCompletedAppsGridOffers();
     m_characterStatus->checkIfReceivedPushNotification();
+    connectOfferWall();
 
     if (shouldResetSettings())
         resetAllSettings();
+    AdViewController::initAds();
 
     m_didStartViaOpenUrl = options.url.has_value();
     if (options.url)
         handleUrl(*options.url);
     initMainView();
+    VellmarkNews::sharedNews()->setDelegate(m_viewController.get());
     m_viewController->setDidStartViaOpenURL(m_didStartViaOpenUrl);
 
     if (platform::Application* application = platform::Application::shared())
@@ -105,6 +112,8 @@ void MimbletAppDelegate::handlePushNotificationsAtLaunch(const platform::LaunchO
     m_didReceivePushNotification = options.remoteNotification.has_value() || badge != 0;
     if (application)
         application->setApplicationIconBadgeNumber(0);
+    if (m_didReceivePushNotification)
+        VellmarkNews::sharedNews()->setWaitLongerAtStartup(true);
 }
 
 void MimbletAppDelegate::loadSharingData()
@@ -206,11 +215,28 @@ void MimbletAppDelegate::willTerminate()
 {
     // Once only: the will-terminate notification observed at launch must not save a second time.
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    saveSettings();
     saveSharingData();
     // A delayed save still pending would be lost with the process.
     if (m_characterStatus)
         m_characterStatus->saveNewStatusNow();
     QzAnalitics::sharedQzAnalitics().logAppStats();
+}
+
+void MimbletAppDelegate::connectOfferWall()
+{
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::OfferWallClient::kConnectSuccess, [this](const platform::Notification&) { tjcConnectSuccess(); });
+    center.addObserver(this, platform::OfferWallClient::kConnectFailed, [this](const platform::Notification&) { tjcConnectFail(); });
+    const char* key = platform::Screen::main().isTablet() ? kOfferWallAppIdTabletSetting : kOfferWallAppIdPhoneSetting;
+    platform::OfferWallClient::shared().connect(platform::Settings::shared().string(key));
+}
+
+void MimbletAppDelegate::saveSettings()
+{
+    std::shared_ptr<AppsGridOffers> offers = AppsGridOffers::sharedOffers();
+    if (offers->didChange())
+        offers->saveInstalledApps();
 }
 
 void MimbletAppDelegate::didReceiveMemoryWarning() { SoundAnimation::clearStaticContent(); }

@@ -55,6 +55,16 @@ public:
     // The first grid load: the offer providers are updated and push notifications asked for.
     void gridHasBeenLoaded();
     void registerForPushNotifications();
+    // Connects the offer-wall client with the app id of the device kind; its answers change nothing.
+    void connectOfferWall();
+    void tjcConnectSuccess() { }
+    void tjcConnectFail() { }
+    // Writes the grid install offers' state when it changed.
+    void saveSettings();
+
+    // The offer wall's app ids, by device kind.
+    static constexpr const char* kOfferWallAppIdPhoneSetting = "offerWallAppIdPhone";
+    static constexpr const char* kOfferWallAppIdTabletSetting = "offerWallAppIdTablet";
 
     // What the rest of the app reaches through the delegate.
     MimbletViewController* getMainViewController() const { return m_viewController.get(); }

@@ -10,9 +10,13 @@
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Promo/AppsGridController.h"
 #include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Sharing/ShareMainView.h"
+#include "Classes/Store/CharacterStatus.h"
+#include "Classes/Store/RewardsBubbleManager.h"
+#include "Classes/Promo/VellmarkNews.h"
 #include "Classes/Scenes/TouchS.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/fft/SoundProcessing.h"
@@ -50,6 +54,7 @@ const char* const kAppLoop = "appLoop";
 const char* const kPlaybackQueueStarted = "playbackQueueStarted";
 const char* const kCheckIfHitTouch = "checkIfHitTouch";
 const char* const kShowAppsGrid = "showAppsGrid";
+const char* const kNewsSplashReady = "VellmarkNewsNewSplashScreenReady";
 
 platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
 
@@ -64,6 +69,10 @@ MimbletViewController::~MimbletViewController()
         ShareMainView::sharedFacebook()->forgetDelegates(this, nullptr, nullptr);
     if (std::shared_ptr<AppsGridNews> grid = m_gridNews.lock(); grid && grid->delegate() == this)
         grid->setDelegate(nullptr);
+    if (m_gridViewController && m_gridViewController->delegate() == this)
+        m_gridViewController->setDelegate(nullptr);
+    if (std::shared_ptr<VellmarkNews> news = VellmarkNews::sharedNews(); news->delegate() == this)
+        news->setDelegate(nullptr);
     forgetRecordingControls();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_vellmarkAboutViewController)
@@ -173,10 +182,18 @@ void MimbletViewController::viewDidLoad()
     if (m_lblStatus)
         m_lblStatus->setHidden(true);
     m_touchesArray.reserve(10);
-    if (!m_didViewUnload && !m_didStartViaOpenURL) {
-        // The apps grid comes first; the views are built when it closes (or at once without one).
-        mainLoop().performAfter(this, kShowAppsGrid, kShowGridDelay, [this] { showAppsGrid(); });
-        return;
+    if (!m_didViewUnload) {
+        // A pending news splash, else the apps grid, comes first; the views are built when it closes (or at
+        // once without a grid, and after a launch by URL).
+        std::shared_ptr<VellmarkNews> news = VellmarkNews::sharedNews();
+        if (news->hasPendingNewsToShow()) {
+            news->showPendingNews(shared_from_this());
+            return;
+        }
+        if (!m_didStartViaOpenURL) {
+            mainLoop().performAfter(this, kShowAppsGrid, kShowGridDelay, [this] { showAppsGrid(); });
+            return;
+        }
     }
     initViews();
 }
@@ -353,9 +370,21 @@ void MimbletViewController::initViews()
             facebook->handleOpenURL(url);
         });
     }
-    // Gap: here the app delegate's status allows rewards bubbles (setCanShowRewardsBubble(true)) and shows
-    // what is pending over this scene (checkForPendingRewardsToShowInViewController), once the bubble
-    // exists; until then pending rewards stay pending.
+    if (MimbletAppDelegate* app = MimbletAppDelegate::shared()) {
+        if (const std::shared_ptr<CharacterStatus>& status = app->characterStatus()) {
+            status->setCanShowRewardsBubble(true);
+            status->checkForPendingRewardsToShowInViewController(this);
+        }
+    }
+}
+
+void MimbletViewController::didHideRewardsBubble()
+{
+    if (MimbletAppDelegate* app = MimbletAppDelegate::shared())
+        if (const std::shared_ptr<CharacterStatus>& status = app->characterStatus())
+            status->clearDidReceivePushNotification();
+    // News that waited for the bubble comes now.
+    VellmarkNewsNewSplashScreenReady();
 }
 
 void MimbletViewController::observeApplication()
@@ -979,11 +1008,65 @@ void MimbletViewController::touchStomach()
 
 void MimbletViewController::showAppsGrid()
 {
+    auto grid = std::make_shared<AppsGridController>();
     // A grid of fewer than two apps is not shown: the scene is built at once.
+    if (grid->gridItems().size() < 2) {
+        initViews();
+        return;
+    }
+    if (!m_animationsPaused)
+        pauseAnimations();
+    grid->setDelegate(this);
+    if (platform::Screen::main().isTablet()) {
+        grid->setModalTransitionStyle(platform::ModalTransitionStyle::CoverVertical);
+        grid->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+    } else {
+        grid->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
+    }
+    m_gridViewController = grid;
+    presentModalViewController(std::move(grid), true);
+}
+
+void MimbletViewController::appGridDidClose()
+{
+    m_gridViewController.reset();
     initViews();
+    if (m_animationsPaused)
+        resumeAnimations();
 }
 
 void MimbletViewController::cancelPendingGridAnimation() { mainLoop().cancelPrevious(this, kShowAppsGrid); }
+
+void MimbletViewController::VellmarkNewsNewSplashScreenReady()
+{
+    std::shared_ptr<VellmarkNews> news = VellmarkNews::sharedNews();
+    if (!news->hasPendingNewsToShow())
+        return;
+    cancelPendingGridAnimation();
+    if (m_gridViewController) {
+        // A grid still on its way in cannot be taken down yet.
+        if (!m_gridViewController->didAppear()) {
+            mainLoop().performAfter(this, kNewsSplashReady, 0.5, [this] { VellmarkNewsNewSplashScreenReady(); });
+            return;
+        }
+        m_gridViewController->setDelegate(nullptr);
+        dismissModalViewControllerAnimated(false);
+        m_gridViewController.reset();
+    }
+    if (!m_animationsPaused)
+        pauseAnimations(false);
+    // A bubble under the splash waits for it to close before it hides itself.
+    RewardsBubbleManager::sharedManager().cancelRewardsBubblesAutoHide();
+    news->showPendingNews(shared_from_this());
+}
+
+void MimbletViewController::VellmarkNewsDidClose()
+{
+    initViews();
+    if (m_animationsPaused)
+        resumeAnimations();
+    RewardsBubbleManager::sharedManager().resumeRewardsBubblesAutoHide();
+}
 
 void MimbletViewController::gridIconIsAvailable()
 {
@@ -998,25 +1081,23 @@ platform::Rect MimbletViewController::adParentFrame() const
     return platform::Screen::main().isTablet() ? platform::Rect(10, 0, 748, 110) : platform::Rect(0, 0, 320, 50);
 }
 
-void MimbletViewController::initAds()
-{
-    initAdsWithProviders(AppsGridNews::sharedAppsGridNews()->adProvidersList().value_or(std::vector<std::string>{}));
-}
+void MimbletViewController::initAds() { initAdsWithProviders(AppsGridNews::sharedAppsGridNews()->adProvidersList()); }
 
-void MimbletViewController::initAdsWithProviders(const std::vector<std::string>& providers)
+void MimbletViewController::initAdsWithProviders(const std::optional<std::vector<std::string>>& providers)
 {
-    // Not built yet: the ad controller made with these providers (initWithDelegate:withAdProviders:).
-    (void)providers;
     removeAds();
+    m_adController = std::make_unique<AdViewController>(this, providers);
     m_adParentView = std::make_shared<platform::View>(adParentFrame());
     view()->addSubview(m_adParentView);
     m_adParentView->setOpaque(false);
     m_adParentView->setBackgroundColor(platform::Color::clear());
+    m_adController->setAdParentView(m_adParentView);
 }
 
 void MimbletViewController::refreshAdProvidersFromGrid()
 {
-    // Not built yet: the ad controller's setNewAdProviders with AppsGridNews::adProvidersList.
+    if (m_adController)
+        m_adController->setNewAdProviders(AppsGridNews::sharedAppsGridNews()->adProvidersList());
 }
 
 void MimbletViewController::removeAds()
@@ -1025,13 +1106,25 @@ void MimbletViewController::removeAds()
         m_adParentView->removeFromSuperview();
         m_adParentView.reset();
     }
+    if (m_adController) {
+        m_adController->setAdsPaused(true);
+        m_adController.reset();
+    }
     m_bannerIsVisible = false;
 }
 
 void MimbletViewController::showAds(bool show)
 {
-    // The banners come with the ad mediation; the container stays as it is.
-    (void)show;
+    if (!m_adController)
+        return;
+    setAdParentViewVisible(show);
+    m_adController->showAds(show);
+}
+
+void MimbletViewController::setAdParentViewVisible(bool visible)
+{
+    if (m_adController)
+        m_adController->setAdViewHiddenFlag(!visible);
 }
 
 void MimbletViewController::pauseForFullScreenAdDisplay()
@@ -1049,6 +1142,8 @@ bool MimbletViewController::isReplayPlaying() const { return m_recAnimation && !
 void MimbletViewController::processNotificationResignActive(const platform::Notification& notification)
 {
     (void)notification;
+    if (m_adController)
+        m_adController->appWillResignActive();
     // Only a replay that is playing is ended (into the share sheet).
     if (isReplayPlaying())
         stopAnimationReplay();
@@ -1064,6 +1159,8 @@ void MimbletViewController::processNotificationBecameActive(const platform::Noti
     m_didAppResignActive = false;
     if (!m_animationsPausedBeforeSleep)
         resumeAnimations();
+    if (m_adController)
+        m_adController->appWillBecameActive();
     AppsGridNews::sharedAppsGridNews()->resetUsageTimeStartTime();
 }
 

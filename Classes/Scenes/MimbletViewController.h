@@ -1,11 +1,15 @@
 #pragma once
 
 #include "Classes/AboutView/VellmarkAboutDelegate.h"
+#include "AdMediation/AdViewController.h"
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
 #include "Classes/Newsletter/NewsletterControllerDelegate.h"
+#include "Classes/Promo/AppsGridControllerDelegate.h"
 #include "Classes/Promo/AppsGridNewsDelegate.h"
+#include "Classes/Promo/VellmarkNewsDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
+#include "Classes/Store/RewardAchivementBubble.h"
 #include "Classes/Sharing/ShareMainViewDelegate.h"
 #include "Platform/Services/SocialClient.h"
 #include "Classes/Sharing/ShareType.h"
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +38,7 @@ class Timer;
 class Touch;
 class View;
 }
+class AppsGridController;
 class AppsGridNews;
 class RecordingAnimation;
 class ShareMainView;
@@ -52,9 +58,9 @@ class TouchS;
 //
 // Make a scene with `create<Scene>()`, which runs its initialisation (`initCharacterController`) once
 // the object is whole. Its view is built in two steps: `loadView` makes the scene's fixed controls and
-// `viewDidLoad` loads the character, and then (at once after a launch by URL or a view unload, else from
-// the delayed `showAppsGrid`) `initViews` makes the animation view, the record button and, the first
-// time, the voice controller, and starts the cycle.
+// `viewDidLoad` loads the character, and then (at once after a launch by URL or a view unload, else when
+// the pending news splash or the apps grid closes, or at once when the grid has too few apps) `initViews`
+// makes the animation view, the record button and, the first time, the voice controller, and starts the cycle.
 //
 // Every finger on the character is followed as a `TouchS`: one that stays still for 0.2 s, or lifts
 // first, is a tap (`processCharacterTouchWithPoint`); one that moves is a drag, reported while it moves
@@ -72,13 +78,17 @@ class MimbletViewController : public platform::ViewController,
                               public SoundAnimationDelegate,
                               public SpeakHereControllerDelegate,
                               public AppsGridNewsDelegate,
+                              public AppsGridControllerDelegate,
+                              public VellmarkNewsDelegate,
                               public platform::ActionSheetDelegate,
                               public platform::AlertViewDelegate,
                               public ShareMainViewDelegate,
                               public platform::SocialSessionDelegate,
                               public RewardsViewVisibility,
+                              public RewardsBubbleParent,
                               public VellmarkAboutDelegate,
-                              public NewsletterControllerDelegate {
+                              public NewsletterControllerDelegate,
+                              public AdViewControllerDelegate {
 public:
     static constexpr double kPollInterval = 0.1;
     static constexpr double kResumeListeningDelay = 0.3;
@@ -154,26 +164,39 @@ public:
     void setAboutView(std::shared_ptr<platform::View> view) { m_aboutView = std::move(view); }
     const std::shared_ptr<platform::View>& aboutTextView() const { return m_aboutTextView; }
     void setAboutTextView(std::shared_ptr<platform::View> view) { m_aboutTextView = std::move(view); }
-    // The apps grid; without grid entries the views are built at once.
+    // The apps grid; with fewer than two entries the views are built at once.
     void showAppsGrid();
+    void appGridDidClose() override;
     void cancelPendingGridAnimation();
+    // The apps grid while it is shown.
+    const std::shared_ptr<AppsGridController>& gridViewController() const { return m_gridViewController; }
     // The grid button's icon has arrived.
     void gridIconIsAvailable() override;
 
-    // The ad container.
+    // The ad container and the mediation behind it (none: the built-in order).
     void initAds();
-    void initAdsWithProviders(const std::vector<std::string>& providers);
+    void initAdsWithProviders(const std::optional<std::vector<std::string>>& providers);
     // The ad order of a fresh configuration reaches the ad controller.
     void refreshAdProvidersFromGrid();
     void removeAds();
     void showAds(bool show);
+    void setAdParentViewVisible(bool visible);
+    AdViewController* adController() const { return m_adController.get(); }
     // A full-screen ad opens (and the application resigns active): the scene stops.
-    void pauseForFullScreenAdDisplay();
+    void pauseForFullScreenAdDisplay() override;
     bool bannerIsVisible() const { return m_bannerIsVisible; }
     void setBannerIsVisible(bool visible) { m_bannerIsVisible = visible; }
 
+    // The news splash: a fresh one is shown over the scene (closing the apps grid first); its close builds
+    // the views and resumes the scene. Replies read on the check's thread need nothing here.
+    void VellmarkNewsNewSplashScreenReady() override;
+    void VellmarkNewsDidClose() override;
+    void VellmarkNewsUpdate(const platform::Value*) override { }
+
     // Reward bubbles show only over a visible scene.
     bool isViewVisibleForRewards() const override { return m_isViewControllerVisible; }
+    // A rewards bubble has gone: the push that brought its pack is answered.
+    void didHideRewardsBubble() override;
 
     // The application's notifications.
     void processNotificationBecameActive(const platform::Notification& notification);
@@ -244,7 +267,7 @@ public:
     void pauseAnimations() { pauseAnimations(true); }
     // `deactivate` also deactivates the audio session.
     virtual void pauseAnimations(bool deactivate);
-    void resumeAnimations();
+    void resumeAnimations() override;
 
     // What the animations ask of their owner.
     void animationDidFinish(SoundAnimation* animation) override;
@@ -452,9 +475,11 @@ private:
     SceneLayout m_sceneLayout;
     // The configuration holder this scene is the delegate of.
     std::weak_ptr<AppsGridNews> m_gridNews;
+    std::shared_ptr<AppsGridController> m_gridViewController;
     std::shared_ptr<platform::Button> m_recordVideoButton;
     std::shared_ptr<platform::Label> m_countDownLabel;
     std::shared_ptr<platform::View> m_adParentView;
+    std::unique_ptr<AdViewController> m_adController;
     std::vector<std::string> m_recButtonAnimImages;
     std::vector<std::shared_ptr<TouchS>> m_touchesArray;
     double m_lastTouchStartTime = 0;

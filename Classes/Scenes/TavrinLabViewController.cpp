@@ -12,6 +12,8 @@
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Settings.h"
+#include "Platform/Services/OfferWallClient.h"
 #include "Platform/Services/PaymentQueue.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
@@ -488,8 +490,10 @@ TavrinLabViewController::Animation TavrinLabViewController::playCharacterAnimati
             resetLabScene();
     } else if (indexIn(m_exposionAnimations, animation.get()) >= 0 && !s_didPerformLabExperimentAction) {
         s_didPerformLabExperimentAction = true;
-        // The offer-wall client is told of the first experiment of the run here, with the action id of the
-        // device kind, once the offer sources exist.
+        const char* key = platform::Screen::main().isTablet() ? kOfferWallActionTabletSetting : kOfferWallActionPhoneSetting;
+        std::string actionId = platform::Settings::shared().string(key);
+        if (!actionId.empty())
+            platform::OfferWallClient::shared().actionComplete(actionId);
     }
     return animation;
 }
@@ -586,8 +590,8 @@ std::shared_ptr<CharacterStatus> TavrinLabViewController::getCharacterStatus()
 
 TapJoyOffers* TavrinLabViewController::getTapJoyOffers()
 {
-    // Gap: the offer-wall source comes with the offer sources: the status's tapJoyOffers().
-    return nullptr;
+    std::shared_ptr<CharacterStatus> status = getCharacterStatus();
+    return status ? status->tapJoyOffers().get() : nullptr;
 }
 
 bool TavrinLabViewController::canMakePurchase()

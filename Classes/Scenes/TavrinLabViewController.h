@@ -44,6 +44,9 @@ public:
     // The purchase types of the single-tube refills: yellow is 4, magenta 7.
     static constexpr int32_t kFirstTubePurchaseType = 4;
     static constexpr int kNoInternetAlertTag = 1051;
+    // The offer wall's ids of the lab experiment action, by device kind.
+    static constexpr const char* kOfferWallActionPhoneSetting = "offerWallLabActionPhone";
+    static constexpr const char* kOfferWallActionTabletSetting = "offerWallLabActionTablet";
 
     // One pair of colours: the mix it makes and the experiment it gives.
     struct Mix {

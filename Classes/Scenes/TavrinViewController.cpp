@@ -929,6 +929,15 @@ void TavrinViewController::viewDidLoad()
             (*button)->setExclusiveTouch(true);
 }
 
+void TavrinViewController::viewDidAppear(bool animated)
+{
+    MimbletViewController::viewDidAppear(animated);
+    // Back from the lab or a screen over it: what arrived meanwhile shows now.
+    if (MimbletAppDelegate* app = MimbletAppDelegate::shared())
+        if (const std::shared_ptr<CharacterStatus>& status = app->characterStatus())
+            status->checkForPendingRewardsToShowInViewController(this);
+}
+
 void TavrinViewController::viewDidUnload()
 {
     MimbletViewController::viewDidUnload();

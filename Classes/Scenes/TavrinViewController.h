@@ -119,6 +119,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidUnload() override;
+    void viewDidAppear(bool animated) override;
     void touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
     // The dog's own zones handle the head and the belly.
     void touchHead() override { }

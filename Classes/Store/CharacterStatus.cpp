@@ -2,7 +2,10 @@
 
 #include "Classes/Engine/NSStringNetwork.h"
 #include "Classes/Engine/QzAnalitics.h"
+#include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Store/AppCircleOffers.h"
+#include "Classes/Store/AppsGridOffers.h"
 #include "Classes/Store/PurchasePacks.h"
 #include "Classes/Store/RewardsViewVisibility.h"
 #include "Platform/Foundation/KeyedDecoder.h"
@@ -31,12 +34,17 @@ bool usableText(const std::string& text, const char* key)
 } // namespace
 
 CharacterStatus::CharacterStatus()
+    : m_appCircleOffers(std::make_shared<AppCircleOffers>())
+    , m_tapJoyOffers(std::make_shared<TapJoyOffers>(this))
 {
-    // Gap: the offer sources (AppCircleOffers with an empty install set, TapJoyOffers with this status as
-    // delegate) are made here once they exist; until then the status keeps their saved state itself.
+    m_appCircleOffers->setCharacterStatus(this);
 }
 
-CharacterStatus::~CharacterStatus() = default;
+CharacterStatus::~CharacterStatus()
+{
+    // A reply still under way reaches a source only while it lives; this status goes now.
+    m_appCircleOffers->setCharacterStatus(nullptr);
+}
 
 // ---- Packs
 
@@ -94,9 +102,15 @@ void CharacterStatus::clearDidReceivePushNotification()
 
 void CharacterStatus::processCompletedAppsGridOffers()
 {
-    // Gap: for each completed grid install offer (AppsGridOffers::getCompletedOffers, app id -> reward id):
-    // didPurchasePackWithId(reward id), AppsGridOffers::removePendingOfferForApp(app id), then
-    // QzAnalitics::logReward("2for1"). Wired by the grid install offers.
+    std::shared_ptr<AppsGridOffers> offers = AppsGridOffers::sharedOffers();
+    std::optional<std::map<std::string, std::string>> completed = offers->getCompletedOffers();
+    if (!completed)
+        return;
+    for (const auto& [appId, rewardId] : *completed) {
+        didPurchasePackWithId(rewardId);
+        offers->removePendingOfferForApp(appId);
+        QzAnalitics::logReward("2for1");
+    }
 }
 
 // ---- Pending rewards and the bubble
@@ -138,39 +152,87 @@ void CharacterStatus::gotTapJoyPoints(const std::string& rewardId)
 
 bool CharacterStatus::areAppCircleOffersAvailable() const
 {
-    // Gap: with AppsGridNews::tapJoyEnabled, TapJoyOffers::hasAnOfferInCache; else with appCircleEnabled,
-    // AppCircleOffers::hasAnOfferInCache. The configuration leaves both flags off, so no offer counts.
+    std::shared_ptr<AppsGridNews> grid = AppsGridNews::sharedAppsGridNews();
+    if (grid->tapJoyEnabled())
+        return m_tapJoyOffers->hasAnOfferInCache();
+    if (grid->appCircleEnabled())
+        return m_appCircleOffers->hasAnOfferInCache();
     return false;
 }
 
 void CharacterStatus::updateAppProviderOffers()
 {
-    // Gap: with AppsGridNews::tapJoyEnabled, TapJoyOffers::getNewTapJoyOffer; else with appCircleEnabled,
-    // AppCircleOffers::getNewFluryOffer (each after clearing the source's delegate). Both flags stay off.
+    std::shared_ptr<AppsGridNews> grid = AppsGridNews::sharedAppsGridNews();
+    if (grid->tapJoyEnabled())
+        updateTapJoyOffers();
+    else if (grid->appCircleEnabled())
+        updateAppCircleOffers();
+}
+
+void CharacterStatus::updateTapJoyOffers()
+{
+    m_tapJoyOffers->setDelegate(nullptr);
+    m_tapJoyOffers->getNewTapJoyOffer();
+}
+
+void CharacterStatus::updateAppCircleOffers()
+{
+    m_appCircleOffers->setDelegate(nullptr);
+    m_appCircleOffers->getNewFluryOffer();
+}
+
+std::set<std::string> CharacterStatus::appCircleInstallTimestampKeys() const { return m_appCircleOffers->installTimestampKeys(); }
+
+void CharacterStatus::setAppCircleInstallTimestampKeys(const std::set<std::string>& keys)
+{
+    AppCircleOffers::Installs installs;
+    for (const std::string& timestamp : keys) {
+        auto kept = m_appCircleOffers->installs().find(timestamp);
+        installs[timestamp] = kept != m_appCircleOffers->installs().end() ? kept->second : std::string();
+    }
+    m_appCircleOffers->setInstalls(std::move(installs));
 }
 
 // ---- Archive
 
 void CharacterStatus::encodeWithCoder(platform::KeyedEncoder& coder) const
 {
-    coder.encodeStringSet(m_appCircleInstalls, kAppCircleInstallsKey);
-    coder.encodeString(m_tapJoyLastPendingReward, kTapJoyPendingRewardKey);
+    coder.encodeStringSet(m_appCircleOffers->installTimestampKeys(), kAppCircleInstallsKey);
+    std::vector<std::string> rewards;
+    for (const auto& [timestamp, rewardType] : m_appCircleOffers->installs()) {
+        rewards.push_back(timestamp);
+        rewards.push_back(rewardType);
+    }
+    coder.encodeStringArray(rewards, kAppCircleInstallRewardsKey);
+    coder.encodeString(m_tapJoyOffers->lastPendingReward(), kTapJoyPendingRewardKey);
     coder.encodeBool(m_didGiveInitialReward, kInitialRewardKey);
     coder.encodeBool(m_pendingRewardsContainsPaidItem, kPendingPaidKey);
 }
 
 void CharacterStatus::initWithCoder(platform::KeyedDecoder& coder)
 {
-    // Gap: AppCircleOffers::initWithInstallSet (which drops day-old timestamps and checks the rest) and
-    // TapJoyOffers::initWithLastPendingReward take these over once the offer sources exist.
-    m_appCircleInstalls.clear();
+    AppCircleOffers::Installs installs;
     for (const std::string& timestamp : coder.decodeStringSet(kAppCircleInstallsKey).value_or(std::set<std::string> {})) {
         if (usableText(timestamp, kAppCircleInstallsKey))
-            m_appCircleInstalls.insert(timestamp);
+            installs[timestamp] = "";
     }
-    m_tapJoyLastPendingReward = coder.decodeString(kTapJoyPendingRewardKey);
-    if (m_tapJoyLastPendingReward && !usableText(*m_tapJoyLastPendingReward, kTapJoyPendingRewardKey))
-        m_tapJoyLastPendingReward.reset();
+    // The reward type kept for a timestamp; a list that is not in pairs is not used.
+    std::vector<std::string> rewards = coder.decodeStringArray(kAppCircleInstallRewardsKey).value_or(std::vector<std::string> {});
+    if (rewards.size() % 2 == 0) {
+        for (size_t i = 0; i < rewards.size(); i += 2) {
+            auto install = installs.find(rewards[i]);
+            if (install != installs.end() && usableText(rewards[i + 1], kAppCircleInstallRewardsKey))
+                install->second = rewards[i + 1];
+        }
+    } else {
+        platform::log("CharacterStatus: \"%s\" is not in pairs; not used", kAppCircleInstallRewardsKey);
+    }
+    m_appCircleOffers->setCharacterStatus(nullptr);
+    m_appCircleOffers = AppCircleOffers::initWithInstallSet(std::move(installs), this);
+    std::optional<std::string> pending = coder.decodeString(kTapJoyPendingRewardKey);
+    if (pending && !usableText(*pending, kTapJoyPendingRewardKey))
+        pending.reset();
+    m_tapJoyOffers = std::make_shared<TapJoyOffers>(this, std::move(pending));
     m_didGiveInitialReward = coder.decodeBool(kInitialRewardKey);
     m_pendingRewardsContainsPaidItem = coder.decodeBool(kPendingPaidKey);
 }

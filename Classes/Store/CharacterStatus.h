@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Store/AppCircleReward.h"
+#include "Classes/Store/TapJoyOffers.h"
 #include "Platform/Foundation/Archivable.h"
 
 #include <memory>
@@ -13,6 +14,7 @@ namespace platform {
 class View;
 class ViewController;
 }
+class AppCircleOffers;
 class PurchasePack;
 
 // The player's economy as the whole app sees it, the generic part shared by every product: crediting packs
@@ -20,9 +22,11 @@ class PurchasePack;
 // paid one is among them, the gate of the rewards bubble, the first-run flag, and the saved state of the two
 // offer sources. The product's status (TavStatus) holds the goods themselves and overrides the hooks that do
 // nothing here. Main thread only.
-class CharacterStatus : public platform::Archivable {
+class CharacterStatus : public platform::Archivable, public TapJoyOffersDelegate {
 public:
     static constexpr const char* kAppCircleInstallsKey = "appCircleInstalls";
+    // Beside the timestamps of opened install offers: timestamp and reward type, one after the other.
+    static constexpr const char* kAppCircleInstallRewardsKey = "appCircleInstallRewards";
     static constexpr const char* kTapJoyPendingRewardKey = "tjrwrd";
     static constexpr const char* kInitialRewardKey = "rInit";
     // Kept beside the pending counts so that rewards bought before a restart still show as paid.
@@ -71,17 +75,23 @@ public:
 
     // ---- Offer sources
     // Saves before an offer's address opens.
-    void tapJoyWillOpenUrl();
+    void tapJoyWillOpenUrl() override;
     // Credits the pack of the reward id and shows what is pending over the top screen.
-    void gotTapJoyPoints(const std::string& rewardId);
+    void gotTapJoyPoints(const std::string& rewardId) override;
+    // Whether the offer source the configuration enables has an offer.
     bool areAppCircleOffersAvailable() const;
+    // Refreshes the offer source the configuration enables.
     void updateAppProviderOffers();
+    void updateTapJoyOffers();
+    void updateAppCircleOffers();
+    const std::shared_ptr<AppCircleOffers>& appCircleOffers() const { return m_appCircleOffers; }
+    const std::shared_ptr<TapJoyOffers>& tapJoyOffers() const { return m_tapJoyOffers; }
     // What the two offer sources keep in the status file: the timestamps of opened install offers, and the
     // reward id of the last opened offer-wall offer.
-    const std::set<std::string>& appCircleInstallTimestampKeys() const { return m_appCircleInstalls; }
-    void setAppCircleInstallTimestampKeys(std::set<std::string> keys) { m_appCircleInstalls = std::move(keys); }
-    const std::optional<std::string>& tapJoyLastPendingReward() const { return m_tapJoyLastPendingReward; }
-    void setTapJoyLastPendingReward(std::optional<std::string> id) { m_tapJoyLastPendingReward = std::move(id); }
+    std::set<std::string> appCircleInstallTimestampKeys() const;
+    void setAppCircleInstallTimestampKeys(const std::set<std::string>& keys);
+    const std::optional<std::string>& tapJoyLastPendingReward() const { return m_tapJoyOffers->lastPendingReward(); }
+    void setTapJoyLastPendingReward(std::optional<std::string> id) { m_tapJoyOffers->setLastPendingReward(std::move(id)); }
 
     std::string archiveClassName() const override { return "CharacterStatus"; }
     void encodeWithCoder(platform::KeyedEncoder& coder) const override;
@@ -92,8 +102,8 @@ protected:
     virtual void addPackItems(const PurchasePack&) { }
 
 private:
-    std::set<std::string> m_appCircleInstalls;
-    std::optional<std::string> m_tapJoyLastPendingReward;
+    std::shared_ptr<AppCircleOffers> m_appCircleOffers;
+    std::shared_ptr<TapJoyOffers> m_tapJoyOffers;
     bool m_pendingRewardsContainsPaidItem = false;
     bool m_canShowRewardsBubble = false;
     bool m_didGiveInitialReward = false;

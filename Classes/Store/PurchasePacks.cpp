@@ -1,6 +1,7 @@
 #include "Classes/Store/PurchasePacks.h"
 
 #include "Classes/Promo/AppsGridNews.h"
+#include "Classes/Store/AppCircleOffer.h"
 #include "Classes/Store/PurchaseButtonItem.h"
 #include "Platform/UI/Image.h"
 
@@ -80,11 +81,9 @@ std::shared_ptr<PurchaseButtonItem> PurchasePacks::getPurchaseButtonItem(int32_t
     return std::make_shared<PurchaseButtonItem>(amount, getItemImagePath(type).value_or(""), type);
 }
 
-std::shared_ptr<PurchaseButtonItem> PurchasePacks::getPurchaseButtonItemForOffer(const AppCircleOffer&) const
+std::shared_ptr<PurchaseButtonItem> PurchasePacks::getPurchaseButtonItemForOffer(const AppCircleOffer& offer) const
 {
-    // Gap: the offer's app icon (AppCircleOffer::appIcon) becomes the item's image once the offer sources
-    // exist; until then no pack carries offers.
-    return std::make_shared<PurchaseButtonItem>(nullptr, 1, PurchaseButtonItem::kItemTypeAppOffer);
+    return std::make_shared<PurchaseButtonItem>(offer.appIcon(), 1, PurchaseButtonItem::kItemTypeAppOffer);
 }
 
 std::vector<std::shared_ptr<PurchaseButtonItem>> PurchasePacks::getPurchaseButtonItemsFromPurchasePack(

@@ -2,8 +2,13 @@
 
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Scenes/SceneLayout.h"
+#include "Classes/Store/AppCircleOfferView.h"
+#include "Classes/Store/AppCircleOffers.h"
+#include "Classes/Store/AppsGridOffers.h"
 #include "Classes/Store/CharacterStatus.h"
+#include "Classes/Store/TapJoyOffers.h"
 #include "Classes/Store/PurchasePack.h"
 #include "Classes/Store/PurchasePacks.h"
 #include "Platform/Foundation/Bundle.h"
@@ -73,6 +78,8 @@ PurchaseWithOffers::PurchaseWithOffers(std::string nib, int32_t purchaseType, St
 
 PurchaseWithOffers::~PurchaseWithOffers()
 {
+    if (m_appCircleOffer)
+        m_appCircleOffer->setDelegate(nullptr);
     platform::RunLoop::main().cancelAll(this);
     paymentQueue().removeTransactionObserver(this);
     cancelProductsRequest();
@@ -173,9 +180,13 @@ void PurchaseWithOffers::initPurchasePacksWithOffers()
     m_purchasePackAll = packOf(packs->getPurchaseIdentifier(kTagAllTubes));
     m_appCircleRewardType = packs->getOfferIdentifier(m_purchaseType);
     m_purchasePackOffer = packs->getPackWithId(m_appCircleRewardType);
-    // Gap: once the grid install offers exist, each of the two product packs gets the offers of its price:
-    // setOffersArray(AppsGridOffers::sharedOffers()->getOffersForPrice(pack->price(),
-    // AppsGridNews::sharedAppsGridNews()->getGridItems(false, false))).
+    // Each product pack may be earned by installing a grid app of its price instead.
+    const auto* gridItems = AppsGridNews::sharedAppsGridNews()->getGridItems();
+    std::shared_ptr<AppsGridOffers> gridOffers = AppsGridOffers::sharedOffers();
+    for (const auto& pack : {m_purchasePackOne, m_purchasePackAll})
+        if (pack)
+            pack->setOffersArray(gridItems ? gridOffers->getOffersForPrice(pack->price(), *gridItems)
+                                           : std::vector<std::shared_ptr<AppCircleOffer>> {});
 }
 
 void PurchaseWithOffers::requestProductData()
@@ -281,11 +292,21 @@ void PurchaseWithOffers::buttonSelected(platform::Button* button)
         return;
 
     if (tag == kTagFreeOffer) {
-        // Gap: the offer sources. With AppsGridNews::tapJoyEnabled the source is the delegate's
-        // getTapJoyOffers(), else with AppsGridNews::appCircleEnabled the status's appCircleOffers(); with a
-        // source: toggleButtons(false), startSpinner(), startWaitingForAnswer(), offer =
-        // source->getNewOfferFromCache(), source->setDelegate(this), source->gotNewCurrentOffer(offer); the
-        // source answers through gotNewAppCircleOffer.
+        std::shared_ptr<AppsGridNews> grid = AppsGridNews::sharedAppsGridNews();
+        std::shared_ptr<CharacterStatus> status = characterStatus();
+        OfferSource* source = nullptr;
+        if (grid->tapJoyEnabled())
+            source = m_delegate ? m_delegate->getTapJoyOffers() : nullptr;
+        else if (grid->appCircleEnabled() && status)
+            source = status->appCircleOffers().get();
+        if (source) {
+            toggleButtons(false);
+            startSpinner();
+            startWaitingForAnswer();
+            std::shared_ptr<AppCircleOffer> offer = source->getNewOfferFromCache();
+            source->setDelegate(std::dynamic_pointer_cast<PurchaseWithOffers>(shared_from_this()));
+            source->gotNewCurrentOffer(offer);
+        }
         QzAnalitics::event("AppCircleInstallApp", {{"purchaseItem", offerIdentifier(m_purchaseType)}});
         return;
     }
@@ -346,13 +367,18 @@ void PurchaseWithOffers::openOfferView(const std::shared_ptr<AppCircleOffer>& of
     if (m_appCircleOffer)
         return;
     if (offer || pack) {
-        // Gap: the offer screen. An AppCircleOfferView with the nib "AppCircleOfferViewIpad" on a tablet,
-        // else "AppCircleOfferView", and the offer; its delegate this screen and its status
-        // characterStatus(); with an offer its cookies AppCircleOffers::getUserCookiesForOffer(
-        // m_appCircleRewardType, 1), with a pack setPurchasePack(pack); kept as m_appCircleOffer and presented
-        // modally, animated. It calls closeAppCircleView when it closes.
-        platform::log("PurchaseWithOffers: the offer screen is not available; the store stays as it is");
+        m_appCircleOffer = std::make_shared<AppCircleOfferView>(
+            isTablet() ? AppCircleOfferView::kTabletNib : AppCircleOfferView::kPhoneNib, offer);
+        m_appCircleOffer->setDelegate(this);
+        m_appCircleOffer->setCharacterStatus(characterStatus());
+        if (offer)
+            m_appCircleOffer->setFlurryOfferCookies(AppCircleOffers::getUserCookiesForOffer(m_appCircleRewardType, 1));
+        else
+            m_appCircleOffer->setPurchasePack(pack);
+        presentModalViewController(m_appCircleOffer, true);
+        return;
     }
+    // No offer came: the store stays as it was.
     stopSpinner();
     toggleButtons(true);
 }
@@ -369,6 +395,8 @@ void PurchaseWithOffers::closeAppCircleView()
 {
     stopSpinner();
     toggleButtons(true);
+    if (m_appCircleOffer)
+        m_appCircleOffer->setDelegate(nullptr);
     m_appCircleOffer.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Store/OfferSource.h"
 #include "Classes/Store/PurchaseButton.h"
 #include "Platform/Foundation/NumberFormatter.h"
 #include "Platform/Services/PaymentQueue.h"
@@ -23,6 +24,7 @@ class ImageView;
 class Label;
 }
 class AppCircleOffer;
+class AppCircleOfferView;
 class CharacterStatus;
 class PurchasePack;
 class TapJoyOffers;
@@ -48,7 +50,8 @@ class PurchaseWithOffers : public platform::ViewController,
                            public platform::ProductsRequestDelegate,
                            public platform::PaymentTransactionObserver,
                            public platform::AlertViewDelegate,
-                           public PurchaseButtonDelegate {
+                           public PurchaseButtonDelegate,
+                           public AppCircleOfferDelegate {
 public:
     // Tags of the screen's own buttons; a buy button's tag is its purchase type.
     static constexpr int kTagAllTubes = 1;
@@ -120,8 +123,10 @@ public:
     // ---- Offers
     void openOfferView(const std::shared_ptr<AppCircleOffer>& offer, const std::shared_ptr<PurchasePack>& pack);
     // An offer source's answer; none when it had no offer.
-    void gotNewAppCircleOffer(const std::shared_ptr<AppCircleOffer>& offer);
+    void gotNewAppCircleOffer(const std::shared_ptr<AppCircleOffer>& offer) override;
     void closeAppCircleView();
+    // The offer screen while it is open.
+    const std::shared_ptr<AppCircleOfferView>& appCircleOfferView() const { return m_appCircleOffer; }
 
     // ---- Restores (nothing on the screen starts one)
     void checkIfAnyTransactionCanBeRestored();
@@ -193,7 +198,7 @@ private:
     int32_t m_purchaseType;
     std::shared_ptr<platform::ProductsRequest> m_productRequest;
     std::optional<platform::Payment> m_productPayment;
-    std::shared_ptr<platform::ViewController> m_appCircleOffer;
+    std::shared_ptr<AppCircleOfferView> m_appCircleOffer;
     std::string m_appCircleRewardType;
     bool m_inAppPurchaseEnabled = false;
     bool m_appCircleEnabled = false;

@@ -1,7 +1,10 @@
 #include "Classes/Store/TavStatus.h"
 
 #include "Classes/Engine/QzAnalitics.h"
+#include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Scenes/MimbletViewController.h"
 #include "Classes/Store/PurchasePacks.h"
+#include "Classes/Store/RewardAchivementBubble.h"
 #include "Classes/Store/TavPurchasePacks.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Files.h"
@@ -215,14 +218,17 @@ platform::Rect TavStatus::rewardsBubbleFrame(bool tablet)
     return tablet ? platform::Rect(117, 372, 534, 280) : platform::Rect(36.5, 170, 267, 140);
 }
 
-void TavStatus::showRewardsBubble(const std::vector<AppCircleReward>& rewards, platform::View&)
+void TavStatus::showRewardsBubble(const std::vector<AppCircleReward>& rewards, platform::View& view)
 {
-    platform::Rect frame = rewardsBubbleFrame(platform::Screen::main().isTablet());
-    // Gap: a RewardAchivementBubble made with `frame` and the app delegate's scene controller as its
-    // delegate is added to the view, shows its free label exactly when !pendingRewardsContainsPaidItem(),
-    // and shows `rewards`. Wired by the reward bubbles.
-    platform::log("TavStatus: %zu pending rewards for a bubble at (%g, %g)%s", rewards.size(), frame.minX(),
-        frame.minY(), pendingRewardsContainsPaidItem() ? "" : ", free");
+    // The main scene hears of the bubble's end whichever screen it shows over.
+    MimbletAppDelegate* app = MimbletAppDelegate::shared();
+    std::weak_ptr<platform::ViewController> parent;
+    if (app && app->viewController())
+        parent = app->viewController();
+    auto bubble = std::make_shared<RewardAchivementBubble>(rewardsBubbleFrame(platform::Screen::main().isTablet()), parent);
+    view.addSubview(bubble);
+    bubble->setShowFreeLabel(!pendingRewardsContainsPaidItem());
+    bubble->showRewards(rewards);
 }
 
 // ---- Saving

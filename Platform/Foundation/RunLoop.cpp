@@ -13,6 +13,40 @@ namespace {
 std::atomic<std::thread::id> g_mainThread{};
 }
 
+// Sleeps on a condition variable; on a manual clock it moves the clock instead (virtual time).
+class RunLoop::ConditionWaiter : public RunLoopWaiter {
+public:
+    void waitUntil(double deadline) override
+    {
+        if (deadline >= 0 && Clock::isManual()) {
+            Clock::advanceTo(deadline);
+            return;
+        }
+        std::unique_lock lock(m_mutex);
+        if (deadline < 0) {
+            m_cv.wait(lock, [this] { return m_woken; });
+        } else {
+            double wait = deadline - Clock::monotonic();
+            if (wait > 0)
+                m_cv.wait_for(lock, std::chrono::duration<double>(wait), [this] { return m_woken; });
+        }
+        m_woken = false;
+    }
+    void wake() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_woken = true;
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_woken = false;
+};
+
 struct RunLoop::Waiter {
     std::mutex mutex;
     std::condition_variable cv;
@@ -52,7 +86,7 @@ void RunLoop::bindMainToCurrentThread()
     main().m_owner = std::this_thread::get_id();
 }
 
-RunLoop::RunLoop() : m_owner(std::this_thread::get_id()) { }
+RunLoop::RunLoop() : m_ownWaiter(std::make_unique<ConditionWaiter>()), m_owner(std::this_thread::get_id()) { }
 
 RunLoop::~RunLoop() { shutdown(); }
 
@@ -109,7 +143,7 @@ void RunLoop::insert(double due, Entry entry)
         std::lock_guard lock(m_mutex);
         m_entries.emplace(Key{due, m_nextSeq++}, std::move(entry));
     }
-    m_cv.notify_all();
+    wakeWaiter();
 }
 
 void RunLoop::cancelPrevious(const void* target, std::string_view selector)
@@ -142,7 +176,8 @@ void RunLoop::post(Function fn)
             return;
         m_posted.push_back(std::move(fn));
     }
-    m_cv.notify_all();
+    m_workCv.notify_all();
+    wakeWaiter();
 }
 
 bool RunLoop::postAndWait(Function fn)
@@ -166,7 +201,7 @@ bool RunLoop::postAndWait(Function fn)
         m_posted.push_back(std::move(wrapped));
         m_waiters.push_back(waiter);
     }
-    m_cv.notify_all();
+    wakeWaiter();
     std::unique_lock lock(waiter->mutex);
     waiter->cv.wait(lock, [&] { return waiter->done; });
     bool ran = waiter->ran;
@@ -195,7 +230,7 @@ void RunLoop::shutdown()
         w->done = true;
         w->cv.notify_all();
     }
-    m_cv.notify_all();
+    wakeWaiter();
 }
 
 void RunLoop::addPump(const void* owner, Function fn)
@@ -208,6 +243,31 @@ void RunLoop::removePumps(const void* owner)
 {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_pumps, [owner](const auto& p) { return p.first == owner; });
+}
+
+bool RunLoop::hasPumps() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_pumps.empty();
+}
+
+void RunLoop::setWaiter(RunLoopWaiter* waiter)
+{
+    std::lock_guard lock(m_waiterMutex);
+    m_waiter = waiter;
+}
+
+RunLoopWaiter& RunLoop::waiter()
+{
+    std::lock_guard lock(m_waiterMutex);
+    return m_waiter ? *m_waiter : *m_ownWaiter;
+}
+
+void RunLoop::wakeWaiter()
+{
+    if (m_runner.load() == std::this_thread::get_id())
+        return;
+    wakeUp();
 }
 
 void RunLoop::runPumps()
@@ -287,7 +347,11 @@ double RunLoop::nextDueTime() const
     return m_entries.empty() ? -1.0 : m_entries.begin()->first.first;
 }
 
-void RunLoop::wakeUp() { m_cv.notify_all(); }
+void RunLoop::wakeUp()
+{
+    std::lock_guard lock(m_waiterMutex);
+    (m_waiter ? m_waiter : m_ownWaiter.get())->wake();
+}
 
 void RunLoop::beginExternalWork()
 {
@@ -302,7 +366,8 @@ void RunLoop::endExternalWork()
         if (m_externalWork > 0)
             --m_externalWork;
     }
-    m_cv.notify_all();
+    m_workCv.notify_all();
+    wakeWaiter();
 }
 
 int RunLoop::externalWork() const
@@ -317,7 +382,7 @@ void RunLoop::stop()
         std::lock_guard lock(m_mutex);
         m_stopRequested = true;
     }
-    m_cv.notify_all();
+    wakeWaiter();
 }
 
 void RunLoop::run()
@@ -327,74 +392,84 @@ void RunLoop::run()
         m_stopRequested = false;
         m_running = true;
     }
+    std::thread::id outer = m_runner.exchange(std::this_thread::get_id());
     for (;;) {
         runPumps();
         runPending();
+        double deadline;
         {
-            std::unique_lock lock(m_mutex);
+            std::lock_guard lock(m_mutex);
             if (m_stopRequested || m_shutDown)
                 break;
             if (!m_posted.empty())
                 continue;
-            double next = m_entries.empty() ? -1.0 : m_entries.begin()->first.first;
-            if (Clock::isManual()) {
-                // Virtual time: nothing to do now, so jump to the next due event, unless work outside
-                // the loop is still under way: then its result comes first.
-                if (next >= 0 && m_externalWork == 0) {
-                    lock.unlock();
-                    Clock::advanceTo(next);
-                    continue;
-                }
-                m_cv.wait_for(lock, std::chrono::milliseconds(m_pumps.empty() ? 50 : 1));
-                continue;
-            }
-            double wait = next < 0 ? 0.25 : std::max(0.0, next - Clock::monotonic());
-            if (!m_pumps.empty())
-                wait = std::min(wait, 1.0 / 240.0);
-            if (wait > 0)
-                m_cv.wait_for(lock, std::chrono::duration<double>(wait));
+            deadline = m_entries.empty() ? -1.0 : m_entries.begin()->first.first;
+            // Virtual time stands still while work outside the loop is under way: its result comes first,
+            // so the loop sleeps until it is posted instead of jumping to the next due event.
+            if (Clock::isManual() && m_externalWork > 0)
+                deadline = -1.0;
         }
+        if (deadline >= 0 && deadline <= Clock::monotonic())
+            continue;
+        // Nothing to do until the next timer or call is due, or something wakes the loop.
+        waiter().waitUntil(deadline);
     }
+    m_runner = outer;
     std::lock_guard lock(m_mutex);
     m_running = false;
 }
 
 void RunLoop::stepUntil(double deadline, const std::function<bool()>* predicate)
 {
+    std::thread::id outer = m_runner.exchange(std::this_thread::get_id());
     if (!Clock::isManual()) {
         while (Clock::monotonic() < deadline) {
             runPumps();
             runPending();
             if (predicate && (*predicate)())
-                return;
-            std::unique_lock lock(m_mutex);
-            if (!m_posted.empty())
-                continue;
-            double next = m_entries.empty() ? deadline : std::min(deadline, m_entries.begin()->first.first);
-            double wait = std::min(std::max(0.0, next - Clock::monotonic()), 0.005);
-            m_cv.wait_for(lock, std::chrono::duration<double>(wait));
+                break;
+            double until;
+            {
+                std::lock_guard lock(m_mutex);
+                if (!m_posted.empty())
+                    continue;
+                until = m_entries.empty() ? deadline : std::min(deadline, m_entries.begin()->first.first);
+            }
+            // A predicate can turn true without waking the loop: it is looked at again every few ms.
+            if (predicate)
+                until = std::min(until, Clock::monotonic() + 0.005);
+            if (until > Clock::monotonic())
+                waiter().waitUntil(until);
         }
+        m_runner = outer;
         return;
     }
+    bool met = false;
     for (;;) {
         drainPosted();
-        if (predicate && (*predicate)())
-            return;
+        if (predicate && (*predicate)()) {
+            met = true;
+            break;
+        }
         if (predicate && externalWork() > 0) {
             // Waiting for a result: only what is due now runs, and the clock stands still meanwhile.
             if (fireOneDue(Clock::monotonic()))
                 continue;
+            // A predicate can turn true without a post, so it is looked at again every few ms.
             std::unique_lock lock(m_mutex);
             if (m_posted.empty() && m_externalWork > 0)
-                m_cv.wait_for(lock, std::chrono::milliseconds(5));
+                m_workCv.wait_for(lock, std::chrono::milliseconds(5));
             continue;
         }
         if (!fireOneDue(deadline))
             break;
     }
-    runPumps();
-    drainPosted();
-    Clock::advanceTo(deadline);
+    if (!met) {
+        runPumps();
+        drainPosted();
+        Clock::advanceTo(deadline);
+    }
+    m_runner = outer;
 }
 
 void RunLoop::runFor(double seconds) { stepUntil(Clock::monotonic() + seconds, nullptr); }

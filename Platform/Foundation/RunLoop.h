@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -32,10 +33,23 @@ private:
     double m_interval;
 };
 
+// How a run loop sleeps when nothing is due. The loop's own waiter is a condition wait; the on-screen
+// event pump waits in SDL instead, so that input wakes the loop as well.
+class RunLoopWaiter {
+public:
+    virtual ~RunLoopWaiter() = default;
+    // Sleeps until the monotonic time `deadline` (with none when negative) or until wake(). On a manual
+    // clock sleeping means moving the clock to the deadline.
+    virtual void waitUntil(double deadline) = 0;
+    // From any thread. A wake that comes before the wait makes the next wait return at once.
+    virtual void wake() = 0;
+};
+
 // The scheduler of one thread: timers, delayed calls keyed by target and selector name, and functions
 // posted from any thread. Times come from Clock::monotonic(), so a manual clock makes everything exact:
 // runFor() and runUntil() fire what is due in order without sleeping, and run() in virtual time jumps
-// straight to the next due event whenever nothing else is pending.
+// straight to the next due event whenever nothing else is pending. run() never polls: between turns it
+// sleeps in its waiter until the next timer or delayed call is due or something wakes it.
 class RunLoop {
 public:
     using Function = std::function<void()>;
@@ -68,9 +82,15 @@ public:
     void post(Function fn);
     bool postAndWait(Function fn);
 
-    // Called on every turn of the loop (event pumps, redraws). Removed by owner.
+    // Called on every turn of the loop (event pumps, redraws). Removed by owner. A pump runs when the
+    // loop wakes, never on a clock of its own.
     void addPump(const void* owner, Function fn);
     void removePumps(const void* owner);
+    bool hasPumps() const;
+
+    // Replaces the loop's condition wait with `waiter` (null gives it back). The owner of a waiter
+    // resets it before going away.
+    void setWaiter(RunLoopWaiter* waiter);
 
     // Work done outside the loop whose result will be posted to it (a network exchange). While any is
     // under way, virtual time stands still: run() and runUntil() wait for its result instead of skipping
@@ -118,8 +138,15 @@ private:
     bool timerAlive(uint64_t id) const;
     void stepUntil(double deadline, const std::function<bool()>* predicate);
 
+    class ConditionWaiter;
+    RunLoopWaiter& waiter();
+    // Wakes a wait in progress; a no-op on the loop's own thread, which is not waiting while it runs.
+    void wakeWaiter();
+
     mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
+    std::unique_ptr<ConditionWaiter> m_ownWaiter;
+    std::mutex m_waiterMutex;
+    RunLoopWaiter* m_waiter = nullptr;
     std::map<Key, Entry> m_entries;
     uint64_t m_nextSeq = 1;
     uint64_t m_nextTimerId = 1;
@@ -130,7 +157,11 @@ private:
     bool m_stopRequested = false;
     bool m_shutDown = false;
     int m_externalWork = 0;
+    // Signalled by posts and by the end of outside work, for waits that must not move a manual clock.
+    std::condition_variable m_workCv;
     std::thread::id m_owner;
+    // The thread inside run() or runFor() now: it is not waiting, so it needs no waking.
+    std::atomic<std::thread::id> m_runner{};
     struct Waiter;
     std::vector<std::shared_ptr<Waiter>> m_waiters;
 };

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 namespace platform {
 
@@ -113,9 +114,11 @@ bool Application::start(const Options& options, std::string& error)
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     m_window = std::make_shared<Window>(options.offscreen);
     setIdleTimerDisabled(m_idleTimerDisabled);
-    m_pump = std::make_unique<EventPump>(*m_window, EventPump::Handlers{[this] { quit(); }, [this](bool focused) {
-        setActive(focused);
-    }});
+    // Offscreen there are no window events: the loop then sleeps on its own condition.
+    if (!m_window->isOffscreen())
+        m_pump = std::make_unique<EventPump>(*m_window, EventPump::Handlers{[this] { quit(); }, [this](bool focused) {
+            setActive(focused);
+        }});
     m_script = std::make_unique<ScriptDriver>(
         *m_window, std::move(script), ScriptDriver::Handlers{[this] { receiveMemoryWarning(); }, [this] { quit(); }});
     m_signals = std::make_unique<TerminationSignals>([this](int signal) {
@@ -196,6 +199,8 @@ void Application::receiveMemoryWarning()
         m_delegate->didReceiveMemoryWarning();
     NotificationCenter::defaultCenter().post(kDidReceiveMemoryWarningNotification);
     ViewController::notifyMemoryWarning();
+    // The caches just dropped are free blocks inside the heap: give their pages back to the system.
+    malloc_trim(0);
 }
 
 void Application::setIdleTimerDisabled(bool disabled)

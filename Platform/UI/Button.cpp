@@ -85,6 +85,22 @@ void Button::setTitleFont(const Font& font)
     setNeedsDisplay();
 }
 
+void Button::setImageCornerRadius(double radius)
+{
+    m_imageCornerRadius = radius;
+    setNeedsDisplay();
+}
+
+Rect Button::drawingBounds() const
+{
+    // A centred image is shrunk to fit; under the other modes a filled image can reach past the bounds.
+    Rect own = bounds();
+    auto image = imageForState(state());
+    if (!image || contentMode() == ContentMode::Center)
+        return own;
+    return own.unionWith(contentRect(own, image->size()));
+}
+
 void Button::drawContent(Canvas& canvas, const DrawContext& context) const
 {
     unsigned s = state();
@@ -100,7 +116,14 @@ void Button::drawContent(Canvas& canvas, const DrawContext& context) const
             px = {px.width * f, px.height * f};
         }
         dest = contentRect(context.rect, px);
-        canvas.drawImage(*image, dest, context.alpha);
+        double radius = m_imageCornerRadius * std::min(context.scaleX, context.scaleY);
+        if (radius > 0) {
+            Canvas::RoundedClip clip = canvas.beginRoundedClip(dest, radius);
+            canvas.drawImage(*image, dest, context.alpha);
+            canvas.endRoundedClip(clip);
+        } else {
+            canvas.drawImage(*image, dest, context.alpha);
+        }
     }
     std::string title = titleForState(s);
     if (!title.empty())

@@ -31,6 +31,9 @@ public:
     Color titleColorForState(unsigned state) const;
     Font titleFont() const { return m_font; }
     void setTitleFont(const Font& font);
+    // Rounds the corners of the image (not of the button), in points; 0 draws it square.
+    double imageCornerRadius() const { return m_imageCornerRadius; }
+    void setImageCornerRadius(double radius);
 
     // What shows now, for the current state.
     std::shared_ptr<Image> currentImage() const { return imageForState(state()); }
@@ -39,6 +42,7 @@ public:
 
 protected:
     void drawContent(Canvas& canvas, const DrawContext& context) const override;
+    Rect drawingBounds() const override;
 
 private:
     template<typename T>
@@ -50,6 +54,7 @@ private:
     std::map<unsigned, std::string> m_titles;
     std::map<unsigned, Color> m_titleColors;
     Font m_font = Font::boldSystemFont(15);
+    double m_imageCornerRadius = 0;
 };
 
 } // namespace platform

@@ -8,19 +8,29 @@
 #include <memory>
 #include <vector>
 
+union pixman_image;
+
 namespace platform {
 
-// A CPU bitmap to draw into: RGBA, 8 bits per component, straight alpha, transparent when made.
-// Coordinates are pixels; every operation blends "source over" and stays inside the clip rectangle.
+// A CPU bitmap to draw into: RGBA bytes, 8 bits per component, transparent when made. It keeps its
+// pixels premultiplied by their alpha, as the compositor (pixman) wants them; where the canvas is opaque
+// (the window's always is) that is the same as straight colour. Coordinates are pixels; every operation
+// blends "source over" and stays inside the clip rectangle. Blending, scaling and filtering run in
+// pixman's integer SIMD code; shapes are rasterised in integer arithmetic into coverage masks.
 // One canvas belongs to one thread at a time; canvases on different threads are independent.
 class Canvas {
 public:
     Canvas(int width, int height);
+    ~Canvas();
+    Canvas(const Canvas& other);
+    Canvas& operator=(const Canvas& other);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
+    // The premultiplied RGBA bytes, rows top to bottom, width * 4 bytes a row.
     const uint8_t* data() const { return m_pixels.data(); }
     uint8_t* data() { return m_pixels.data(); }
+    // The straight RGBA value of one pixel (0 outside the canvas).
     uint32_t pixelAt(int x, int y) const;
 
     // Sets every pixel (no blending, ignores the clip).
@@ -33,7 +43,8 @@ public:
     void fillRoundedRect(const Rect& rect, double radius, Color color);
     void strokeRoundedRect(const Rect& rect, double radius, double lineWidth, Color color);
     void fillEllipse(const Rect& rect, Color color);
-    // Draws the image scaled to fill `dest`, with an extra opacity.
+    // Draws the image scaled to fill `dest`, with an extra opacity. An opaque image drawn at its own size
+    // on whole pixels at full opacity is copied, not blended.
     void drawImage(const Image& image, const Rect& dest, float alpha = 1.0f,
         InterpolationQuality quality = InterpolationQuality::Medium);
     // Paints `color` through an 8-bit coverage mask whose top-left pixel lands on (x, y).
@@ -43,7 +54,8 @@ public:
 
     // A rounded clip that works with any drawing: begin keeps the corner squares of `rect` (pixels) as
     // they are, end puts those pixels back wherever they lie outside the rounded shape, blending by
-    // coverage along the curve. Drawing in between may not move outside `rect` (set a rectangular clip).
+    // coverage along the curve (only inside the clip rectangle then in force). Drawing in between may not
+    // move outside `rect` (set a rectangular clip).
     struct RoundedClip {
         Rect rect;
         double radius = 0;
@@ -59,16 +71,23 @@ public:
 private:
     struct PixelSpan {
         int x0, y0, x1, y1;
+        int width() const { return x1 - x0; }
+        int height() const { return y1 - y0; }
+        bool isEmpty() const { return x0 >= x1 || y0 >= y1; }
     };
     PixelSpan spanOf(const Rect& rect) const;
-    void blend(int x, int y, float r, float g, float b, float a);
-    // Coverage (0..1) of pixel centre (px, py) by a rounded rectangle.
-    static float roundedCoverage(const Rect& rect, double radius, double px, double py);
+    // The coverage (0..255) of the span's pixels by a rounded rectangle, `stride` bytes a row.
+    static std::vector<uint8_t> roundedMask(const PixelSpan& span, int stride, const Rect& rect, double radius);
+    // Paints `color` through `mask` (span-sized, `stride` bytes a row) onto the span.
+    void paintThroughMask(const PixelSpan& span, const uint8_t* mask, int stride, Color color);
+    void attach();
+    void detach();
 
     int m_width;
     int m_height;
     std::vector<uint8_t> m_pixels;
     Rect m_clip;
+    pixman_image* m_image = nullptr;
 };
 
 } // namespace platform

@@ -5,21 +5,6 @@
 
 namespace platform {
 
-namespace {
-
-// Coverage (0..1) of the pixel centred on (px, py) by the rounded rectangle.
-float cornerCoverage(const Rect& rect, double radius, double px, double py)
-{
-    double cx = std::clamp(px, rect.minX() + radius, rect.maxX() - radius);
-    double cy = std::clamp(py, rect.minY() + radius, rect.maxY() - radius);
-    double dx = px - cx, dy = py - cy;
-    if (dx == 0 && dy == 0)
-        return 1.0f;
-    return static_cast<float>(std::clamp(radius + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0));
-}
-
-} // namespace
-
 Canvas::RoundedClip Canvas::beginRoundedClip(const Rect& rect, double radius) const
 {
     RoundedClip clip;
@@ -52,24 +37,26 @@ Canvas::RoundedClip Canvas::beginRoundedClip(const Rect& rect, double radius) co
 void Canvas::endRoundedClip(const RoundedClip& clip)
 {
     for (const auto& c : clip.corners) {
-        const uint8_t* saved = c.pixels.data();
-        for (int y = c.y0; y < c.y1; ++y)
-            for (int x = c.x0; x < c.x1; ++x, saved += 4) {
-                float cov = cornerCoverage(clip.rect, clip.radius, x + 0.5, y + 0.5);
-                if (cov >= 1)
+        // Only inside the clip: what lies outside it was not drawn on and must not change.
+        PixelSpan s = spanOf(Rect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0));
+        if (s.isEmpty())
+            continue;
+        int stride = s.width();
+        std::vector<uint8_t> coverage = roundedMask(s, stride, clip.rect, clip.radius);
+        const int savedWidth = c.x1 - c.x0;
+        for (int y = s.y0; y < s.y1; ++y) {
+            const uint8_t* cov = &coverage[static_cast<size_t>(y - s.y0) * stride];
+            const uint8_t* saved = &c.pixels[(static_cast<size_t>(y - c.y0) * savedWidth + (s.x0 - c.x0)) * 4];
+            uint8_t* d = &m_pixels[(static_cast<size_t>(y) * m_width + s.x0) * 4];
+            for (int i = 0; i < s.width(); ++i, saved += 4, d += 4) {
+                unsigned in = cov[i], out = 255 - in;
+                if (out == 0)
                     continue;
-                uint8_t* d = &m_pixels[(static_cast<size_t>(y) * m_width + x) * 4];
-                // Premultiplied mix of the pixel before (outside the shape) and after (inside it).
-                float oa = saved[3] / 255.0f * (1 - cov), na = d[3] / 255.0f * cov;
-                float a = oa + na;
-                if (a <= 0) {
-                    d[0] = d[1] = d[2] = d[3] = 0;
-                    continue;
-                }
-                for (int k = 0; k < 3; ++k)
-                    d[k] = static_cast<uint8_t>(std::clamp((saved[k] * oa + d[k] * na) / a, 0.0f, 255.0f) + 0.5f);
-                d[3] = static_cast<uint8_t>(std::clamp(a, 0.0f, 1.0f) * 255.0f + 0.5f);
+                // Premultiplied pixels mix linearly: the drawing inside the curve, the pixel before outside.
+                for (int k = 0; k < 4; ++k)
+                    d[k] = static_cast<uint8_t>((saved[k] * out + d[k] * in + 127) / 255);
             }
+        }
     }
 }
 

@@ -50,6 +50,23 @@ struct Rect {
             return Rect(x0, y0, 0, 0);
         return Rect(x0, y0, x1 - x0, y1 - y0);
     }
+    // The smallest rectangle holding both; an empty one adds nothing.
+    Rect unionWith(const Rect& o) const
+    {
+        if (o.isEmpty())
+            return *this;
+        if (isEmpty())
+            return o;
+        double x0 = std::min(minX(), o.minX()), y0 = std::min(minY(), o.minY());
+        return Rect(x0, y0, std::max(maxX(), o.maxX()) - x0, std::max(maxY(), o.maxY()) - y0);
+    }
+    bool intersects(const Rect& o) const { return !isEmpty() && !o.isEmpty() && !intersection(o).isEmpty(); }
+    // Grown to whole units on every side.
+    Rect integral() const
+    {
+        double x0 = std::floor(minX()), y0 = std::floor(minY());
+        return Rect(x0, y0, std::ceil(maxX()) - x0, std::ceil(maxY()) - y0);
+    }
     Rect offsetBy(double dx, double dy) const { return Rect(origin.x + dx, origin.y + dy, size.width, size.height); }
     bool operator==(const Rect&) const = default;
 };

@@ -45,16 +45,39 @@ public:
     // High averages every covered source pixel when shrinking.
     std::shared_ptr<Image> resized(int width, int height, InterpolationQuality quality, double scale = 1.0) const;
 
+    // Whether every pixel is fully opaque (worked out once, on first use).
+    bool isOpaque() const;
+    // The pixels premultiplied by their alpha, as compositing wants them: the pixels themselves when the
+    // image is opaque, else a copy made once on first use.
+    const uint8_t* premultipliedPixels() const;
+    // Where `other` differs from this image, in pixels, to the nearest whole tile of 32 x 32 (each image
+    // keeps a digest of its tiles, made once); empty when they are the same, the whole image when their
+    // sizes differ.
+    Rect differingRect(const Image& other) const;
+
     // JPEG bytes at a quality of 0..1 (alpha is dropped); empty on failure.
     std::vector<uint8_t> jpegData(double quality) const;
     // Writes a PNG file (through a temporary file, then a rename); false on failure.
     bool writePng(const std::string& path) const;
 
 private:
+    // What compositing learns about the pixels, worked out lazily and shared by the threads that draw
+    // the image; a copy of an image starts without it.
+    struct Derived;
+    struct DerivedHolder {
+        DerivedHolder();
+        DerivedHolder(const DerivedHolder&);
+        DerivedHolder& operator=(const DerivedHolder&);
+        ~DerivedHolder();
+        std::unique_ptr<Derived> derived;
+    };
+    const std::vector<uint64_t>& tileDigests() const;
+
     int m_width;
     int m_height;
     double m_scale;
     std::vector<uint8_t> m_pixels;
+    DerivedHolder m_derived;
 };
 
 } // namespace platform

@@ -13,10 +13,13 @@ public:
     explicit ImageView(std::shared_ptr<Image> image);
 
     std::shared_ptr<Image> image() const { return m_image; }
+    // A picture of the same size as the one shown redraws only where the two differ (a blink redraws
+    // the eyes, not the room).
     void setImage(std::shared_ptr<Image> image);
 
 protected:
     void drawContent(Canvas& canvas, const DrawContext& context) const override;
+    Rect drawingBounds() const override;
 
 private:
     std::shared_ptr<Image> m_image;

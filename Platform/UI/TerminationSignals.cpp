@@ -1,44 +1,97 @@
 #include "Platform/UI/TerminationSignals.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
 std::atomic<int> g_caught{0};
+std::atomic<int> g_pipeWrite{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lock-free");
 struct sigaction g_oldInt;
 struct sigaction g_oldTerm;
 
-extern "C" void onTerminationSignal(int signal) { g_caught.store(signal); }
+// Only async-signal-safe calls here: an atomic store and a write.
+extern "C" void onTerminationSignal(int signal)
+{
+    int saved = errno;
+    g_caught.store(signal);
+    int fd = g_pipeWrite.load();
+    if (fd >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = write(fd, &byte, 1);
+    }
+    errno = saved;
+}
 } // namespace
 
-TerminationSignals::TerminationSignals(std::function<void(int)> onSignal) : m_onSignal(std::move(onSignal))
+namespace {
+void handleCaught(const std::shared_ptr<std::function<void(int)>>& onSignal)
+{
+    int signal = g_caught.exchange(0);
+    if (signal && onSignal && *onSignal)
+        (*onSignal)(signal);
+}
+} // namespace
+
+TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
+    : m_onSignal(std::make_shared<std::function<void(int)>>(std::move(onSignal)))
 {
     g_caught = 0;
+    if (pipe2(m_pipe, O_CLOEXEC) != 0) {
+        log("TerminationSignals: no pipe (%d); signals are seen at the next turn of the loop", errno);
+        m_pipe[0] = m_pipe[1] = -1;
+    } else {
+        // A full pipe must never block the handler: one byte waiting is enough.
+        fcntl(m_pipe[1], F_SETFL, O_NONBLOCK);
+        g_pipeWrite = m_pipe[1];
+        int readEnd = m_pipe[0];
+        std::weak_ptr<std::function<void(int)>> target = m_onSignal;
+        m_watcher = std::thread([readEnd, target] {
+            char byte = 0;
+            for (;;) {
+                ssize_t n = read(readEnd, &byte, 1);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0 || byte == 0) // closed, or told to stop
+                    return;
+                RunLoop::main().post([target] { handleCaught(target.lock()); });
+            }
+        });
+    }
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &g_oldInt);
     sigaction(SIGTERM, &action, &g_oldTerm);
-    RunLoop::main().addPump(this, [this] { check(); });
+    if (m_pipe[0] < 0)
+        RunLoop::main().addPump(this, [this] { check(); });
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    RunLoop::main().removePumps(this);
     sigaction(SIGINT, &g_oldInt, nullptr);
     sigaction(SIGTERM, &g_oldTerm, nullptr);
+    RunLoop::main().removePumps(this);
+    g_pipeWrite = -1;
+    if (m_watcher.joinable()) {
+        const char stop = 0;
+        while (write(m_pipe[1], &stop, 1) < 0 && (errno == EINTR || errno == EAGAIN)) {
+        }
+        m_watcher.join();
+    }
+    for (int fd : m_pipe)
+        if (fd >= 0)
+            close(fd);
 }
 
-void TerminationSignals::check()
-{
-    int signal = g_caught.exchange(0);
-    if (signal && m_onSignal)
-        m_onSignal(signal);
-}
+void TerminationSignals::check() { handleCaught(m_onSignal); }
 
 } // namespace platform

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace platform {
 
 // Turns SIGINT and SIGTERM into a call on the main run loop. The signal handler only stores the
-// signal number in an atomic; a run-loop pump sees it and calls `onSignal` as ordinary code.
-// The previous handlers come back when this goes away.
+// signal number and writes a byte to a pipe; a small thread blocked on that pipe posts check() to the
+// main loop, which wakes it, and `onSignal` runs there as ordinary code. Nothing polls. The previous
+// handlers come back when this goes away.
 class TerminationSignals {
 public:
     explicit TerminationSignals(std::function<void(int)> onSignal);
@@ -14,11 +17,14 @@ public:
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // Handles a caught signal, if any (the pump calls it on every turn).
+    // Handles a caught signal, if any.
     void check();
 
 private:
-    std::function<void(int)> m_onSignal;
+    // Shared with the calls the watcher posts, which do nothing once this has gone.
+    std::shared_ptr<std::function<void(int)>> m_onSignal;
+    int m_pipe[2] = {-1, -1};
+    std::thread m_watcher;
 };
 
 } // namespace platform

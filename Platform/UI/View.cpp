@@ -106,7 +106,7 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index)
     view->didMoveToSuperview();
     if (view->window() != oldWindow)
         view->notifyWindowChanged();
-    setNeedsDisplay();
+    view->setNeedsDisplay();
 }
 
 void View::detachChild(View* child)
@@ -115,9 +115,12 @@ void View::detachChild(View* child)
     if (it == m_subviews.end())
         return;
     std::shared_ptr<View> keep = *it; // alive until the caller is done with it
+    // Only where the child was needs redrawing, not all of this view.
+    if (Window* w = window())
+        w->addDamage(child->m_drawnArea);
+    child->m_drawnArea = Rect();
     m_subviews.erase(it);
     child->m_superview = nullptr;
-    setNeedsDisplay();
 }
 
 void View::removeFromSuperview()
@@ -148,7 +151,7 @@ void View::bringSubviewToFront(View* view)
     if (it == m_subviews.end())
         return;
     std::rotate(it, it + 1, m_subviews.end());
-    setNeedsDisplay();
+    view->setNeedsDisplay();
 }
 
 void View::sendSubviewToBack(View* view)
@@ -157,7 +160,7 @@ void View::sendSubviewToBack(View* view)
     if (it == m_subviews.end())
         return;
     std::rotate(m_subviews.begin(), it, it + 1);
-    setNeedsDisplay();
+    view->setNeedsDisplay();
 }
 
 View* View::viewWithTag(int tag)
@@ -259,6 +262,16 @@ Responder* View::nextResponder() const
 
 void View::setNeedsDisplay()
 {
+    m_needsDisplay = true;
+    if (Window* w = window())
+        w->scheduleRedraw();
+}
+
+void View::setNeedsDisplayInRect(const Rect& rect)
+{
+    if (rect.isEmpty())
+        return;
+    m_changedRect = m_changedRect.unionWith(rect);
     if (Window* w = window())
         w->scheduleRedraw();
 }
@@ -286,11 +299,8 @@ Rect View::contentRect(const Rect& area, Size size) const
 
 void View::drawContent(Canvas&, const DrawContext&) const { }
 
-void View::render(Canvas& canvas, Point originPx, double scaleX, double scaleY, float alpha) const
+View::DrawContext View::placement(Point originPx, double scaleX, double scaleY, float alpha) const
 {
-    if (m_hidden || m_alpha <= 0)
-        return;
-    float a = alpha * m_alpha;
     double sx = scaleX * std::fabs(m_transform.scaleX), sy = scaleY * std::fabs(m_transform.scaleY);
     Point c = m_frame.center();
     double cx = originPx.x + (c.x + m_transform.translateX) * scaleX;
@@ -300,26 +310,80 @@ void View::render(Canvas& canvas, Point originPx, double scaleX, double scaleY, 
         m_frame.height() * sy);
     ctx.scaleX = sx;
     ctx.scaleY = sy;
-    ctx.alpha = a;
+    ctx.alpha = alpha * m_alpha;
+    return ctx;
+}
 
+Rect View::drawnRect(const DrawContext& context) const
+{
+    Rect own = drawingBounds();
+    Rect extra(context.rect.minX() + (own.minX() - m_boundsOrigin.x) * context.scaleX,
+        context.rect.minY() + (own.minY() - m_boundsOrigin.y) * context.scaleY, own.width() * context.scaleX,
+        own.height() * context.scaleY);
+    return context.rect.unionWith(extra).integral();
+}
+
+Rect View::updateDrawnArea(Point originPx, double scaleX, double scaleY, const Rect& clipPx, std::vector<Rect>& damage)
+{
+    Rect now;
+    if (!m_hidden && m_alpha > 0) {
+        DrawContext ctx = placement(originPx, scaleX, scaleY, 1.0f);
+        Rect own = drawnRect(ctx).intersection(clipPx);
+        now = own.isEmpty() ? Rect() : own;
+        Rect childClip = m_clipsToBounds ? clipPx.intersection(ctx.rect.integral()) : clipPx;
+        Point childOrigin{ctx.rect.minX() - m_boundsOrigin.x * ctx.scaleX, ctx.rect.minY() - m_boundsOrigin.y * ctx.scaleY};
+        for (const auto& child : m_subviews)
+            now = now.unionWith(child->updateDrawnArea(childOrigin, ctx.scaleX, ctx.scaleY, childClip, damage));
+        if (!m_needsDisplay && !m_changedRect.isEmpty()) {
+            Rect changed(ctx.rect.minX() + (m_changedRect.minX() - m_boundsOrigin.x) * ctx.scaleX,
+                ctx.rect.minY() + (m_changedRect.minY() - m_boundsOrigin.y) * ctx.scaleY,
+                m_changedRect.width() * ctx.scaleX, m_changedRect.height() * ctx.scaleY);
+            damage.push_back(changed.integral().intersection(own));
+        }
+    }
+    if (m_needsDisplay) {
+        damage.push_back(m_drawnArea);
+        damage.push_back(now);
+    }
+    m_needsDisplay = false;
+    m_changedRect = Rect();
+    m_drawnArea = now;
+    return now;
+}
+
+void View::render(Canvas& canvas, Point originPx, double scaleX, double scaleY, float alpha) const
+{
+    if (m_hidden || m_alpha <= 0)
+        return;
+    DrawContext ctx = placement(originPx, scaleX, scaleY, alpha);
+    const double sx = ctx.scaleX, sy = ctx.scaleY;
+    const float a = ctx.alpha;
     Rect savedClip = canvas.clip();
+    // Outside the clip (the part of the window being redrawn) the view's own drawing is skipped; its
+    // subviews may still reach in.
+    const bool drawsHere = drawnRect(ctx).intersects(savedClip);
     double radius = m_layer.cornerRadius() * std::min(sx, sy);
-    if (!m_backgroundColor.isClear())
+    if (drawsHere && !m_backgroundColor.isClear())
         canvas.fillRoundedRect(ctx.rect, radius, m_backgroundColor.withAlpha(m_backgroundColor.alpha * a));
     std::optional<Canvas::RoundedClip> rounded;
     if (m_clipsToBounds) {
         canvas.setClip(savedClip.intersection(ctx.rect));
+        if (canvas.clip().isEmpty()) {
+            canvas.setClip(savedClip);
+            return;
+        }
         if (radius > 0)
             rounded = canvas.beginRoundedClip(ctx.rect, radius);
     }
-    drawContent(canvas, ctx);
+    if (drawsHere)
+        drawContent(canvas, ctx);
     Point childOrigin{ctx.rect.minX() - m_boundsOrigin.x * sx, ctx.rect.minY() - m_boundsOrigin.y * sy};
     for (const auto& child : m_subviews)
         child->render(canvas, childOrigin, sx, sy, a);
     if (rounded)
         canvas.endRoundedClip(*rounded);
     canvas.setClip(savedClip);
-    if (m_layer.borderWidth() > 0) {
+    if (drawsHere && m_layer.borderWidth() > 0) {
         Color bc = m_layer.borderColor();
         canvas.strokeRoundedRect(ctx.rect, radius, m_layer.borderWidth() * std::min(sx, sy), bc.withAlpha(bc.alpha * a));
     }

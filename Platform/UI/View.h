@@ -94,8 +94,11 @@ public:
     Responder* touchOwner() const { return m_touchOwner; }
     ViewController* viewController() const { return m_controller; }
 
-    // Asks the window to redraw (soon, at most 60 times a second).
+    // Asks the window to redraw the view with its subviews (soon, at most 60 times a second): where it
+    // was drawn last time and where it lands now. Every change of what or where the view draws calls it.
     void setNeedsDisplay();
+    // Asks for a redraw of only `rect` (in the view's own coordinates): its content changed there alone.
+    void setNeedsDisplayInRect(const Rect& rect);
 
     // Where a view is drawn on the canvas: its bounds in canvas pixels and pixels per point.
     struct DrawContext {
@@ -115,9 +118,21 @@ protected:
     virtual void didMoveToWindow() { }
     // Where `size` sits inside `area` under the content mode.
     Rect contentRect(const Rect& area, Size size) const;
+    // The area (in the view's own coordinates) that drawContent may paint, besides the bounds: the window
+    // redraws that much when the view changes. A view that draws outside its bounds says so here.
+    virtual Rect drawingBounds() const { return bounds(); }
 
 private:
     friend class ViewController;
+    friend class Window;
+    // Where the view lands on the canvas, given where its superview's bounds origin lies.
+    DrawContext placement(Point originPx, double scaleX, double scaleY, float alpha) const;
+    // The canvas pixels the view's own drawing may touch at that placement.
+    Rect drawnRect(const DrawContext& context) const;
+    // Works out which canvas pixels the view and its subviews cover now (within `clipPx`), adds to
+    // `damage` what changed since the last pass (where a changed view was and where it is), and keeps
+    // the answer for the next pass.
+    Rect updateDrawnArea(Point originPx, double scaleX, double scaleY, const Rect& clipPx, std::vector<Rect>& damage);
     void detachChild(View* child);
     void notifyWindowChanged();
     Point offsetInRoot() const;
@@ -140,6 +155,10 @@ private:
     std::vector<std::shared_ptr<View>> m_subviews;
     Responder* m_touchOwner = nullptr;
     ViewController* m_controller = nullptr;
+    // Damage tracking: the pixels covered at the last pass, and what changed since.
+    Rect m_drawnArea;
+    Rect m_changedRect;
+    bool m_needsDisplay = false;
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Canvas.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/WindowPresenter.h"
 
 #include <SDL.h>
 
@@ -18,6 +19,41 @@ Window* g_keyWindow = nullptr;
 constexpr uint64_t kMouseKey = ~uint64_t(0);
 constexpr double kMinFrameInterval = 1.0 / 60;
 
+// The damage as a few rectangles on whole pixels inside the canvas: neighbours that one rectangle covers
+// for little more are merged, and past a handful everything becomes their bounding box.
+std::vector<Rect> simplifiedDamage(const std::vector<Rect>& damage, const Rect& whole)
+{
+    constexpr double kMergeSlack = 4096; // pixels a merge may add
+    constexpr size_t kMaxRects = 8;
+    std::vector<Rect> rects;
+    for (const Rect& d : damage) {
+        Rect r = d.integral().intersection(whole);
+        if (!r.isEmpty())
+            rects.push_back(r);
+    }
+    auto area = [](const Rect& r) { return r.width() * r.height(); };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                Rect u = rects[i].unionWith(rects[j]);
+                if (area(u) <= area(rects[i]) + area(rects[j]) + kMergeSlack) {
+                    rects[i] = u;
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+            }
+    }
+    if (rects.size() > kMaxRects) {
+        Rect all;
+        for (const Rect& r : rects)
+            all = all.unionWith(r);
+        rects.assign(1, all);
+    }
+    return rects;
+}
+
 uint64_t fingerKey(SDL_TouchID touch, SDL_FingerID finger)
 {
     return (static_cast<uint64_t>(touch) << 32) ^ static_cast<uint64_t>(finger) ^ 0x5a5a000000000000ull;
@@ -26,13 +62,15 @@ uint64_t fingerKey(SDL_TouchID touch, SDL_FingerID finger)
 
 Window::Window(bool offscreen) : View(Screen::main().bounds()), m_touchInput(*this), m_keyInput(*this)
 {
+    const Screen& screen = Screen::main();
+    m_canvas = std::make_unique<Canvas>(screen.pixelWidth(), screen.pixelHeight());
+    scheduleRedraw();
     if (offscreen)
         return;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log("Window: no video (%s); drawing offscreen", SDL_GetError());
         return;
     }
-    const Screen& screen = Screen::main();
     int w = screen.pixelWidth(), h = screen.pixelHeight();
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
@@ -40,13 +78,14 @@ Window::Window(bool offscreen) : View(Screen::main().bounds()), m_touchInput(*th
         w = std::max(1, static_cast<int>(w * f));
         h = std::max(1, static_cast<int>(h * f));
     }
+    // The way to the screen is settled before the window exists (see WindowPresenter).
+    bool gpu = WindowPresenter::gpuLikely();
     m_sdlWindow = SDL_CreateWindow("Tavrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
     if (!m_sdlWindow) {
         log("Window: cannot open a window (%s); drawing offscreen", SDL_GetError());
         return;
     }
-    m_canvas = std::make_unique<Canvas>(screen.pixelWidth(), screen.pixelHeight());
-    scheduleRedraw();
+    m_presenter = WindowPresenter::create(m_sdlWindow, gpu, screen.pixelWidth(), screen.pixelHeight());
 }
 
 Window::~Window()
@@ -54,6 +93,7 @@ Window::~Window()
     RunLoop::main().cancelAll(this);
     if (g_keyWindow == this)
         g_keyWindow = nullptr;
+    m_presenter.reset();
     if (m_sdlWindow)
         SDL_DestroyWindow(m_sdlWindow);
 }
@@ -68,13 +108,19 @@ void Window::makeKeyAndVisible()
     scheduleRedraw();
 }
 
+Point Window::rootOrigin() const
+{
+    // The window is the root: its frame sits at the canvas origin.
+    double scale = Screen::main().scale();
+    return Point{-frame().minX() * scale, -frame().minY() * scale};
+}
+
 void Window::renderInto(Canvas& canvas) const
 {
     canvas.resetClip();
     canvas.clear(Color::black());
     double scale = Screen::main().scale();
-    // The window is the root: its frame sits at the canvas origin.
-    render(canvas, Point{-frame().minX() * scale, -frame().minY() * scale}, scale, scale, 1.0f);
+    render(canvas, rootOrigin(), scale, scale, 1.0f);
 }
 
 std::shared_ptr<Image> Window::snapshot() const
@@ -93,12 +139,62 @@ bool Window::saveScreenshot(const std::string& path) const
 
 void Window::scheduleRedraw()
 {
-    if (!m_sdlWindow || m_redrawPending)
+    if (m_redrawPending)
         return;
     m_redrawPending = true;
     double delay = m_lastPresent < 0 ? 0 : std::max(0.0, m_lastPresent + kMinFrameInterval - Clock::monotonic());
-    RunLoop::main().performAfter(this, "redraw", delay, [this] { present(); });
+    RunLoop::main().performAfter(this, "redraw", delay, [this] { displayIfNeeded(); });
 }
+
+void Window::addDamage(const Rect& pixelRect)
+{
+    if (pixelRect.isEmpty())
+        return;
+    m_damage.push_back(pixelRect);
+    scheduleRedraw();
+}
+
+void Window::displayIfNeeded()
+{
+    m_redrawPending = false;
+    RunLoop::main().cancelPrevious(this, "redraw");
+    const Screen& screen = Screen::main();
+    if (!m_canvas || m_canvas->width() != screen.pixelWidth() || m_canvas->height() != screen.pixelHeight()) {
+        m_canvas = std::make_unique<Canvas>(screen.pixelWidth(), screen.pixelHeight());
+        m_compositeAll = m_presentAll = true;
+    }
+    const Rect whole(0, 0, m_canvas->width(), m_canvas->height());
+    const double scale = screen.scale();
+    std::vector<Rect> damage = std::move(m_damage);
+    m_damage.clear();
+    // Always walked, so that every view knows where it was drawn when it next changes.
+    updateDrawnArea(rootOrigin(), scale, scale, whole, damage);
+    if (m_compositeAll)
+        damage.assign(1, whole);
+    std::vector<Rect> rects = simplifiedDamage(damage, whole);
+    if (rects.empty() && !m_presentAll)
+        return;
+    for (const Rect& r : rects) {
+        m_canvas->setClip(r);
+        m_canvas->fillRect(r, Color::black());
+        render(*m_canvas, rootOrigin(), scale, scale, 1.0f);
+    }
+    m_canvas->resetClip();
+    m_compositeAll = false;
+    m_lastPresent = Clock::monotonic();
+    ++m_presented;
+    m_lastPresented = m_presentAll ? std::vector<Rect>{whole} : rects;
+    if (m_presenter)
+        m_presenter->present(*m_canvas, m_lastPresented, m_presentAll);
+    m_presentAll = false;
+}
+
+std::shared_ptr<Image> Window::presentedImage() const
+{
+    return m_canvas ? m_canvas->makeImage(Screen::main().scale()) : nullptr;
+}
+
+std::string Window::presentationPath() const { return m_presenter ? m_presenter->name() : "offscreen"; }
 
 Window::Letterbox Window::letterbox() const
 {
@@ -113,30 +209,6 @@ Window::Letterbox Window::letterbox() const
     box.x = (ww - box.w) / 2;
     box.y = (wh - box.h) / 2;
     return box;
-}
-
-void Window::present()
-{
-    m_redrawPending = false;
-    m_lastPresent = Clock::monotonic();
-    if (!m_sdlWindow)
-        return;
-    renderInto(*m_canvas);
-    SDL_Surface* target = SDL_GetWindowSurface(m_sdlWindow);
-    if (!target)
-        return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(m_canvas->data(), m_canvas->width(), m_canvas->height(), 32,
-        m_canvas->width() * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!source)
-        return;
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    Letterbox box = letterbox();
-    SDL_Rect dest{box.x, box.y, box.w, box.h};
-    SDL_BlitScaled(source, nullptr, target, &dest);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(m_sdlWindow);
-    ++m_presented;
 }
 
 bool Window::pointFromWindowPixels(double x, double y, Point& out) const
@@ -154,11 +226,22 @@ void Window::handleEvent(const SDL_Event& event)
     Point p;
     switch (event.type) {
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
             m_touchInput.cancelAll();
-        m_redrawPending = false;
-        RunLoop::main().cancelPrevious(this, "redraw");
-        scheduleRedraw();
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            // The picture is unchanged; it only has to be shown again (rescaled, with its bars).
+            m_presentAll = true;
+            scheduleRedraw();
+            break;
+        default:
+            break;
+        }
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT

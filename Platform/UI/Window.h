@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 union SDL_Event;
@@ -14,11 +15,13 @@ union SDL_Event;
 namespace platform {
 
 class Canvas;
+class WindowPresenter;
 
-// The root of the view tree, as large as the screen. It draws the tree into a CPU canvas of the
-// screen's pixel size; on screen it shows that canvas in an SDL window scaled to fit (keeping its
-// aspect), and redraws after a change, at most 60 times a second, from the run loop. Offscreen it has
-// no SDL window and draws only when asked for a snapshot. Make it with std::make_shared.
+// The root of the view tree, as large as the screen. It composites the tree into a CPU canvas of the
+// screen's pixel size and presents it: on screen in an SDL window scaled to fit (keeping its aspect),
+// offscreen into memory. Only what changed is redone: a changed view marks where it was and where it
+// is, and after a change (at most 60 times a second, from the run loop) just those rectangles are
+// recomposited and presented. Make it with std::make_shared.
 class Window : public View {
 public:
     explicit Window(bool offscreen);
@@ -42,12 +45,22 @@ public:
     bool pointFromWindowPixels(double x, double y, Point& out) const;
     // Asks for a redraw soon (views call it through setNeedsDisplay).
     void scheduleRedraw();
-    // How many frames have been shown in the SDL window.
+    // Composites what changed since the last time and presents it, now.
+    void displayIfNeeded();
+    // Adds canvas pixels to redraw at the next display (views call it for what they stop covering).
+    void addDamage(const Rect& pixelRect);
+    // How many frames have been presented.
     int presentedFrames() const { return m_presented; }
+    // The canvas rectangles (pixels) the last present updated.
+    const std::vector<Rect>& lastPresentedRects() const { return m_lastPresented; }
+    // What the screen shows now: the composited canvas as last presented.
+    std::shared_ptr<Image> presentedImage() const;
+    // How the window reaches the screen ("offscreen", "surface" or "renderer").
+    std::string presentationPath() const;
 
 private:
-    void present();
     void renderInto(Canvas& canvas) const;
+    Point rootOrigin() const;
     struct Letterbox {
         int x = 0, y = 0, w = 0, h = 0;
     };
@@ -60,6 +73,12 @@ private:
     double m_lastPresent = -1;
     int m_presented = 0;
     std::unique_ptr<Canvas> m_canvas;
+    std::unique_ptr<WindowPresenter> m_presenter;
+    std::vector<Rect> m_damage;
+    std::vector<Rect> m_lastPresented;
+    // The next display composites everything (a new canvas) or shows everything again (an exposed window).
+    bool m_compositeAll = true;
+    bool m_presentAll = true;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Files.h"
 #include "Platform/UI/Image.h"
+#include "Support/EventLog.h"
 #include "Support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -94,6 +96,49 @@ TEST_F(AppsGridAppTest, TheGridButtonShowsTheServersImage)
     EXPECT_EQ(count(log(), "AlertView:"), 0u) << log();
 }
 
+// The configuration names the house ad first: its banner slides into the top of the tablet's screen, in the
+// container at (20, 0, 728, 90).
+TEST_F(AppsGridAppTest, TheConfiguredHouseAdShowsItsBanner)
+{
+    std::vector<uint8_t> green(728 * 90 * 4, 255);
+    for (size_t p = 0; p < 728 * 90; ++p)
+        green[p * 4] = green[p * 4 + 2] = 0;
+    fs::path png = dir / "banner.png";
+    ASSERT_TRUE(platform::Image(728, 90, green).writePng(png.string()));
+    std::string pngBytes = platform::Files::readText(png.string()).value_or("");
+
+    LoopbackServer server;
+    std::string adUrl, bannerUrl; // known once the server has its port
+    std::atomic<int> adRequests = 0;
+    server.http.set_keep_alive_max_count(1);
+    server.http.Post("/rest/chumly/v1/iPad/", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"friendsList": [], "adProviderPriority": ["iad", "Vellmark:)" + adUrl + R"("]})",
+            "application/json");
+    });
+    server.http.Get("/House/Ad", [&](const httplib::Request& req, httplib::Response& res) {
+        adRequests += req.get_param_value("w") == "728" && req.get_param_value("h") == "90";
+        res.set_content(R"({"ad": [{"imageURL": ")" + bannerUrl + R"(", "actionURL": "http://ads.example/go"}]})",
+            "application/json");
+    });
+    server.http.Get("/banner.png", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pngBytes, "image/png");
+    });
+    ASSERT_GT(server.start(), 0);
+    adUrl = server.url("/House/Ad");
+    bannerUrl = server.url("/banner.png");
+    writeSettings(R"({"contentServerHost": ")" + server.url("") + R"("})");
+
+    fs::path shot = dir / "shot.png";
+    ASSERT_EQ(run(quietDevices() + "--quit-after 3 --screenshot '" + shot.string() + "'"), 0);
+    EXPECT_EQ(adRequests, 1);
+    std::shared_ptr<platform::Image> screen = platform::Image::fromFile(shot.string());
+    ASSERT_TRUE(screen);
+    for (auto [x, y] : {std::pair{20, 0}, std::pair{400, 45}, std::pair{747, 89}})
+        EXPECT_EQ(screen->pixelAt(x, y), 0x00FF00FFu) << x << "," << y;
+    EXPECT_NE(screen->pixelAt(10, 45), 0x00FF00FFu);
+    EXPECT_NE(screen->pixelAt(400, 91), 0x00FF00FFu);
+}
+
 // Without a host: one log line, no request, no cached grid, no dialog, no grid button.
 TEST_F(AppsGridAppTest, WithoutAHostNothingIsSent)
 {
@@ -108,6 +153,145 @@ TEST_F(AppsGridAppTest, WithoutAHostNothingIsSent)
     std::shared_ptr<platform::Image> screen = platform::Image::fromFile(shot.string());
     ASSERT_TRUE(screen);
     EXPECT_NE(screen->pixelAt(708, 300), 0xFF00FFFFu);
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A PNG of one colour.
+std::string solidPng(const fs::path& dir, const std::string& name, uint8_t r, uint8_t g, uint8_t b, int side)
+{
+    std::vector<uint8_t> rgba(size_t(side * side) * 4, 255);
+    for (size_t p = 0; p < size_t(side * side); ++p) {
+        rgba[p * 4] = r;
+        rgba[p * 4 + 1] = g;
+        rgba[p * 4 + 2] = b;
+    }
+    fs::path path = dir / name;
+    platform::Image(side, side, rgba).writePng(path.string());
+    return platform::Files::readText(path.string()).value_or("");
+}
+
+std::string writeScript(const fs::path& dir, const std::string& lines)
+{
+    fs::path path = dir / "script.txt";
+    std::ofstream(path) << lines;
+    return "--script '" + path.string() + "' ";
+}
+
+class PromoScreensAppTest : public AppsGridAppTest {
+protected:
+    void startServer()
+    {
+        server.http.set_keep_alive_max_count(1);
+        ASSERT_GT(server.start(), 0);
+        writeSettings(R"({"contentServerHost": ")" + server.url("") + R"("})");
+    }
+    uint32_t pixel(const fs::path& shot, int x, int y)
+    {
+        std::shared_ptr<platform::Image> image = platform::Image::fromFile(shot.string());
+        return image ? image->pixelAt(x, y) : 0;
+    }
+    LoopbackServer server;
+};
+
+// With the configuration cached, the grid opens at launch; after its Close, a tap on the grid button opens
+// it again, listing the apps in order with their icons (tablet: a 540 x 620 sheet at (114, 202), rows of
+// three 180-point entries from y 76, icons in the middle of (0, 9, 180, 72)).
+TEST_F(PromoScreensAppTest, TheGridButtonOpensTheGridWithTheAppsInOrder)
+{
+    std::string button = solidPng(dir, "button.png", 255, 0, 255, 120);
+    std::map<std::string, std::string> icons = {{"red", solidPng(dir, "red.png", 255, 0, 0, 57)},
+        {"green", solidPng(dir, "green.png", 0, 255, 0, 57)}, {"blue", solidPng(dir, "blue.png", 0, 0, 255, 57)}};
+    std::string base; // known once the server has its port
+    server.http.Post("/rest/chumly/v1/iPad/", [&](const httplib::Request&, httplib::Response& res) {
+        auto app = [&](const std::string& id, int position, const std::string& colour) {
+            return R"({"friendId": ")" + id + R"(", "position": )" + std::to_string(position) + R"(, "title": ")" + id
+                + R"(", "iconUrl": ")" + base + "/icons/" + colour + R"(57.png", "storeUrl": "http://store.example/)" + id + "\"}";
+        };
+        res.set_content(R"({"friendsList": [)" + app("qzthird", 3, "blue") + ", " + app("qzother", 2, "green") + ", "
+                + R"({"friendId": "qztavrin", "position": 1, "title": "Tavrin", "price": -1, "gridButtonUrl": ")" + base
+                + R"(/btn/button60.png", "iconUrl": ")" + base + R"(/icons/red57.png"}]})",
+            "application/json");
+    });
+    server.http.Get(R"(/icons/(\w+)57\.png)", [&](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(icons.at(req.matches[1]), "image/png");
+    });
+    server.http.Get("/btn/button60.png", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(button, "image/png");
+    });
+    startServer();
+    base = server.url("");
+
+    ASSERT_EQ(run(quietDevices() + "--quit-after 3"), 0);
+    fs::path shot = dir / "grid.png";
+    ASSERT_EQ(run(quietDevices()
+                  + writeScript(dir, "at 2 tap 534 242\nat 3 tap 708 300\nat 4.5 screenshot " + shot.string() + "\n")
+                  + "--quit-after 5"),
+        0);
+    EXPECT_EQ(pixel(shot, 204, 323), 0xFF0000FFu);
+    EXPECT_EQ(pixel(shot, 384, 323), 0x00FF00FFu);
+    EXPECT_EQ(pixel(shot, 564, 323), 0x0000FFFFu);
+    std::vector<std::string> names;
+    for (const LoggedEvent& e : readEventLog())
+        if (e.event.rfind("Grid", 0) == 0)
+            names.push_back(e.event);
+    EXPECT_EQ(names, (std::vector<std::string>{"GridClose", "GridShow"}));
+    EXPECT_EQ(count(log(), "AlertView:"), 0u) << log();
+}
+
+// The first start ever fetches the news entry and its image but shows nothing; the second start shows the
+// splash (tablet: the image at (49, 42) of the sheet at (114, 202)) without asking again, and its close
+// control takes it away for good.
+TEST_F(PromoScreensAppTest, ASecondStartShowsTheNewsSplash)
+{
+    std::string splash = solidPng(dir, "splash.png", 0, 0, 255, 194);
+    std::atomic<int> newsAsked = 0;
+    std::string base;
+    server.http.Post("/rest/chumly/v1/iPad/", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"friendsList": [{"friendId": "qztavrin", "position": 1, "title": "Tavrin"}]})", "application/json");
+    });
+    server.http.Get(R"(/rest/v1/news/ipad/character/(\w+)/)", [&](const httplib::Request&, httplib::Response& res) {
+        ++newsAsked;
+        res.set_content(R"({"timestamp": "1300000000", "appId": "qzother", "imageBigUrl": ")" + base
+                + R"(/news/splash194.png", "title": "New from the maker", "description": "Try our other app.",
+                "url": "http://store.example/other"})",
+            "application/json");
+    });
+    server.http.Get("/news/splash194.png", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(splash, "image/png");
+    });
+    startServer();
+    base = server.url("");
+
+    fs::path first = dir / "first.png";
+    ASSERT_EQ(run(quietDevices() + "--quit-after 3 --screenshot '" + first.string() + "'"), 0);
+    EXPECT_EQ(newsAsked, 1);
+    auto waiting = [&] {
+        size_t n = 0;
+        for (const auto& file : fs::directory_iterator(home / "Documents"))
+            n += file.path().filename().string().find(".newsSplash.plist") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(waiting(), 1u);
+    EXPECT_NE(pixel(first, 260, 341), 0x0000FFFFu);
+
+    fs::path second = dir / "second.png";
+    ASSERT_EQ(run(quietDevices()
+                  + writeScript(dir, "at 2.5 screenshot " + second.string() + "\nat 3 tap 263 760\n") + "--quit-after 4"),
+        0);
+    EXPECT_EQ(newsAsked, 1);
+    EXPECT_EQ(pixel(second, 260, 341), 0x0000FFFFu);
+    EXPECT_EQ(waiting(), 0u);
+    std::vector<LoggedEvent> news;
+    for (const LoggedEvent& e : readEventLog())
+        if (e.event == "NewsScreen")
+            news.push_back(e);
+    EXPECT_EQ(news, (std::vector<LoggedEvent>{{0, "NewsScreen", {{"selected", "close qzother"}}}}));
+    EXPECT_EQ(count(log(), "AlertView:"), 0u) << log();
 }
 
 } // namespace

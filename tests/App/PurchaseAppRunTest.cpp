@@ -112,8 +112,8 @@ TEST_F(PurchaseAppRun, BuyingTheEmptyYellowTubeFillsItInTheSavedStatus)
                                       << "at 5.0 screenshot " << (dir / "store-tablet.png").string() << "\n"
                                       << "at 5.5 tap 408 312\n"
                                       << "at 6.5 tap " << at(*buy) << "\n"
-                                      << "at 8.0 screenshot " << (dir / "lab-after.png").string() << "\n";
-    ASSERT_EQ(run(quietDevices(12) + "--script '" + (dir / "script.txt").string() + "' --quit-after 9"), 0);
+                                      << "at 18.0 screenshot " << (dir / "lab-after.png").string() << "\n";
+    ASSERT_EQ(run(quietDevices(22) + "--script '" + (dir / "script.txt").string() + "' --quit-after 19"), 0);
 
     EXPECT_EQ(storeEvents(),
         (std::vector<LoggedEvent> {{0, "InAppPurchaseScreen", {}},
@@ -122,7 +122,10 @@ TEST_F(PurchaseAppRun, BuyingTheEmptyYellowTubeFillsItInTheSavedStatus)
     std::shared_ptr<TavStatus> saved = TavStatus::loadStatus();
     EXPECT_EQ(saved->tubeCount(0), 75);
     EXPECT_EQ(saved->tubeCount(1), 5);
-    EXPECT_TRUE(saved->pendingRewardsContainsPaidItem());
+    // Back in the lab, the rewards bubble showed what was bought (so nothing is pending any more) and went
+    // 10 s later.
+    EXPECT_EQ(saved->pendingRewardTubeCount(0), 0);
+    EXPECT_FALSE(saved->pendingRewardsContainsPaidItem());
 
     // The store covers the lab with its buttons, and is gone again after the purchase.
     const size_t pixels = 768 * 1024 * 4;

@@ -1,6 +1,8 @@
 #include "SceneFixture.h"
 
+#include "AdMediation/AdViewController.h"
 #include "Classes/Engine/RecordingAnimation.h"
+#include "Classes/Promo/AppsGridNews.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -200,6 +202,45 @@ TEST_F(SceneViewsTest, VisibilityAndActions)
     EXPECT_FALSE(made->canMakeAction());
     made->viewDidDisappear(false);
     EXPECT_TRUE(made->canMakeAction());
+}
+
+// The scene gives the ad controller its container, hides and pauses it while the scene says so (the share
+// sheet) and while the app is away, and hands it the order of a new configuration.
+TEST_F(SceneViewsTest, TheAdControllerFollowsTheScene)
+{
+    auto made = startViews();
+    AdViewController* ads = made->adController();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(ads->view(), made->adParentView());
+    EXPECT_TRUE(made->adParentView()->clipsToBounds());
+
+    std::shared_ptr<AppsGridNews> grid = AppsGridNews::sharedAppsGridNews();
+    ASSERT_TRUE(grid->updateAppsGridWithJSONStr(R"({"adProviderPriority": ["admob", "vellmark:http://127.0.0.1:1/Ad"]})"));
+    made->refreshAdProvidersFromGrid();
+    EXPECT_EQ(ads->adProviders(), (std::vector<std::string>{"admob", "vellmark:http://127.0.0.1:1/Ad"}));
+    grid->updateAppsGridWithJSONStr("{}");
+
+    made->showAds(false);
+    EXPECT_TRUE(ads->adsPaused());
+    EXPECT_TRUE(ads->adViewHiddenFlag());
+    EXPECT_TRUE(made->adParentView()->isHidden());
+    // Away and back while hidden: still paused.
+    post(platform::Application::kWillResignActiveNotification);
+    post(platform::Application::kDidBecomeActiveNotification);
+    EXPECT_TRUE(ads->adsPaused());
+    made->showAds(true);
+    EXPECT_FALSE(ads->adsPaused());
+    EXPECT_FALSE(ads->adViewHiddenFlag());
+
+    post(platform::Application::kWillResignActiveNotification);
+    EXPECT_TRUE(ads->adsPaused());
+    post(platform::Application::kDidBecomeActiveNotification);
+    EXPECT_FALSE(ads->adsPaused());
+
+    made->removeAds();
+    EXPECT_EQ(made->adController(), nullptr);
+    EXPECT_EQ(made->adParentView(), nullptr);
+    EXPECT_FALSE(made->bannerIsVisible());
 }
 
 // Resigning active stops the scene and remembers whether it was paused; becoming active resumes only a

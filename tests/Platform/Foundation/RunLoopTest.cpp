@@ -155,6 +155,59 @@ TEST_F(RunLoopTest, RunUntilStopsWhenPredicateHolds)
     EXPECT_NEAR(Clock::monotonic(), 1.5, 1e-9);
 }
 
+// Sleeps on the manual clock by moving it, and notes every wait's deadline. An event (something posted
+// from outside, as input is) can arrive at a set time, cutting the wait it falls in short.
+class CountingWaiter : public platform::RunLoopWaiter {
+public:
+    explicit CountingWaiter(RunLoop& loop) : m_loop(loop) { }
+    void waitUntil(double deadline) override
+    {
+        deadlines.push_back(deadline);
+        if (!events.empty() && (deadline < 0 || events.front().first < deadline)) {
+            Clock::advanceTo(events.front().first);
+            m_loop.post(std::move(events.front().second));
+            events.erase(events.begin());
+            return;
+        }
+        if (deadline < 0) { // nothing will ever come: end the run rather than hang the test
+            ADD_FAILURE() << "waiting for ever";
+            m_loop.stop();
+            return;
+        }
+        Clock::advanceTo(deadline);
+    }
+    void wake() override { }
+
+    std::vector<double> deadlines;
+    std::vector<std::pair<double, RunLoop::Function>> events;
+
+private:
+    RunLoop& m_loop;
+};
+
+TEST_F(RunLoopTest, RunWaitsOncePerDueTimerCallOrEventAndNeverPolls)
+{
+    CountingWaiter waiter(loop);
+    loop.setWaiter(&waiter);
+    int a = 0;
+    auto timer = loop.scheduleTimer(0.25, true, [&] { fired.push_back("tick"); });
+    loop.performAfter(&a, "call", 0.6, [&] { fired.push_back("call"); });
+    loop.performAfter(&a, "stop", 1.1, [&] { loop.stop(); });
+    waiter.events.emplace_back(0.4, [&] { fired.push_back("tap"); });
+    loop.run();
+    EXPECT_EQ(fired, (std::vector<std::string>{"tick", "tap", "tick", "call", "tick", "tick"}));
+    // One wait up to each due time; the tap ended the second early and the loop slept again for the rest.
+    EXPECT_EQ(waiter.deadlines, (std::vector<double>{0.25, 0.5, 0.5, 0.6, 0.75, 1.0, 1.1}));
+
+    // With nothing scheduled the loop sleeps without a deadline until something comes.
+    timer->invalidate();
+    waiter.deadlines.clear();
+    waiter.events.emplace_back(5.0, [&] { loop.stop(); });
+    loop.run();
+    EXPECT_EQ(waiter.deadlines, (std::vector<double>{-1.0}));
+    loop.setWaiter(nullptr);
+}
+
 TEST(ClockTest, WallTimeIsSecondsSinceReferenceDate)
 {
     Clock::useReal();

@@ -12,6 +12,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -224,6 +226,42 @@ TEST_F(ApplicationTest, ScriptedMemoryWarningAndQuit)
                           "delegate.willResignActive", Application::kWillResignActiveNotification,
                           "delegate.willTerminate", Application::kWillTerminateNotification}));
     std::filesystem::remove(script);
+}
+
+TEST_F(ApplicationTest, OffscreenRunHasNoEventPump)
+{
+    start();
+    EXPECT_FALSE(RunLoop::main().hasPumps());
+}
+
+long residentKiB()
+{
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST_F(ApplicationTest, MemoryWarningGivesFreedHeapBackToTheSystem)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers keep a heap of their own";
+#endif
+    start();
+    // 64 MiB of small blocks freed, but held in the heap by the last one, made after them, as dropped
+    // caches are by what the app still uses.
+    std::vector<char*> blocks(64 * 1024);
+    for (auto& b : blocks) {
+        b = static_cast<char*>(std::malloc(1000));
+        std::memset(b, 1, 1000);
+        asm volatile("" : : "r"(b) : "memory"); // the blocks are used: the compiler keeps them
+    }
+    for (size_t i = 0; i + 1 < blocks.size(); ++i)
+        std::free(blocks[i]);
+    long before = residentKiB();
+    app->receiveMemoryWarning();
+    long after = residentKiB();
+    std::free(blocks.back());
+    EXPECT_LT(after, before - 32 * 1024) << "resident KiB before " << before << ", after " << after;
 }
 
 TEST_F(ApplicationTest, MalformedScriptIsRefusedAtStart)

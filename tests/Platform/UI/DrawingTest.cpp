@@ -54,7 +54,7 @@ TEST_F(DrawingTest, ScreenshotOfASmallTreeHasTheExpectedPixels)
     EXPECT_EQ(shot->pixelHeight(), 1024);
     EXPECT_EQ(shot->pixelAt(0, 0), 0x000000ffu);      // nothing drawn: black
     EXPECT_EQ(shot->pixelAt(15, 15), 0xff0000ffu);    // the panel
-    EXPECT_EQ(shot->pixelAt(70, 30), 0x800080ffu);    // half blue over red
+    EXPECT_TRUE(pixelNear(shot->pixelAt(70, 30), 0x800080ffu, 1)); // half blue over red
     EXPECT_EQ(shot->pixelAt(125, 125), 0x00ff00ffu);  // the child outside its parent
     EXPECT_EQ(shot->pixelAt(145, 145), 0x000000ffu);
 
@@ -220,7 +220,7 @@ TEST(ImageTest, CropResizeAndRetinaVariant)
         EXPECT_EQ(r->pixelAt(3, 0), 0xffffffffu);
     }
     auto half = img.resized(2, 1, InterpolationQuality::High);
-    EXPECT_EQ(half->pixelAt(0, 0), 0x80ffffffu); // average of white and cyan
+    EXPECT_TRUE(pixelNear(half->pixelAt(0, 0), 0x80ffffffu, 1)); // average of white and cyan
 
     ASSERT_TRUE(Image(2, 2, std::vector<uint8_t>(16, 255)).writePng((dir / "b.png").string()));
     ASSERT_TRUE(Image(4, 4, std::vector<uint8_t>(64, 255)).writePng((dir / "b@2x.png").string()));

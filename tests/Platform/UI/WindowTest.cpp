@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace platform;
 
@@ -47,6 +48,42 @@ TEST_F(OnScreenWindowTest, RedrawsAfterChangesAtMostSixtyTimesASecond)
     int frames = window->presentedFrames() - before;
     EXPECT_GE(frames, 55);
     EXPECT_LE(frames, 61);
+}
+
+// The colour of one pixel of the SDL window's surface.
+uint32_t surfacePixel(SDL_Surface* surface, int x, int y)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+    uint8_t r = 0, g = 0, b = 0;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+}
+
+TEST_F(OnScreenWindowTest, PresentsTheScreenScaledIntoTheWindowWithBarsAroundIt)
+{
+    SDL_Window* sdl = SDL_GetWindowFromID(1);
+    ASSERT_NE(sdl, nullptr);
+    window->setBackgroundColor(Color::white());
+    auto left = std::make_shared<View>(Rect(0, 0, 384, 1024));
+    left->setBackgroundColor(Color::rgba8(255, 0, 0));
+    window->addSubview(left);
+    // Wider than the screen's aspect: the screen shows at half size between bars.
+    SDL_SetWindowSize(sdl, 1000, 512);
+    RunLoop::main().runFor(0.1);
+    SDL_Surface* surface = SDL_GetWindowSurface(sdl);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->w, 1000);
+    EXPECT_EQ(surfacePixel(surface, 10, 256), 0x000000u);  // bar
+    EXPECT_EQ(surfacePixel(surface, 400, 256), 0xff0000u); // left half of the screen
+    EXPECT_EQ(surfacePixel(surface, 600, 256), 0xffffffu); // right half
+    EXPECT_EQ(surfacePixel(surface, 990, 256), 0x000000u); // bar
+
+    // A later change reaches the surface too, by its own rectangle.
+    left->setBackgroundColor(Color::rgba8(0, 0, 255));
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(surfacePixel(surface, 400, 256), 0x0000ffu);
+    EXPECT_EQ(window->lastPresentedRects(), std::vector<Rect>{Rect(0, 0, 384, 1024)});
 }
 
 TEST_F(OnScreenWindowTest, MousePositionsMapBackThroughTheScaledScreen)

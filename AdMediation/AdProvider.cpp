@@ -1,0 +1,35 @@
+#include "AdMediation/AdProvider.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace {
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+std::optional<AdProvider> AdProvider::providerFromString(const std::string& key)
+{
+    const std::string lower = lowered(key);
+    static const std::array<std::pair<const char*, int32_t>, 5> kNetworks = {{
+        {"iad", kIAd}, {"inmobi", kInMobi}, {"mobclix2", kMobclix}, {"millenialmedia", kMillennialMedia},
+        {"admob", kAdMob},
+    }};
+    for (const auto& [name, id] : kNetworks)
+        if (lower == name)
+            return AdProvider{id, {}};
+    static const std::array<std::pair<std::string_view, int32_t>, 2> kHouseAds = {{
+        {"vellmarkp:", kHouseAdWithDeviceParameters}, {"vellmark:", kHouseAd},
+    }};
+    for (const auto& [prefix, id] : kHouseAds)
+        if (lower.starts_with(prefix))
+            return AdProvider{id, key.substr(prefix.size())};
+    return std::nullopt;
+}

@@ -1,0 +1,3 @@
+#include "Support/BinaryHome.h"
+
+TAVRIN_TEST_BINARY_HOME("ad-mediation-tests")

@@ -1,0 +1,61 @@
+// The rewards bubble in the whole app: units credited while the app was closed show in the bubble over the
+// room when it opens, and the bubble is gone 10 s later; what it showed is no longer pending.
+#include "Classes/Store/TavStatus.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/UI/Image.h"
+#include "AppRunFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+class RewardBubbleAppRun : public AppRunFixture {
+protected:
+    RewardBubbleAppRun() : AppRunFixture("reward-bubble-app-run") { }
+
+    // The share of the pixels of a strip at the top of the bubble's body (right of the ribbon, above the
+    // goods) that are as light as the bubble.
+    static double lightShare(const platform::Image& shot)
+    {
+        const platform::Rect bubble = TavStatus::rewardsBubbleFrame(true);
+        int light = 0, all = 0;
+        for (int y = int(bubble.minY()) + 30; y < int(bubble.minY()) + 40; ++y) {
+            for (int x = int(bubble.minX()) + 400; x < int(bubble.minX()) + 500; ++x) {
+                uint32_t p = shot.pixelAt(x, y);
+                light += (p >> 24) > 200 && ((p >> 16) & 0xff) > 200 && ((p >> 8) & 0xff) > 200;
+                ++all;
+            }
+        }
+        return double(light) / all;
+    }
+};
+
+TEST_F(RewardBubbleAppRun, PendingRewardsShowInTheBubble)
+{
+    platform::Paths::setHome(home.string());
+    {
+        TavStatus status;
+        status.giveRewardAtIndex(1, 5);
+        status.giveRewardAtIndex(2, 3);
+        ASSERT_TRUE(TavStatus::saveStatus(status));
+    }
+    std::ofstream(dir / "script.txt") << "at 3.0 screenshot " << (dir / "bubble.png").string() << "\n"
+                                      << "at 14.0 screenshot " << (dir / "after.png").string() << "\n";
+    ASSERT_EQ(run(quietDevices(16) + "--script '" + (dir / "script.txt").string() + "' --quit-after 15"), 0);
+
+    auto shown = platform::Image::fromFile((dir / "bubble.png").string());
+    auto after = platform::Image::fromFile((dir / "after.png").string());
+    ASSERT_TRUE(shown && after);
+    EXPECT_GT(lightShare(*shown), 0.95) << "the bubble over the room";
+    EXPECT_LT(lightShare(*after), 0.5) << "gone after 10 s";
+
+    auto saved = TavStatus::loadStatus();
+    EXPECT_EQ(saved->tube2Count(), 5);
+    EXPECT_EQ(saved->pendingRewardTubeCount(1), 0) << "shown, so no longer pending";
+    EXPECT_EQ(saved->pendingRewardTubeCount(2), 0);
+}
+
+} // namespace
