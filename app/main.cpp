@@ -1,12 +1,92 @@
 // Parses the platform options and runs the application, with the app's delegate, until it quits.
+#include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Platform/Audio/AudioFileDecoder.h"
 #include "Platform/Foundation/Options.h"
+#include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Screen.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The home and each of its folders exist as folders the app can write to.
+bool checkHome(std::string& error)
+{
+    std::string home = platform::Paths::configuredHome();
+    if (home.empty())
+        home = platform::Paths::home();
+    for (const std::string& dir : { home, home + "/Documents", home + "/Library/Preferences",
+             home + "/Library/Caches", home + "/Library/Logs" }) {
+        std::error_code ec;
+        if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+            error = "home folder " + home + ": " + dir + " is not a folder";
+            return false;
+        }
+        fs::create_directories(dir, ec);
+        if (ec) {
+            error = "home folder " + home + ": " + dir + " cannot be created: " + ec.message();
+            return false;
+        }
+        if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+            error = "home folder " + home + ": " + dir + " cannot be written to";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bundle holds at least one frame for the screen in use.
+bool checkResources(std::string& error)
+{
+    std::string resources = platform::Paths::resources();
+    std::error_code ec;
+    if (!fs::is_directory(resources, ec)) {
+        error = "resources folder " + resources + ": " + (fs::exists(resources, ec) ? "it is not a folder" : "it is missing");
+        return false;
+    }
+    fs::path root = fs::path(resources) / SoundAnimation::frameFolderRoot();
+    for (fs::directory_iterator folder(root, ec), end; !ec && folder != end; folder.increment(ec)) {
+        if (!folder->is_directory(ec))
+            continue;
+        std::error_code inner;
+        for (fs::directory_iterator file(folder->path(), inner); !inner && file != end; file.increment(inner)) {
+            std::string extension = file->path().extension().string();
+            if (file->is_regular_file(inner) && (extension == ".jpg" || extension == ".png"))
+                return true;
+        }
+    }
+    error = "resources folder " + resources + ": it holds no frames in " + SoundAnimation::frameFolderRoot();
+    return false;
+}
+
+bool checkInputs(const platform::Options& options, std::string& error)
+{
+    if (options.audioIn != "default" && options.audioIn != "none") {
+        std::string reason;
+        if (!platform::AudioFileDecoder::open(options.audioIn, reason)) {
+            error = "--audio-in " + options.audioIn + ": " + reason;
+            return false;
+        }
+    }
+    std::error_code ec;
+    if (!options.script.empty() && fs::is_directory(options.script, ec)) {
+        error = "--script " + options.script + ": it is a folder";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,6 +100,17 @@ int main(int argc, char** argv)
     if (options->help) {
         std::fputs(platform::Options::usage().c_str(), stdout);
         return 0;
+    }
+    // What would otherwise fail unseen once the app has closed standard error is checked now.
+    platform::Options::setCurrent(*options);
+    platform::Screen::configure(options->device);
+    if (!options->home.empty())
+        platform::Paths::setHome(options->home);
+    if (!options->resources.empty())
+        platform::Paths::setResources(options->resources);
+    if (!checkHome(error) || !checkResources(error) || !checkInputs(*options, error)) {
+        std::fprintf(stderr, "tavrin: %s\n", error.c_str());
+        return 2;
     }
     platform::Application application;
     application.setDelegate(std::make_unique<MimbletAppDelegate>());

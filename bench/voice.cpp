@@ -1,5 +1,6 @@
 // The voice processor on one spoken-like utterance, fed buffer by buffer as the capture queue feeds it,
-// beside SoundTouch alone on the same samples. Counter "xRealTime": seconds of sound per second of work.
+// beside SoundTouch alone shifting exactly what the processor shifts (the speech, not the whole stream).
+// Counter "xRealTime": seconds of sound per second of work.
 #include "Classes/fft/PitchShifter.h"
 #include "Classes/fft/SoundProcessing.h"
 
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -75,26 +77,101 @@ void VoiceProcessor(benchmark::State& state)
 }
 BENCHMARK(VoiceProcessor)->Arg(0)->Arg(1)->ArgName("mode")->Unit(benchmark::kMicrosecond);
 
+// What the processor asks of its shifter, in order: the samples it shifts (the buffer before speech,
+// the speech and its quiet tail, a re-shift after the pitch estimate) and the settings around them.
+struct ShifterCall {
+    enum Kind { Put, Clear, Flush, Pitch, Tempo, Rate } kind;
+    std::vector<float> samples;
+    float value = 0;
+};
+
+class LoggingShifter : public PitchShifter {
+public:
+    explicit LoggingShifter(std::vector<ShifterCall>& log) : m_inner(initSoundTouch()), m_log(log) { }
+    void putSamples(const float* samples, unsigned count) override
+    {
+        m_log.push_back({ ShifterCall::Put, std::vector<float>(samples, samples + count) });
+        m_inner->putSamples(samples, count);
+    }
+    unsigned receiveSamples(float* output, unsigned maxSamples) override { return m_inner->receiveSamples(output, maxSamples); }
+    void clear() override
+    {
+        m_log.push_back({ ShifterCall::Clear, {} });
+        m_inner->clear();
+    }
+    void flush() override
+    {
+        m_log.push_back({ ShifterCall::Flush, {} });
+        m_inner->flush();
+    }
+    void setPitchSemiTones(float semiTones) override
+    {
+        m_log.push_back({ ShifterCall::Pitch, {}, semiTones });
+        m_inner->setPitchSemiTones(semiTones);
+    }
+    void setTempoChange(float percent) override
+    {
+        m_log.push_back({ ShifterCall::Tempo, {}, percent });
+        m_inner->setTempoChange(percent);
+    }
+    void setRateChange(float percent) override
+    {
+        m_log.push_back({ ShifterCall::Rate, {}, percent });
+        m_inner->setRateChange(percent);
+    }
+    double effectiveRateTimesTempo() const override { return m_inner->effectiveRateTimesTempo(); }
+
+private:
+    std::unique_ptr<PitchShifter> m_inner;
+    std::vector<ShifterCall>& m_log;
+};
+
+// The shifter's calls of one pass of the processor over the utterance in the mode, as in the benchmark's
+// steady state: after a first pass (the room's level and the speaker's pitch are known), with the mode's
+// settings first.
+std::vector<ShifterCall> shifterCalls(int32_t mode)
+{
+    std::vector<ShifterCall> log;
+    SoundProcessing processor(165375, 2048, std::make_unique<LoggingShifter>(log));
+    const std::vector<int16_t>& input = utterance();
+    for (int pass = 0; pass < 2; ++pass) {
+        processor.SetSoundMode(1 - mode);
+        log.clear();
+        processor.SetSoundMode(mode);
+        processor.ClearBuffer();
+        for (size_t at = 0; at + kBuffer <= input.size() && !processor.IsSpeechEnded(); at += kBuffer)
+            processor.Add16BitData(input.data() + at, uint32_t(kBuffer));
+        processor.FlushProcessingBuffer();
+    }
+    return log;
+}
+
+// SoundTouch alone doing exactly the pipeline's shifting: the same samples in the same calls.
 void SoundTouchAlone(benchmark::State& state)
 {
-    const std::vector<int16_t>& input = utterance();
+    const std::vector<ShifterCall> calls = shifterCalls(int32_t(state.range(0)));
     std::unique_ptr<PitchShifter> shifter = initSoundTouch();
-    std::vector<float> floats(kBuffer), output(2048);
+    std::vector<float> output(2048);
     for (auto _ : state) {
-        shifter->clear();
-        for (size_t at = 0; at + kBuffer <= input.size(); at += kBuffer) {
-            for (size_t i = 0; i < kBuffer; ++i)
-                floats[i] = float(input[at + i]) * 3.0517578125e-05f;
-            shifter->putSamples(floats.data(), uint32_t(kBuffer));
-            while (shifter->receiveSamples(output.data(), uint32_t(output.size())) > 0) { }
+        for (const ShifterCall& call : calls) {
+            switch (call.kind) {
+            case ShifterCall::Put:
+                shifter->putSamples(call.samples.data(), unsigned(call.samples.size()));
+                break;
+            case ShifterCall::Clear: shifter->clear(); break;
+            case ShifterCall::Flush: shifter->flush(); break;
+            case ShifterCall::Pitch: shifter->setPitchSemiTones(call.value); break;
+            case ShifterCall::Tempo: shifter->setTempoChange(call.value); break;
+            case ShifterCall::Rate: shifter->setRateChange(call.value); break;
+            }
+            if (call.kind == ShifterCall::Put || call.kind == ShifterCall::Flush)
+                while (shifter->receiveSamples(output.data(), unsigned(output.size())) > 0) { }
         }
-        shifter->flush();
-        while (shifter->receiveSamples(output.data(), uint32_t(output.size())) > 0) { }
         benchmark::DoNotOptimize(output.data());
     }
     state.counters["xRealTime"] = benchmark::Counter(streamSeconds(), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(SoundTouchAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SoundTouchAlone)->Arg(0)->Arg(1)->ArgName("mode")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -17,7 +17,8 @@ bool FileLib::saveFileFromURL(const std::string& url, const std::string& filePat
         return false;
     platform::HttpRequest request;
     request.url = url;
-    auto response = platform::HttpClient::download(request, filePath);
+    // A reply without data is no file: the one already there stays.
+    auto response = platform::HttpClient::download(request, filePath, true);
     if (!response.isSuccess()) {
         if (!response.completed())
             platform::log("Download to %s failed: %s", filePath.c_str(), response.error.c_str());

@@ -54,8 +54,13 @@ SoundAnimation::FramePath RepeatedAnimationUntillSoundEnds::nextFramePath()
         if (currentFrame() == 0)
             playSound();
         double waited = platform::Clock::monotonic() - m_playTime;
-        // Ticks come a nominal 0.1 s apart: the tenth one counts as a full second.
-        if (waited >= kSoundSyncTimeout - 1e-6) {
+        if (lastSoundRefused()) {
+            // Nothing will play: the animation ends as after its sound, without holding for it.
+            platform::log("RepeatedAnimationUntillSoundEnds: the sound of \"%s\" cannot play; ending\n",
+                imagesFolderName().c_str());
+            m_didStartPlayingAudio = true;
+        } else if (waited >= kSoundStartLimit - 1e-6) {
+            // Ticks come a nominal 0.1 s apart: the last one counts as the full limit.
             platform::log("RepeatedAnimationUntillSoundEnds: the sound of \"%s\" did not play within %.1f s; "
                           "ending\n",
                 imagesFolderName().c_str(), waited);

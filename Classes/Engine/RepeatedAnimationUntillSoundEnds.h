@@ -3,10 +3,13 @@
 #include "Classes/Engine/SoundAnimation.h"
 
 // Starts its sound, then loops a range of frames for as long as the owner's player plays it (a burp of
-// any length), and ends on the first frame after the sound stops. A sound that is never seen playing
-// (a missing file, no output device) is waited for at most kSoundSyncTimeout.
+// any length), and ends on the first frame after the sound stops. A sound the player cannot start (a
+// missing file, no output device) is not waited for; one it starts but is never seen playing is waited
+// for at most kSoundStartLimit.
 class RepeatedAnimationUntillSoundEnds : public SoundAnimation {
 public:
+    static constexpr double kSoundStartLimit = 5.0;
+
     RepeatedAnimationUntillSoundEnds(const std::string& folder, Sounds sounds);
     // With `loadImagesPaths` false the animation has no frames of its own yet.
     RepeatedAnimationUntillSoundEnds(const std::string& folder, Sounds sounds, bool loadPngImages,

@@ -172,6 +172,7 @@ void SoundAnimation::playNextFrame()
     for (;;) {
         if (m_animationPaused) {
             stopTimer();
+            stopAwaitingLateSoundStart();
             return;
         }
         if (m_waitingForSoundSync) {
@@ -179,15 +180,19 @@ void SoundAnimation::playNextFrame()
             if (waited < kSoundSyncTimeout)
                 return;
             platform::log("SoundAnimation: no start reported for the sound of \"%s\" after %.1f s; "
-                          "running on its own clock\n",
+                          "running on its own clock until it comes\n",
                 m_imagesFolderName.c_str(), waited);
-            doSoundSyncWithTimeInterval(platform::Clock::monotonic());
+            // The frames run on from here; a start reported later still puts them back in step.
+            m_animationStartTime = platform::Clock::monotonic();
+            m_waitingForSoundSync = false;
+            m_awaitingLateSoundStart = true;
         }
         int32_t due = animationTimeFrameNumber();
         if (m_animationFrameCount >= due)
             return;
         if (m_animationFinished) {
             stopTimer();
+            stopAwaitingLateSoundStart();
             m_animationPaused = true;
             QzAnalitics::animFinishedEvent(m_imagesFolderName);
             onAnimationFinished();
@@ -241,8 +246,10 @@ SoundAnimation::FramePath SoundAnimation::nextFramePath()
 
 void SoundAnimation::playSound()
 {
-    if (!m_soundFilenames || m_soundIDs.empty())
+    if (!m_soundFilenames || m_soundIDs.empty()) {
+        m_lastSoundRefused = true;
         return;
+    }
     std::string path;
     if (m_usePermutationForSounds) {
         if (!m_permutationForSounds)
@@ -254,20 +261,23 @@ void SoundAnimation::playSound()
     audioQueuePlayFile(path);
 }
 
-void SoundAnimation::audioQueuePlayFile(const std::string& path)
+bool SoundAnimation::audioQueuePlayFile(const std::string& path)
 {
+    m_lastSoundRefused = true;
     if (path.empty() || !m_delegate)
-        return;
+        return false;
     bool wait = m_waitForSoundSync;
     m_waitForSoundSync = false;
     // Armed before the delegate is asked, since its player may report the start while starting.
     if (wait)
         setWaitingForSoundSync(true);
     bool starting = m_delegate->animationPlaySound(path);
+    m_lastSoundRefused = !starting;
     if (wait && !starting && m_waitingForSoundSync) {
         // A sound that cannot start is never reported: run on at once rather than freeze.
         setWaitingForSoundSync(false);
     }
+    return starting;
 }
 
 void SoundAnimation::setWaitingForSoundSync(bool waiting)
@@ -275,10 +285,19 @@ void SoundAnimation::setWaitingForSoundSync(bool waiting)
     if (waiting && !m_waitingForSoundSync)
         m_waitingSince = platform::Clock::monotonic();
     m_waitingForSoundSync = waiting;
+    m_awaitingLateSoundStart = false;
     if (waiting)
         observeSoundStart();
     else
         stopObservingSoundStart();
+}
+
+void SoundAnimation::stopAwaitingLateSoundStart()
+{
+    if (!m_awaitingLateSoundStart)
+        return;
+    m_awaitingLateSoundStart = false;
+    stopObservingSoundStart();
 }
 
 void SoundAnimation::doSoundSyncWithTimeInterval(double time)
@@ -347,13 +366,14 @@ void SoundAnimation::observeSoundStart()
                 return;
             }
             if (platform::RunLoop::isMainThread()) {
-                if (m_waitingForSoundSync)
+                if (m_waitingForSoundSync || m_awaitingLateSoundStart)
                     doSoundSyncWithTimeInterval(*time);
                 return;
             }
             // The animation lives on the main thread; a shared one is told there.
             platform::RunLoop::main().post([weak, time] {
-                if (std::shared_ptr<SoundAnimation> self = weak.lock(); self && self->m_waitingForSoundSync)
+                if (std::shared_ptr<SoundAnimation> self = weak.lock();
+                    self && (self->m_waitingForSoundSync || self->m_awaitingLateSoundStart))
                     self->doSoundSyncWithTimeInterval(*time);
             });
         });

@@ -30,7 +30,8 @@ public:
     using FramePath = std::optional<std::string>;
 
     static constexpr double kFrameInterval = 0.1;
-    // How long a clock stays frozen for a sound whose start is never reported.
+    // How long a clock stays frozen for a sound whose start is not reported; it then runs on its own, and
+    // a start reported later puts it back in step with the sound.
     static constexpr double kSoundSyncTimeout = 1.0;
     static constexpr int64_t kTabletCacheBytes = 104857600;
     static constexpr int64_t kPhoneCacheBytes = 36700160;
@@ -105,7 +106,10 @@ public:
     // `currentFrame` themselves.
     virtual FramePath nextFramePath();
     virtual void playSound();
-    void audioQueuePlayFile(const std::string& path);
+    // Hands the sound to the delegate's player; answers whether it is starting.
+    bool audioQueuePlayFile(const std::string& path);
+    // Whether the last sound asked of the delegate could not start (or had nobody to play it).
+    bool lastSoundRefused() const { return m_lastSoundRefused; }
     // The sound really started at `time` (Clock::monotonic() seconds): the clock runs on from there.
     void doSoundSyncWithTimeInterval(double time);
     virtual void onAnimationFinished();
@@ -166,6 +170,7 @@ public:
 private:
     void observeSoundStart();
     void stopObservingSoundStart();
+    void stopAwaitingLateSoundStart();
     void stopTimer();
 
     Sounds m_soundFilenames;
@@ -193,6 +198,9 @@ private:
     bool m_waitForSoundSync = false;
     bool m_waitingForSoundSync = false;
     double m_waitingSince = 0;
+    // The wait timed out: the sound's start, should it still come, resynchronises the clock.
+    bool m_awaitingLateSoundStart = false;
+    bool m_lastSoundRefused = false;
     bool m_observingSoundStart = false;
     bool m_usePermutationForSounds = false;
     std::unique_ptr<PermutationGenerator<std::string>> m_permutationForSounds;

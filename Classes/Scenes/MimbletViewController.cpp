@@ -58,6 +58,18 @@ const char* const kNewsSplashReady = "VellmarkNewsNewSplashScreenReady";
 
 platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
 
+// The banners' container spans the top of the screen over the character and the controls' corner. Where it
+// shows no banner it takes no touch: a finger there reaches whatever is under it.
+class AdContainerView : public platform::View {
+public:
+    using platform::View::View;
+    platform::View* hitTest(platform::Point point) override
+    {
+        platform::View* hit = platform::View::hitTest(point);
+        return hit == this ? nullptr : hit;
+    }
+};
+
 } // namespace
 
 MimbletViewController::MimbletViewController() = default;
@@ -1087,8 +1099,14 @@ void MimbletViewController::initAdsWithProviders(const std::optional<std::vector
 {
     removeAds();
     m_adController = std::make_unique<AdViewController>(this, providers);
-    m_adParentView = std::make_shared<platform::View>(adParentFrame());
-    view()->addSubview(m_adParentView);
+    m_adParentView = std::make_shared<AdContainerView>(adParentFrame());
+    // Just above the character, below every control: a banner never covers a button.
+    std::shared_ptr<platform::View> root = view();
+    size_t index = 0;
+    for (size_t i = 0; i < root->subviews().size(); ++i)
+        if (root->subviews()[i] == m_myAnimatedView)
+            index = i + 1;
+    root->insertSubview(m_adParentView, index);
     m_adParentView->setOpaque(false);
     m_adParentView->setBackgroundColor(platform::Color::clear());
     m_adController->setAdParentView(m_adParentView);
@@ -1217,7 +1235,8 @@ void MimbletViewController::touchesMoved(const platform::TouchSet& touches, cons
         platform::Point point = touch->locationInView(sceneView);
         std::shared_ptr<TouchS> entry = liveEntryFor(touch.get());
         std::shared_ptr<platform::View> touched = touch->view();
-        bool onCharacter = touched && (touched == m_myAnimatedView || touched == m_adParentView);
+        // (The ad container takes no touches of its own: a finger over it is on the character.)
+        bool onCharacter = touched && touched == m_myAnimatedView;
         if (!onCharacter || !entry)
             continue;
         float age = float(platform::Clock::monotonic() - entry->startTime());
@@ -1241,10 +1260,12 @@ void MimbletViewController::touchesEnded(const platform::TouchSet& touches, cons
     for (const std::shared_ptr<platform::Touch>& touch : touches) {
         std::shared_ptr<TouchS> entry = liveEntryFor(touch.get());
         std::shared_ptr<platform::View> touched = touch->view();
-        bool onAds = touched && touched == m_adParentView;
-        if (onAds)
+        bool onCharacter = touched && touched == m_myAnimatedView;
+        // A finger lifted over the ad container puts the container's frame back.
+        if (onCharacter && m_adParentView
+            && m_adParentView->frame().containsInclusive(touch->locationInView(sceneView)))
             m_adParentView->setFrame(adParentFrame());
-        if (touched && (onAds || touched == m_myAnimatedView)) {
+        if (onCharacter) {
             if (!entry)
                 continue;
             if (entry->didMove())

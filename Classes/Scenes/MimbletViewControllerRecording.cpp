@@ -252,9 +252,13 @@ void MimbletViewController::startAnimationReplay()
     player->DisposeQueue(true);
     player->CreateQueueForAnimRecordingBuffer(&m_recAnimation->animRecording(),
         m_audioController->recorder()->RecordFormat());
-    // The frames start when the sound really does ("playbackQueueStarted").
+    // The frames start when the sound really does ("playbackQueueStarted"), or at once when it cannot.
     m_recAnimation->setWaitingForSoundSync(true);
     play();
+    if (!player->WasQueueStarted() && m_recAnimation->waitingForSoundSync()) {
+        platform::log("MimbletViewController: the replay's sound cannot play; the frames run on their own\n");
+        m_recAnimation->setWaitingForSoundSync(false);
+    }
     setRecButtonImage(recButtonReplayImage(), false);
     setIdleTimerDisabled(true);
     m_isAnimationsReplayInProgress = true;

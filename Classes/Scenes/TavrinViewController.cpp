@@ -324,7 +324,7 @@ void TavrinViewController::changeTavMode(int32_t mode)
         m_tavLastInteractionTime = now();
         resetIdleTimer();
         // While paused the mode's span was closed by the pause, and the resume starts a new one.
-        if (!animationsPaused())
+        if (m_modeClockRunning)
             QzTavAnalitics::sharedQzAnalitics().logArmchairDurationForMode(left);
     }
     changeTavSoundMode(mode);
@@ -730,12 +730,16 @@ void TavrinViewController::stopCharacterAnimationRecording()
 void TavrinViewController::pauseCharacterAnimations()
 {
     m_animPending = nullptr;
-    QzTavAnalitics::sharedQzAnalitics().logArmchairDurationForMode(tavMode());
+    // A pause while paused adds nothing: the span was closed by the first one.
+    if (m_modeClockRunning)
+        QzTavAnalitics::sharedQzAnalitics().logArmchairDurationForMode(tavMode());
+    m_modeClockRunning = false;
 }
 
 void TavrinViewController::resumeCharacterAnimations()
 {
     QzTavAnalitics::sharedQzAnalitics().resetArmchairModeDuration();
+    m_modeClockRunning = true;
     scheduleAboutButtonImageRotation();
     m_tavLastInteractionTime = now();
     if (tavMode() == TavStatus::kModeTelephone)

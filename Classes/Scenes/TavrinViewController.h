@@ -254,6 +254,8 @@ private:
     // Not owned: one of the animations below, played when the fold or hang-up that carries it ends.
     SoundAnimation* m_animPending = nullptr;
     bool m_isTelephoneCallRecorded = false;
+    // The event logger's mode clock runs only while the scene does: paused time counts for no mode.
+    bool m_modeClockRunning = false;
     std::vector<std::string> m_aboutImagesArray;
     int32_t m_aboutImagesArrayIndex = 0;
 

@@ -200,10 +200,12 @@ int32_t SoundProcessing::processBuffer(const int16_t* samples, uint32_t count)
 
     int16_t noise = int16_t(m_noiseLevel);
     if (!m_speechStarted) {
+        // Until the room has been heard for five buffers, its level is too low to tell speech from noise.
+        bool roomKnown = m_noisePeaksMeasured >= kNoisePeakCount;
         if (m_buffersSeen == 1) {
             // The first buffer after a clear only measures the room.
             UpdateSilenceAvg(samples, count);
-        } else if (isSpeachStart(samples, count, noise)) {
+        } else if (roomKnown && isSpeachStart(samples, count, noise)) {
             m_speechStarted = true;
             // The buffer just before speech goes first, so the first syllable is not cut.
             if (m_preSpeechCount > 0) {
@@ -323,6 +325,7 @@ void SoundProcessing::AddNewSilenceFrameMax(int32_t peak)
 {
     std::copy(std::begin(m_noisePeaks) + 1, std::end(m_noisePeaks), std::begin(m_noisePeaks));
     m_noisePeaks[4] = peak;
+    m_noisePeaksMeasured = std::min(m_noisePeaksMeasured + 1, kNoisePeakCount);
 }
 
 void SoundProcessing::CalcNewSilenceAvg()

@@ -22,6 +22,8 @@ public:
     static constexpr uint32_t kMaxInputSamples = 11025; // one second; larger buffers are taken in slices
     static constexpr int32_t kSamplesPerBin = 1102;     // one mouth level per 0.1 s of output
     static constexpr int32_t kPitchSamplesNeeded = 5512;
+    // Room buffers measured before anything can count as speech.
+    static constexpr int32_t kNoisePeakCount = 5;
 
     struct PitchStatus {
         int32_t detectedPitch;
@@ -106,6 +108,8 @@ private:
     std::atomic<TalkAnimationSink*> m_talkAnimation {nullptr};
     std::atomic<bool> m_clearRequested {false};
     int32_t m_noisePeaks[5] = {0, 0, 0, 0, 0};
+    // How many of the noise peaks are measured room sound (the rest are the zeros of construction).
+    int32_t m_noisePeaksMeasured = 0;
     std::unique_ptr<PitchShifter> m_soundTouch;
     std::vector<float> m_conversionBuffer;
     std::vector<int16_t> m_preSpeechBuffer;

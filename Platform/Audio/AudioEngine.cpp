@@ -7,7 +7,7 @@
 #include "Platform/Audio/SdlCaptureSource.h"
 #include "Platform/Audio/SdlPlaybackSink.h"
 #include "Platform/Audio/TimedPlaybackSink.h"
-#include "Platform/Audio/WavCaptureSource.h"
+#include "Platform/Audio/FileCaptureSource.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Options.h"
@@ -58,17 +58,17 @@ void AudioEngine::ensureDevices()
         fake->setKeepPlayedSamples(false);
         bool input = isFileDevice(options.audioIn);
         if (input) {
-            if (OSStatus status = fake->addCaptureFile(options.audioIn); status != AudioError::kNone) {
-                platform::log("audio input %s: not a readable 11025 Hz mono 16-bit WAV file (%d); no input",
-                    options.audioIn.c_str(), int(status));
+            std::string error;
+            if (fake->addCaptureFile(options.audioIn, &error) != AudioError::kNone) {
+                platform::log("audio input %s: %s; no input", options.audioIn.c_str(), error.c_str());
                 input = false;
             }
         }
         fake->setInputAvailable(input);
         if (isFileDevice(options.audioOut)) {
             if (OSStatus status = fake->setPlaybackFile(options.audioOut); status != AudioError::kNone)
-                platform::log("audio output %s: cannot be written (%d); sound is discarded", options.audioOut.c_str(),
-                    int(status));
+                platform::log("audio output %s: cannot be written (%s); sound is discarded", options.audioOut.c_str(),
+                    statusText(status).c_str());
         }
         installDevices(fake, fake);
         return;
@@ -77,8 +77,12 @@ void AudioEngine::ensureDevices()
     std::shared_ptr<AudioCaptureSource> capture;
     if (options.audioIn == "default")
         capture = SdlCaptureSource::create(m_hub);
-    else if (options.audioIn != "none")
-        capture = WavCaptureSource::create(options.audioIn, m_hub);
+    else if (options.audioIn != "none") {
+        std::string error;
+        capture = FileCaptureSource::create(options.audioIn, m_hub, error);
+        if (!capture)
+            platform::log("audio input %s: %s; no input", options.audioIn.c_str(), error.c_str());
+    }
 
     std::shared_ptr<AudioPlaybackSink> playback;
     std::unique_ptr<WavWriter> writer;
@@ -87,8 +91,8 @@ void AudioEngine::ensureDevices()
     } else if (options.audioOut != "none") {
         OSStatus status = WavWriter::create(options.audioOut, AudioStreamDescription::deviceFormat(), writer);
         if (status != AudioError::kNone)
-            platform::log("audio output %s: cannot be written (%d); sound is discarded", options.audioOut.c_str(),
-                int(status));
+            platform::log("audio output %s: cannot be written (%s); sound is discarded", options.audioOut.c_str(),
+                statusText(status).c_str());
     }
     if (!playback) // no speakers: the sound is still taken in real time, so queues play out
         playback = std::make_shared<TimedPlaybackSink>(m_mixer, std::move(writer));
@@ -186,5 +190,7 @@ void AudioEngine::attachOutput(AudioOutputQueue* queue)
 }
 
 void AudioEngine::detachOutput(AudioOutputQueue* queue) { m_mixer.remove(queue); }
+
+void AudioEngine::interruptPlayback() { m_mixer.pauseAll(); }
 
 } // namespace platform

@@ -18,7 +18,8 @@ class FakeAudioDevice;
 
 // The machine's audio hardware: one capture device and one playback device, shared by every queue.
 // The devices are chosen at first use from Options::current(): --audio-in / --audio-out "default" (SDL),
-// "none" or a WAV file; with --virtual-time, a device driven by the main run loop's timers.
+// "none" or a file (a sound file in, a WAV file out); with --virtual-time, a device driven by the main run
+// loop's timers.
 class AudioEngine {
 public:
     static AudioEngine& shared();
@@ -42,6 +43,8 @@ public:
     void endCapture(AudioInputQueue* queue);
     void attachOutput(AudioOutputQueue* queue);
     void detachOutput(AudioOutputQueue* queue);
+    // An interruption of the session: every playback queue pauses, as the machine would make it.
+    void interruptPlayback();
 
     ~AudioEngine();
 

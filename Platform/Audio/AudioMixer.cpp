@@ -20,6 +20,13 @@ void AudioMixer::remove(AudioOutputQueue* queue)
     std::erase(m_queues, queue);
 }
 
+void AudioMixer::pauseAll()
+{
+    std::lock_guard lock(m_mutex);
+    for (AudioOutputQueue* queue : m_queues)
+        queue->pause();
+}
+
 void AudioMixer::pull(int16_t* out, size_t frames, double time)
 {
     std::lock_guard lock(m_mutex);

@@ -14,6 +14,8 @@ class AudioMixer {
 public:
     void add(AudioOutputQueue* queue);
     void remove(AudioOutputQueue* queue);
+    // Pauses every queue (an interruption); each resumes where it paused when it is started again.
+    void pauseAll();
 
     // On the device's thread: `frames` frames of the mix, heard from monotonic `time` on.
     void pull(int16_t* out, size_t frames, double time);

@@ -136,8 +136,11 @@ void AudioSession::simulateInterruption(uint32_t state)
     m_loop->post([this, state, generation] {
         if (generation != m_generation)
             return;
-        if (state == kBeginInterruption)
+        if (state == kBeginInterruption) {
+            // The machine takes the sound away: playback stops where it is until the app starts it again.
             m_active = false;
+            AudioEngine::shared().interruptPlayback();
+        }
         if (m_interruptionListener)
             m_interruptionListener(m_interruptionUserData, state);
     });

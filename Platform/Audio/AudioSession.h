@@ -53,8 +53,8 @@ public:
     OSStatus addPropertyListener(Property property, PropertyListener listener, void* userData);
     OSStatus removePropertyListener(Property property, void* userData);
 
-    // Tests: an interruption begins (1) or ends (0); a beginning deactivates the session, as the
-    // machine would. Delivered on the session's loop.
+    // Tests: an interruption begins (1) or ends (0); a beginning deactivates the session and pauses every
+    // playback queue, as the machine would. Delivered on the session's loop.
     void simulateInterruption(uint32_t state);
     // Tests: setActive answers `status` (0: works again).
     void failActivationForTesting(OSStatus status) { m_activationFailure = status; }

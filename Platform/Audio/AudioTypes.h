@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -30,6 +31,10 @@ constexpr OSStatus kSessionAlreadyInitialized = OSStatus(fourCharCode("init"));
 constexpr OSStatus kUnknownProperty = OSStatus(fourCharCode("pty?"));
 constexpr OSStatus kBadPropertySize = OSStatus(fourCharCode("!siz"));
 } // namespace AudioError
+
+// A status as people read it: its four characters in single quotes when they are printable, else the
+// number (decimal when small, else hexadecimal).
+std::string statusText(OSStatus status);
 
 // Describes a stream of audio: the shape of its frames and packets.
 struct AudioStreamDescription {

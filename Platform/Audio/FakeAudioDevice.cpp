@@ -1,8 +1,8 @@
 #include "Platform/Audio/FakeAudioDevice.h"
 
 #include "Platform/Audio/AudioCaptureHub.h"
+#include "Platform/Audio/AudioFileDecoder.h"
 #include "Platform/Audio/AudioMixer.h"
-#include "Platform/Audio/WavReader.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
@@ -22,21 +22,16 @@ void FakeAudioDevice::addCaptureSamples(const std::vector<int16_t>& samples)
     m_script.insert(m_script.end(), samples.begin(), samples.end());
 }
 
-OSStatus FakeAudioDevice::addCaptureFile(const std::string& path)
+OSStatus FakeAudioDevice::addCaptureFile(const std::string& path, std::string* error)
 {
-    std::unique_ptr<WavReader> reader;
-    OSStatus status = WavReader::open(path, reader);
-    if (status == AudioError::kNone && !(reader->format() == AudioStreamDescription::deviceFormat()))
-        status = AudioError::kUnsupportedFormat;
-    if (status != AudioError::kNone)
-        return status;
-    std::vector<int16_t> samples(size_t(reader->packetCount()));
-    uint32_t packets = uint32_t(samples.size());
-    uint32_t bytes = packets * 2;
-    status = reader->readPackets(0, packets, samples.data(), bytes);
-    samples.resize(packets);
-    addCaptureSamples(samples);
-    return status;
+    std::string reason;
+    m_captureFile = AudioFileDecoder::open(path, reason);
+    if (!m_captureFile) {
+        if (error)
+            *error = reason;
+        return AudioError::kInvalidFile;
+    }
+    return AudioError::kNone;
 }
 
 void FakeAudioDevice::setInputAvailable(bool available)
@@ -77,8 +72,14 @@ void FakeAudioDevice::tick()
     const double now = Clock::monotonic();
     if (m_captureStarted) {
         m_chunk.assign(kCaptureFramesPerTick, 0);
-        for (size_t i = 0; i < kCaptureFramesPerTick && m_capturePosition + i < m_script.size(); ++i)
-            m_chunk[i] = m_script[size_t(m_capturePosition + i)];
+        size_t filled = 0;
+        for (; filled < kCaptureFramesPerTick && m_capturePosition + filled < m_script.size(); ++filled)
+            m_chunk[filled] = m_script[size_t(m_capturePosition + filled)];
+        if (filled < kCaptureFramesPerTick && m_captureFile) {
+            size_t want = kCaptureFramesPerTick - filled;
+            if (m_captureFile->read(m_chunk.data() + filled, want) < want)
+                m_captureFile.reset(); // its end: the room is silent from here
+        }
         m_capturePosition += kCaptureFramesPerTick;
         if (m_available) {
             m_hub.deliver(m_chunk.data(), m_chunk.size(), now - kTickSeconds);

@@ -11,6 +11,7 @@
 namespace platform {
 
 class AudioCaptureHub;
+class AudioFileDecoder;
 class AudioMixer;
 class Timer;
 class WavWriter;
@@ -31,8 +32,9 @@ public:
 
     // The capture script: what the microphone hears, in order.
     void addCaptureSamples(const std::vector<int16_t>& samples);
-    // A WAV file in the device format (11025 Hz, mono, 16-bit); any other answers its status.
-    OSStatus addCaptureFile(const std::string& path);
+    // A sound file (any format the decoder reads), heard after the samples given so far; decoded as it is
+    // heard. kInvalidFile when it cannot be read, with the reason in `error`.
+    OSStatus addCaptureFile(const std::string& path, std::string* error = nullptr);
     // Frames of the script heard so far.
     uint64_t captureFramesHeard() const { return m_capturePosition; }
     // Unplugs or plugs the microphone (observers are told).
@@ -57,6 +59,7 @@ private:
     AudioMixer& m_mixer;
     std::shared_ptr<Timer> m_timer;
     std::vector<int16_t> m_script;
+    std::unique_ptr<AudioFileDecoder> m_captureFile;
     uint64_t m_capturePosition = 0;
     bool m_captureStarted = false;
     bool m_available = true;

@@ -37,7 +37,7 @@ bool SystemSound::play(const std::string& path)
 {
     std::unique_ptr<AudioFile> file;
     if (OSStatus status = AudioFile::openForReading(path, file); status != 0) {
-        log("SystemSound: cannot open %s (status %d)", path.c_str(), status);
+        log("SystemSound: cannot open %s (status %s)", path.c_str(), statusText(status).c_str());
         return false;
     }
     uint64_t packets = 0;
@@ -51,7 +51,7 @@ bool SystemSound::play(const std::string& path)
     PlayingSound* raw = sound.get();
     if (OSStatus status = AudioOutputQueue::newOutput(
             format, [](void*, AudioOutputQueue*, AudioQueueBuffer*) {}, raw, sound->queue); status != 0) {
-        log("SystemSound: no playback queue for %s (status %d)", path.c_str(), status);
+        log("SystemSound: no playback queue for %s (status %s)", path.c_str(), statusText(status).c_str());
         return false;
     }
     uint32_t bytes = static_cast<uint32_t>(packets * format.bytesPerPacket);

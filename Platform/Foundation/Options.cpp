@@ -31,7 +31,7 @@ bool isHexToken(const std::string& text)
 std::string Options::usage()
 {
     return "usage: tavrin [--device tablet|phone|phone-retina] [--home DIR] [--resources DIR]\n"
-           "              [--audio-in default|none|FILE.wav] [--audio-out default|none|FILE.wav]\n"
+           "              [--audio-in default|none|FILE] [--audio-out default|none|FILE.wav]\n"
            "              [--offscreen] [--virtual-time] [--script FILE] [--quit-after SECONDS]\n"
            "              [--screenshot FILE.png] [--open-url URL] [--push-launch] [--push-token HEX]\n";
 }

@@ -5,11 +5,14 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -204,6 +207,164 @@ bool binaryStringsHaveNoNul(const uint8_t* data, size_t size)
     return true;
 }
 
+// libplist builds and frees its tree recursively, so a list nested deep enough overflows the stack before
+// fromPlist could refuse it. These scans measure the nesting without recursion, before libplist sees the
+// data. They only look for depth: every other fault is left to libplist.
+
+// The deepest chain of containers below the root object of a binary list, through the object references
+// (each object measured once; a reference cycle counts as too deep).
+bool binaryDepthWithin(const uint8_t* data, size_t size, int limit)
+{
+    if (size < 8 + 32)
+        return true;
+    const uint8_t* trailer = data + size - 32;
+    size_t offsetSize = trailer[6];
+    size_t refSize = trailer[7];
+    uint64_t count = bigEndian(trailer + 8, 8);
+    uint64_t root = bigEndian(trailer + 16, 8);
+    uint64_t tableOffset = bigEndian(trailer + 24, 8);
+    size_t end = size - 32;
+    if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8 || tableOffset >= size
+        || count > (size - tableOffset) / offsetSize || root >= count)
+        return true;
+
+    // Where an object's references start and how many it has (0 for anything but an array, set or dict).
+    auto references = [&](uint64_t object, uint64_t& first) -> uint64_t {
+        uint64_t offset = bigEndian(data + tableOffset + object * offsetSize, offsetSize);
+        if (offset >= end)
+            return 0;
+        uint8_t kind = data[offset] >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD)
+            return 0;
+        uint64_t n = data[offset] & 0x0f;
+        first = offset + 1;
+        if (n == 0x0f) {
+            if (first >= end || (data[first] >> 4) != 0x1)
+                return 0;
+            size_t bytes = size_t(1) << (data[first] & 0x0f);
+            if (bytes > 8 || first + 1 + bytes > end)
+                return 0;
+            n = bigEndian(data + first + 1, bytes);
+            first += 1 + bytes;
+        }
+        if (kind == 0xD)
+            n = n > UINT64_MAX / 2 ? 0 : n * 2; // keys, then values
+        if (first > end || n > (end - first) / refSize)
+            return 0;
+        return n;
+    };
+
+    constexpr int32_t kUnseen = -1, kOnPath = -2;
+    std::vector<int32_t> height(size_t(count), kUnseen);
+    struct Frame {
+        uint64_t object, first, refs, next;
+        int32_t height;
+    };
+    std::vector<Frame> path;
+    auto enter = [&](uint64_t object) {
+        Frame frame { object, 0, 0, 0, 1 };
+        frame.refs = references(object, frame.first);
+        height[size_t(object)] = kOnPath;
+        path.push_back(frame);
+    };
+    enter(root);
+    while (!path.empty()) {
+        Frame& top = path.back();
+        if (top.next == top.refs) {
+            int32_t h = top.height;
+            height[size_t(top.object)] = h;
+            path.pop_back();
+            if (!path.empty())
+                path.back().height = std::max(path.back().height, h + 1);
+            continue;
+        }
+        uint64_t child = bigEndian(data + top.first + top.next * refSize, refSize);
+        top.next += 1;
+        if (child >= count)
+            continue;
+        int32_t known = height[size_t(child)];
+        if (known == kOnPath)
+            return false;
+        if (known == kUnseen) {
+            if (int(path.size()) >= limit)
+                return false;
+            enter(child);
+            continue;
+        }
+        if (int(path.size()) + known > limit)
+            return false;
+        top.height = std::max(top.height, known + 1);
+    }
+    return true;
+}
+
+// The deepest nesting of elements in an XML list (comments, CDATA, processing instructions and the
+// document type skipped; an element that closes itself adds nothing).
+bool xmlDepthWithin(const uint8_t* data, size_t size, int limit)
+{
+    const char* p = reinterpret_cast<const char*>(data);
+    const char* end = p + size;
+    auto skipPast = [&](const char* from, const char* marker) {
+        size_t n = std::strlen(marker);
+        for (const char* q = from; q + n <= end; ++q)
+            if (std::memcmp(q, marker, n) == 0)
+                return q + n;
+        return end;
+    };
+    auto startsWith = [&](const char* at, const char* text) {
+        size_t n = std::strlen(text);
+        return size_t(end - at) >= n && std::memcmp(at, text, n) == 0;
+    };
+    // The '>' that ends a tag begun before `from` (quoted text skipped; with `subset`, bracketed text too).
+    auto tagEnd = [&](const char* from, bool subset) {
+        char quote = 0;
+        int brackets = 0;
+        for (const char* q = from; q < end; ++q) {
+            if (quote) {
+                if (*q == quote)
+                    quote = 0;
+            } else if (*q == '"' || *q == '\'') {
+                quote = *q;
+            } else if (subset && (*q == '[' || *q == ']')) {
+                brackets += *q == '[' ? 1 : -1;
+            } else if (*q == '>' && brackets <= 0) {
+                return q;
+            }
+        }
+        return end;
+    };
+    int depth = 0;
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        if (!p)
+            break;
+        if (startsWith(p, "<!--")) {
+            p = skipPast(p + 4, "-->");
+        } else if (startsWith(p, "<![CDATA[")) {
+            p = skipPast(p + 9, "]]>");
+        } else if (startsWith(p, "<?")) {
+            p = skipPast(p + 2, "?>");
+        } else if (startsWith(p, "<!")) {
+            // A document type, perhaps with an internal subset in brackets.
+            const char* q = tagEnd(p + 2, true);
+            p = q < end ? q + 1 : end;
+        } else {
+            bool closing = p + 1 < end && p[1] == '/';
+            const char* q = tagEnd(p + 1, false);
+            bool selfClosing = q < end && q[-1] == '/';
+            if (closing) {
+                depth -= 1;
+            } else if (!selfClosing) {
+                depth += 1;
+                if (depth > limit)
+                    return false;
+            }
+            p = q < end ? q + 1 : end;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<Value> PropertyList::parse(const void* bytes, size_t size)
@@ -212,8 +373,14 @@ std::optional<Value> PropertyList::parse(const void* bytes, size_t size)
     if (!bytes || size < 8 || size > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
     auto* data = static_cast<const uint8_t*>(bytes);
-    if (std::memcmp(data, "bplist00", 8) == 0 && !binaryStringsHaveNoNul(data, size))
+    bool binary = std::memcmp(data, "bplist00", 8) == 0;
+    if (binary && !binaryStringsHaveNoNul(data, size))
         return std::nullopt;
+    // (The XML form has the <plist> element around the value.)
+    if (binary ? !binaryDepthWithin(data, size, kMaxDepth + 1) : !xmlDepthWithin(data, size, kMaxDepth + 2)) {
+        log("PropertyList: nested more than %d deep; refused", kMaxDepth);
+        return std::nullopt;
+    }
     plist_t root = nullptr;
     plist_from_memory(static_cast<const char*>(bytes), static_cast<uint32_t>(size), &root);
     PlistPtr owner(root);

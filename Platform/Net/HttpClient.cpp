@@ -32,7 +32,7 @@ HttpResponse HttpClient::send(const HttpRequest& request)
     return perform(request, -1);
 }
 
-HttpResponse HttpClient::download(const HttpRequest& request, const std::string& path)
+HttpResponse HttpClient::download(const HttpRequest& request, const std::string& path, bool requireBody)
 {
     HttpResponse response;
     if (path.empty()) {
@@ -49,6 +49,11 @@ HttpResponse HttpClient::download(const HttpRequest& request, const std::string&
     response = perform(request, fd);
 
     bool ok = response.isSuccess();
+    struct stat written {};
+    if (ok && requireBody && ::fstat(fd, &written) == 0 && written.st_size == 0) {
+        response.error = "the reply has no body";
+        ok = false;
+    }
     if (ok && ::fsync(fd) != 0) {
         response.error = std::string("could not write the download: ") + std::strerror(errno);
         ok = false;

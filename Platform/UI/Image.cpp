@@ -10,13 +10,17 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -47,6 +51,38 @@ std::shared_ptr<Image> fromSurface(SDL_Surface* loaded, double scale)
     auto image = std::make_shared<Image>(rgba->w, rgba->h, std::move(pixels), scale);
     SDL_FreeSurface(rgba);
     return image;
+}
+
+uint32_t bigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The picture's size as its header gives it, before anything is decoded; false for anything but a PNG or
+// JPEG with a readable header.
+bool headerSize(const std::vector<uint8_t>& bytes, int& width, int& height)
+{
+    static const uint8_t kPng[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    if (bytes.size() >= 24 && std::equal(kPng, kPng + 8, bytes.begin())) {
+        // The first chunk is always the header: its length (13), "IHDR", the width, the height.
+        if (std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+            return false;
+        uint32_t w = bigEndian32(bytes.data() + 16), h = bigEndian32(bytes.data() + 20);
+        if (w > INT32_MAX || h > INT32_MAX)
+            return false;
+        width = int(w);
+        height = int(h);
+        return true;
+    }
+    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+        tjhandle handle = tjInitDecompress();
+        if (!handle)
+            return false;
+        int subsampling = 0, colorspace = 0;
+        bool ok = tjDecompressHeader3(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
+                      &subsampling, &colorspace)
+            == 0;
+        tjDestroy(handle);
+        return ok;
+    }
+    return false;
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out)
@@ -111,6 +147,15 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path)
 std::shared_ptr<Image> Image::fromData(const std::vector<uint8_t>& bytes, double scale)
 {
     if (bytes.empty())
+        return nullptr;
+    int width = 0, height = 0;
+    if (!headerSize(bytes, width, height))
+        return nullptr;
+    if (width > kMaxPixelSide || height > kMaxPixelSide) {
+        log("Image: refused a %dx%d picture (at most %d pixels either way)", width, height, kMaxPixelSide);
+        return nullptr;
+    }
+    if (bytes.size() > size_t(INT32_MAX))
         return nullptr;
     initDecoders();
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
@@ -211,6 +256,13 @@ bool Image::writePng(const std::string& path) const
 {
     if (m_width <= 0 || m_height <= 0)
         return false;
+    // The rename below would put the picture in place of whatever is at the path, a device included:
+    // only a new file or a regular file is written.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        log("Image: %s is not a regular file; no PNG written there", path.c_str());
+        return false;
+    }
     initDecoders();
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(m_pixels.data()), m_width,
         m_height, 32, m_width * 4, SDL_PIXELFORMAT_RGBA32);

@@ -22,8 +22,11 @@ public:
     // Decodes a PNG or JPEG file. On a scale-2 screen a "name@2x.ext" beside the file is preferred;
     // a file whose name carries "@2x" gets scale 2. Null when missing or undecodable.
     static std::shared_ptr<Image> fromFile(const std::string& path);
-    // Decodes PNG or JPEG bytes. Null when undecodable.
+    // Decodes PNG or JPEG bytes. Null when undecodable, or larger than kMaxPixelSide either way (the
+    // header is read first, so a huge claimed size costs nothing).
     static std::shared_ptr<Image> fromData(const std::vector<uint8_t>& bytes, double scale = 1.0);
+    // Four times the largest picture the app shows (a 1024-pixel tall screen).
+    static constexpr int kMaxPixelSide = 4096;
     // A bundle image by file name (extension optional: ".png" is tried), cached for the process.
     static std::shared_ptr<Image> named(const std::string& name);
     // Drops the cache of named images.
@@ -57,7 +60,8 @@ public:
 
     // JPEG bytes at a quality of 0..1 (alpha is dropped); empty on failure.
     std::vector<uint8_t> jpegData(double quality) const;
-    // Writes a PNG file (through a temporary file, then a rename); false on failure.
+    // Writes a PNG file (through a temporary file, then a rename) as a new file or over a regular one;
+    // false on failure or when something else is at the path.
     bool writePng(const std::string& path) const;
 
 private:

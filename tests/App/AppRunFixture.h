@@ -4,17 +4,65 @@
 // inside a fresh folder. After a run the test process reads that home (the event log, saved files).
 
 #include "Platform/Audio/AudioTypes.h"
+#include "Platform/Audio/WavReader.h"
 #include "Platform/Audio/WavWriter.h"
+#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
 #include "Support/AppProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
+
+// A file's whole content (what the app printed, a log).
+inline std::string readText(const std::filesystem::path& path)
+{
+    return platform::Files::readText(path.string()).value_or("");
+}
+
+// A WAV file in the devices' format (11025 Hz, mono, 16-bit), for a microphone.
+inline void writeVoiceWav(const std::filesystem::path& path, const std::vector<int16_t>& samples)
+{
+    std::unique_ptr<platform::WavWriter> writer;
+    ASSERT_EQ(platform::WavWriter::create(path.string(), platform::AudioStreamDescription::deviceFormat(), writer), 0);
+    writer->append(samples.data(), samples.size() * sizeof(int16_t));
+    writer->finish();
+}
+
+// The samples of a WAV file the app wrote; empty when it cannot be read.
+inline std::vector<int16_t> readVoiceWav(const std::filesystem::path& path)
+{
+    std::unique_ptr<platform::WavReader> reader;
+    if (platform::WavReader::open(path.string(), reader) != 0 || !reader)
+        return {};
+    std::vector<int16_t> samples(reader->packetCount());
+    uint32_t packets = uint32_t(samples.size());
+    uint32_t bytes = packets * sizeof(int16_t);
+    if (reader->readPackets(0, packets, samples.data(), bytes) != 0)
+        return {};
+    samples.resize(packets);
+    return samples;
+}
+
+// The centre of a button of the bundle's layout, as "X Y" in points; empty when the layout has none.
+inline std::string layoutButtonCentre(const std::string& name, const std::string& layoutFile = "layout-tablet.json")
+{
+    std::ifstream in(std::filesystem::path(TAVRIN_RESOURCES) / "Layout" / layoutFile);
+    auto layout = nlohmann::json::parse(in, nullptr, false);
+    if (!layout.is_object() || !layout["buttons"].contains(name))
+        return {};
+    auto frame = layout["buttons"][name]["frame"];
+    return std::to_string(frame[0].get<double>() + frame[2].get<double>() / 2) + " "
+        + std::to_string(frame[1].get<double>() + frame[3].get<double>() / 2);
+}
 
 class AppRunFixture : public ::testing::Test {
 protected:
@@ -48,14 +96,9 @@ protected:
     // speakers.
     std::string quietDevices(double seconds = 1)
     {
-        std::unique_ptr<platform::WavWriter> writer;
-        std::string path = (dir / "silence.wav").string();
-        if (platform::WavWriter::create(path, platform::AudioStreamDescription::deviceFormat(), writer) != 0)
-            return {};
-        std::vector<int16_t> silence(size_t(11025 * seconds), 0);
-        writer->append(silence.data(), silence.size() * sizeof(int16_t));
-        writer->finish();
-        return "--audio-in '" + path + "' --audio-out none ";
+        std::filesystem::path path = dir / "silence.wav";
+        writeVoiceWav(path, std::vector<int16_t>(size_t(11025 * seconds), 0));
+        return "--audio-in '" + path.string() + "' --audio-out none ";
     }
 
     std::string outerHome;

@@ -26,43 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<int16_t> readWav(const fs::path& path)
-{
-    std::unique_ptr<platform::WavReader> reader;
-    if (platform::WavReader::open(path.string(), reader) != 0 || !reader)
-        return {};
-    std::vector<int16_t> samples(reader->packetCount());
-    uint32_t packets = uint32_t(samples.size());
-    uint32_t bytes = packets * sizeof(int16_t);
-    if (reader->readPackets(0, packets, samples.data(), bytes) != 0)
-        return {};
-    samples.resize(packets);
-    return samples;
-}
-
 class AppRunTest : public AppRunFixture {
 protected:
     AppRunTest() : AppRunFixture("app-run-test") { }
     std::string sharingFile() const { return (home / "Documents" / "sharingSettings.plist").string(); }
 };
-
-// The centre of a button of the bundle's tablet layout, as "X Y" in points.
-std::string buttonCentre(const std::string& name)
-{
-    std::ifstream in(fs::path(TAVRIN_RESOURCES) / "Layout" / "layout-tablet.json");
-    auto layout = nlohmann::json::parse(in, nullptr, false);
-    if (!layout.is_object() || !layout["buttons"].contains(name))
-        return {};
-    auto frame = layout["buttons"][name]["frame"];
-    return std::to_string(frame[0].get<double>() + frame[2].get<double>() / 2) + " "
-        + std::to_string(frame[1].get<double>() + frame[3].get<double>() / 2);
-}
 
 // A sentence into the microphone comes back out of the speakers slower and deeper; the launch is the
 // first event of the log; quitting saves the sharing state; nothing is printed, everything is logged.
@@ -70,27 +38,20 @@ std::string buttonCentre(const std::string& name)
 // makes it put the newspaper down, and the sentence comes once the drink is surely over.
 TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
 {
-    std::string drink = buttonCentre("drink");
+    std::string drink = layoutButtonCentre("drink");
     ASSERT_FALSE(drink.empty());
     std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n";
     std::string error;
     spoken::Utterance u = spoken::make(dir / "speech", "The quick brown fox jumps over the lazy dog", 50, error, 0.4, 11.0, 2.0);
     ASSERT_FALSE(u.stream.empty()) << error;
-    {
-        std::unique_ptr<platform::WavWriter> writer;
-        ASSERT_EQ(platform::WavWriter::create((dir / "SPEECH.wav").string(),
-                      platform::AudioStreamDescription::deviceFormat(), writer),
-            0);
-        writer->append(u.stream.data(), u.stream.size() * sizeof(int16_t));
-        writer->finish();
-    }
+    writeVoiceWav(dir / "SPEECH.wav", u.stream);
     ASSERT_EQ(run("--audio-in '" + (dir / "SPEECH.wav").string() + "' --audio-out '" + (dir / "REPLY.wav").string()
                   + "' --script '" + (dir / "script.txt").string() + "' --quit-after 20"),
         0);
 
-    EXPECT_EQ(readAll(dir / "stdout"), "");
-    EXPECT_EQ(readAll(dir / "stderr"), "");
-    EXPECT_NE(readAll(home / "Library" / "Logs" / "tavrin.log"), "") << "log lines still reach the log file";
+    EXPECT_EQ(readText(dir / "stdout"), "");
+    EXPECT_EQ(readText(dir / "stderr"), "");
+    EXPECT_NE(readText(home / "Library" / "Logs" / "tavrin.log"), "") << "log lines still reach the log file";
 
     auto events = readEventLog();
     ASSERT_FALSE(events.empty());
@@ -102,13 +63,10 @@ TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
     EXPECT_TRUE(decoder->decodeObject<SharingSessionData>("sharingDataKey"));
 
     // The reply: the loud stretch of the output after the sentence has ended.
-    std::vector<int16_t> reply = readWav(dir / "REPLY.wav");
+    std::vector<int16_t> reply = readVoiceWav(dir / "REPLY.wav");
     ASSERT_GT(reply.size(), u.voiceEnd);
-    int peak = 0;
-    for (size_t i = u.voiceEnd; i < reply.size(); ++i)
-        peak = std::max(peak, std::abs(int(reply[i])));
+    auto [peak, first, last] = spoken::loudStretch(reply, u.voiceEnd);
     ASSERT_GT(peak, 3000) << "the dog answered";
-    auto [first, last] = spoken::audibleSpan(reply, u.voiceEnd, reply.size(), peak / 20);
     double spokenSeconds = double(u.voiceEnd - u.voiceStart) / spoken::kRate;
     double replySeconds = double(last - first) / spoken::kRate;
     EXPECT_LT(double(first - u.voiceEnd) / spoken::kRate, 1.5) << "the reply follows the end of speech";

@@ -1,5 +1,5 @@
 // The whole app with the content server: a settings file pointing at a loopback server brings the grid
-// button with the server's image; without a host the app starts quietly, with no request at all.
+// button with the server's image, which answers a tap; without a host the app starts quietly, with no request at all.
 #include "AppRunFixture.h"
 
 #include "Platform/Foundation/Files.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -82,7 +83,10 @@ TEST_F(AppsGridAppTest, TheGridButtonShowsTheServersImage)
     writeSettings(R"({"contentServerHost": ")" + server.url("") + R"("})");
 
     fs::path shot = dir / "shot.png";
-    ASSERT_EQ(run(quietDevices() + "--push-token 00ab --quit-after 4 --screenshot '" + shot.string() + "'"), 0);
+    // A finger on the grid button once it shows, after the screenshot.
+    std::ofstream(dir / "script.txt") << "at 4 screenshot " << shot.string() << "\n"
+                                      << "at 4.5 tap 708 300\n";
+    ASSERT_EQ(run(quietDevices() + "--push-token 00ab --quit-after 5 --script '" + (dir / "script.txt").string() + "'"), 0);
     EXPECT_EQ(posts, 1);
     // The configuration enables push: the device token is registered once.
     EXPECT_EQ(registrations, 1);
@@ -94,6 +98,10 @@ TEST_F(AppsGridAppTest, TheGridButtonShowsTheServersImage)
     EXPECT_EQ(screen->pixelAt(708, 300), 0xFF00FFFFu);
     EXPECT_EQ(screen->pixelAt(660, 250), 0xFF00FFFFu);
     EXPECT_EQ(count(log(), "AlertView:"), 0u) << log();
+    std::vector<std::string> events;
+    for (const LoggedEvent& e : readEventLog())
+        events.push_back(e.event);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "GridShow"), 1) << "the tap on the grid button";
 }
 
 // The configuration names the house ad first: its banner slides into the top of the tablet's screen, in the

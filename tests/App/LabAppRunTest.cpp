@@ -1,16 +1,12 @@
 // The lab in the whole app: a script taps the room's lab button, two tubes and then the chair; the
 // units used stay used at the next start.
 #include "Classes/Store/TavStatus.h"
-#include "Platform/Audio/AudioTypes.h"
-#include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Image.h"
 #include "Support/EventLog.h"
 #include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -26,17 +22,6 @@ class LabAppRun : public AppRunFixture {
 protected:
     LabAppRun() : AppRunFixture("lab-app-run") { }
 
-    // The centre of a button of the bundle's tablet layout, as "X Y" in points.
-    static std::string layoutButton(const char* name)
-    {
-        std::ifstream in(fs::path(TAVRIN_RESOURCES) / "Layout" / "layout-tablet.json");
-        auto layout = nlohmann::json::parse(in, nullptr, false);
-        if (!layout.is_object() || !layout["buttons"].contains(name))
-            return {};
-        auto frame = layout["buttons"][name]["frame"];
-        return std::to_string(frame[0].get<double>() + frame[2].get<double>() / 2) + " "
-            + std::to_string(frame[1].get<double>() + frame[3].get<double>() / 2);
-    }
     // How many bytes of two screenshots of the same size differ.
     static size_t difference(const fs::path& a, const fs::path& b)
     {
@@ -63,16 +48,8 @@ TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)
         ASSERT_TRUE(TavStatus::saveStatus(status));
     }
     // A quiet room: without a microphone the app would greet the user with an alert first.
-    {
-        std::unique_ptr<platform::WavWriter> writer;
-        ASSERT_EQ(platform::WavWriter::create((dir / "quiet.wav").string(),
-                      platform::AudioStreamDescription::deviceFormat(), writer),
-            0);
-        std::vector<int16_t> quiet(11025 * 30, 0);
-        writer->append(quiet.data(), quiet.size() * sizeof(int16_t));
-        writer->finish();
-    }
-    std::string lab = layoutButton("lab");
+    std::string devices = quietDevices(30);
+    std::string lab = layoutButtonCentre("lab");
     ASSERT_FALSE(lab.empty());
     // Tablet tube buttons: yellow at (0, 904), green at (161, 904), 120 x 120; the chair at (644, 904).
     std::ofstream(dir / "script.txt") << "at 1.0 screenshot " << (dir / "room-before.png").string() << "\n"
@@ -83,7 +60,7 @@ TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)
                                       << "at 5.0 screenshot " << (dir / "pour.png").string() << "\n"
                                       << "at 16.0 tap 704 964\n"
                                       << "at 18.0 screenshot " << (dir / "room.png").string() << "\n";
-    ASSERT_EQ(run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
+    ASSERT_EQ(run(devices + "--script '"
                   + (dir / "script.txt").string() + "' --quit-after 19"),
         0);
 
@@ -120,7 +97,7 @@ TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)
                                      << "at 3.5 tap 60 964\n"
                                      << "at 3.8 tap 382 964\n"
                                      << "at 16.0 tap 704 964\n";
-    ASSERT_EQ(run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
+    ASSERT_EQ(run(devices + "--script '"
                   + (dir / "again.txt").string() + "' --quit-after 19"),
         0);
     experiments.clear();

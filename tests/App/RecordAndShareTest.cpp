@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,17 +39,6 @@ class RecordAndShareTest : public AppRunFixture {
 protected:
     RecordAndShareTest() : AppRunFixture("record-share-test") { }
 
-    // A quiet room for a microphone, as dir/quiet.wav.
-    void writeQuietRoom()
-    {
-        std::vector<int16_t> quiet(11025 * 12, 0);
-        std::unique_ptr<platform::WavWriter> writer;
-        ASSERT_EQ(platform::WavWriter::create((dir / "quiet.wav").string(),
-                      platform::AudioStreamDescription::deviceFormat(), writer),
-            0);
-        writer->append(quiet.data(), quiet.size() * sizeof(int16_t));
-        writer->finish();
-    }
     // The album in the test's folder, and a mail client that only notes what it was given.
     void fakeDesktop()
     {
@@ -65,8 +56,8 @@ protected:
     int runScript(const std::string& script, int quitAfter)
     {
         std::ofstream((dir / "script.txt").string()) << script;
-        return run("--audio-in '" + (dir / "quiet.wav").string() + "' --audio-out none --script '"
-            + (dir / "script.txt").string() + "' --quit-after " + std::to_string(quitAfter));
+        return run(quietDevices(12) + "--script '" + (dir / "script.txt").string() + "' --quit-after "
+            + std::to_string(quitAfter));
     }
 
     FakePrograms programs { "record-share-test-bin" };
@@ -76,13 +67,13 @@ protected:
 // the record button hidden), and the recording's duration was logged.
 TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 {
-    writeQuietRoom();
     // The record button's centre on a tablet.
-    ASSERT_EQ(runScript("at 2 tap 60 160\n"
-                        "at 5 screenshot " + (dir / "recording.png").string() + "\n"
-                        "at 8 tap 60 160\n"
-                        "at 9 screenshot " + (dir / "sheet.png").string() + "\n",
-                  10),
+    std::ofstream((dir / "script.txt").string())
+        << "at 2 tap 60 160\n"
+        << "at 5 screenshot " << (dir / "recording.png").string() << "\n"
+        << "at 8 tap 60 160\n"
+        << "at 9 screenshot " << (dir / "sheet.png").string() << "\n";
+    ASSERT_EQ(run(quietDevices(12) + "--script '" + (dir / "script.txt").string() + "' --quit-after 10"),
         0);
 
     std::vector<LoggedEvent> events = readEventLog();
@@ -117,7 +108,6 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 // written (the run's clock waits for it), the video stays in Documents/AR, and a copy lands in the album.
 TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
 {
-    writeQuietRoom();
     fakeDesktop();
     // "Save to Photos" is the sheet's second button on a tablet.
     ASSERT_EQ(runScript("at 2 tap 60 160\n"
@@ -170,7 +160,6 @@ TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
 // its Send button hands the mail to the desktop's mail client with the MP4.
 TEST_F(RecordAndShareTest, MailSendsTheVideoToTheMailClient)
 {
-    writeQuietRoom();
     fakeDesktop();
     // "Send via E-Mail" is the sheet's third button; the composer is a form sheet in the middle of the
     // tablet's screen, its Send button at the top right.
@@ -200,3 +189,28 @@ TEST_F(RecordAndShareTest, MailSendsTheVideoToTheMailClient)
 }
 
 } // namespace
+
+// The time in each mode counts only while the scene runs: a share sheet left open for half a minute adds
+// nothing, neither to the mode it paused nor to the mode the first idle step after it leaves.
+TEST_F(RecordAndShareTest, TheSheetsPauseCountsForNoMode)
+{
+    std::string drink = layoutButtonCentre("drink");
+    ASSERT_FALSE(drink.empty());
+    // The drink puts the newspaper down at 0.5 s (normal mode); record from 4 s to 6 s; the sheet's
+    // "Close" at 36 s; the first idle step then opens the newspaper again (reading mode) until 38.5 s.
+    std::ofstream((dir / "script.txt").string())
+        << "at 0.5 tap " << drink << "\n"
+        << "at 4 tap 60 160\n"
+        << "at 6 tap 60 160\n"
+        << "at 36 tap 384 642\n";
+    ASSERT_EQ(run(quietDevices(42) + "--script '" + (dir / "script.txt").string() + "' --quit-after 38.5"),
+        0);
+    std::vector<LoggedEvent> events = readEventLog();
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuClicked", { { "video", "close" } } }),
+        events.end());
+    auto stats = std::find_if(events.begin(), events.end(), [](const LoggedEvent& e) { return e.event == "TimeModeStats"; });
+    ASSERT_NE(stats, events.end());
+    // Normal mode 5.5 s, reading 0.5 s + 2.4 s, no telephone, no lab.
+    EXPECT_EQ(stats->args, (std::map<std::string, std::string> {
+                               { "normal", "<8s" }, { "reading", "<4s" }, { "telephoning", "<2s" }, { "lab", "<2s" } }));
+}

@@ -64,12 +64,14 @@ inline std::unique_ptr<SoundProcessing> makeProcessor()
     return std::make_unique<SoundProcessing>(165375, 2048, std::make_unique<PassThroughShifter>());
 }
 
-// Feeds the processor a spoken stretch of `buffers` loud 0.1 s buffers followed by quiet until the end
-// of speech is noticed, then flushes it: its output is a reply ready to play.
+// Feeds the processor a quiet room long enough to measure it, a spoken stretch of `buffers` loud 0.1 s
+// buffers, then quiet until the end of speech is noticed, and flushes it: its output is a reply ready to
+// play.
 inline void speak(SoundProcessing& processor, int buffers)
 {
     Samples quiet(1103, 0);
-    processor.Add16BitData(quiet.data(), 1103);
+    for (int i = 0; i < SoundProcessing::kNoisePeakCount; ++i)
+        processor.Add16BitData(quiet.data(), 1103);
     for (int b = 0; b < buffers; ++b) {
         Samples loud(1103);
         for (size_t i = 0; i < loud.size(); ++i)

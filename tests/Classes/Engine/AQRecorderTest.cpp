@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -55,6 +57,16 @@ protected:
     }
 
     void makeRecorder() { recorder = std::make_unique<AQRecorder>(); }
+    // A fresh microphone that hears `stream`, and a recorder capturing from it.
+    void listenTo(const std::vector<int16_t>& stream)
+    {
+        recorder.reset();
+        AudioEngine::shared().reset();
+        device = &AudioEngine::shared().installFakeDevice();
+        device->addCaptureSamples(stream);
+        makeRecorder();
+        recorder->StartRecord("recordedFile.caf");
+    }
     // Runs the room until the reply is ready or `limit` seconds pass; answers the seconds it took.
     double runUntilReady(double limit)
     {
@@ -131,11 +143,7 @@ TEST_F(AQRecorderTest, RealUtteranceBecomesTheCharactersVoice)
             row.espeakPitch, error);
         ASSERT_TRUE(error.empty()) << error;
 
-        AudioEngine::shared().reset();
-        device = &AudioEngine::shared().installFakeDevice();
-        device->addCaptureSamples(u.stream);
-        makeRecorder();
-        recorder->StartRecord("recordedFile.caf");
+        listenTo(u.stream);
         ASSERT_TRUE(recorder->IsRunning());
         SoundProcessing* processor = recorder->GetSoundProcessing();
 
@@ -182,9 +190,49 @@ TEST_F(AQRecorderTest, RealUtteranceBecomesTheCharactersVoice)
     }
 }
 
+// A steadily noisy room is no speech: the room is measured before anything can count as speech. A
+// sentence spoken over the same noise is still heard, ended and answered.
+TEST_F(AQRecorderTest, RoomNoiseIsNotTakenForSpeech)
+{
+    for (double rms : { 1500.0, 3000.0 }) {
+        SCOPED_TRACE(rms);
+        std::vector<int16_t> room(size_t(30 * spoken::kRate));
+        std::mt19937 random(7);
+        std::normal_distribution<double> noise(0.0, rms);
+        for (int16_t& s : room)
+            s = int16_t(std::clamp(noise(random), -32768.0, 32767.0));
+        listenTo(room);
+        bool started = false;
+        RunLoop::main().runUntil([&] {
+            started = started || recorder->GetSoundProcessing()->IsSpeechStarted();
+            return recorder->IsTalkBufferReady();
+        }, 30.0);
+        EXPECT_FALSE(started);
+        EXPECT_FALSE(recorder->IsTalkBufferReady()) << "no answer within 30 s";
+        recorder->StopRecord();
+        recorder.reset();
+    }
+
+    std::string error;
+    spoken::Utterance u = spoken::make(m_folder / "speech", "The quick brown fox jumps over the lazy dog", 50, error,
+        1.0, 1.0, 2.0, 1500.0);
+    ASSERT_TRUE(error.empty()) << error;
+    listenTo(u.stream);
+    double took = runUntilReady(15.0);
+    ASSERT_TRUE(recorder->IsTalkBufferReady());
+    double voiceEnd = double(u.voiceEnd) / spoken::kRate;
+    EXPECT_LE(took, voiceEnd + 1.0) << "the answer comes after the sentence, not when the buffer is full";
+    // Most of the sentence: its faintest syllables may pass for the room.
+    std::vector<int16_t> reply = readReply();
+    double whole = double(u.voiceEnd - u.voiceStart) / 0.7;
+    EXPECT_GT(double(reply.size()), 0.5 * whole);
+    EXPECT_LT(double(reply.size()), 1.5 * whole);
+    recorder->StopRecord();
+}
+
 TEST_F(AQRecorderTest, FlushesExactlyOnceAfterTheEnd)
 {
-    std::vector<int16_t> script(kBuffer, 0);
+    std::vector<int16_t> script(kBuffer * SoundProcessing::kNoisePeakCount, 0); // the room first
     std::vector<int16_t> speech = toneBuffers(4);
     script.insert(script.end(), speech.begin(), speech.end());
     script.resize(script.size() + kBuffer * 30, 0);
@@ -207,7 +255,7 @@ TEST_F(AQRecorderTest, FlushesExactlyOnceAfterTheEnd)
 
 TEST_F(AQRecorderTest, IgnoredInputIsNeverProcessed)
 {
-    std::vector<int16_t> script(kBuffer, 0);
+    std::vector<int16_t> script(kBuffer * SoundProcessing::kNoisePeakCount, 0); // the room first
     std::vector<int16_t> speech = toneBuffers(10);
     script.insert(script.end(), speech.begin(), speech.end());
     script.resize(script.size() + kBuffer * 10, 0);
@@ -239,16 +287,17 @@ TEST_F(AQRecorderTest, FailedStartLeavesCaptureStoppedAndCanBeRetried)
     recorder->StopRecord(); // harmless without a queue
 
     device->setInputAvailable(true);
+    device->addCaptureSamples(std::vector<int16_t>(kBuffer * SoundProcessing::kNoisePeakCount, 0));
     device->addCaptureSamples(toneBuffers(3));
     recorder->StartRecord("recordedFile.caf");
     EXPECT_TRUE(recorder->IsRunning());
-    RunLoop::main().runFor(0.35);
+    RunLoop::main().runFor(0.85);
     EXPECT_TRUE(recorder->GetSoundProcessing()->IsSpeechStarted());
 }
 
 TEST_F(AQRecorderTest, StartClearsTheLastReplyAndStopTwiceIsHarmless)
 {
-    std::vector<int16_t> script(kBuffer, 0);
+    std::vector<int16_t> script(kBuffer * SoundProcessing::kNoisePeakCount, 0); // the room first
     std::vector<int16_t> speech = toneBuffers(3);
     script.insert(script.end(), speech.begin(), speech.end());
     script.resize(script.size() + kBuffer * 10, 0);
@@ -274,7 +323,7 @@ TEST_F(AQRecorderTest, DroppedReplyIsNeverReportedReady)
 {
     // The scene drops the captured speech once it has ended: the processor clears at the next buffer
     // and listening goes on; the reply of the next utterance is the one reported.
-    std::vector<int16_t> script(kBuffer, 0);
+    std::vector<int16_t> script(kBuffer * SoundProcessing::kNoisePeakCount, 0); // the room first
     std::vector<int16_t> speech = toneBuffers(3);
     script.insert(script.end(), speech.begin(), speech.end());
     script.resize(script.size() + kBuffer * 8, 0);

@@ -68,7 +68,7 @@ public:
     bool animationPlaySound(const std::string& path) override
     {
         sounds.push_back({ platform::Clock::monotonic(), fs::path(path).stem().string() });
-        return true;
+        return starts;
     }
     bool animationIsAudioPlaying() override { return playing && playing(); }
 
@@ -77,6 +77,7 @@ public:
         std::string name;
     };
     std::function<bool()> playing;
+    bool starts = true; // the player accepts the sound
     std::vector<double> finished;
     SoundAnimation* lastFinished = nullptr;
     std::vector<Sound> sounds;

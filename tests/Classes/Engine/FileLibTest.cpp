@@ -100,6 +100,10 @@ protected:
             res.status = 404;
             res.set_content("<html>Not Found</html>", "text/html");
         });
+        server.http.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 200;
+            res.set_content("", "image/png");
+        });
         server.http.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(4096, "image/png", [](size_t, size_t, httplib::DataSink& sink) {
                 sink.write("\x89PNG", 4);
@@ -128,6 +132,7 @@ TEST_F(FileLibDownloadTest, FailuresWriteNothing)
     closed.stop();
     const std::string urls[] = {
         server.url("/gone"),
+        server.url("/empty"), // a success with no data is no file
         server.url("/cut"),
         "http://127.0.0.1:" + std::to_string(closedPort) + "/image.png",
         "",

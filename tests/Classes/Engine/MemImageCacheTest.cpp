@@ -129,4 +129,58 @@ TEST(MemImageCacheTest, AFrameLoadedFromTwoThreadsAtOnce)
     fs::remove_all(bundle);
 }
 
+// Four threads fetch and add 200 frames at once in a cache that holds 20, so it evicts all the time, in
+// both eviction orders, while a fifth clears it now and then: every hit is the frame of its key, and what
+// the cache counts is what it holds.
+TEST(MemImageCacheThreads, ManyFramesFromSeveralThreads)
+{
+    constexpr int kFrames = 200;
+    const int64_t frameBytes = 16 * 16 * 4;
+    std::vector<std::shared_ptr<platform::Image>> frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.push_back(imageOf(16, 16));
+    for (bool lru : { false, true }) {
+        SCOPED_TRACE(lru ? "least recently used" : "oldest added");
+        MemImageCache cache(20 * frameBytes);
+        cache.setUseLRU(lru);
+        std::atomic<bool> go { false };
+        std::atomic<int> wrong { 0 }, hits { 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go)
+                    std::this_thread::yield();
+                for (int round = 0; round < 20; ++round) {
+                    for (int n = 0; n < kFrames; ++n) {
+                        int i = (n * (2 * t + 1) + round) % kFrames;
+                        std::string key = "frames/frame_" + std::to_string(i);
+                        if (std::shared_ptr<platform::Image> image = cache.getImage(key)) {
+                            hits += 1;
+                            if (image != frames[size_t(i)])
+                                wrong += 1;
+                        } else {
+                            cache.addImage(frames[size_t(i)], key);
+                        }
+                    }
+                }
+            });
+        }
+        threads.emplace_back([&] {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < 50; ++i) {
+                cache.clearAll();
+                std::this_thread::yield();
+            }
+        });
+        go = true;
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(hits, 0);
+        EXPECT_LE(cache.currentBytes(), 20 * frameBytes);
+        EXPECT_EQ(cache.currentBytes(), int64_t(cache.count()) * frameBytes);
+    }
+}
+
 } // namespace

@@ -80,28 +80,55 @@ TEST_F(RepeatedAnimationUntillSoundEndsTest, WaitsForASoundThatStartsLate)
     EXPECT_EQ(framesUntilFinished(), (std::vector<int> { 0, 1, 2, 3, 4, 2, 3, 4, 2, 3 }));
 }
 
-TEST_F(RepeatedAnimationUntillSoundEndsTest, ASoundNeverSeenPlayingIsWaitedForOneSecond)
+// A burp heard only after a second, as a slow output device starts it, still loops until it has played.
+TEST_F(RepeatedAnimationUntillSoundEndsTest, WaitsForASoundThatStartsAfterASecond)
+{
+    auto animation = burp();
+    playerPlays(1.4, 1.9);
+    double start = Clock::monotonic();
+    animation->play(view.get());
+    std::vector<int> frames = framesUntilFinished();
+    ASSERT_EQ(owner.finished.size(), 1u);
+    EXPECT_NEAR(owner.finished[0] - start, 2.0, 1e-6) << "the finish follows the sound's end";
+    ASSERT_GE(frames.size(), 19u);
+    EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 5), (std::vector<int> { 0, 1, 2, 3, 4 }));
+}
+
+// A sound the player cannot start ends the animation at once; one it starts but never plays is waited for
+// up to the limit.
+TEST_F(RepeatedAnimationUntillSoundEndsTest, ASoundThatCannotPlayIsNotWaitedFor)
 {
     struct Silent : SoundAnimationDelegate {
         int finishes = 0;
         void animationDidFinish(SoundAnimation*) override { ++finishes; }
     };
-    for (int kind = 0; kind < 3; ++kind) {
-        SCOPED_TRACE(kind);
+    struct Case {
+        const char* owner;
+        double endsAfter;
+    };
+    const Case cases[] = {
+        { "a player that starts the sound but never plays it", RepeatedAnimationUntillSoundEnds::kSoundStartLimit + 0.1 },
+        { "an owner without a player", 0.1 },
+        { "no owner", 0.1 },
+        { "a player that cannot start the sound", 0.1 },
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(cases[kind].owner);
         owner = ScriptedOwner();
         Silent silent;
         auto animation = burp();
         if (kind == 1)
-            animation->setDelegate(&silent); // an owner without a player
+            animation->setDelegate(&silent);
         if (kind == 2)
             animation->setDelegate(nullptr);
+        if (kind == 3)
+            owner.starts = false;
         double start = Clock::monotonic();
         animation->play(view.get());
-        bool ended = RunLoop::main().runUntil([&] { return animation->animationPaused(); }, 3.0);
+        bool ended = RunLoop::main().runUntil([&] { return animation->animationPaused(); }, 10.0);
         ASSERT_TRUE(ended);
-        EXPECT_NEAR(Clock::monotonic() - start, 1.1, 1e-6);
-        EXPECT_EQ(shown(), 3) << "the loop ran until the wait gave up";
-        if (kind == 0) {
+        EXPECT_NEAR(Clock::monotonic() - start, cases[kind].endsAfter, 1e-6);
+        if (kind == 0 || kind == 3) {
             EXPECT_EQ(owner.finished.size(), 1u);
         } else if (kind == 1) {
             EXPECT_EQ(silent.finishes, 1);

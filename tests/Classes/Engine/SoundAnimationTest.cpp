@@ -312,6 +312,33 @@ TEST_F(SoundAnimationTest, NeverFreezesForASoundThatDoesNotStart)
     EXPECT_FALSE(mute->waitingForSoundSync());
 }
 
+// A start reported after the wait gave up still puts the frames in step with the sound: they hold until
+// the sound has caught up, and the animation ends as long after the sound's start as an on-time one.
+TEST_F(SoundAnimationTest, ALateSoundStartResynchronisesTheFrames)
+{
+    auto animation = wave(std::vector<std::string> { "bark" });
+    animation->setWaitForSoundSync(true);
+    animation->play(view.get());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !animation->waitingForSoundSync(); }, 1.2))
+        << "the frames run on their own after the time-out";
+    RunLoop::main().runFor(0.33);
+    EXPECT_EQ(shown(), 3);
+    double heard = Clock::monotonic();
+    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", heard);
+    EXPECT_DOUBLE_EQ(animation->animationStartTime(), heard);
+    RunLoop::main().runFor(0.32);
+    EXPECT_EQ(shown(), 3) << "frame 3 holds while the sound catches up";
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(shown(), 4);
+    RunLoop::main().runFor(0.1);
+    ASSERT_EQ(delegate.finished.size(), 1u);
+    EXPECT_NEAR(delegate.finished[0] - heard, 0.47, 1e-6) << "as long after the sound as with an on-time start";
+
+    // Once the animation has ended, a start report changes nothing.
+    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", Clock::monotonic());
+    EXPECT_DOUBLE_EQ(animation->animationStartTime(), heard);
+}
+
 TEST_F(SoundAnimationTest, PauseStopsAtTheNextTickAndPlayResumesFromTheStart)
 {
     auto animation = wave();

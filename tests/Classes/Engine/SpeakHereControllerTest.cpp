@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -218,12 +219,20 @@ TEST_F(SpeakHereControllerTest, InterruptionDuringCaptureStopsItForGood)
     EXPECT_FALSE(controller->playbackWasInterrupted());
 }
 
+// The interruption silences the reply where it is; its end resumes it from there, so the whole reply is
+// heard once, with the interruption's silence inside it.
 TEST_F(SpeakHereControllerTest, InterruptionDuringPlaybackIsAnnouncedAndPlaybackResumes)
 {
     make();
     captureReply();
+    Samples reply(size_t(controller->recorder()->GetSoundProcessing()->writeIndex()) + 64);
+    reply.resize(size_t(controller->recorder()->GetSoundProcessing()->ReadFromBuffer(reply.data(), 0,
+        int32_t(reply.size()))));
+    ASSERT_GT(reply.size(), 11025u);
+    fake->clearPlayedSamples();
     controller->play();
     ASSERT_TRUE(loop().runUntil([&] { return controller->player()->IsRunning(); }, 1.0));
+    loop().runFor(0.3);
 
     NotificationSpy spy({"playbackQueueStopped", "playbackQueueResumed"});
     AudioSession::shared().simulateInterruption(AudioSession::kBeginInterruption);
@@ -232,6 +241,7 @@ TEST_F(SpeakHereControllerTest, InterruptionDuringPlaybackIsAnnouncedAndPlayback
     EXPECT_EQ(spy.events[0].name, "playbackQueueStopped");
     EXPECT_EQ(*std::any_cast<SpeakHereController*>(&spy.events[0].object), controller.get());
     EXPECT_TRUE(controller->playbackWasInterrupted());
+    loop().runFor(1.0);
 
     AudioSession::shared().simulateInterruption(AudioSession::kEndInterruption);
     loop().runPending();
@@ -240,6 +250,22 @@ TEST_F(SpeakHereControllerTest, InterruptionDuringPlaybackIsAnnouncedAndPlayback
     EXPECT_FALSE(controller->playbackWasInterrupted());
     EXPECT_TRUE(controller->player()->WasQueueStarted());
     ASSERT_TRUE(loop().runUntil([&] { return !controller->player()->WasQueueStarted(); }, 20.0));
+
+    const Samples& played = fake->playedSamples();
+    auto at = std::search(played.begin(), played.end(), reply.begin(), reply.begin() + 200);
+    ASSERT_NE(at, played.end()) << "the reply was heard";
+    size_t i = size_t(at - played.begin()), k = 0;
+    while (k < reply.size() && i < played.size() && played[i] == reply[k])
+        ++i, ++k;
+    EXPECT_GT(k, 2000u) << "heard up to the interruption";
+    EXPECT_LT(k, reply.size()) << "the interruption silenced the rest";
+    size_t silence = 0;
+    while (i < played.size() && played[i] == 0 && played[i] != reply[k])
+        ++i, ++silence;
+    EXPECT_GE(silence, size_t(0.9 * 11025)) << "nothing is heard during the interruption";
+    while (k < reply.size() && i < played.size() && played[i] == reply[k])
+        ++i, ++k;
+    EXPECT_EQ(k, reply.size()) << "the reply resumes where the interruption stopped it";
 
     // Not playing: an interruption changes nothing.
     spy.events.clear();
@@ -260,7 +286,8 @@ TEST_F(SpeakHereControllerTest, LongerSilenceSettingWaitsThirtyQuietBuffers)
         Samples quiet(1103, 0), loud(1103);
         for (size_t i = 0; i < loud.size(); ++i)
             loud[i] = int16_t((i / 25) % 2 ? 8000 : -8000);
-        processor->Add16BitData(quiet.data(), 1103);
+        for (int i = 0; i < SoundProcessing::kNoisePeakCount; ++i) // the room, measured first
+            processor->Add16BitData(quiet.data(), 1103);
         processor->Add16BitData(loud.data(), 1103);
         ASSERT_TRUE(processor->IsSpeechStarted());
         int quietBuffers = 0;

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace spoken {
@@ -35,6 +36,21 @@ inline std::pair<size_t, size_t> audibleSpan(const std::vector<int16_t>& s, size
         }
     }
     return {first, last};
+}
+
+// The loudest stretch of `s` from `from` on: its peak, and where the level first and last passes a
+// twentieth of it (a reply after a sentence).
+struct LoudStretch {
+    int peak = 0;
+    size_t first = 0, last = 0;
+};
+inline LoudStretch loudStretch(const std::vector<int16_t>& s, size_t from)
+{
+    LoudStretch loud;
+    for (size_t i = from; i < s.size(); ++i)
+        loud.peak = std::max(loud.peak, std::abs(int(s[i])));
+    std::tie(loud.first, loud.last) = audibleSpan(s, from, s.size(), loud.peak / 20);
+    return loud;
 }
 
 // Builds the stream, or answers an empty one when the tools fail (the reason goes to `error`).

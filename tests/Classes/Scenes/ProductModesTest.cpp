@@ -296,6 +296,8 @@ TEST_F(ProductSceneTest, TimeInModeLeavesOutThePause)
     scene->pauseAnimations();
     EXPECT_NEAR(logger.timeStatsArmChairTelephoning() - telephoning, 3.0, 1e-6);
     RunLoop::main().runFor(100);
+    scene->pauseAnimations(); // a pause while paused adds nothing
+    EXPECT_NEAR(logger.timeStatsArmChairTelephoning() - telephoning, 3.0, 1e-6);
     scene->resetCharacterMode();
     EXPECT_EQ(status->tavMode(), 1);
     EXPECT_NEAR(logger.timeStatsArmChairTelephoning() - telephoning, 3.0, 1e-6);

@@ -1,5 +1,7 @@
 #include "RecordingFixture.h"
 
+#include "Platform/Audio/AudioCallFaults.h"
+
 #include "Classes/Engine/SpokenUtterance.h"
 
 #include <algorithm>
@@ -166,12 +168,7 @@ TEST_F(RecordingTest, AStopWhileListeningRecordsTheAnswer)
 TEST_F(RecordingTest, AReplayPlaysTheRecordingAndEndsInTheSheet)
 {
     startRecordingScene();
-    made->idleAnimations = false;
-    tapRecord();
-    RunLoop::main().runFor(1.0);
-    scene->processTouchWithPoint({ 300, 500 });
-    RunLoop::main().runFor(2.0);
-    tapRecord();
+    recordABark();
     ASSERT_TRUE(made->actionSheet());
     device->clearPlayedSamples();
 
@@ -200,6 +197,23 @@ TEST_F(RecordingTest, AReplayPlaysTheRecordingAndEndsInTheSheet)
     EXPECT_EQ(recImage(), "RecButton1-120.png");
     EXPECT_EQ(made->recordVideoButton()->frame(), platform::Rect(0, 100, 120, 120));
     EXPECT_TRUE(made->animationsPaused());
+}
+
+// A replay whose sound cannot play (no output) starts its frames at once instead of holding the first one.
+TEST_F(RecordingTest, AReplayWithoutSoundStartsAtOnce)
+{
+    startRecordingScene();
+    recordABark();
+    platform::AudioCallFaults::set(platform::AudioCallFaults::Call::OutputStart, platform::AudioError::kNoDevice);
+    tapSheet("Play");
+    ASSERT_TRUE(made->isAnimationsReplayInProgress());
+    EXPECT_FALSE(player().WasQueueStarted());
+    EXPECT_FALSE(scene->recAnimation()->waitingForSoundSync());
+    RunLoop::main().runFor(0.35);
+    EXPECT_EQ(scene->recAnimation()->animationFrameCount(), 4) << "one frame every 0.1 s from the start";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !made->isAnimationsReplayInProgress(); }, 10));
+    EXPECT_TRUE(made->actionSheet());
+    platform::AudioCallFaults::clear();
 }
 
 // The record button during a replay ends it into the sheet; resigning active ends it likewise.

@@ -95,6 +95,17 @@ protected:
 
     void tapRecord() { made->recordVideoButton()->sendActionsForControlEvent(platform::ControlEvent::TouchUpInside); }
 
+    // Records three seconds with a bark in the middle and stops: the sheet shows.
+    void recordABark()
+    {
+        made->idleAnimations = false;
+        tapRecord();
+        platform::RunLoop::main().runFor(1.0);
+        scene->processTouchWithPoint({ 300, 500 });
+        platform::RunLoop::main().runFor(2.0);
+        tapRecord();
+    }
+
     // The name of the record button's image, among the eight.
     std::string recImage() const
     {

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/KeyedDecoder.h"
 #include "Platform/Foundation/KeyedEncoder.h"
+#include "Support/DeepPropertyList.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,8 @@ TEST_F(SharingSessionDataTest, UnusableFilesGiveAFreshRecord)
     } cases[] = {
         {"missing", [] {}},
         {"corrupt", [&] { platform::Files::writeAtomically(path, std::string("bplist00\x01\x02garbage")); }},
+        {"nested 1000000 deep, XML", [&] { platform::Files::writeAtomically(path, deepXmlList(1000000)); }},
+        {"nested 100000 deep, binary", [&] { platform::Files::writeAtomically(path, deepBinaryList(100000)); }},
         {"wrong class", [&] { platform::KeyedArchive::write(path, PartialRecord("SomethingElse"), "sharingDataKey"); }},
         {"wrong root key", [&] { platform::KeyedArchive::write(path, PartialRecord("SharingSessionData"), "other"); }},
     };

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,11 +83,16 @@ struct Processor {
     }
 };
 
+// A processor that has heard a silent room for five buffers (so the speech test runs), then cleared.
 Processor makeProcessor(unsigned latency = 0, uint32_t capacity = 165375, uint32_t chunk = 2048)
 {
     auto fake = std::make_unique<FakeShifter>(latency);
     FakeShifter* raw = fake.get();
-    return {raw, std::make_unique<SoundProcessing>(capacity, chunk, std::move(fake))};
+    Processor p {raw, std::make_unique<SoundProcessing>(capacity, chunk, std::move(fake))};
+    for (int i = 0; i < SoundProcessing::kNoisePeakCount; ++i)
+        p.feed(constant(0));
+    p.sp->ClearBuffer();
+    return p;
 }
 
 struct RecordingSink : TalkAnimationSink {
@@ -190,6 +197,39 @@ TEST(SoundProcessingTest, NoiseLevelIsTheMeanOfTheLastFivePeaksAndCarriesOver)
     EXPECT_EQ(p.sp->noiseLevel(), (300 + 400 + 500 + 600 + 700) / 5);
 }
 
+// A fresh processor has heard no room yet: however loud, nothing counts as speech before five buffers of
+// the room have been measured, and then the level of those buffers decides.
+TEST(SoundProcessingTest, TheRoomIsHeardForFiveBuffersBeforeSpeech)
+{
+    auto processor = std::make_unique<SoundProcessing>(165375, 2048, std::make_unique<FakeShifter>(0));
+    Samples room = tone(4, 3000);
+    for (int i = 0; i < SoundProcessing::kNoisePeakCount; ++i) {
+        processor->Add16BitData(room.data(), uint32_t(room.size()));
+        EXPECT_FALSE(processor->IsSpeechStarted()) << "buffer " << i + 1;
+    }
+    EXPECT_EQ(processor->noiseLevel(), 3000);
+    processor->Add16BitData(room.data(), uint32_t(room.size()));
+    EXPECT_FALSE(processor->IsSpeechStarted()) << "the room's own level is no speech";
+    Samples speech = tone(100, 8000);
+    processor->Add16BitData(speech.data(), uint32_t(speech.size()));
+    EXPECT_TRUE(processor->IsSpeechStarted());
+}
+
+// The quiet tail of an utterance is the room: its buffers from the second on become the noise peaks that
+// the next utterance starts from.
+TEST(SoundProcessingTest, TheQuietTailOfSpeechTeachesTheRoomsLevel)
+{
+    Processor p = makeProcessor();
+    p.startSpeech();
+    for (int i = 0; i < 5; ++i)
+        p.feed(loudHead(1, 700));
+    ASSERT_TRUE(p.sp->IsSpeechEnded());
+    EXPECT_EQ(p.sp->noiseLevel(), 0) << "the level stays as it was during speech";
+    p.sp->ClearBuffer();
+    p.feed(loudHead(1, 900));
+    EXPECT_EQ(p.sp->noiseLevel(), (4 * 700 + 900) / 5);
+}
+
 TEST(SoundProcessingTest, PreSpeechBufferOpensTheOutput)
 {
     Processor p = makeProcessor();
@@ -214,6 +254,11 @@ TEST(SoundProcessingTest, QuietRunEndsTheUtteranceWithTheTrim)
     };
     for (const Row& r : rows) {
         Processor p = r.realShifter ? Processor {nullptr, std::make_unique<SoundProcessing>(165375, 2048)} : makeProcessor();
+        if (r.realShifter) {
+            for (int i = 0; i < SoundProcessing::kNoisePeakCount; ++i)
+                p.feed(constant(0));
+            p.sp->ClearBuffer();
+        }
         p.sp->SetSilenceListeningTime(r.longer);
         p.sp->SetSoundMode(r.mode);
         p.startSpeech();
@@ -359,7 +404,9 @@ TEST(SoundProcessingTest, PhoneModeAddsAnEchoTail)
 
 TEST(SoundProcessingTest, SoundModeSettingsAndIdempotence)
 {
-    Processor p = makeProcessor();
+    auto fake = std::make_unique<FakeShifter>(0);
+    Processor p {fake.get(), nullptr};
+    p.sp = std::make_unique<SoundProcessing>(165375, 2048, std::move(fake));
     using Log = std::vector<std::string>;
     EXPECT_EQ(p.fake->log, (Log {"clear", "tempo 0", "pitch 2.000000", "rate -30"}));
     p.fake->log.clear();
@@ -587,6 +634,55 @@ TEST(MouthLevelTest, BinsStopAtCapacityWhenOutputHoldsMore)
     EXPECT_EQ(p.sp->writeIndex(), 1102000);
     EXPECT_EQ(p.sp->binCapacity(), 999);
     EXPECT_EQ(p.sp->binsUsed(), 999);
+}
+
+} // namespace
+
+namespace {
+
+// The capture thread feeds utterances as fast as it can while the main thread changes the sound mode,
+// reads the output out, hands the mouth levels over, flushes and clears, as the scenes do: every one of
+// those runs under the processor's lock, so the shifter and the output are never used by both at once.
+TEST(SoundProcessingThreads, CaptureFeedsWhileTheMainThreadDrivesTheProcessor)
+{
+    SoundProcessing processor(165375, 2048);
+    RecordingSink sink;
+    processor.SetTalkAnimation(&sink);
+    std::atomic<bool> stop { false };
+    std::atomic<int> utterances { 0 };
+    std::thread capture([&] {
+        Samples quiet = constant(0), speech = tone(100), noise = tone(7, 300);
+        while (!stop) {
+            for (int i = 0; i < 6; ++i)
+                processor.Add16BitData(quiet.data(), uint32_t(quiet.size()));
+            for (int i = 0; i < 12; ++i)
+                processor.Add16BitData(speech.data(), uint32_t(speech.size()));
+            for (int i = 0; i < 6; ++i)
+                processor.Add16BitData(noise.data(), uint32_t(noise.size()));
+            utterances += 1;
+        }
+    });
+    std::vector<int16_t> out(4096);
+    int outOfRange = 0;
+    for (int i = 0; i < 10000 || utterances < 3; ++i) {
+        if (i % 50 == 0)
+            processor.SetSoundMode((i / 50) % 2);
+        int32_t n = processor.ReadFromBuffer(out.data(), uint32_t(i % 7) * 512, int32_t(out.size()));
+        for (int32_t k = 0; k < n; ++k)
+            outOfRange += std::abs(int(out[size_t(k)])) > 25000;
+        if (i % 97 == 0)
+            processor.SyncAnimationFrames();
+        if (i % 131 == 0)
+            processor.FlushProcessingBuffer();
+        if (i % 211 == 0)
+            processor.ClearBuffer();
+        if (i % 17 == 0)
+            processor.RequestClear();
+    }
+    stop = true;
+    capture.join();
+    EXPECT_EQ(outOfRange, 0);
+    EXPECT_GE(utterances, 3);
 }
 
 } // namespace

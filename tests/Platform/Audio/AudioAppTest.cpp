@@ -61,7 +61,8 @@ TEST_F(AudioAppTest, VirtualTimeWritesExactlyTheRunsSound)
     EXPECT_LE(frames, 20u * 1103);
 }
 
-TEST_F(AudioAppTest, UnreadableInputFileMeansNoMicrophoneNotACrash)
+// A stereo file is a microphone like any other; a missing one stops the start (exit status 2).
+TEST_F(AudioAppTest, AStereoFileIsAMicrophoneAndAMissingOneStopsTheStart)
 {
     {
         std::unique_ptr<WavWriter> writer;
@@ -70,7 +71,7 @@ TEST_F(AudioAppTest, UnreadableInputFileMeansNoMicrophoneNotACrash)
         writer->append(samples.data(), samples.size() * 2);
     }
     EXPECT_EQ(run("--virtual-time --audio-in '" + path("stereo.wav") + "' --audio-out none --quit-after 1"), 0);
-    EXPECT_EQ(run("--audio-in '" + path("missing.wav") + "' --audio-out none --quit-after 0.1"), 0);
+    EXPECT_EQ(run("--audio-in '" + path("missing.wav") + "' --audio-out none --quit-after 0.1"), 2);
 }
 
 } // namespace

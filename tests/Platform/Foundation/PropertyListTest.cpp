@@ -2,6 +2,7 @@
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Value.h"
+#include "Support/DeepPropertyList.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,34 @@ TEST(PropertyListTest, BinaryListWithANulInsideAKeyIsRefused)
         *(at + text.size() - 1) = 0;
         EXPECT_FALSE(PropertyList::parse(damaged)) << text;
     }
+}
+
+// A list nested far deeper than any real one is refused before it is parsed, in either form: parsing or
+// freeing it would overflow the stack (a million levels of XML, a hundred thousand of binary objects). A
+// reference cycle in a binary list counts as endless nesting.
+TEST(PropertyListTest, DeeplyNestedListsAreRefusedBeforeParsing)
+{
+    auto depthOf = [](const Value& v) {
+        int depth = 0;
+        for (const Value* at = &v; at->isArray() && !at->asArray().empty(); at = &at->asArray()[0])
+            ++depth;
+        return depth;
+    };
+    std::string xml = deepXmlList(100);
+    auto shallowXml = PropertyList::parse(Value::Data(xml.begin(), xml.end()));
+    ASSERT_TRUE(shallowXml);
+    EXPECT_EQ(depthOf(*shallowXml), 99);
+    auto shallowBinary = PropertyList::parse(deepBinaryList(100));
+    ASSERT_TRUE(shallowBinary);
+    EXPECT_EQ(depthOf(*shallowBinary), 99);
+
+    TempFolder dir;
+    xml = deepXmlList(1000000);
+    ASSERT_TRUE(Files::writeAtomically(dir / "deep.xml.plist", xml));
+    EXPECT_FALSE(PropertyList::read(dir / "deep.xml.plist"));
+    ASSERT_TRUE(Files::writeAtomically(dir / "deep.binary.plist", deepBinaryList(100000)));
+    EXPECT_FALSE(PropertyList::read(dir / "deep.binary.plist"));
+    EXPECT_FALSE(PropertyList::parse(deepBinaryList(3, true)));
 }
 
 TEST(PropertyListTest, NullsAreLeftOutAndANullRootIsRefused)

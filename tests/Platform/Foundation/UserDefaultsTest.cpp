@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Support/DeepPropertyList.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,15 @@ TEST(UserDefaultsTest, CorruptFileStartsEmptyAndIsReplacedOnTheNextChange)
 {
     TempFolder dir;
     const std::string path = dir / "tavrin.plist";
-    ASSERT_TRUE(Files::writeAtomically(path, std::string("bplist00\x01\x02 truncated")));
-    UserDefaults defaults(path);
-    EXPECT_FALSE(defaults.hasObjectForKey("violence_enabled"));
-    defaults.setBool(true, "violence_enabled");
-    UserDefaults reloaded(path);
-    EXPECT_TRUE(reloaded.boolForKey("violence_enabled"));
+    for (const Value::Data& content : { Value::Data { 'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, ' ', 't' },
+             deepBinaryList(100000) }) {
+        ASSERT_TRUE(Files::writeAtomically(path, content));
+        UserDefaults defaults(path);
+        EXPECT_FALSE(defaults.hasObjectForKey("violence_enabled"));
+        defaults.setBool(true, "violence_enabled");
+        UserDefaults reloaded(path);
+        EXPECT_TRUE(reloaded.boolForKey("violence_enabled"));
+    }
 }
 
 TEST(UserDefaultsTest, FailedWriteIsRetriedBySynchronize)

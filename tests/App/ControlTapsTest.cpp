@@ -1,0 +1,148 @@
+// The whole app driven by taps, as a user drives it: every control the scene shows answers a finger on it.
+#include "Support/EventLog.h"
+#include "Support/FakePrograms.h"
+#include "AppRunFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Point {
+    double x, y;
+};
+
+std::ostream& operator<<(std::ostream& os, Point p) { return os << p.x << " " << p.y; }
+
+// Where a user's finger goes on each device kind, in points.
+struct Device {
+    const char* name;
+    const char* layout;
+    Point record;     // the record button
+    Point replay;     // the record button while a replay plays, moved to the top corner
+    Point sheet[6];   // the share sheet's buttons: Play, Save to Photos, E-Mail, Facebook, YouTube, Close
+};
+
+// The sheet: six buttons 44 points high, 8 apart; centred on a tablet, at the bottom of a phone with
+// "Close" set apart.
+const Device kTablet { "tablet", "layout-tablet.json", { 60, 160 }, { 60, 60 },
+    { { 384, 382 }, { 384, 434 }, { 384, 486 }, { 384, 538 }, { 384, 590 }, { 384, 642 } } };
+const Device kPhone { "phone", "layout-phone.json", { 30, 80 }, { 30, 30 },
+    { { 160, 178 }, { 160, 230 }, { 160, 282 }, { 160, 334 }, { 160, 386 }, { 160, 446 } } };
+
+class ControlTapsTest : public AppRunFixture {
+protected:
+    ControlTapsTest() : AppRunFixture("control-taps-test") { }
+
+    int runScript(const Device& device, const std::string& script, double quitAfter, const std::string& audioIn = "")
+    {
+        std::ofstream((dir / "script.txt").string()) << script;
+        std::ostringstream arguments;
+        arguments << (audioIn.empty() ? quietDevices(quitAfter) : "--audio-in '" + audioIn + "' --audio-out none ")
+                  << "--device " << device.name << " --script '" << (dir / "script.txt").string() << "' --quit-after " << quitAfter;
+        return run(arguments.str());
+    }
+
+    std::vector<std::string> logged(const std::string& event, const std::string& key)
+    {
+        std::vector<std::string> values;
+        for (const LoggedEvent& e : readEventLog())
+            if (e.event == event && e.args.count(key))
+                values.push_back(e.args.at(key));
+        return values;
+    }
+};
+
+// A replay is ended by tapping its button in the top corner, where the ad container lies too: the sheet
+// comes back at once, long before the six-second replay would have ended by itself.
+TEST_F(ControlTapsTest, TheReplayButtonEndsTheReplayIntoTheSheet)
+{
+    for (const Device* device : { &kTablet, &kPhone }) {
+        SCOPED_TRACE(device->name);
+        std::ostringstream script;
+        script << "at 1 tap " << device->record << "\n"
+               << "at 7 tap " << device->record << "\n"
+               << "at 8 tap " << device->sheet[0] << "\n"
+               << "at 9.5 tap " << device->replay << "\n"
+               << "at 10 tap " << device->sheet[5] << "\n";
+        ASSERT_EQ(runScript(*device, script.str(), 12), 0);
+        EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string> { "play", "close" }));
+        fs::remove_all(home);
+    }
+}
+
+// Every button of the share sheet takes its tap: each is tapped in a run of its own after a recording, since
+// most of them open a screen of their own. The album and the mail client are fakes in the test's folder.
+TEST_F(ControlTapsTest, EveryButtonOfTheShareSheet)
+{
+    FakePrograms programs { "control-taps-test-bin" };
+    programs.install("xdg-user-dir", "echo '" + (dir / "videos").string() + "'");
+    programs.installRecording("xdg-email");
+    const char* const names[] = { "library", "email", "facebook", "youtube", "close" };
+    for (const Device* device : { &kTablet, &kPhone })
+        for (int i = 1; i <= 5; ++i) {
+            SCOPED_TRACE(std::string(device->name) + " " + names[i - 1]);
+            std::ostringstream script;
+            script << "at 1 tap " << device->record << "\n"
+                   << "at 3 tap " << device->record << "\n"
+                   << "at 4 tap " << device->sheet[i] << "\n";
+            ASSERT_EQ(runScript(*device, script.str(), 5), 0);
+            EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string> { names[i - 1] }));
+            fs::remove_all(home);
+        }
+}
+
+// The dog's own buttons: drink, eat and burp say so in the event log; the telephone rings and the dog
+// answers it, which a recording running meanwhile notes.
+TEST_F(ControlTapsTest, TheCharacterButtons)
+{
+    for (const Device* device : { &kTablet, &kPhone }) {
+        SCOPED_TRACE(device->name);
+        std::string drink = layoutButtonCentre("drink", device->layout), eat = layoutButtonCentre("eat", device->layout),
+                    burp = layoutButtonCentre("burp", device->layout),
+                    telephone = layoutButtonCentre("telephone", device->layout);
+        ASSERT_FALSE(drink.empty() || eat.empty() || burp.empty() || telephone.empty());
+        std::ostringstream script;
+        script << "at 0.5 tap " << drink << "\n"
+               << "at 8 tap " << eat << "\n"
+               << "at 16 tap " << burp << "\n"
+               << "at 24 tap " << device->record << "\n"
+               << "at 25 tap " << telephone << "\n"
+               << "at 40 tap " << device->record << "\n";
+        ASSERT_EQ(runScript(*device, script.str(), 41), 0);
+        std::vector<std::string> touches = logged("UITouches", "touches");
+        EXPECT_EQ(touches, (std::vector<std::string> { "button_drink", "button_eat", "button_burp" }));
+        EXPECT_EQ(logged("VideoRecording", "containsTelephoneCall"), (std::vector<std::string> { "YES" }));
+        fs::remove_all(home);
+    }
+}
+
+// Without a microphone the app greets the user with an alert; its button lets the scene be used.
+TEST_F(ControlTapsTest, TheMicrophoneAlertsButton)
+{
+    for (const Device* device : { &kTablet, &kPhone }) {
+        SCOPED_TRACE(device->name);
+        double height = device == &kTablet ? 1024 : 480, width = device == &kTablet ? 768 : 320;
+        std::string drink = layoutButtonCentre("drink", device->layout);
+        std::ostringstream script;
+        // The alert's one button lies just below the middle of the screen.
+        script << "at 0.5 tap " << drink << "\n"
+               << "at 1 tap " << Point { width / 2, height / 2 + 18 } << "\n"
+               << "at 1.5 tap " << drink << "\n";
+        ASSERT_EQ(runScript(*device, script.str(), 3, "none"), 0);
+        EXPECT_EQ(logged("UITouches", "touches"), (std::vector<std::string> { "button_drink" }))
+            << "the first tap lands on the alert, the second on the button";
+        fs::remove_all(home);
+    }
+}
+
+} // namespace

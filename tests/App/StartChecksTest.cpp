@@ -1,0 +1,98 @@
+// What the app is started with: a microphone file in any format works; a home, bundle, microphone file or
+// script that cannot be used stops the start with a message saying what and why, and exit status 2.
+#include "Classes/Engine/SpokenUtterance.h"
+#include "AppRunFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartChecksTest : public AppRunFixture {
+protected:
+    StartChecksTest() : AppRunFixture("start-checks-test") { }
+};
+
+// A sentence in a 44.1 kHz stereo MP3 is heard as from a microphone and answered.
+TEST_F(StartChecksTest, ASentenceInAnMp3IsAnswered)
+{
+    std::string error;
+    spoken::Utterance u = spoken::make(dir / "speech", "The quick brown fox jumps over the lazy dog", 50, error, 0.4, 11.0, 2.0);
+    ASSERT_FALSE(u.stream.empty()) << error;
+    writeVoiceWav(dir / "speech.wav", u.stream);
+    std::string convert = "ffmpeg -nostdin -loglevel error -y -i '" + (dir / "speech.wav").string()
+        + "' -ar 44100 -ac 2 '" + (dir / "speech.mp3").string() + "'";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    // A drink first: the dog puts its newspaper down and answers in the changed voice.
+    std::string drink = layoutButtonCentre("drink");
+    ASSERT_FALSE(drink.empty());
+    std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n";
+    ASSERT_EQ(run("--audio-in '" + (dir / "speech.mp3").string() + "' --audio-out '" + (dir / "reply.wav").string()
+                  + "' --script '" + (dir / "script.txt").string() + "' --quit-after 20"),
+        0);
+
+    std::vector<int16_t> reply = readVoiceWav(dir / "reply.wav");
+    ASSERT_GT(reply.size(), u.voiceEnd);
+    auto [peak, first, last] = spoken::loudStretch(reply, u.voiceEnd);
+    ASSERT_GT(peak, 3000) << "the dog answered";
+    EXPECT_GT(double(last - first), 1.3 * double(u.voiceEnd - u.voiceStart)) << "in the slower voice";
+}
+
+// Each unusable path stops the start at once: status 2, a message naming it and the reason, nothing run.
+TEST_F(StartChecksTest, UnusablePathsStopTheStart)
+{
+    fs::path file = dir / "a-file";
+    std::ofstream(file) << "not a folder\n";
+    fs::path fifo = dir / "fifo.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::path text = dir / "notes.wav";
+    std::ofstream(text) << "no sound in here\n";
+    fs::path emptyBundle = dir / "empty-bundle";
+    fs::create_directories(emptyBundle / "AnimationsTavIpad" / "default");
+    fs::path scriptFolder = dir / "scripts";
+    fs::create_directories(scriptFolder);
+
+    struct Case {
+        std::string arguments;
+        std::string named;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { "--home '" + file.string() + "'", file.string(), "is not a folder" },
+        { "--home '" + (file / "home").string() + "'", (file / "home").string(), "cannot be created" },
+        { "--resources '" + (dir / "missing").string() + "'", (dir / "missing").string(), "it is missing" },
+        { "--resources '" + emptyBundle.string() + "'", emptyBundle.string(), "holds no frames" },
+        { "--audio-in '" + (dir / "missing.wav").string() + "'", (dir / "missing.wav").string(), "No such file" },
+        { "--audio-in '" + fifo.string() + "'", fifo.string(), "not a regular file" },
+        { "--audio-in '" + text.string() + "'", text.string(), "" },
+        { "--script '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        fs::remove_all(home);
+        std::string arguments = c.arguments;
+        if (arguments.find("--audio-in") == std::string::npos)
+            arguments += " --audio-in none";
+        EXPECT_EQ(run(arguments + " --audio-out none --quit-after 1"), 2);
+        std::string printed = readText(dir / "stderr");
+        EXPECT_NE(printed.find("tavrin: "), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.named), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.reason), std::string::npos) << printed;
+        if (c.arguments.find("--home") == std::string::npos) {
+            EXPECT_FALSE(fs::exists(home / "Library" / "Logs" / "events.jsonl")) << "the app did not start";
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// Pictures from outside: their size is read from the header before anything is decoded; a PNG is written
+// only as a new file or over a regular one.
+#include "Platform/UI/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using platform::Image;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ImageFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("image-files-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A real PNG of that size.
+    std::vector<uint8_t> png(int width, int height)
+    {
+        Image image(width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 4, 200));
+        fs::path path = dir / "image.png";
+        EXPECT_TRUE(image.writePng(path.string()));
+        return readBytes(path);
+    }
+
+    fs::path dir;
+};
+
+// Pictures up to the limit decode; one a single pixel wider or taller is refused, in both formats.
+TEST_F(ImageFilesTest, PicturesLargerThanTheLimitAreRefused)
+{
+    const int limit = Image::kMaxPixelSide;
+    struct Case {
+        int width, height;
+        bool decodes;
+    };
+    for (Case c : { Case { limit, 2, true }, Case { 2, limit, true }, Case { limit + 1, 2, false },
+             Case { 2, limit + 1, false }, Case { 5000, 4, false } }) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::vector<uint8_t> pixels(size_t(c.width) * size_t(c.height) * 4, 90);
+        std::vector<uint8_t> jpeg = Image(c.width, c.height, pixels).jpegData(0.8);
+        ASSERT_FALSE(jpeg.empty());
+        EXPECT_EQ(Image::fromData(jpeg) != nullptr, c.decodes) << "JPEG";
+        EXPECT_EQ(Image::fromData(png(c.width, c.height)) != nullptr, c.decodes) << "PNG";
+    }
+}
+
+// A small file whose header claims a huge picture costs nothing: it is refused from the header.
+TEST_F(ImageFilesTest, AHugeSizeClaimedByASmallFileIsRefused)
+{
+    std::vector<uint8_t> jpeg = Image(16, 16, std::vector<uint8_t>(16 * 16 * 4, 120)).jpegData(0.8);
+    // The frame header: FF C0, its length, the precision, then the height and the width.
+    const uint8_t marker[] = { 0xff, 0xc0 };
+    auto sof = std::search(jpeg.begin(), jpeg.end(), std::begin(marker), std::end(marker));
+    ASSERT_NE(sof, jpeg.end());
+    for (int i : { 5, 7 }) {
+        *(sof + i) = 30000 >> 8;
+        *(sof + i + 1) = 30000 & 0xff;
+    }
+    EXPECT_EQ(Image::fromData(jpeg), nullptr);
+
+    std::vector<uint8_t> bytes = png(16, 16);
+    // The first chunk's width and height; its checksum no longer matches, which the header read ignores.
+    for (int at : { 16, 20 }) {
+        bytes[size_t(at)] = 0;
+        bytes[size_t(at) + 1] = 0;
+        bytes[size_t(at) + 2] = 30000 >> 8;
+        bytes[size_t(at) + 3] = 30000 & 0xff;
+    }
+    EXPECT_EQ(Image::fromData(bytes), nullptr);
+}
+
+// A PNG goes to a new file or replaces a regular one; a FIFO, a folder or a link at the path stays as it was.
+TEST_F(ImageFilesTest, APngReplacesOnlyARegularFile)
+{
+    Image image(4, 4, std::vector<uint8_t>(4 * 4 * 4, 77));
+    fs::path fresh = dir / "fresh.png";
+    EXPECT_TRUE(image.writePng(fresh.string()));
+    EXPECT_TRUE(Image::fromFile(fresh.string()));
+    fs::path regular = dir / "regular.png";
+    std::ofstream(regular) << "old";
+    EXPECT_TRUE(image.writePng(regular.string()));
+    EXPECT_TRUE(Image::fromFile(regular.string()));
+
+    fs::path fifo = dir / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(image.writePng(fifo.string()));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    fs::path folder = dir / "folder.png";
+    fs::create_directories(folder);
+    EXPECT_FALSE(image.writePng(folder.string()));
+    EXPECT_TRUE(fs::is_directory(folder));
+    fs::path link = dir / "link.png";
+    fs::create_symlink(fifo, link);
+    EXPECT_FALSE(image.writePng(link.string()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    // Nothing is left behind beside them.
+    size_t entries = size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    EXPECT_EQ(entries, 5u);
+}
+
+} // namespace
