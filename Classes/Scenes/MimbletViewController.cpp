@@ -13,6 +13,7 @@
 #include "Classes/Promo/AppsGridController.h"
 #include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Store/CharacterStatus.h"
 #include "Classes/Store/RewardsBubbleManager.h"
 #include "Classes/Promo/VellmarkNews.h"
@@ -76,6 +77,8 @@ MimbletViewController::MimbletViewController() = default;
 MimbletViewController::~MimbletViewController()
 {
     mainLoop().cancelAll(this);
+    if (m_socialSessionDelegateSet)
+        ShareMainView::sharedFacebook()->forgetDelegates(this, nullptr, nullptr);
     if (std::shared_ptr<AppsGridNews> grid = m_gridNews.lock(); grid && grid->delegate() == this)
         grid->setDelegate(nullptr);
     if (m_gridViewController && m_gridViewController->delegate() == this)
@@ -368,6 +371,17 @@ void MimbletViewController::initViews()
     initAds();
     toggleAllControls(true);
     m_didViewUnload = false;
+    // A launch by the social sign-on's return: the address completes the login, which resumes the share.
+    // On the next turn: the scene is in the window by then, so the share screen can be presented.
+    if (MimbletAppDelegate* app = MimbletAppDelegate::shared(); app && app->startUrl()) {
+        std::string url = *app->startUrl();
+        mainLoop().performAfter(this, "handleStartUrl", 0, [this, url] {
+            std::shared_ptr<platform::SocialClient> facebook = ShareMainView::sharedFacebook();
+            facebook->setSessionDelegate(this);
+            m_socialSessionDelegateSet = true;
+            facebook->handleOpenURL(url);
+        });
+    }
     if (MimbletAppDelegate* app = MimbletAppDelegate::shared()) {
         if (const std::shared_ptr<CharacterStatus>& status = app->characterStatus()) {
             status->setCanShowRewardsBubble(true);

@@ -11,6 +11,7 @@
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Store/RewardAchivementBubble.h"
 #include "Classes/Sharing/ShareMainViewDelegate.h"
+#include "Platform/Services/SocialClient.h"
 #include "Classes/Sharing/ShareType.h"
 #include "Classes/Store/RewardsViewVisibility.h"
 #include "Platform/Foundation/Random.h"
@@ -82,6 +83,7 @@ class MimbletViewController : public platform::ViewController,
                               public platform::ActionSheetDelegate,
                               public platform::AlertViewDelegate,
                               public ShareMainViewDelegate,
+                              public platform::SocialSessionDelegate,
                               public RewardsViewVisibility,
                               public RewardsBubbleParent,
                               public VellmarkAboutDelegate,
@@ -569,6 +571,8 @@ public:
     // The social client's session callbacks.
     void facebookDidLogin();
     void facebookDidNotLogin() { }
+    void socialDidLogin() override { facebookDidLogin(); }
+    void socialDidNotLogin(bool) override { facebookDidNotLogin(); }
 
     // The image on screen, or the character at rest.
     std::shared_ptr<platform::Image> getAnimationImage() const override;
@@ -614,4 +618,6 @@ private:
     std::weak_ptr<ShareMainView> m_shareMainView;
     const char m_sheetCallsKey = 0;
     // ==== End of the recording controls ====
+    // The scene is the social client's session delegate since a launch by address.
+    bool m_socialSessionDelegateSet = false;
 };

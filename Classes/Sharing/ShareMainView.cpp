@@ -50,6 +50,9 @@ ShareMainView::~ShareMainView()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     platform::RunLoop::main().cancelAll(this);
+    // The social client outlives the screen: nothing it reports later may reach it.
+    if (m_facebook)
+        m_facebook->forgetDelegates(this, this, this);
     for (const std::weak_ptr<platform::AlertView>& weak : m_alerts)
         if (std::shared_ptr<platform::AlertView> alert = weak.lock(); alert && alert->delegate() == this)
             alert->setDelegate(nullptr);

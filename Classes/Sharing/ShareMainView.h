@@ -6,6 +6,8 @@
 #include "Classes/Sharing/ShareType.h"
 #include "Classes/Sharing/YouTubeUpload.h"
 #include "Platform/Services/MailComposeViewController.h"
+#include "Platform/Services/SocialClient.h"
+#include "Platform/Services/VideoUploadService.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewController.h"
 
@@ -44,7 +46,10 @@ class ShareMainView : public platform::ViewController,
                       public platform::AlertViewDelegate,
                       public YouTubeUploadDelegate,
                       public FacebookBeforeUploadViewDelegate,
-                      public platform::MailComposeViewControllerDelegate {
+                      public platform::MailComposeViewControllerDelegate,
+                      public platform::SocialSessionDelegate,
+                      public platform::SocialRequestDelegate,
+                      public platform::SocialDialogDelegate {
 public:
     using enum ShareType;
     // The tags of the alerts the screen and its flows show.
@@ -77,6 +82,15 @@ public:
     static constexpr const char* kStoreHostSetting = "storeReviewHost";
     static constexpr const char* kStoreIdPhoneSetting = "storeAppIdPhone";
     static constexpr const char* kStoreIdTabletSetting = "storeAppIdTablet";
+    // The video site's developer key and the keywords every upload carries.
+    static constexpr const char* kDeveloperKeySetting = "videoServiceDeveloperKey";
+    static constexpr const char* kKeywordsSetting = "videoUploadKeywords";
+    static constexpr const char* kVideoCategory = "Film";
+    static constexpr double kEntryTimeout = 30;
+    // The maker's page on the social site and its web site.
+    static constexpr const char* kFacebookPageIdSetting = "socialPageId";
+    static constexpr const char* kMakerWebsiteSetting = "makerWebSiteURL";
+    static constexpr double kFacebookLoginDelay = 0.2;
 
     // A screen for the performance in `recording`; its video path is taken now.
     explicit ShareMainView(AnimRecording& recording = AnimRecording::sharedRecording());
@@ -194,6 +208,59 @@ public:
     virtual void cancelFacebookUpload();
     virtual void closeFacebookUploadFinish();
 
+    // ---- The video-site upload (ShareMainViewUploads.cpp)
+    // The upload service, made on first use and kept for the app's lifetime; tests put a fake in its place.
+    static std::shared_ptr<platform::VideoUploadService> sharedYouTubeService();
+    static void setSharedYouTubeService(std::shared_ptr<platform::VideoUploadService> service);
+    // The shared service with this login (none when either part is empty) and the developer key.
+    platform::VideoUploadService& youTubeServiceWithUser(const std::string& user, const std::string& password);
+    void uploadVideoFileWithUserName(const std::string& user, const std::string& password, const std::string& videoPath,
+        const std::string& title, const std::string& category, const std::string& description, const std::string& keywords);
+    void ticketHasDeliveredByteCount(uint64_t delivered, uint64_t total);
+    void uploadTicketFinished(std::optional<platform::VideoEntry> entry, std::optional<platform::ServiceError> error);
+    void closeUploadToYouTubeViews();
+    void hideUploadProgress();
+    void hideShareToYouTubeAndCloseModalView();
+    bool isUploading() const { return m_uploadTicket != 0; }
+    // The text between `start` and `end` without the quotes around it; none when either is missing or
+    // what lies between is not a quoted value.
+    static std::optional<std::string> getSubstring(const std::string& start, const std::string& end, const std::string& content);
+    // The upload's description: the form's and the promo text (line feeds as blanks), either alone.
+    static std::optional<std::string> descriptionWithPromo(const std::optional<std::string>& description);
+
+    // ---- The social site (ShareMainViewSocial.cpp)
+    // The client the scene hands over; the app's shared one by default.
+    static std::shared_ptr<platform::SocialClient> sharedFacebook();
+    static void setSharedFacebook(std::shared_ptr<platform::SocialClient> client);
+    void setFacebook(std::shared_ptr<platform::SocialClient> client) { m_facebook = std::move(client); }
+    platform::SocialClient* facebook() const { return m_facebook.get(); }
+    void showFacebookBackground();
+    void facebookUserDidLogin();
+    void proceedToUploadMedia();
+    void facebookShowUploadView();
+    void uploadFacebookVideo();
+    void updateFacebookUploadProgress(float progress);
+    void showDidFinishedUpload();
+    void facebookIsUserFan();
+    void becomeFBPageFan(bool ask);
+    bool isFacebookApplicationInstalled() const;
+    void showFacebookDidFinishUpload();
+    // The like link for the page: the configuration's pattern with the page id, or the social app's profile.
+    static std::optional<std::string> facebookLikeLink(const std::string& pattern, const std::string& pageId);
+    // The feed dialog's parameters for the video-site link.
+    platform::SocialParams streamPublishParams() const;
+    const std::optional<std::string>& facebookVideoThumbUrl() const { return m_facebookVideoThumbUrl; }
+    const std::optional<std::string>& fbDescription() const { return m_fbDescription; }
+
+    void socialDidLogin() override;
+    void socialDidNotLogin(bool cancelled) override;
+    void socialRequestDidLoad(const platform::SocialParams& params, const platform::Value& result) override;
+    void socialRequestDidFail(const platform::SocialParams& params, const platform::ServiceError& error) override;
+    void socialUploadProgress(float progress) override { updateFacebookUploadProgress(progress); }
+    void socialDialogDidComplete(const platform::SocialParams& params) override;
+    void socialDialogDidNotComplete(const platform::SocialParams& params) override;
+    void socialDialogDidFail(const platform::SocialParams& params, const platform::ServiceError& error) override;
+
     // ---- Mail and the photo library (ShareMainViewMail.cpp)
     // The link mail of the finished views.
     virtual void showSendMail();
@@ -229,8 +296,6 @@ private:
     void conversionDidEnd(bool written);
     void applicationWillTerminate();
     void setIdleTimerDisabled(bool disabled);
-    // A flow that is not built yet: logged, and back to the sheet.
-    void flowNotBuilt(const char* step);
     void makeShareViews(const SceneLayout& layout);
     // A composer the screen still presents goes at once (the screen is about to go itself).
     void dismissMailComposerNow();
@@ -250,6 +315,10 @@ private:
     std::optional<std::string> m_youtubeVideoSwfUrl;
     std::optional<std::string> m_youtubeVideoThumbUrl;
     std::optional<std::string> m_facebookVideoUrl;
+    std::optional<std::string> m_facebookVideoThumbUrl;
+    std::optional<std::string> m_fbDescription;
+    uint64_t m_uploadTicket = 0;
+    std::shared_ptr<platform::SocialClient> m_facebook;
 
     std::shared_ptr<platform::ImageView> m_backgroundImage;
     std::shared_ptr<ConvertingVideoView> m_convertingVideoView;

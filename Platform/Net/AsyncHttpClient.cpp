@@ -63,8 +63,30 @@ void AsyncHttpClient::ensureWorker()
 uint64_t AsyncHttpClient::start(const HttpRequest& request, Completion completion, std::string* error)
 {
     std::string why;
+    uint64_t reserved;
+    {
+        std::lock_guard lock(m_mutex);
+        reserved = m_nextId++;
+    }
     auto transfer = std::make_shared<Transfer>();
-    transfer->curl = CurlTransfer::make(request, why);
+    if (request.uploadProgress) {
+        // Reported on the worker; handed to the loop, and dropped there once the exchange is over.
+        HttpRequest withProgress = request;
+        withProgress.uploadProgress = [this, reserved, report = request.uploadProgress](uint64_t sent, uint64_t total) {
+            m_loop.post([this, reserved, report, sent, total] {
+                bool live;
+                {
+                    std::lock_guard lock(m_mutex);
+                    live = m_live.count(reserved) > 0;
+                }
+                if (live)
+                    report(sent, total);
+            });
+        };
+        transfer->curl = CurlTransfer::make(withProgress, why);
+    } else {
+        transfer->curl = CurlTransfer::make(request, why);
+    }
     transfer->completion = std::move(completion);
     uint64_t id = 0;
     if (transfer->curl) {
@@ -73,7 +95,7 @@ uint64_t AsyncHttpClient::start(const HttpRequest& request, Completion completio
         if (!m_multi || m_stop) {
             why = "the HTTP worker is not running";
         } else {
-            id = m_nextId++;
+            id = reserved;
             transfer->id = id;
             m_live.emplace(id, transfer);
             m_toAdd.push_back(transfer);

@@ -70,6 +70,13 @@ std::unique_ptr<CurlTransfer> CurlTransfer::make(const HttpRequest& request, std
             curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PUT");
     }
 
+    if (request.uploadProgress) {
+        transfer->m_uploadProgress = request.uploadProgress;
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::transferInfo);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, transfer.get());
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
+
     for (const auto& [name, value] : request.headers)
         transfer->m_headers = curl_slist_append(transfer->m_headers, (name + ": " + value).c_str());
     transfer->m_headers = curl_slist_append(transfer->m_headers, "Expect:"); // no 100-continue round trip
@@ -106,6 +113,17 @@ size_t CurlTransfer::writeBody(char* data, size_t size, size_t count, void* user
         written += size_t(n);
     }
     return length;
+}
+
+int CurlTransfer::transferInfo(void* user, curl_off_t, curl_off_t, curl_off_t upTotal, curl_off_t upNow)
+{
+    auto* transfer = static_cast<CurlTransfer*>(user);
+    // libcurl also calls while nothing moves: report only what is new.
+    if (upNow > 0 && uint64_t(upNow) != transfer->m_lastSent) {
+        transfer->m_lastSent = uint64_t(upNow);
+        transfer->m_uploadProgress(uint64_t(upNow), uint64_t(std::max(upTotal, upNow)));
+    }
+    return 0;
 }
 
 HttpResponse CurlTransfer::finish(CURLcode result)

@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ public:
 private:
     CurlTransfer() = default;
     static size_t writeBody(char* data, size_t size, size_t count, void* user);
+    static int transferInfo(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow);
 
     CURL* m_curl = nullptr;
     curl_slist* m_headers = nullptr;
@@ -42,6 +45,8 @@ private:
     int m_fd = -1;
     bool m_writeFailed = false;
     int m_writeErrno = 0;
+    std::function<void(uint64_t, uint64_t)> m_uploadProgress;
+    uint64_t m_lastSent = 0;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,9 @@ struct HttpRequest {
     std::string body;           // sent for POST and PUT
     double timeout = 60.0;      // seconds for the whole exchange
     bool followRedirects = true;
+    // Body bytes sent so far of the total, each time more went out. HttpClient calls it on the caller's
+    // thread, AsyncHttpClient on its loop (never after the exchange reported or was cancelled).
+    std::function<void(uint64_t sent, uint64_t total)> uploadProgress;
 };
 
 } // namespace platform

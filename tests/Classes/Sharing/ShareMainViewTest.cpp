@@ -138,9 +138,10 @@ protected:
     }
 
     // The screen of that type presented as the scene presents it.
-    void open(int32_t type)
+    void open(int32_t type, bool runFlows = true)
     {
         screen = std::make_shared<ObservedScreen>(*recording);
+        screen->runFlows = runFlows;
         screen->setShareType(type);
         screen->setDelegate(scene.get());
         screen->setMailTransport(mail);
@@ -446,7 +447,7 @@ TEST_F(ShareMainViewTest, TheSignOnReturnResumesFromTheSharingRecord)
     record().setYoutubeVideoUrl("https://video.example/watch");
 
     showScene("phone");
-    open(ShareMainView::kShareFacebookAfterLogin);
+    open(ShareMainView::kShareFacebookAfterLogin, false);
     EXPECT_FALSE(screen->isConverting());
     EXPECT_EQ(screen->shareType(), ShareMainView::kShareVideoToFacebook);
     EXPECT_EQ(screen->videoPath(), earlier);
@@ -457,7 +458,7 @@ TEST_F(ShareMainViewTest, TheSignOnReturnResumesFromTheSharingRecord)
     EXPECT_FALSE(Files::exists(AnimRecording::documentsPathAR()));
     EXPECT_EQ(Files::readText(earlier), "the video written before");
     EXPECT_TRUE(record().isSingleSignOnActive()) << "the login clears it, not the screen";
-    RunLoop::main().runPending();
+    screen->closeShareMainViewWithActionSheetBackOn();
     EXPECT_EQ(scene->sheets, 1);
 
     ASSERT_TRUE(Files::remove(earlier));
@@ -473,7 +474,7 @@ TEST_F(ShareMainViewTest, TheSignOnReturnResumesFromTheSharingRecord)
         SCOPED_TRACE(device);
         record().setShareType(ShareMainView::kShareYouTubeLinkToFacebook);
         showScene(device);
-        open(ShareMainView::kShareFacebookAfterLogin);
+        open(ShareMainView::kShareFacebookAfterLogin, false);
         EXPECT_FALSE(converting());
         EXPECT_FALSE(screen->isConverting());
         if (std::string(device) == "tablet") {

@@ -1,0 +1,106 @@
+#include "Platform/Services/DesktopSchemeHandler.h"
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Subprocess.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isScheme(const std::string& scheme)
+{
+    if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0])))
+        return false;
+    for (unsigned char c : scheme)
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    return true;
+}
+
+// An Exec argument: quoted, with the characters the desktop-entry rules reserve escaped.
+std::string quoteArgument(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            out += "\\\\";
+        if (c == '%')
+            out += '%';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::string DesktopSchemeHandler::desktopFileName(const std::string& scheme) { return "tavrin-" + scheme + ".desktop"; }
+
+std::string DesktopSchemeHandler::applicationsFolder()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/')
+        return std::string(dataHome) + "/applications";
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.local/share/applications";
+}
+
+std::string DesktopSchemeHandler::desktopEntry(const std::string& scheme, const std::string& executable)
+{
+    return "[Desktop Entry]\nType=Application\nName=Tavrin\nNoDisplay=true\nExec=" + quoteArgument(executable)
+        + " --open-url %u\nMimeType=x-scheme-handler/" + scheme + ";\n";
+}
+
+bool DesktopSchemeHandler::ensureRegistered(const std::string& scheme, const std::string& executable)
+{
+    if (!isScheme(scheme)) {
+        log("DesktopSchemeHandler: \"%s\" is not a scheme; nothing registered\n", scheme.c_str());
+        return false;
+    }
+    std::error_code ec;
+    std::string program = executable.empty() ? fs::read_symlink("/proc/self/exe", ec).string() : executable;
+    if (program.empty()) {
+        log("DesktopSchemeHandler: the program's path is unknown; nothing registered\n");
+        return false;
+    }
+    std::string text = desktopEntry(scheme, program);
+    fs::path folder = applicationsFolder();
+    fs::path file = folder / desktopFileName(scheme);
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::string existing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (existing == text)
+            return true;
+    }
+    fs::create_directories(folder, ec);
+    fs::path temporary = file;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            log("DesktopSchemeHandler: cannot write %s\n", temporary.c_str());
+            return false;
+        }
+    }
+    fs::rename(temporary, file, ec);
+    if (ec) {
+        log("DesktopSchemeHandler: cannot write %s: %s\n", file.c_str(), ec.message().c_str());
+        fs::remove(temporary, ec);
+        return false;
+    }
+    SubprocessResult result = Subprocess::run(
+        { "xdg-mime", "default", desktopFileName(scheme), "x-scheme-handler/" + scheme }, 10);
+    if (!result.started || result.exitStatus != 0)
+        log("DesktopSchemeHandler: xdg-mime did not make %s the default for %s\n", desktopFileName(scheme).c_str(), scheme.c_str());
+    return true;
+}
+
+} // namespace platform

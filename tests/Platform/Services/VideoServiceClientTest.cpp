@@ -1,0 +1,238 @@
+#include "Platform/Services/AtomEntry.h"
+#include "Platform/Services/VideoServiceClient.h"
+
+#include "ServiceClientFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+const char* kEntryReply =
+    "<?xml version='1.0' encoding='UTF-8'?><entry xmlns='http://www.w3.org/2005/Atom'>"
+    "<id>tag:video,2011:abc</id><link rel='alternate' type='text/html' href='http://video.test/watch?v=abc&amp;feature=app'/>"
+    "<link rel='self' type='application/atom+xml' href='SELF'/>"
+    "<media:group><media:content url='http://video.test/v/abc' type='application/x-shockwave-flash'/>"
+    "<media:thumbnail url='http://img.test/abc/0.jpg' height='240'/></media:group></entry>";
+
+class VideoServiceClientTest : public ServiceClientFixture {
+protected:
+    void SetUp() override
+    {
+        ServiceClientFixture::SetUp();
+        writeSettings({ { VideoServiceClient::kLoginUrlSetting, server.url("/login") },
+            { VideoServiceClient::kUploadUrlSetting, server.url("/uploads") } });
+        server.http.Post("/login", [this](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            if (req.get_param_value("Passwd") == "s3cret pass&word") {
+                res.set_content("SID=1\nLSID=2\nAuth=TOKEN-9f8e\n", "text/plain");
+            } else {
+                res.status = 403;
+                res.set_content("Error=BadAuthentication\n", "text/plain");
+            }
+        });
+        video = writeFile("AR_Video.mp4", std::string(300000, 'v') + "END");
+    }
+
+    VideoUploadRequest request() const
+    {
+        VideoUploadRequest r;
+        r.title = "Tavrin <&> \"live\"";
+        r.description = "A dog";
+        r.category = "Film";
+        r.keywords = "dog,talking";
+        r.videoPath = video;
+        r.slug = "AR_Video.mp4";
+        return r;
+    }
+
+    struct Outcome {
+        bool finished = false;
+        std::optional<VideoEntry> entry;
+        std::optional<ServiceError> error;
+        std::vector<std::pair<uint64_t, uint64_t>> progress;
+    };
+    uint64_t upload(VideoServiceClient& client, Outcome& outcome)
+    {
+        return client.uploadVideo(request(),
+            [&outcome](uint64_t sent, uint64_t total) { outcome.progress.push_back({ sent, total }); },
+            [&outcome](std::optional<VideoEntry> entry, std::optional<ServiceError> error) {
+                outcome.finished = true;
+                outcome.entry = std::move(entry);
+                outcome.error = std::move(error);
+            });
+    }
+
+    std::string video;
+};
+
+TEST_F(VideoServiceClientTest, UploadsTheVideoWithItsMetadataAndReadsTheEntryBack)
+{
+    std::string self = server.url("/entries/abc");
+    server.http.Post("/uploads", [this, self](const httplib::Request& req, httplib::Response& res) {
+        note(req);
+        std::string reply = kEntryReply;
+        reply.replace(reply.find("SELF"), 4, self);
+        res.status = 201;
+        res.set_content(reply, "application/atom+xml");
+    });
+    server.http.Get("/entries/abc", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kEntryReply, "application/atom+xml");
+    });
+    VideoServiceClient client;
+    client.setCredentials("dog owner", "s3cret pass&word");
+    client.setDeveloperKey("KEY-123");
+    Outcome outcome;
+    upload(client, outcome);
+    ASSERT_TRUE(runUntil([&] { return outcome.finished; }));
+
+    ASSERT_TRUE(outcome.entry) << (outcome.error ? outcome.error->localizedDescription : "");
+    EXPECT_EQ(outcome.entry->selfUrl, self);
+    ASSERT_EQ(outcome.entry->links.size(), 2u);
+    EXPECT_EQ(outcome.entry->links[0], "http://video.test/watch?v=abc&feature=app");
+
+    auto seen = requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0].body.find("Email=dog%20owner"), std::string::npos);
+    EXPECT_NE(seen[0].body.find("Passwd=s3cret%20pass%26word"), std::string::npos);
+    const Seen& post = seen[1];
+    EXPECT_EQ(post.headers.find("Authorization")->second, "Bearer TOKEN-9f8e");
+    EXPECT_EQ(post.headers.find("X-Developer-Key")->second, "KEY-123");
+    EXPECT_EQ(post.headers.find("Slug")->second, "AR_Video.mp4");
+    EXPECT_NE(post.headers.find("Content-Type")->second.find("multipart/related"), std::string::npos);
+    EXPECT_NE(post.body.find("<media:title type=\"plain\">Tavrin &lt;&amp;&gt; &quot;live&quot;</media:title>"), std::string::npos);
+    EXPECT_NE(post.body.find(">Film</media:category>"), std::string::npos);
+    EXPECT_NE(post.body.find("Content-Type: video/mp4"), std::string::npos);
+    EXPECT_NE(post.body.find(std::string(300000, 'v') + "END\r\n--"), std::string::npos);
+
+    // Progress: growing, ending at the whole body.
+    ASSERT_FALSE(outcome.progress.empty());
+    for (size_t i = 1; i < outcome.progress.size(); ++i)
+        EXPECT_GT(outcome.progress[i].first, outcome.progress[i - 1].first);
+    EXPECT_EQ(outcome.progress.back().first, post.body.size());
+    EXPECT_EQ(outcome.progress.back().second, post.body.size());
+
+    std::optional<std::string> text;
+    bool read = false;
+    client.fetchEntryText(self, 30, [&](std::optional<std::string> t) { text = std::move(t); read = true; });
+    ASSERT_TRUE(runUntil([&] { return read; }));
+    EXPECT_EQ(text, std::optional<std::string>(kEntryReply));
+
+    std::string log = logText();
+    EXPECT_EQ(log.find("s3cret"), std::string::npos);
+    EXPECT_EQ(log.find("TOKEN-9f8e"), std::string::npos);
+}
+
+TEST_F(VideoServiceClientTest, AWrongPasswordEndsWithTheServiceCodeAndNothingUploaded)
+{
+    server.http.Post("/uploads", [this](const httplib::Request& req, httplib::Response&) { note(req); });
+    VideoServiceClient client;
+    client.setCredentials("dog owner", "wrong-pass-77");
+    Outcome outcome;
+    upload(client, outcome);
+    ASSERT_TRUE(runUntil([&] { return outcome.finished; }));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->serverCode, "BadAuthentication");
+    EXPECT_FALSE(outcome.entry);
+    EXPECT_EQ(requests().size(), 1u);
+    EXPECT_EQ(logText().find("wrong-pass-77"), std::string::npos);
+}
+
+TEST_F(VideoServiceClientTest, RepliesThatAreNotAnEntryOrRefusalsEndInAnError)
+{
+    struct Case { int status; std::string body; std::string serverCode; };
+    const Case cases[] = {
+        { 201, "<html>not an entry</html>", "" },
+        { 400, "<errors><error><domain>d</domain><code>invalid_value</code></error></errors>", "invalid_value" },
+        { 503, "", "" },
+    };
+    std::atomic<size_t> current { 0 };
+    server.http.Post("/uploads", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = cases[current].status;
+        res.set_content(cases[current].body, "text/xml");
+    });
+    for (const Case& c : cases) {
+        VideoServiceClient client;
+        client.setCredentials("dog owner", "s3cret pass&word");
+        Outcome outcome;
+        upload(client, outcome);
+        ASSERT_TRUE(runUntil([&] { return outcome.finished; })) << c.status;
+        ASSERT_TRUE(outcome.error) << c.status;
+        EXPECT_FALSE(outcome.entry) << c.status;
+        EXPECT_EQ(outcome.error->serverCode, c.serverCode) << c.status;
+        ++current;
+    }
+}
+
+TEST_F(VideoServiceClientTest, ACancelledUploadNeverReportsItsEnd)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<bool> reached { false };
+    server.http.Post("/uploads", [&](const httplib::Request&, httplib::Response& res) {
+        reached = true;
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+        res.status = 201;
+        res.set_content("<entry><link href='http://x.test/'/></entry>", "application/atom+xml");
+    });
+    VideoServiceClient client;
+    client.setCredentials("dog owner", "s3cret pass&word");
+    Outcome outcome;
+    uint64_t ticket = upload(client, outcome);
+    ASSERT_TRUE(runUntil([&] { return !outcome.progress.empty() && reached; }));
+    client.cancel(ticket);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    RunLoop::main().runFor(5);
+    EXPECT_FALSE(outcome.finished);
+}
+
+TEST_F(VideoServiceClientTest, WithoutTheServiceSettingsNothingIsSent)
+{
+    writeSettings({});
+    VideoServiceClient client;
+    client.setCredentials("dog owner", "s3cret pass&word");
+    Outcome outcome;
+    upload(client, outcome);
+    ASSERT_TRUE(runUntil([&] { return outcome.finished; }));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, VideoServiceClient::kNotConfiguredCode);
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST(AtomEntryTest, ReadsAttributesInEitherQuotesAndRefusesMalformedOnes)
+{
+    struct Case { const char* tag; const char* name; std::optional<std::string> value; };
+    const Case cases[] = {
+        { "<link rel='self' href='a&amp;b'/>", "href", "a&b" },
+        { "<link href = \"x y\" />", "href", "x y" },
+        { "<link xhref='no' href='yes'/>", "href", "yes" },
+        { "<link href=unquoted/>", "href", std::nullopt },
+        { "<link href='unterminated/>", "href", std::nullopt },
+        { "<link rel='self'/>", "href", std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AtomEntry::attribute(c.tag, c.name), c.value) << c.tag;
+}
+
+TEST(AtomEntryTest, AnEntryNeedsItsElementAndSkipsLinksWithoutAddress)
+{
+    EXPECT_FALSE(AtomEntry::parse("<feed><link href='x'/></feed>"));
+    EXPECT_FALSE(AtomEntry::parse(""));
+    auto entry = AtomEntry::parse("<entry><linkage href='no'/><link rel='self'/><link href='w'/><link rel=\"self\" href='s'/>");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->links, (std::vector<std::string> { "w", "s" }));
+    EXPECT_EQ(entry->selfUrl, "s");
+    EXPECT_EQ(AtomEntry::errorCode("SID=1\r\nError=CaptchaRequired\r\nUrl=x"), "CaptchaRequired");
+}
+
+} // namespace
