@@ -220,7 +220,7 @@ uint64_t SocialHttpClient::send(const std::string& method, const SocialParams& p
     std::function<void(float)> progress, Done done)
 {
     std::string base = Settings::shared().string(kRestUrlSetting);
-    auto fail = [this, done](ServiceError error) {
+    auto fail = [done](ServiceError error) {
         RunLoop::main().post([done, error] { done(Value(), error); });
     };
     if (base.empty()) {
