@@ -1,8 +1,60 @@
 #include "Classes/Sharing/ShareFormView.h"
 
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Control.h"
 #include "Platform/UI/KeyInput.h"
+#include "Platform/UI/Label.h"
 #include "Platform/UI/ViewAnimation.h"
+
+ShareFormView::ShareFormView(const SceneLayout& layout, std::string name, double titleSlide, double descriptionSlide)
+    : SharePanelView(layout, std::move(name)), m_titleSlide(titleSlide), m_descriptionSlide(descriptionSlide)
+{
+}
+
+void ShareFormView::setTitleView(std::shared_ptr<platform::TextField> view)
+{
+    setElement(m_titleView, std::move(view));
+    if (m_titleView)
+        wireKeyboard(*m_titleView);
+}
+
+void ShareFormView::setDescriptionView(std::shared_ptr<platform::TextView> view)
+{
+    setElement(m_descriptionView, std::move(view));
+    if (m_descriptionView)
+        m_descriptionView->setDelegate(this);
+}
+
+void ShareFormView::setShareButton(std::shared_ptr<platform::Button> button)
+{
+    setElement(m_shareButton, std::move(button));
+    if (m_shareButton)
+        m_shareButton->addTarget(this, platform::ControlEvent::TouchUpInside, [this] { shareVideo(); });
+}
+
+void ShareFormView::setHideKeyboardButton(std::shared_ptr<platform::Button> button)
+{
+    setElement(m_hideKeyboardButton, std::move(button));
+    if (m_hideKeyboardButton)
+        wireKeyboardHiding(*m_hideKeyboardButton);
+}
+
+void ShareFormView::closeKeyboardVideo()
+{
+    if (m_descriptionView)
+        closeKeyboardVideo(*m_descriptionView);
+    if (m_titleView)
+        closeKeyboardVideo(*m_titleView);
+}
+
+double ShareFormView::slideOffsetFor(const platform::View& field) const
+{
+    if (&field == m_descriptionView.get())
+        return m_descriptionSlide;
+    if (&field == m_titleView.get())
+        return m_titleSlide;
+    return 0;
+}
 
 void ShareFormView::setViewMovedUp(bool movedUp, double offset)
 {

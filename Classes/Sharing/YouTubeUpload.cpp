@@ -20,7 +20,7 @@ std::string trimmed(const std::string& text)
 } // namespace
 
 YouTubeUpload::YouTubeUpload(const SceneLayout& layout)
-    : ShareFormView(layout, "youtubeupload")
+    : ShareFormView(layout, "youtubeupload", kTitleSlide, kDescriptionSlide)
 {
     // Behind the fields: a tap beside them closes the keyboard.
     setHideKeyboardButton(addButton(layout, "hideKeyboardButton"));
@@ -30,11 +30,11 @@ YouTubeUpload::YouTubeUpload(const SceneLayout& layout)
     setPasswordView(addTextField(layout, "passwordView"));
     m_labelTitle = addLabel(layout, "labelTitle");
     setTitleView(addTextField(layout, "titleView"));
-    m_labelDescription = addLabel(layout, "labelDescription");
+    setLabelDescription(addLabel(layout, "labelDescription"));
     setDescriptionView(addTextView(layout, "descriptionView"));
     m_labelProgress = addLabel(layout, "labelProgress");
     setShareButton(addButton(layout, "shareButton"));
-    m_closeButton = addButton(layout, "closeButton");
+    setCloseButton(addButton(layout, "closeButton"));
 
     m_credentials = UserCredentials::loadStoredLogin();
     if (!m_credentials)
@@ -63,43 +63,15 @@ void YouTubeUpload::setPasswordView(std::shared_ptr<platform::TextField> view)
     }
 }
 
-void YouTubeUpload::setTitleView(std::shared_ptr<platform::TextField> view)
-{
-    setElement(m_titleView, std::move(view));
-    if (m_titleView)
-        wireKeyboard(*m_titleView);
-}
-
-void YouTubeUpload::setDescriptionView(std::shared_ptr<platform::TextView> view)
-{
-    setElement(m_descriptionView, std::move(view));
-    if (m_descriptionView)
-        m_descriptionView->setDelegate(this);
-}
-
-void YouTubeUpload::setShareButton(std::shared_ptr<platform::Button> button)
-{
-    setElement(m_shareButton, std::move(button));
-    if (m_shareButton)
-        m_shareButton->addTarget(this, platform::ControlEvent::TouchUpInside, [this] { shareVideo(); });
-}
-
-void YouTubeUpload::setHideKeyboardButton(std::shared_ptr<platform::Button> button)
-{
-    setElement(m_hideKeyboardButton, std::move(button));
-    if (m_hideKeyboardButton)
-        wireKeyboardHiding(*m_hideKeyboardButton);
-}
-
 void YouTubeUpload::setParams(const std::shared_ptr<platform::View>& parentView)
 {
-    m_shareButton->setHidden(false);
-    m_closeButton->setHidden(false);
+    shareButton()->setHidden(false);
+    closeButton()->setHidden(false);
     m_usernameView->setText(m_credentials->username());
     m_passwordView->setText(m_credentials->password());
     m_labelProgress->setText("");
     setParentView(parentView);
-    m_descriptionView->setDelegate(this);
+    descriptionView()->setDelegate(this);
 }
 
 void YouTubeUpload::shareVideo()
@@ -108,7 +80,7 @@ void YouTubeUpload::shareVideo()
     const std::pair<std::shared_ptr<platform::TextField>, const char*> required[] = {
         { m_usernameView, "You have to enter your YouTube username" },
         { m_passwordView, "You have to enter your YouTube password" },
-        { m_titleView, "Enter video title" },
+        { titleView(), "Enter video title" },
     };
     for (const auto& [field, warning] : required) {
         if (trimmed(field->text()).empty()) {
@@ -130,18 +102,8 @@ void YouTubeUpload::shareVideo()
 
 void YouTubeUpload::closeKeyboardVideo()
 {
-    for (platform::View* field : { static_cast<platform::View*>(m_usernameView.get()),
-             static_cast<platform::View*>(m_passwordView.get()), static_cast<platform::View*>(m_descriptionView.get()),
-             static_cast<platform::View*>(m_titleView.get()) })
+    for (platform::TextField* field : { m_usernameView.get(), m_passwordView.get() })
         if (field)
             ShareFormView::closeKeyboardVideo(*field);
-}
-
-double YouTubeUpload::slideOffsetFor(const platform::View& field) const
-{
-    if (&field == m_descriptionView.get())
-        return kDescriptionSlide;
-    if (&field == m_titleView.get())
-        return kTitleSlide;
-    return 0;
+    ShareFormView::closeKeyboardVideo();
 }

@@ -5,7 +5,6 @@
 #include <memory>
 
 namespace platform {
-class Button;
 class Label;
 }
 class UserCredentials;
@@ -37,7 +36,7 @@ public:
     // remembers the view that slides.
     void setParams(const std::shared_ptr<platform::View>& parentView);
     // The share button: the fields are checked, the login is stored and the delegate takes over.
-    void shareVideo();
+    void shareVideo() override;
     void closeKeyboardVideo() override;
     using ShareFormView::closeKeyboardVideo;
 
@@ -50,43 +49,22 @@ public:
     void setUsernameView(std::shared_ptr<platform::TextField> view);
     const std::shared_ptr<platform::TextField>& passwordView() const { return m_passwordView; }
     void setPasswordView(std::shared_ptr<platform::TextField> view);
-    const std::shared_ptr<platform::TextField>& titleView() const { return m_titleView; }
-    void setTitleView(std::shared_ptr<platform::TextField> view);
-    const std::shared_ptr<platform::TextView>& descriptionView() const { return m_descriptionView; }
-    void setDescriptionView(std::shared_ptr<platform::TextView> view);
     const std::shared_ptr<platform::Label>& labelUsername() const { return m_labelUsername; }
     void setLabelUsername(std::shared_ptr<platform::Label> label) { setElement(m_labelUsername, std::move(label)); }
     const std::shared_ptr<platform::Label>& labelPassword() const { return m_labelPassword; }
     void setLabelPassword(std::shared_ptr<platform::Label> label) { setElement(m_labelPassword, std::move(label)); }
     const std::shared_ptr<platform::Label>& labelTitle() const { return m_labelTitle; }
     void setLabelTitle(std::shared_ptr<platform::Label> label) { setElement(m_labelTitle, std::move(label)); }
-    const std::shared_ptr<platform::Label>& labelDescription() const { return m_labelDescription; }
-    void setLabelDescription(std::shared_ptr<platform::Label> label) { setElement(m_labelDescription, std::move(label)); }
     const std::shared_ptr<platform::Label>& labelProgress() const { return m_labelProgress; }
     void setLabelProgress(std::shared_ptr<platform::Label> label) { setElement(m_labelProgress, std::move(label)); }
-    const std::shared_ptr<platform::Button>& shareButton() const { return m_shareButton; }
-    void setShareButton(std::shared_ptr<platform::Button> button);
-    const std::shared_ptr<platform::Button>& closeButton() const { return m_closeButton; }
-    void setCloseButton(std::shared_ptr<platform::Button> button) { setElement(m_closeButton, std::move(button)); }
-    const std::shared_ptr<platform::Button>& hideKeyboardButton() const { return m_hideKeyboardButton; }
-    void setHideKeyboardButton(std::shared_ptr<platform::Button> button);
-
-protected:
-    double slideOffsetFor(const platform::View& field) const override;
 
 private:
     std::shared_ptr<UserCredentials> m_credentials;
     YouTubeUploadDelegate* m_delegate = nullptr;
-    std::shared_ptr<platform::Button> m_hideKeyboardButton;
     std::shared_ptr<platform::Label> m_labelUsername;
     std::shared_ptr<platform::TextField> m_usernameView;
     std::shared_ptr<platform::Label> m_labelPassword;
     std::shared_ptr<platform::TextField> m_passwordView;
     std::shared_ptr<platform::Label> m_labelTitle;
-    std::shared_ptr<platform::TextField> m_titleView;
-    std::shared_ptr<platform::Label> m_labelDescription;
-    std::shared_ptr<platform::TextView> m_descriptionView;
     std::shared_ptr<platform::Label> m_labelProgress;
-    std::shared_ptr<platform::Button> m_shareButton;
-    std::shared_ptr<platform::Button> m_closeButton;
 };
