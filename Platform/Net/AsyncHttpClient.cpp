@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <unordered_map>
 
 namespace platform {
@@ -14,6 +15,9 @@ struct AsyncHttpClient::Transfer {
     uint64_t id = 0;
     std::unique_ptr<CurlTransfer> curl;
     Completion completion;
+    // Set once the caller gave the exchange up (cancel, time-out); progress still queued for it is dropped.
+    // An exchange that completes keeps its queued progress: it runs before the completion.
+    std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
 };
 
 AsyncHttpClient& AsyncHttpClient::shared()
@@ -31,8 +35,10 @@ AsyncHttpClient::~AsyncHttpClient()
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
-        for (auto& [id, transfer] : m_live)
+        for (auto& [id, transfer] : m_live) {
+            transfer->abandoned->store(true);
             left.push_back(transfer);
+        }
         m_live.clear();
     }
     if (m_multi)
@@ -70,16 +76,12 @@ uint64_t AsyncHttpClient::start(const HttpRequest& request, Completion completio
     }
     auto transfer = std::make_shared<Transfer>();
     if (request.uploadProgress) {
-        // Reported on the worker; handed to the loop, and dropped there once the exchange is over.
+        // Reported on the worker; handed to the loop, and dropped there once the caller gave the exchange up.
         HttpRequest withProgress = request;
-        withProgress.uploadProgress = [this, reserved, report = request.uploadProgress](uint64_t sent, uint64_t total) {
-            m_loop.post([this, reserved, report, sent, total] {
-                bool live;
-                {
-                    std::lock_guard lock(m_mutex);
-                    live = m_live.count(reserved) > 0;
-                }
-                if (live)
+        withProgress.uploadProgress = [this, abandoned = transfer->abandoned, report = request.uploadProgress](
+                                          uint64_t sent, uint64_t total) {
+            m_loop.post([abandoned, report, sent, total] {
+                if (!abandoned->load())
                     report(sent, total);
             });
         };
@@ -121,6 +123,7 @@ std::shared_ptr<AsyncHttpClient::Transfer> AsyncHttpClient::takeLive(uint64_t id
     auto transfer = it->second;
     m_live.erase(it);
     m_toRemove.push_back(id);
+    transfer->abandoned->store(true);
     return transfer;
 }
 
