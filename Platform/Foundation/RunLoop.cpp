@@ -26,7 +26,8 @@ public:
         if (deadline < 0) {
             m_cv.wait(lock, [this] { return m_woken; });
         } else {
-            double wait = deadline - Clock::monotonic();
+            // At most a day per wait: a far deadline would overflow the clock's time point; the loop asks again.
+            double wait = std::min(deadline - Clock::monotonic(), 86400.0);
             if (wait > 0)
                 m_cv.wait_for(lock, std::chrono::duration<double>(wait), [this] { return m_woken; });
         }

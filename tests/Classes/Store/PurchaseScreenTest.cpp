@@ -289,6 +289,7 @@ TEST_F(PurchaseScreenTest, ButtonsFollowTheStoresProductsInOneCentredStack)
         tap(*screen->btnExit());
         RunLoop::main().runPending();
         EXPECT_EQ(presenter->closes, 1);
+        screen.reset(); // the screen lets go of the queue before the queue goes
         TearDown();
         SetUp();
     }
@@ -316,6 +317,7 @@ TEST_F(PurchaseScreenTest, PricesShowInTheStoresLocale)
             if (PurchaseButton* b = buttonWithTag(*screen, tag))
                 shown.push_back(b->priceLabel()->text());
         EXPECT_EQ(shown, c.prices);
+        screen.reset(); // the screen lets go of the queue before the queue goes
         TearDown();
         SetUp();
     }
@@ -357,6 +359,7 @@ TEST_F(PurchaseScreenTest, EachFailedPaymentShowsItsAlertAndOkCloses)
         EXPECT_EQ(presenter->closes, 1);
         EXPECT_EQ(countsOf(*presenter->status), (Counts {0, 0, 0, 0}));
         EXPECT_FALSE(presenter->status->pendingRewardsContainsPaidItem());
+        screen.reset(); // the screen lets go of the queue before the queue goes
         TearDown();
         SetUp();
     }
@@ -454,6 +457,7 @@ TEST_F(PurchaseScreenTest, NoProductsOrAFailedRequestGiveTheConnectionAlert)
         EXPECT_FALSE(screen->purchaseButtons());
         tapAlertButton();
         EXPECT_EQ(presenter->closes, 1);
+        screen.reset(); // the screen lets go of the queue before the queue goes
         TearDown();
         SetUp();
     }
