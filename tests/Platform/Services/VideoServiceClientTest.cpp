@@ -170,14 +170,18 @@ TEST_F(VideoServiceClientTest, RepliesThatAreNotAnEntryOrRefusalsEndInAnError)
 
 TEST_F(VideoServiceClientTest, ACancelledUploadNeverReportsItsEnd)
 {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<bool> reached { false };
-    server.http.Post("/uploads", [&](const httplib::Request&, httplib::Response& res) {
-        reached = true;
-        std::unique_lock lock(mutex);
-        released.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+    // Shared with the server's handler, which may still be finishing when the test has ended.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+        std::atomic<bool> reached { false };
+    };
+    auto gate = std::make_shared<Gate>();
+    server.http.Post("/uploads", [gate](const httplib::Request&, httplib::Response& res) {
+        gate->reached = true;
+        std::unique_lock lock(gate->mutex);
+        gate->released.wait_for(lock, std::chrono::seconds(10), [&] { return gate->release; });
         res.status = 201;
         res.set_content("<entry><link href='http://x.test/'/></entry>", "application/atom+xml");
     });
@@ -185,13 +189,13 @@ TEST_F(VideoServiceClientTest, ACancelledUploadNeverReportsItsEnd)
     client.setCredentials("dog owner", "s3cret pass&word");
     Outcome outcome;
     uint64_t ticket = upload(client, outcome);
-    ASSERT_TRUE(runUntil([&] { return !outcome.progress.empty() && reached; }));
+    ASSERT_TRUE(runUntil([&] { return !outcome.progress.empty() && gate->reached; }));
     client.cancel(ticket);
     {
-        std::lock_guard lock(mutex);
-        release = true;
+        std::lock_guard lock(gate->mutex);
+        gate->release = true;
     }
-    released.notify_all();
+    gate->released.notify_all();
     RunLoop::main().runFor(5);
     EXPECT_FALSE(outcome.finished);
 }
