@@ -53,6 +53,32 @@ std::shared_ptr<Image> fromSurface(SDL_Surface* loaded, double scale)
     return image;
 }
 
+bool isJpeg(const std::vector<uint8_t>& bytes)
+{
+    return bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
+}
+
+// A JPEG decoded straight into the image's pixels: every frame of an animation is one, and going through
+// SDL's surfaces costs two more picture-sized allocations and copies a frame. Null when the picture is not
+// a JPEG or this decoder cannot read it (a CMYK one, say); the general path then has its try.
+std::shared_ptr<Image> fromJpeg(const std::vector<uint8_t>& bytes, int width, int height, double scale)
+{
+    if (!isJpeg(bytes))
+        return nullptr;
+    tjhandle handle = tjInitDecompress();
+    if (!handle)
+        return nullptr;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    int result = tjDecompress2(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), width, 0,
+        height, TJPF_RGBA, 0);
+    // A warning (a damaged or cut-short file) still leaves a whole picture, as the general path would show it.
+    bool usable = result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
+    tjDestroy(handle);
+    if (!usable)
+        return nullptr;
+    return std::make_shared<Image>(width, height, std::move(pixels), scale);
+}
+
 uint32_t bigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 // The picture's size as its header gives it, before anything is decoded; false for anything but a PNG or
@@ -71,7 +97,7 @@ bool headerSize(const std::vector<uint8_t>& bytes, int& width, int& height)
         height = int(h);
         return true;
     }
-    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+    if (isJpeg(bytes)) {
         tjhandle handle = tjInitDecompress();
         if (!handle)
             return false;
@@ -161,6 +187,8 @@ std::shared_ptr<Image> Image::fromData(const std::vector<uint8_t>& bytes, double
     }
     if (bytes.size() > size_t(INT32_MAX))
         return nullptr;
+    if (auto image = fromJpeg(bytes, width, height, scale))
+        return image;
     initDecoders();
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw)

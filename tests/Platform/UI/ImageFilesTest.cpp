@@ -66,6 +66,42 @@ TEST_F(ImageFilesTest, PicturesLargerThanTheLimitAreRefused)
     }
 }
 
+// A JPEG decodes to opaque pixels of its colours; one cut short still gives a whole picture of its size, the
+// missing part filled in, as any viewer shows it.
+TEST_F(ImageFilesTest, JpegsDecodeWholeEvenWhenCutShort)
+{
+    const int width = 48, height = 32;
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+            p[0] = y < height / 2 ? 220 : 20;
+            p[1] = x < width / 2 ? 40 : 200;
+            p[2] = 90;
+            p[3] = 255;
+        }
+    std::vector<uint8_t> jpeg = Image(width, height, rgba).jpegData(0.95);
+    // Cut halfway through the picture's data, after its headers (the start of scan: FF DA).
+    const uint8_t scan[] = { 0xff, 0xda };
+    size_t dataStart = size_t(std::search(jpeg.begin(), jpeg.end(), std::begin(scan), std::end(scan)) - jpeg.begin());
+    ASSERT_LT(dataStart, jpeg.size());
+    for (size_t length : { jpeg.size(), (dataStart + jpeg.size()) / 2 }) {
+        SCOPED_TRACE(length);
+        auto image = Image::fromData(std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(length)));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), width);
+        EXPECT_EQ(image->pixelHeight(), height);
+        const std::vector<uint8_t>& pixels = image->pixels();
+        size_t translucent = 0;
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            translucent += pixels[i] != 255;
+        EXPECT_EQ(translucent, 0u);
+        // The top left corner survives in either file: it comes first.
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixels[size_t(c)], rgba[size_t(c)], 12) << "channel " << c;
+    }
+}
+
 // A small file whose header claims a huge picture costs nothing: it is refused from the header.
 TEST_F(ImageFilesTest, AHugeSizeClaimedByASmallFileIsRefused)
 {
