@@ -19,8 +19,6 @@ public:
     // The value of attribute `name` in the start tag `tag` (from '<' to '>'), XML entities decoded; none
     // when missing or not quoted.
     static std::optional<std::string> attribute(std::string_view tag, std::string_view name);
-    // Escapes text for XML element content and attribute values.
-    static std::string escape(std::string_view text);
 };
 
 } // namespace platform

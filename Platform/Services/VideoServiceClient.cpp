@@ -1,5 +1,6 @@
 #include "Platform/Services/VideoServiceClient.h"
 
+#include "Platform/Foundation/HtmlEntities.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Settings.h"
@@ -79,10 +80,10 @@ std::string VideoServiceClient::multipartBody(const VideoUploadRequest& request,
     std::ostringstream body;
     body << "--" << boundary << "\r\nContent-Type: application/atom+xml; charset=UTF-8\r\n\r\n"
          << "<?xml version=\"1.0\"?>\n<entry xmlns=\"http://www.w3.org/2005/Atom\" xmlns:media=\"http://search.yahoo.com/mrss/\">"
-         << "<media:group><media:title type=\"plain\">" << AtomEntry::escape(request.title) << "</media:title>"
-         << "<media:description type=\"plain\">" << AtomEntry::escape(request.description) << "</media:description>"
-         << "<media:category scheme=\"categories.cat\">" << AtomEntry::escape(request.category) << "</media:category>"
-         << "<media:keywords>" << AtomEntry::escape(request.keywords) << "</media:keywords>"
+         << "<media:group><media:title type=\"plain\">" << HtmlEntities::escape(request.title) << "</media:title>"
+         << "<media:description type=\"plain\">" << HtmlEntities::escape(request.description) << "</media:description>"
+         << "<media:category scheme=\"categories.cat\">" << HtmlEntities::escape(request.category) << "</media:category>"
+         << "<media:keywords>" << HtmlEntities::escape(request.keywords) << "</media:keywords>"
          << (request.isPrivate ? "<private/>" : "") << "</media:group></entry>\r\n"
          << "--" << boundary << "\r\nContent-Type: " << mimeType << "\r\nContent-Transfer-Encoding: binary\r\n\r\n";
     std::string out = body.str();

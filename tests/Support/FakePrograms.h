@@ -4,10 +4,12 @@
 // temporary folder put first on PATH for the life of the object. A script written with recordingScript()
 // keeps the argument vector it was started with, so a test can read back exactly what a program was given.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -57,6 +59,19 @@ public:
         std::vector<std::string> args;
         for (std::string arg; std::getline(in, arg, '\0');)
             args.push_back(arg);
+        return args;
+    }
+
+    // The arguments of a program started in the background, once it has written them (at most 10 s, real
+    // time); empty when it never ran.
+    std::vector<std::string> awaitArguments(const std::string& program) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::vector<std::string> args = recordedArguments(program);
+        while (args.empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+            args = recordedArguments(program);
+        }
         return args;
     }
 

@@ -111,20 +111,10 @@ protected:
         VideoWritingTest::TearDown();
     }
 
-    // A recording of 0.9 s, which the recorder rounds up to two seconds: twenty frames of a small JPEG.
     void recordShortly(bool mp4)
     {
         recording = makeRecording(mp4);
-        std::string frame = writeFrame("clip/F.jpg", platform::Color::rgba8(40, 160, 90));
-        recording->startRecording();
-        std::vector<int16_t> sound = ramp(11025);
-        recording->addAudio(sound.data(), int32_t(sound.size()));
-        for (int i = 0; i < 9; ++i) {
-            recording->addImage(frame);
-            Clock::advance(0.1);
-        }
-        recording->stopRecording();
-        ASSERT_EQ(recording->imagePaths().size(), 20u);
+        recordShortClip(*recording);
     }
 
     // A window of the device kind with the scene in it.

@@ -26,6 +26,7 @@
 #include "Platform/UI/Window.h"
 #include "Support/FakePrograms.h"
 #include "Support/LoopbackServer.h"
+#include "Support/SettingsFile.h"
 #include "Support/TemporaryHome.h"
 
 #include <chrono>
@@ -97,19 +98,7 @@ protected:
         VideoWritingTest::TearDown();
     }
 
-    void writeSettings(std::map<std::string, std::string> values)
-    {
-        std::ofstream out(platform::Paths::home() + "/settings.json");
-        out << "{";
-        bool first = true;
-        for (const auto& [key, value] : values) {
-            out << (first ? "" : ",") << "\"" << key << "\": \"" << value << "\"";
-            first = false;
-        }
-        out << "}";
-        out.close();
-        platform::Settings::shared().reload();
-    }
+    static void writeSettings(const std::map<std::string, std::string>& values) { writeSettingsFile(values); }
     void useFakes()
     {
         writeSettings({ { platform::VideoServiceClient::kLoginUrlSetting, server.url("/login") },
@@ -170,15 +159,7 @@ protected:
     void recordShortly()
     {
         recording = makeRecording(true);
-        std::string frame = writeFrame("clip/F.jpg", platform::Color::rgba8(40, 160, 90));
-        recording->startRecording();
-        std::vector<int16_t> sound = ramp(11025);
-        recording->addAudio(sound.data(), int32_t(sound.size()));
-        for (int i = 0; i < 9; ++i) {
-            recording->addImage(frame);
-            Clock::advance(0.1);
-        }
-        recording->stopRecording();
+        recordShortClip(*recording);
     }
     // The screen of that type over the phone's window; its flow starts after the conversion.
     void open(int32_t type)
@@ -219,16 +200,7 @@ protected:
         form.descriptionView()->setText("Funny");
     }
     SharingSessionData& record() const { return *appDelegate->sharingSessionData(); }
-    std::vector<std::string> browserOpened()
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::vector<std::string> args;
-        while (args.empty() && std::chrono::steady_clock::now() < deadline) {
-            args = programs.recordedArguments("xdg-open");
-            std::this_thread::yield();
-        }
-        return args;
-    }
+    std::vector<std::string> browserOpened() { return programs.awaitArguments("xdg-open"); }
 
     TemporaryHome home { "share-uploads-test" };
     FakePrograms programs { "share-uploads-bin" };

@@ -88,6 +88,21 @@ protected:
         ASSERT_EQ(recording.currentAudioFrame(), 55125);
     }
 
+    // A recording of 0.9 s, which the recorder rounds up to two seconds: twenty frames of a small JPEG.
+    static void recordShortClip(AnimRecording& recording)
+    {
+        std::string frame = writeFrame("clip/F.jpg", platform::Color::rgba8(40, 160, 90));
+        recording.startRecording();
+        std::vector<int16_t> sound = ramp(11025);
+        recording.addAudio(sound.data(), int32_t(sound.size()));
+        for (int i = 0; i < 9; ++i) {
+            recording.addImage(frame);
+            platform::Clock::advance(0.1);
+        }
+        recording.stopRecording();
+        ASSERT_EQ(recording.imagePaths().size(), 20u);
+    }
+
     static std::vector<int16_t> ramp(size_t count)
     {
         std::vector<int16_t> samples(count);

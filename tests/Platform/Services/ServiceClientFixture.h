@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Settings.h"
 
 #include "Support/LoopbackServer.h"
+#include "Support/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -39,20 +40,7 @@ protected:
         platform::Clock::useReal();
     }
 
-    static void writeSettings(const std::map<std::string, std::string>& values)
-    {
-        std::string path = platform::Paths::home() + "/settings.json";
-        std::ofstream out(path);
-        out << "{";
-        bool first = true;
-        for (const auto& [key, value] : values) {
-            out << (first ? "" : ",") << "\"" << key << "\": \"" << value << "\"";
-            first = false;
-        }
-        out << "}";
-        out.close();
-        platform::Settings::shared().reload();
-    }
+    static void writeSettings(const std::map<std::string, std::string>& values) { writeSettingsFile(values); }
 
     static bool runUntil(const std::function<bool()>& condition)
     {

@@ -103,12 +103,7 @@ TEST_F(SocialHttpClientTest, SignOnOpensTheBrowserAfterRegisteringTheReturnSchem
     EXPECT_EQ(programs.recordedArguments("xdg-mime"),
         (std::vector<std::string> { "default", "tavrin-fb4242.desktop", "x-scheme-handler/fb4242" }));
     // The browser is started in the background: wait for it (real time; nothing here is timed).
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::vector<std::string> opened;
-    while (opened.empty() && std::chrono::steady_clock::now() < deadline) {
-        opened = programs.recordedArguments("xdg-open");
-        std::this_thread::yield();
-    }
+    std::vector<std::string> opened = programs.awaitArguments("xdg-open");
     EXPECT_EQ(opened,
         (std::vector<std::string> { server.url("/dialog/oauth") + "?client_id=4242&redirect_uri=fb4242%3A%2F%2Fauthorize"
             "&scope=publish_stream&type=user_agent&display=page" }));

@@ -48,16 +48,7 @@ protected:
         fs::remove_all(dir);
     }
     // What the stand-in xdg-open was given; it runs in the background, so wait for it to write.
-    std::vector<std::string> openedArguments()
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::vector<std::string> args;
-        while (args.empty() && std::chrono::steady_clock::now() < deadline) {
-            args = programs.recordedArguments("xdg-open");
-            std::this_thread::yield();
-        }
-        return args;
-    }
+    std::vector<std::string> openedArguments() { return programs.awaitArguments("xdg-open"); }
 
     FakePrograms programs{"urlopener-bin"};
     fs::path dir;
