@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string lowered(std::string text)
+std::string lowercased(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
@@ -17,7 +17,7 @@ std::string lowered(std::string text)
 
 std::optional<AdProvider> AdProvider::providerFromString(const std::string& key)
 {
-    const std::string lower = lowered(key);
+    const std::string lower = lowercased(key);
     static const std::array<std::pair<const char*, int32_t>, 5> kNetworks = {{
         {"iad", kIAd}, {"inmobi", kInMobi}, {"mobclix2", kMobclix}, {"millenialmedia", kMillennialMedia},
         {"admob", kAdMob},

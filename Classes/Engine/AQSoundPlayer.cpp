@@ -11,8 +11,8 @@ using platform::AudioSession;
 
 namespace {
 
-const char* const kPlaybackQueueStopped = "playbackQueueStopped";
-const char* const kPlaybackQueueResumed = "playbackQueueResumed";
+const char* const kQueueStoppedNotification = "playbackQueueStopped";
+const char* const kQueueResumedNotification = "playbackQueueResumed";
 const char* const kInterruptionListenerChanged = "AQInterruptionListenerChanged";
 
 } // namespace
@@ -63,7 +63,7 @@ void AQSoundPlayer::startPlayQueue(bool resume)
         platform::log("ERROR STARTING AUDIO QUEUE! %d\n", int(status));
         return;
     }
-    platform::NotificationCenter::defaultCenter().post(kPlaybackQueueResumed, this);
+    platform::NotificationCenter::defaultCenter().post(kQueueResumedNotification, this);
 }
 
 void AQSoundPlayer::pausePlayQueue()
@@ -121,7 +121,7 @@ void AQSoundPlayer::asInterruptionListener(uint32_t state)
 {
     if (state == AudioSession::kBeginInterruption) {
         if (m_player->IsRunning()) {
-            platform::NotificationCenter::defaultCenter().post(kPlaybackQueueStopped, this);
+            platform::NotificationCenter::defaultCenter().post(kQueueStoppedNotification, this);
             m_playbackWasInterrupted = true;
         }
     } else if (state == AudioSession::kEndInterruption && m_playbackWasInterrupted) {

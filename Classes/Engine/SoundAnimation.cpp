@@ -28,7 +28,7 @@ namespace {
 
 const char* const kListenFolder = "listen";
 const char* const kSoundsFolder = "SoundsTav";
-const char* const kPlaybackQueueStarted = "playbackQueueStarted";
+const char* const kPlaybackStartedNotification = "playbackQueueStarted";
 
 // The moment a sound really started, carried by the player's start notification (monotonic seconds).
 std::optional<double> soundStartTime(const platform::Notification& notification)
@@ -358,11 +358,11 @@ void SoundAnimation::observeSoundStart()
         return;
     m_observingSoundStart = true;
     std::weak_ptr<SoundAnimation> weak = weak_from_this();
-    platform::NotificationCenter::defaultCenter().addObserver(this, kPlaybackQueueStarted,
+    platform::NotificationCenter::defaultCenter().addObserver(this, kPlaybackStartedNotification,
         [this, weak](const platform::Notification& notification) {
             std::optional<double> time = soundStartTime(notification);
             if (!time) {
-                platform::log("SoundAnimation: \"%s\" without a start time\n", kPlaybackQueueStarted);
+                platform::log("SoundAnimation: \"%s\" without a start time\n", kPlaybackStartedNotification);
                 return;
             }
             if (platform::RunLoop::isMainThread()) {
@@ -384,7 +384,7 @@ void SoundAnimation::stopObservingSoundStart()
     if (!m_observingSoundStart)
         return;
     m_observingSoundStart = false;
-    platform::NotificationCenter::defaultCenter().removeObserver(this, kPlaybackQueueStarted);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, kPlaybackStartedNotification);
 }
 
 // ---- Frame lists

@@ -19,10 +19,8 @@
 
 namespace {
 
-const char* const kAppLoop = "appLoop";
-const char* const kPlaybackQueueStarted = "playbackQueueStarted";
-
-platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
+const char* const kAppLoopKey = "appLoop";
+const char* const kQueueStartedNotification = "playbackQueueStarted";
 
 [[noreturn]] void mustOverride(const char* operation)
 {
@@ -40,7 +38,7 @@ SimpleAnimationViewController::SimpleAnimationViewController(SimpleAnimationView
 
 SimpleAnimationViewController::~SimpleAnimationViewController()
 {
-    mainLoop().cancelAll(this);
+    platform::RunLoop::main().cancelAll(this);
     viewDealloc();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     // The animations outlive the scene only in their other owners' hands: they must not call it back.
@@ -158,7 +156,7 @@ void SimpleAnimationViewController::initViews()
     m_myAnimatedView->setImage(SoundAnimation::animationStartImage());
 
     if (!m_audioController) {
-        platform::NotificationCenter::defaultCenter().addObserver(this, kPlaybackQueueStarted,
+        platform::NotificationCenter::defaultCenter().addObserver(this, kQueueStartedNotification,
             [this](const platform::Notification& notification) { playbackQueueStarted(notification); });
         observeApplication();
         m_audioController = std::make_unique<AQSoundPlayer>();
@@ -223,8 +221,8 @@ void SimpleAnimationViewController::stopPlayingAudio()
 
 void SimpleAnimationViewController::scheduleAppLoop()
 {
-    mainLoop().cancelPrevious(this, kAppLoop);
-    mainLoop().performAfter(this, kAppLoop, double(m_randomAnimationDelay), [this] { appLoop(); });
+    platform::RunLoop::main().cancelPrevious(this, kAppLoopKey);
+    platform::RunLoop::main().performAfter(this, kAppLoopKey, double(m_randomAnimationDelay), [this] { appLoop(); });
 }
 
 void SimpleAnimationViewController::appLoop()
@@ -270,7 +268,7 @@ void SimpleAnimationViewController::pauseAnimations()
     setIdleTimerDisabled(false);
     m_animationsPaused = true;
     stopPlayingAudio();
-    mainLoop().cancelAll(this);
+    platform::RunLoop::main().cancelAll(this);
     m_touchesArray.clear();
     if (std::shared_ptr<SoundAnimation> current = currAnimation())
         current->setAnimationPaused(true);

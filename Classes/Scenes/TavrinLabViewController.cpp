@@ -49,19 +49,19 @@ const TavrinLabViewController::Mix kMixes[6] = {
     { "lab_magenta_epruvete_cyan_flask_blue_0023.png", 2 },
 };
 
-bool isTablet() { return platform::Screen::main().isTablet(); }
+bool onTablet() { return platform::Screen::main().isTablet(); }
 
 platform::Rect tubeButtonFrame(int32_t tube)
 {
     static const double kTabletX[] = { 0, 161, 322, 483 };
-    return isTablet() ? platform::Rect(kTabletX[tube], 904, 120, 120) : platform::Rect(64.0 * tube, 420, 60, 60);
+    return onTablet() ? platform::Rect(kTabletX[tube], 904, 120, 120) : platform::Rect(64.0 * tube, 420, 60, 60);
 }
 
 platform::Rect tubeZoneFrame(int32_t tube)
 {
     static const double kTabletX[] = { 134, 190, 242, 300 };
     static const double kPhoneX[] = { 35, 63, 89, 118 };
-    return isTablet() ? platform::Rect(kTabletX[tube], 616, 56, 172) : platform::Rect(kPhoneX[tube], 276, 28, 86);
+    return onTablet() ? platform::Rect(kTabletX[tube], 616, 56, 172) : platform::Rect(kPhoneX[tube], 276, 28, 86);
 }
 
 bool s_didPerformLabExperimentAction = false;
@@ -111,12 +111,12 @@ void TavrinLabViewController::setDidPerformLabExperimentAction(bool performed)
 
 platform::Rect TavrinLabViewController::characterRect()
 {
-    return isTablet() ? platform::Rect(96, 81, 581, 739) : platform::Rect(16, 8, 300, 376);
+    return onTablet() ? platform::Rect(96, 81, 581, 739) : platform::Rect(16, 8, 300, 376);
 }
 
 std::string TavrinLabViewController::deviceImageName(const std::string& phoneName)
 {
-    if (!isTablet())
+    if (!onTablet())
         return phoneName;
     std::string stem = phoneName.substr(0, phoneName.rfind(".png"));
     return stem + "Ipad.png";
@@ -252,7 +252,7 @@ void TavrinLabViewController::initCharacterViews()
     m_firstTube = kNoTube;
     m_secondTube = kNoTube;
     std::shared_ptr<platform::View> root = view();
-    bool tablet = isTablet();
+    bool tablet = onTablet();
 
     m_numbers = std::make_shared<BubblePickerNumbers>();
     for (int32_t tube = 0; tube < kTubeCount; ++tube) {

@@ -38,9 +38,7 @@ namespace {
 const char* const kHangUp = "hangUp";
 const char* const kChangeAboutButtonImage = "changeAboutButtonImage";
 // The base scene's own restart of capture, so that its stop and pause cancel this one too.
-const char* const kStartRecordingAfterInt = "startRecordingAfterInt";
-
-platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
+const char* const kStartRecordingAfterIntKey = "startRecordingAfterInt";
 
 double now() { return platform::Clock::monotonic(); }
 
@@ -54,7 +52,7 @@ TavrinViewController::TavrinViewController() = default;
 
 TavrinViewController::~TavrinViewController()
 {
-    mainLoop().cancelAll(this);
+    platform::RunLoop::main().cancelAll(this);
     setTavrinLabViewController(nullptr);
     // The buttons may outlive the scene in a view someone still holds: they must not call it.
     for (const auto* button : { &m_btnTavTelephone, &m_btnTavDrink, &m_btnTavEat, &m_btnTavBlurp, &m_btnTavLab })
@@ -364,8 +362,8 @@ void TavrinViewController::resetCharacterMode()
 
 void TavrinViewController::schedulePhoneDrop()
 {
-    mainLoop().cancelPrevious(this, kHangUp);
-    mainLoop().performAfter(this, kHangUp, kPhoneDropDelay, [this] { hangUp(); });
+    platform::RunLoop::main().cancelPrevious(this, kHangUp);
+    platform::RunLoop::main().performAfter(this, kHangUp, kPhoneDropDelay, [this] { hangUp(); });
 }
 
 bool TavrinViewController::shouldSchedulePhoneDrop(SoundAnimation* animation) const
@@ -589,7 +587,7 @@ void TavrinViewController::insertUserVoiceIntoRecording(bool flush)
         // back as after an interrupted listening.
         if (controller->recorder()->IsRunning()) {
             stopAudioRecording();
-            mainLoop().performAfter(this, kStartRecordingAfterInt, kRestartCaptureDelay,
+            platform::RunLoop::main().performAfter(this, kStartRecordingAfterIntKey, kRestartCaptureDelay,
                 [this] { startRecordingAfterInt(); });
         }
         processor->FlushProcessingBuffer();
@@ -828,10 +826,10 @@ void TavrinViewController::scheduleAboutButtonSwitch()
 {
     if (animationsPaused())
         return;
-    mainLoop().cancelPrevious(this, kChangeAboutButtonImage);
+    platform::RunLoop::main().cancelPrevious(this, kChangeAboutButtonImage);
     // The info image stays long; each social image shows only briefly.
     double delay = (m_aboutImagesArrayIndex % 2 == 1) ? 10.5 : 1.5;
-    mainLoop().performAfter(this, kChangeAboutButtonImage, delay, [this] { changeAboutButtonImage(); });
+    platform::RunLoop::main().performAfter(this, kChangeAboutButtonImage, delay, [this] { changeAboutButtonImage(); });
 }
 
 void TavrinViewController::changeAboutButtonImage()

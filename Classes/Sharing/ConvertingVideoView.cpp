@@ -7,7 +7,7 @@
 #include "Platform/UI/Screen.h"
 
 namespace {
-constexpr double kPanelRadius = 12;
+constexpr double kConvertingPanelRadius = 12;
 }
 
 ConvertingVideoView::ConvertingVideoView(const SceneLayout& layout)
@@ -44,5 +44,5 @@ void ConvertingVideoView::setLabelConvertingVideo(std::shared_ptr<platform::Labe
 
 void ConvertingVideoView::drawContent(platform::Canvas& canvas, const DrawContext& context) const
 {
-    canvas.fillRoundedRect(context.rect, kPanelRadius * context.scaleX, platform::Color { 0, 0, 0, 0.6f });
+    canvas.fillRoundedRect(context.rect, kConvertingPanelRadius * context.scaleX, platform::Color { 0, 0, 0, 0.6f });
 }

@@ -28,7 +28,7 @@
 
 namespace {
 
-SceneLayout layoutNamed(const std::string& nib)
+SceneLayout layoutOfNib(const std::string& nib)
 {
     std::optional<std::string> path = platform::Bundle::main().pathForResource(nib, "json", "Layout");
     if (!path) {
@@ -91,7 +91,7 @@ void AppCircleOfferView::loadView()
 {
     const bool tablet = isTablet();
     const platform::Rect bounds = platform::Screen::main().bounds();
-    SceneLayout layout = layoutNamed(m_nib);
+    SceneLayout layout = layoutOfNib(m_nib);
     auto zone = [&](const std::string& name) { return layout.zone(name).value_or(fallback(name, tablet)); };
     auto button = [&](const std::string& name, const char* image) {
         std::optional<SceneLayout::Button> entry = layout.button(name);

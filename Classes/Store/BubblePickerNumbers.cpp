@@ -12,15 +12,15 @@ using platform::Image;
 
 namespace {
 
-bool isTablet() { return platform::Screen::main().isTablet(); }
+bool tabletScreen() { return platform::Screen::main().isTablet(); }
 
-double glyphHeight() { return isTablet() ? 56 : 28; }
+double glyphHeight() { return tabletScreen() ? 56 : 28; }
 
 } // namespace
 
 BubblePickerNumbers::BubblePickerNumbers()
 {
-    bool tablet = isTablet();
+    bool tablet = tabletScreen();
     const char* name = tablet ? "percents-forRaisingIpad.png" : "percents-forRaising.png";
     std::shared_ptr<Image> strip = Image::named(name);
     if (!strip)
@@ -50,7 +50,7 @@ std::shared_ptr<Image> BubblePickerNumbers::glyph(size_t index) const
 std::shared_ptr<Image> BubblePickerNumbers::mergeImage(const std::shared_ptr<Image>& left,
     const std::shared_ptr<Image>& right) const
 {
-    return mergeImage(left, right, isTablet() ? -4.0f : 0.0f);
+    return mergeImage(left, right, tabletScreen() ? -4.0f : 0.0f);
 }
 
 std::shared_ptr<Image> BubblePickerNumbers::mergeImage(const std::shared_ptr<Image>& left,

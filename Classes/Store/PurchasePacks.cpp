@@ -7,7 +7,7 @@
 
 namespace {
 
-std::shared_ptr<PurchasePacks>& shared()
+std::shared_ptr<PurchasePacks>& packsSlot()
 {
     static std::shared_ptr<PurchasePacks> packs;
     return packs;
@@ -23,9 +23,9 @@ std::optional<platform::Value::Array> configuredPacks()
 
 } // namespace
 
-std::shared_ptr<PurchasePacks> PurchasePacks::sharedPacks() { return shared(); }
+std::shared_ptr<PurchasePacks> PurchasePacks::sharedPacks() { return packsSlot(); }
 
-void PurchasePacks::setSharedPurchasePacks(std::shared_ptr<PurchasePacks> packs) { shared() = std::move(packs); }
+void PurchasePacks::setSharedPurchasePacks(std::shared_ptr<PurchasePacks> packs) { packsSlot() = std::move(packs); }
 
 PurchasePacks::PurchasePacks() = default;
 

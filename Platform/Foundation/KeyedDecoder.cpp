@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 // Objects nested deeper than this are treated as unreadable, so that a hostile file cannot exhaust the stack.
-constexpr size_t kMaxDepth = 256;
+constexpr size_t kMaxArchiveDepth = 256;
 // References followed in one archive, at most. Each reference to a shared object reads it anew, so a few dozen
 // objects that each refer to the next one twice would otherwise take longer than any user waits.
 constexpr size_t kMaxReferences = 10000;
@@ -210,7 +210,7 @@ bool KeyedDecoder::decodeObjectInto(const std::string& key, Archivable& object)
             expected.c_str());
         return false;
     }
-    if (std::find(m_path.begin(), m_path.end(), index) != m_path.end() || m_path.size() >= kMaxDepth) {
+    if (std::find(m_path.begin(), m_path.end(), index) != m_path.end() || m_path.size() >= kMaxArchiveDepth) {
         log("KeyedDecoder: \"%s\" refers back to an object being read, or nests too deeply; read as none", key.c_str());
         return false;
     }

@@ -6,7 +6,7 @@
 namespace platform {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_randomMutex;
 
 std::mt19937& engine()
 {
@@ -17,20 +17,20 @@ std::mt19937& engine()
 
 uint32_t Random::next()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_randomMutex);
     return static_cast<uint32_t>(engine()());
 }
 
 void Random::seed(uint64_t seed)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_randomMutex);
     std::seed_seq seq{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32)};
     engine().seed(seq);
 }
 
 void Random::seedFromSystem()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_randomMutex);
     engine().seed(std::random_device{}());
 }
 

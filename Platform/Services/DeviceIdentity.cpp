@@ -42,7 +42,7 @@ std::string randomIdentifier()
     return id;
 }
 
-std::string trimmed(std::string text)
+std::string trimmedText(std::string text)
 {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.pop_back();
@@ -62,8 +62,8 @@ std::string DeviceIdentity::uniqueIdentifier()
     std::lock_guard lock(mutex);
     std::string path = identifierPath();
     std::optional<std::string> stored = Files::readText(path);
-    if (stored && isIdentifier(trimmed(*stored)))
-        return trimmed(*stored);
+    if (stored && isIdentifier(trimmedText(*stored)))
+        return trimmedText(*stored);
     if (stored)
         log("DeviceIdentity: %s is damaged", path.c_str());
     // Within a run the identifier never changes: a file lost or damaged meanwhile gets it back.
@@ -84,7 +84,7 @@ std::string DeviceIdentity::systemVersion()
         while (std::getline(lines, line)) {
             if (line.rfind("VERSION_ID=", 0) != 0)
                 continue;
-            std::string value = trimmed(line.substr(11));
+            std::string value = trimmedText(line.substr(11));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);
             if (!value.empty())

@@ -14,9 +14,9 @@ namespace platform {
 
 namespace {
 
-constexpr double kButtonHeight = 44;
+constexpr double kSheetButtonHeight = 44;
 constexpr double kGap = 8;
-constexpr double kMargin = 20;
+constexpr double kSheetMargin = 20;
 constexpr double kTabletWidth = 300;
 
 // The full-window layer under a shown sheet: it takes every touch, and hands a finished tap that
@@ -93,7 +93,7 @@ void ActionSheet::showInView(View* view)
 
     bool dark = m_style != ActionSheetStyle::Default;
     double width = tablet ? kTabletWidth : area.width();
-    double inner = width - 2 * kMargin;
+    double inner = width - 2 * kSheetMargin;
     m_panel = std::make_shared<View>();
     m_panel->setBackgroundColor(dark ? Color{0.05f, 0.05f, 0.05f, m_style == ActionSheetStyle::BlackOpaque ? 1.0f : 0.8f}
                                      : Color{0.25f, 0.30f, 0.40f, 0.95f});
@@ -111,7 +111,7 @@ void ActionSheet::showInView(View* view)
         label->setTextAlignment(TextAlignment::Center);
         label->setNumberOfLines(0);
         double h = label->heightForWidth(inner);
-        label->setFrame(Rect(kMargin, y, inner, h));
+        label->setFrame(Rect(kSheetMargin, y, inner, h));
         m_panel->addSubview(label);
         y += h + kGap;
     }
@@ -123,14 +123,14 @@ void ActionSheet::showInView(View* view)
             button->setBackgroundColor(Color::rgba8(40, 40, 40));
             button->setTitleColor(Color::white());
         }
-        button->setFrame(Rect(kMargin, y, inner, kButtonHeight));
+        button->setFrame(Rect(kSheetMargin, y, inner, kSheetButtonHeight));
         button->addTarget(this, ControlEvent::TouchUpInside, [weak, index] {
             if (auto sheet = weak.lock())
                 sheet->clicked(index);
         });
         m_buttonViews[static_cast<size_t>(index)] = button;
         m_panel->addSubview(button);
-        y += kButtonHeight + kGap;
+        y += kSheetButtonHeight + kGap;
     };
     for (int i = 0; i < numberOfButtons(); ++i)
         if (i != m_cancelIndex)

@@ -10,8 +10,8 @@
 namespace platform {
 
 namespace {
-const Color kCaretColor = Color::rgba8(66, 107, 242);
-constexpr double kCaretWidth = 2;
+const Color kCursorColor = Color::rgba8(66, 107, 242);
+constexpr double kCursorWidth = 2;
 } // namespace
 
 // Measured as drawn on this screen, so that the caret and the wrapping match the pixels.
@@ -43,9 +43,9 @@ protected:
         }
         if (o.m_editing) {
             Point c = o.caretPosition();
-            canvas.fillRect(Rect(std::round(context.rect.minX() + (c.x - kCaretWidth / 2) * sx),
-                                std::round(context.rect.minY() + c.y * sy), kCaretWidth * sx, std::round(lineHeight * sy)),
-                kCaretColor.withAlpha(kCaretColor.alpha * context.alpha));
+            canvas.fillRect(Rect(std::round(context.rect.minX() + (c.x - kCursorWidth / 2) * sx),
+                                std::round(context.rect.minY() + c.y * sy), kCursorWidth * sx, std::round(lineHeight * sy)),
+                kCursorColor.withAlpha(kCursorColor.alpha * context.alpha));
         }
     }
 

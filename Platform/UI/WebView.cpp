@@ -15,7 +15,7 @@ namespace platform {
 
 namespace {
 
-std::string lower(std::string s)
+std::string lowerCase(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
@@ -64,8 +64,8 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
 void WebView::loadData(const std::vector<uint8_t>& data, const std::string& mimeType, const std::string& textEncoding,
     const std::string& baseURL)
 {
-    std::string encoding = lower(textEncoding);
-    if (lower(mimeType) != "text/html" || (encoding != "utf-8" && encoding != "utf8" && encoding != "us-ascii")) {
+    std::string encoding = lowerCase(textEncoding);
+    if (lowerCase(mimeType) != "text/html" || (encoding != "utf-8" && encoding != "utf8" && encoding != "us-ascii")) {
         log("WebView: cannot show %s in %s", mimeType.c_str(), textEncoding.c_str());
         return;
     }

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kBundle = TAVRIN_RESOURCES;
+const fs::path kLabBundle = TAVRIN_RESOURCES;
 
 struct LabRoot {
     const char* name;
@@ -30,7 +30,7 @@ struct LabRoot {
 const std::vector<PixelRect> kPhoneZones = {{35, 276, 28, 86}, {63, 276, 28, 86}, {89, 276, 28, 86}, {118, 276, 28, 86}};
 const std::vector<PixelRect> kTabletZones = {
     {134, 616, 56, 172}, {190, 616, 56, 172}, {242, 616, 56, 172}, {300, 616, 56, 172}};
-const LabRoot kRoots[] = {
+const LabRoot kLabRoots[] = {
     {"AnimationsTavLow", 1, 11, ".png", kPhoneZones, {203, 291, 75, 87}},
     {"AnimationsTav", 2, 7, "@2x.png", kPhoneZones, {203, 291, 75, 87}},
     {"AnimationsTavIpad", 1, 7, "Ipad.png", kTabletZones, {470, 646, 150, 174}},
@@ -57,14 +57,14 @@ Pixels frame(const LabRoot& r, const std::string& folder, int index)
 {
     char name[16];
     std::snprintf(name, sizeof name, "_%04d.jpg", index);
-    Pixels p = decodePixels(kBundle / r.name / folder / (folder + name));
+    Pixels p = decodePixels(kLabBundle / r.name / folder / (folder + name));
     EXPECT_FALSE(p.empty()) << r.name << "/" << folder << " " << index;
     return p;
 }
 
 Pixels image(const LabRoot& r, const std::string& base)
 {
-    Pixels p = decodePixels(kBundle / (base + r.suffix));
+    Pixels p = decodePixels(kLabBundle / (base + r.suffix));
     EXPECT_FALSE(p.empty()) << base << r.suffix;
     return p;
 }
@@ -103,7 +103,7 @@ void expectSamePicture(const LabRoot& r, const Pixels& shown, const Pixels& expe
 TEST(LabArt, TheStillImageWithItsImagesIsTheEndOfEveryPour)
 {
     // After the first pour the scene shows the still image with the empty tube and the coloured flask.
-    for (const LabRoot& r : kRoots) {
+    for (const LabRoot& r : kLabRoots) {
         Pixels still = frame(r, "lab_default", 0);
         for (int c = 0; c < 4; ++c) {
             std::string pour = std::string("lab_tube_") + kColours[c];
@@ -118,7 +118,7 @@ TEST(LabArt, MixesJoinThePoursUnderTheImages)
     // The second pour's frame 7 (its start part's last) leads into the mix, and the mix leads into the
     // second pour's frame 13 (its end part's first); meanwhile the first tube shows empty and the flask
     // shows the first colour, then the mix.
-    for (const LabRoot& r : kRoots)
+    for (const LabRoot& r : kLabRoots)
         for (int first = 0; first < 4; ++first)
             for (int second = 0; second < 4; ++second) {
                 if (first == second)
@@ -135,7 +135,7 @@ TEST(LabArt, MixesJoinThePoursUnderTheImages)
 TEST(LabArt, NothingCrossesTheFlaskWhileItsImageCoversIt)
 {
     // The start part (frames 0..7) and the end part (13..20) of a pour play under the flask image.
-    for (const LabRoot& r : kRoots)
+    for (const LabRoot& r : kLabRoots)
         for (const char* c : kColours) {
             std::string pour = std::string("lab_tube_") + c;
             PixelRect f = inPixels(r, r.flask);
@@ -152,7 +152,7 @@ TEST(LabArt, TheSixExperimentsLookDifferent)
 {
     const char* experiments[] = {"lab_smoke", "lab_gasoline", "lab_dragon", "lab_implode", "lab_sparks",
                                  "lab_flask_explosion"};
-    for (const LabRoot& r : kRoots) {
+    for (const LabRoot& r : kLabRoots) {
         Pixels still = frame(r, "lab_default", 0);
         std::vector<Pixels> middles;
         for (const char* e : experiments) {
@@ -178,7 +178,7 @@ TEST(LabArt, GlyphsSitInTheRectanglesTheyAreCutFrom)
     for (const Strip& s : {Strip{"percents-forRaising.png", 1}, Strip{"percents-forRaising@2x.png", 2},
                            Strip{"percents-forRaisingIpad.png", 2}}) {
         SCOPED_TRACE(s.name);
-        Pixels p = decodePixels(kBundle / s.name);
+        Pixels p = decodePixels(kLabBundle / s.name);
         ASSERT_FALSE(p.empty());
         std::vector<long> inside(15, 0);
         long outside = 0;

@@ -15,14 +15,14 @@ using nlohmann::json;
 
 namespace {
 
-const fs::path kBundle = TAVRIN_RESOURCES;
+const fs::path kSceneBundle = TAVRIN_RESOURCES;
 
 struct SceneRoot {
     const char* name;
     const char* kind;
     int pixelsPerPoint;
 };
-const SceneRoot kRoots[] = {{"AnimationsTavIpad", "tablet", 1}, {"AnimationsTav", "phone", 2}, {"AnimationsTavLow", "phone", 1}};
+const SceneRoot kSceneRoots[] = {{"AnimationsTavIpad", "tablet", 1}, {"AnimationsTav", "phone", 2}, {"AnimationsTavLow", "phone", 1}};
 
 // The scene's fixed controls (record, about and grid buttons, and the ad banner at the top), then the
 // buttons of its layout (telephone, drink, eat, burp, lab).
@@ -32,7 +32,7 @@ std::vector<PixelRect> controls(const SceneRoot& r)
     std::vector<PixelRect> points = tablet
         ? std::vector<PixelRect>{{0, 100, 120, 120}, {140, 135, 50, 50}, {648, 240, 120, 120}, {10, 0, 748, 110}}
         : std::vector<PixelRect>{{0, 50, 60, 60}, {60, 60, 40, 40}, {260, 120, 60, 60}, {0, 0, 320, 50}};
-    std::ifstream f(kBundle / "Layout" / (std::string("layout-") + r.kind + ".json"));
+    std::ifstream f(kSceneBundle / "Layout" / (std::string("layout-") + r.kind + ".json"));
     json layout = json::parse(f, nullptr, false);
     EXPECT_TRUE(layout.is_object());
     if (layout.is_object())
@@ -49,11 +49,11 @@ TEST(SceneArt, SleepingZsStayClearOfTheSceneControls)
 {
     // Snoring happens behind the newspaper: under every control, each frame shows just what the reading
     // pose shows there.
-    for (const SceneRoot& r : kRoots) {
-        Pixels reading = decodePixels(kBundle / r.name / "default" / "default_0001.jpg");
+    for (const SceneRoot& r : kSceneRoots) {
+        Pixels reading = decodePixels(kSceneBundle / r.name / "default" / "default_0001.jpg");
         ASSERT_FALSE(reading.empty());
         std::vector<PixelRect> rects = controls(r);
-        fs::path folder = kBundle / r.name / "snoring";
+        fs::path folder = kSceneBundle / r.name / "snoring";
         int n = int(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
         ASSERT_GT(n, 10);
         for (int i = 0; i < n; ++i) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Items = std::vector<std::shared_ptr<AppsGridItem>>;
+using GridItems = std::vector<std::shared_ptr<AppsGridItem>>;
 
 class AppsGridOffersTest : public OfferFixture {
 protected:
@@ -49,14 +49,14 @@ protected:
 TEST_F(AppsGridOffersTest, EachVisitStartsWithTheNextApp)
 {
     AppsGridOffers offers;
-    Items grid {app("qza", 0.99f), app("qzb", 0.99f), app("qzc", 0.99f)};
+    GridItems grid {app("qza", 0.99f), app("qzb", 0.99f), app("qzc", 0.99f)};
     EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, grid)), (std::vector<std::string> {"qza", "qzb", "qzc"}));
     EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, grid)), (std::vector<std::string> {"qzb", "qzc", "qza"}));
     EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, grid)), (std::vector<std::string> {"qzc", "qza", "qzb"}));
     EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, grid)), (std::vector<std::string> {"qza", "qzb", "qzc"}));
     EXPECT_TRUE(offers.didChange());
 
-    Items without {grid[1], grid[2]};
+    GridItems without {grid[1], grid[2]};
     EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, without)), (std::vector<std::string> {"qzb", "qzc"}));
     EXPECT_EQ(offers.lastShownOfferAppIdForPrice().at("0.99"), "qza");
 
@@ -103,7 +103,7 @@ TEST_F(AppsGridOffersTest, WhichAppsAreOffered)
         applySettings();
         std::filesystem::remove(AppsGridOffers::dataFilePath());
         AppsGridOffers offers;
-        Items grid {c.make(), app("qzother", 5.0f)};
+        GridItems grid {c.make(), app("qzother", 5.0f)};
         offers.updateInstalledAppsFromDeviceAndWithGridApps(grid);
         EXPECT_EQ(offers.getOffersForPrice(c.packPrice, grid).size(), c.offered ? 1u : 0u);
     }

@@ -42,7 +42,7 @@ void onBuffer(void* userData, AudioInputQueue* queue, AudioQueueBuffer* buffer, 
         queue->enqueueBuffer(buffer);
 }
 
-std::vector<int16_t> readAll(const std::string& path)
+std::vector<int16_t> readSamples(const std::string& path)
 {
     std::unique_ptr<WavReader> reader;
     EXPECT_EQ(WavReader::open(path, reader), 0);
@@ -71,7 +71,7 @@ protected:
 TEST_F(AudioInputQueueTest, DeliversExactBuffersInOrderOnItsOwnThread)
 {
     ASSERT_EQ(fake->addCaptureFile(fixture("ramp.wav")), 0);
-    std::vector<int16_t> expected = readAll(fixture("ramp.wav"));
+    std::vector<int16_t> expected = readSamples(fixture("ramp.wav"));
     ASSERT_EQ(expected.size(), 3000u);
     expected.resize(4 * 1103, 0); // then the room is silent
 

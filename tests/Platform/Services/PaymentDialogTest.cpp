@@ -14,7 +14,7 @@ using namespace platform;
 
 namespace {
 
-struct Observer : PaymentTransactionObserver {
+struct DialogObserver : PaymentTransactionObserver {
     void paymentQueueUpdatedTransactions(PaymentQueue& q, const PaymentTransactions& ts) override
     {
         for (const auto& t : ts) {
@@ -64,7 +64,7 @@ protected:
     }
 
     TemporaryHome home {"payment-dialog"};
-    Observer observer;
+    DialogObserver observer;
     std::unique_ptr<PaymentQueue> queue;
     std::string shownMessage;
 };
