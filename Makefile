@@ -1,11 +1,15 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# UNITY=OFF builds file by file (quicker after a one-file edit), UNITY=ON in batches (quicker from scratch, the
+# default); the build folder remembers the choice.
+UNITY ?=
+CONFIGURE_FLAGS = $(CMAKE_FLAGS) $(if $(UNITY),-DCMAKE_UNITY_BUILD=$(UNITY))
 # The sanitized builds live beside the plain one and read its bundle, so the art is drawn once, by plain tools.
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
-SANITIZED_FLAGS = $(CMAKE_FLAGS) -DTAVRIN_BUNDLE_FROM=$(abspath $(BUILD))
+SANITIZED_FLAGS = $(CONFIGURE_FLAGS) -DTAVRIN_BUNDLE_FROM=$(abspath $(BUILD))
 
 .PHONY: run test bench deps configure build bundle test-asan test-tsan fuzz
 
@@ -13,7 +17,7 @@ deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(CONFIGURE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
