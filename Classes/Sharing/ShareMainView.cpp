@@ -376,5 +376,6 @@ void ShareMainView::markSingleSignOnActive()
 void ShareMainView::logoutFromAllSites()
 {
     UserCredentials::deleteStoredLogin();
-    // Not built yet: the social client's session is logged out here once that client exists.
+    // The app's one social client: its stored session goes, and so does the one it holds for this run.
+    sharedFacebook()->logout(nullptr);
 }
