@@ -270,6 +270,7 @@ TEST_F(MimbletAppDelegateTest, StatusIsLoadedCreditedAndSavedOnTheWayOut)
         std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Tablet, TavPurchasePacks::ProductPrefixes {}));
     {
         TavStatus earlier;
+        earlier.setDidGiveInitialReward(true); // no first-run reward on top of what the test counts
         earlier.didPurchasePackWithId("tube2");
     }
     PurchasePacks::setSharedPurchasePacks(nullptr);
