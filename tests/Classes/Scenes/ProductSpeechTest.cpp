@@ -215,7 +215,7 @@ TEST_F(ProductSpeechTest, SpeechUnderWayWhenListeningResumesGetsOneWholeReply)
         size_t seen = scene->played.size();
         bool wasIgnoring = true;
         while (now() < startSeconds + 14) {
-            RunLoop::main().runFor(platform::FakeAudioDevice::kTickSeconds);
+            RunLoop::main().runFor(0.1);
             bool ignoring = recorder().IsIgnoringInput();
             if (wasIgnoring && !ignoring && resumedAt == 0)
                 resumedAt = device->captureFramesHeard();
