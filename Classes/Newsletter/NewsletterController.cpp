@@ -174,8 +174,11 @@ void NewsletterController::showNewsleterRegisterEmailView()
     const std::optional<std::string>& address = configuration().newsletterSubscribeEmail();
     std::optional<std::string> code = getNewCode();
     if (!address || !code) {
-        platform::log(address ? "NewsletterController: no token without the setting \"newsletterTokenSalt\"; no mail"
-                              : "NewsletterController: the configuration has no newsletter address any more; no mail");
+        // Each missing piece is named, so that a YES that writes no mail can be traced to its settings.
+        if (!code)
+            platform::log("NewsletterController: no token without the setting \"%s\"; no mail", kSaltSetting);
+        if (!address)
+            platform::log("NewsletterController: the configuration has no newsletter address; no mail");
         closeNewsletterSubscription();
         return;
     }

@@ -186,7 +186,7 @@ void AppsGridNews::startUpGridLoadSequence()
 {
     int32_t before = m_gridRequestsCounter;
     updateGridItemsIfNeeded();
-    // A request that went out (or failed at once) posts the notification with its reply.
+    // A request that went out (or could not be sent) posts the notification with its reply.
     if (m_gridRequestsCounter != before || m_gridUpdateInProgress)
         return;
     if (!m_appsGridItems)
@@ -213,7 +213,7 @@ void AppsGridNews::updateGridItems()
     std::optional<std::string> base = gridBaseURL();
     if (!base) {
         platform::log("AppsGridNews: no content server is set (setting \"%s\"); the grid stays as cached", kHostSetting);
-        handleGridReply(requestId, false, std::nullopt);
+        reportUnsentRequest(requestId);
         return;
     }
     int64_t usage = getUserUsageTimeForUrl();
@@ -235,7 +235,15 @@ void AppsGridNews::updateGridItems()
     for (size_t i = 0; i < installed.size(); ++i)
         body += (i ? "," : "") + platform::percentEscape(installed[i], "-._~");
     if (!request->sendRequestWithBody(body))
-        handleGridReply(requestId, false, std::nullopt);
+        reportUnsentRequest(requestId);
+}
+
+void AppsGridNews::reportUnsentRequest(int32_t requestId)
+{
+    // Answered on the next turn, as a reply would be, never from inside the call that asked: at launch the
+    // character status and the scene are made after the request, and its failure needs both.
+    platform::RunLoop::main().performAfter(this, kUnsentRequestSelector, 0,
+        [this, requestId] { handleGridReply(requestId, false, std::nullopt); });
 }
 
 void AppsGridNews::updateGridItemsCallback(AsyncHttpRequest& request)

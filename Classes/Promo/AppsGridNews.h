@@ -202,6 +202,9 @@ private:
     void updateGridItemsCallback(AsyncHttpRequest& request);
     // The reply of grid request `requestId`: `body` is the reply's text for a 2xx reply, none otherwise.
     void handleGridReply(int32_t requestId, bool httpSuccess, const std::optional<std::string>& body);
+    // A request that could not be sent fails on the next turn of the main loop.
+    void reportUnsentRequest(int32_t requestId);
+    static constexpr const char* kUnsentRequestSelector = "gridRequestNotSent";
     void giveFirstRunReward(bool success);
     void applyConfiguration(const platform::Value& config);
     std::shared_ptr<platform::Image> getGridItemButtonImage(const std::vector<std::shared_ptr<AppsGridItem>>& items);

@@ -7,6 +7,7 @@
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Sharing/ConvertingVideoView.h"
+#include "Classes/Sharing/ShareProgressViews.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/Sharing/UserCredentials.h"
 #include "Platform/Foundation/Files.h"
@@ -313,7 +314,8 @@ void ShareMainView::alertViewDidDismissWithButtonIndex(platform::AlertView& aler
             closeModalDialog();
         break;
     case kFacebookNoNetworkAlertTag:
-        hideFacebookBackground();
+        // Nothing was posted: only the progress view goes (no finished view, no completed share).
+        removeSubview(m_facebookBackground);
         if (other) {
             facebookLogout();
             platform::RunLoop::main().cancelPrevious(this, "facebookLogin");
@@ -376,5 +378,6 @@ void ShareMainView::markSingleSignOnActive()
 void ShareMainView::logoutFromAllSites()
 {
     UserCredentials::deleteStoredLogin();
-    // Not built yet: the social client's session is logged out here once that client exists.
+    // The app's one social client: its stored session goes, and so does the one it holds for this run.
+    sharedFacebook()->logout(nullptr);
 }

@@ -139,9 +139,12 @@ void ShareMainView::ticketHasDeliveredByteCount(uint64_t delivered, uint64_t tot
 
 void ShareMainView::stopUploadClicked()
 {
+    // Once the video is up, the entry and the registration finish on their own: a cancel then would
+    // bring the form back under the finished view and let the same video go up twice.
+    if (!m_uploadTicket)
+        return;
     setIdleTimerDisabled(false);
-    if (m_uploadTicket)
-        sharedYouTubeService()->cancel(m_uploadTicket);
+    sharedYouTubeService()->cancel(m_uploadTicket);
     m_uploadTicket = 0;
     removeSubview(m_youTubeUploadProgress);
     showYouTubeUpload();

@@ -160,6 +160,9 @@ std::optional<PurchasePack::Packs> PurchasePack::getPacksFromJSONArray(const pla
                 }
                 pack->addItem(*name, amount);
             }
+        } else {
+            // A configured pack takes no built-in contents either, so the store shows nothing for it.
+            platform::log("PurchasePack: pack \"%s\" of the configuration has no \"items\"; it stays empty", packId->c_str());
         }
         packs[*packId] = std::move(pack);
     }

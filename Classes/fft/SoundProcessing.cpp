@@ -330,10 +330,11 @@ void SoundProcessing::AddNewSilenceFrameMax(int32_t peak)
 
 void SoundProcessing::CalcNewSilenceAvg()
 {
-    int32_t sum = 0;
-    for (int32_t peak : m_noisePeaks)
-        sum += peak;
-    m_noiseLevel = std::min(sum / 5, kLevelLimit);
+    // The room is as quiet as the quietest of its last five buffers. Speech taken for the room (a first
+    // buffer after a clear, or the first buffers heard at all, when listening comes back mid-sentence) can
+    // only be louder than the room: with a mean, one such buffer lifts the level so far that the rest of
+    // the sentence reads as quiet and the utterance ends inside it.
+    m_noiseLevel = std::min(*std::min_element(std::begin(m_noisePeaks), std::end(m_noisePeaks)), kLevelLimit);
 }
 
 // ---- conversions -----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,7 +107,12 @@ TEST_F(AppRunTest, LaunchEventTellsHowTheAppWasStarted)
         EXPECT_EQ(events.front(), (LoggedEvent{0, "AppLaunched", {{"launchedVia", c.launchedVia}}}));
         EXPECT_TRUE(fs::exists(sharingFile()));
         ASSERT_TRUE(fs::exists(TavStatus::statusFilePath()));
-        EXPECT_EQ(TavStatus::loadStatus()->tube1Count(), c.push ? 3 : 0);
+        // The push pack (3 of each tube), and the first run's daily pack: one unit in each of two tubes.
+        auto status = TavStatus::loadStatus();
+        const int32_t base = c.push ? 3 : 0;
+        std::vector<int32_t> counts {status->tube1Count(), status->tube2Count(), status->tube3Count(), status->tube4Count()};
+        EXPECT_EQ(std::count(counts.begin(), counts.end(), base + 1), 2);
+        EXPECT_EQ(std::count(counts.begin(), counts.end(), base), 2);
     }
 }
 

@@ -2,6 +2,7 @@
 // button with the server's image, which answers a tap; without a host the app starts quietly, with no request at all.
 #include "AppRunFixture.h"
 
+#include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/UI/Image.h"
 #include "Support/EventLog.h"
@@ -161,6 +162,33 @@ TEST_F(AppsGridAppTest, WithoutAHostNothingIsSent)
     std::shared_ptr<platform::Image> screen = platform::Image::fromFile(shot.string());
     ASSERT_TRUE(screen);
     EXPECT_NE(screen->pixelAt(708, 300), 0xFF00FFFFu);
+}
+
+// A fresh home and no content server (the default): the grid request fails at launch, and its failure gives
+// the first-run reward (the daily pack: one unit in each of two tubes) once; a second launch gives nothing.
+TEST_F(AppsGridAppTest, AFreshHomeWithoutAHostGetsTheFirstRunRewardOnce)
+{
+    auto counts = [] {
+        std::shared_ptr<TavStatus> status = TavStatus::loadStatus();
+        return std::vector<int32_t> {status->tube1Count(), status->tube2Count(), status->tube3Count(), status->tube4Count()};
+    };
+    auto rewardsLogged = [] {
+        auto events = readEventLog();
+        return std::count(events.begin(), events.end(), LoggedEvent {0, "RewardStats", {{"reward", "returning_user"}}});
+    };
+    ASSERT_EQ(run(quietDevices() + "--quit-after 4"), 0);
+    ASSERT_TRUE(fs::exists(home / "Documents" / "characterStatus.plist"));
+    EXPECT_TRUE(TavStatus::loadStatus()->didGiveInitialReward());
+    std::vector<int32_t> first = counts();
+    EXPECT_EQ(std::count(first.begin(), first.end(), 1), 2) << "two tubes of one unit each";
+    EXPECT_EQ(std::count(first.begin(), first.end(), 0), 2);
+    EXPECT_EQ(rewardsLogged(), 1);
+
+    ASSERT_EQ(run(quietDevices() + "--quit-after 4"), 0);
+    EXPECT_TRUE(TavStatus::loadStatus()->didGiveInitialReward());
+    EXPECT_EQ(counts(), first);
+    EXPECT_EQ(rewardsLogged(), 1);
+    EXPECT_FALSE(fs::exists(home / "Documents" / "Grid.json"));
 }
 
 } // namespace

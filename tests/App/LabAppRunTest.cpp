@@ -38,10 +38,11 @@ protected:
 
 TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)
 {
-    // Five units in each tube, nothing pending.
+    // Five units in each tube, nothing pending, the first-run reward long given.
     platform::Paths::setHome(home.string());
     {
         TavStatus status;
+        status.setDidGiveInitialReward(true);
         for (int tube = 0; tube < 4; ++tube)
             status.giveRewardAtIndex(tube, 5);
         status.clearPendingRewards();

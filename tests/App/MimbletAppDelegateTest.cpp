@@ -6,7 +6,9 @@
 #include "Classes/Scenes/TavrinViewController.h"
 #include "Classes/Store/TavPurchasePacks.h"
 #include "Classes/Store/TavStatus.h"
+#include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/SharingSessionData.h"
+#include "Classes/Sharing/UserCredentials.h"
 #include "Platform/Audio/AudioEngine.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Files.h"
@@ -15,10 +17,14 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Services/CredentialStore.h"
+#include "Platform/Services/SocialHttpClient.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Window.h"
 #include "Support/EventLog.h"
+#include "Support/SettingsFile.h"
 #include "Support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +270,7 @@ TEST_F(MimbletAppDelegateTest, StatusIsLoadedCreditedAndSavedOnTheWayOut)
         std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Tablet, TavPurchasePacks::ProductPrefixes {}));
     {
         TavStatus earlier;
+        earlier.setDidGiveInitialReward(true); // no first-run reward on top of what the test counts
         earlier.didPurchasePackWithId("tube2");
     }
     PurchasePacks::setSharedPurchasePacks(nullptr);
@@ -305,6 +312,39 @@ TEST_F(MimbletAppDelegateTest, EventsWhileRunning)
     SoundAnimation::loadCachedImageWithPath(frame);
     app->receiveMemoryWarning();
     EXPECT_FALSE(SoundAnimation::imageCache());
+}
+
+// "clear_login_data" at launch logs out of both share sites: the video site's stored login goes, and so does
+// the social site's session (its token in the credential store); without it both stay.
+TEST_F(MimbletAppDelegateTest, ClearLoginDataLogsOutOfBothShareSites)
+{
+    for (bool clear : {true, false}) {
+        SCOPED_TRACE(clear ? "clear_login_data on" : "clear_login_data off");
+        TearDown();
+        SetUp();
+        platform::CredentialStore::setShared(std::make_unique<platform::InMemoryCredentialStore>());
+        ShareMainView::setSharedFacebook(nullptr);
+        writeSettingsFile({{platform::SocialHttpClient::kAppIdSetting, "4242"}});
+        std::filesystem::create_directories(home->path() / "Documents");
+        UserCredentials login;
+        login.setUsername("anna");
+        login.setPassword("video secret");
+        ASSERT_TRUE(login.storeLogin());
+        ASSERT_TRUE(platform::CredentialStore::shared().setPassword(
+            platform::SocialHttpClient::kCredentialService, "4242", "SOCIAL-TOKEN"));
+        platform::UserDefaults::standard().setBool(clear, "clear_login_data");
+
+        start();
+        EXPECT_EQ(ShareMainView::sharedFacebook()->isSessionValid(), !clear);
+        EXPECT_EQ(platform::CredentialStore::shared().password(platform::SocialHttpClient::kCredentialService, "4242"),
+            clear ? std::nullopt : std::optional<std::string>("SOCIAL-TOKEN"));
+        EXPECT_EQ(UserCredentials::loadStoredLogin()->username(), clear ? "" : "anna");
+        EXPECT_FALSE(platform::UserDefaults::standard().boolForKey("clear_login_data", true));
+
+        ShareMainView::setSharedFacebook(nullptr);
+        platform::CredentialStore::setShared(nullptr);
+        writeSettingsFile({});
+    }
 }
 
 } // namespace

@@ -39,11 +39,12 @@ protected:
             GTEST_SKIP() << "no network route: the lab keeps the store closed";
     }
 
-    // Five units in every tube but the yellow one, nothing pending.
+    // Five units in every tube but the yellow one, nothing pending, the first-run reward long given.
     void saveStatusWithEmptyYellowTube()
     {
         platform::Paths::setHome(home.string());
         TavStatus status;
+        status.setDidGiveInitialReward(true);
         for (int tube = 1; tube < 4; ++tube)
             status.giveRewardAtIndex(tube, 5);
         status.clearPendingRewards();

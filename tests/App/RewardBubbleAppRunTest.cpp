@@ -38,6 +38,7 @@ TEST_F(RewardBubbleAppRun, PendingRewardsShowInTheBubble)
     platform::Paths::setHome(home.string());
     {
         TavStatus status;
+        status.setDidGiveInitialReward(true); // no first-run reward joins the bubble
         status.giveRewardAtIndex(1, 5);
         status.giveRewardAtIndex(2, 3);
         ASSERT_TRUE(TavStatus::saveStatus(status));

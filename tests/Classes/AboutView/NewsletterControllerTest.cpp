@@ -207,6 +207,41 @@ TEST_F(NewsletterTest, TheMailCarriesTheToken)
     EXPECT_TRUE(check());
 }
 
+// A YES on the about screen's question that can write no mail says why in the log, naming each missing
+// piece: the salt setting, the server's newsletter address, or both.
+TEST_F(NewsletterTest, AYesThatWritesNoMailSaysWhyInTheLog)
+{
+    const std::string saltLine = "no token without the setting \"newsletterTokenSalt\"; no mail";
+    const std::string addressLine = "the configuration has no newsletter address; no mail";
+    struct Case {
+        const char* name;
+        bool salt;
+        bool address;
+    } cases[] = {
+        {"no salt", false, true},
+        {"no address", true, false},
+        {"neither", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (!c.salt)
+            writeSettings("{}");
+        const std::string logPath = platform::Paths::logs() + "/tavrin.log";
+        size_t before = platform::Files::readText(logPath).value_or("").size();
+        newsletter->showNewsletterSubscribeDialog(asker, -1);
+        if (!c.address)
+            configure("{}");
+        ASSERT_TRUE(tapAlertButton("YES"));
+        EXPECT_FALSE(composer);
+        EXPECT_EQ(asker->closes, 1);
+        std::string log = platform::Files::readText(logPath).value_or("").substr(before);
+        EXPECT_EQ(log.find(saltLine) != std::string::npos, !c.salt) << log;
+        EXPECT_EQ(log.find(addressLine) != std::string::npos, !c.address) << log;
+    }
+}
+
 // Three "NO" answers a day apart, then never again; a second check within the day does not ask.
 TEST_F(NewsletterTest, AsksThreeTimesADayApart)
 {

@@ -277,11 +277,17 @@ TEST_F(GridFetchTest, RefusedAndTimedOutRequests)
     EXPECT_EQ(rewards.calls.size(), 3u); // given once only
 }
 
-// Without a host nothing is sent: the failure path runs at once, with one log line and one notification.
+// Without a host nothing is sent: the failure path runs on the next turn of the loop (never inside the call
+// that asked, which at launch comes before the status and the scene exist), with one log line and one
+// notification.
 TEST_F(GridFetchTest, NoHostNoRequest)
 {
     setHost("");
     grid->startUpGridLoadSequence();
+    EXPECT_EQ(gridLoaded, 0);
+    EXPECT_TRUE(rewards.calls.empty());
+    EXPECT_TRUE(grid->gridUpdateInProgress());
+    platform::RunLoop::main().runPending();
     EXPECT_EQ(gridLoaded, 1);
     EXPECT_FALSE(grid->gridUpdateInProgress());
     EXPECT_EQ(NetworkActivityIndicator::counter(), 0);
@@ -300,6 +306,7 @@ TEST_F(GridFetchTest, NoHostNoRequest)
     platform::NotificationCenter::defaultCenter().addObserver(&observer, AppsGridNews::kGridHasBeenLoadedNotification,
         [&](const platform::Notification&) { pushAtNotification = cached->arePushNotificationsEnabled(); });
     cached->startUpGridLoadSequence();
+    platform::RunLoop::main().runPending();
     platform::NotificationCenter::defaultCenter().removeObserver(&observer);
     EXPECT_TRUE(pushAtNotification);
     EXPECT_EQ(gridFile(), gridReply);

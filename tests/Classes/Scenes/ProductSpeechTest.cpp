@@ -4,6 +4,7 @@
 #include "Classes/Engine/SpokenUtterance.h"
 
 #include <algorithm>
+#include <random>
 
 namespace product {
 namespace {
@@ -175,6 +176,69 @@ TEST_F(ProductSpeechTest, StoppingTheRecordingOnThePhoneKeepsTheUsersVoice)
         << "on the phone the dog's mouth never answers the user";
     scene->stopRecording(); // nothing left to stop
     EXPECT_FALSE(recording.isRecording());
+}
+
+// A drink at 0.5 s stops listening; a sentence of about 4 s then starts between 8 and 10 s, so that
+// listening comes back before, during or after it. Speech already under way when listening comes back is
+// answered from there on: the sentence gets one reply, which starts only once the sentence is over, and
+// which holds all that was heard since listening came back.
+TEST_F(ProductSpeechTest, SpeechUnderWayWhenListeningResumesGetsOneWholeReply)
+{
+    std::string error;
+    spoken::Utterance sentence = spoken::make(folder / "sentence", "The quick brown fox jumps over the lazy dog, and then it runs away",
+        50, error, 0.4, 0.0, 0.0, 0.0);
+    ASSERT_TRUE(error.empty()) << error;
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0.0, 40.0);
+    bool startedBeforeListening = false, startedAfterListening = false;
+    for (int tenths = 80; tenths <= 100; tenths += 2) {
+        const double startSeconds = tenths / 10.0;
+        SCOPED_TRACE(testing::Message() << "the sentence starts at " << startSeconds << " s");
+        TearDown();
+        SetUp();
+        // What the microphone hears from the start: the room, the sentence from `startSeconds` on, the room.
+        const size_t lead = size_t(startSeconds * spoken::kRate);
+        std::vector<int16_t> heard(lead + sentence.stream.size() + size_t(12 * spoken::kRate));
+        std::copy(sentence.stream.begin(), sentence.stream.end(), heard.begin() + long(lead));
+        for (int16_t& sample : heard)
+            sample = int16_t(std::clamp(double(sample) + noise(random), -32768.0, 32767.0));
+        const uint64_t voiceStart = lead + sentence.voiceStart, voiceEnd = lead + sentence.voiceEnd;
+        device->addCaptureSamples(heard);
+        start();
+        RunLoop::main().runFor(0.5);
+        scene->touchDrink();
+
+        // Step with the capture device (0.1 s), noting what the microphone had heard when listening came
+        // back and when each reply started.
+        uint64_t resumedAt = 0;
+        std::vector<uint64_t> replies;
+        size_t seen = scene->played.size();
+        bool wasIgnoring = true;
+        while (now() < startSeconds + 14) {
+            RunLoop::main().runFor(0.1);
+            bool ignoring = recorder().IsIgnoringInput();
+            if (wasIgnoring && !ignoring && resumedAt == 0)
+                resumedAt = device->captureFramesHeard();
+            wasIgnoring = ignoring;
+            for (; seen < scene->played.size(); ++seen)
+                if (scene->played[seen].animation == scene->talkAnimation())
+                    replies.push_back(device->captureFramesHeard());
+        }
+        ASSERT_TRUE(scene->wasPlayed(scene->animTavDrinkBottle()));
+        ASSERT_GT(resumedAt, 0u);
+        (resumedAt > voiceStart ? startedBeforeListening : startedAfterListening) = true;
+        ASSERT_EQ(replies.size(), 1u) << "one reply to the sentence";
+        EXPECT_GE(replies[0], voiceEnd) << "the reply waits for the end of the sentence";
+
+        // The reply: the loud stretch the speaker played after the drink's sound; it is slower (0.7) than
+        // what it answers, all that was said since listening came back.
+        const std::vector<int16_t>& played = device->playedSamples();
+        auto [peak, first, last] = spoken::loudStretch(played, size_t(replies[0]) - spoken::kRate / 5);
+        ASSERT_GT(peak, 3000) << "the dog answered";
+        double answered = double(voiceEnd - std::max(voiceStart, resumedAt)) / spoken::kRate;
+        EXPECT_GT(double(last - first) / spoken::kRate, answered * 1.2);
+    }
+    EXPECT_TRUE(startedBeforeListening && startedAfterListening) << "the start times lie on both sides of listening's return";
 }
 
 // Closing the share screen puts the phone down without the hang-up animation.

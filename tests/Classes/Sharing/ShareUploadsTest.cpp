@@ -24,12 +24,14 @@
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/Window.h"
+#include "Support/EventLog.h"
 #include "Support/FakePrograms.h"
 #include "Support/LoopbackServer.h"
 #include "Support/SettingsFile.h"
 #include "Support/TemporaryHome.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -81,6 +83,7 @@ protected:
     }
     void TearDown() override
     {
+        releaseEntry();
         while (std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert())
             alert->dismissWithClickedButtonIndex(0, false);
         server.stop();
@@ -99,7 +102,8 @@ protected:
     }
 
     static void writeSettings(const std::map<std::string, std::string>& values) { writeSettingsFile(values); }
-    void useFakes()
+    // The fakes; `socialRest` in place of the fake social site's address when given.
+    void useFakes(const std::string& socialRest = "")
     {
         writeSettings({ { platform::VideoServiceClient::kLoginUrlSetting, server.url("/login") },
             { platform::VideoServiceClient::kUploadUrlSetting, server.url("/uploads") },
@@ -109,7 +113,7 @@ protected:
             { VideoRegistration::kCredentialSetting, kCredential },
             { platform::SocialHttpClient::kAppIdSetting, "4242" },
             { platform::SocialHttpClient::kAuthorizeUrlSetting, server.url("/oauth") },
-            { platform::SocialHttpClient::kRestUrlSetting, server.url("") },
+            { platform::SocialHttpClient::kRestUrlSetting, socialRest.empty() ? server.url("") : socialRest },
             { ShareMainView::kFacebookPageIdSetting, "777" },
             { ShareMainView::kMakerWebsiteSetting, "https://maker.test/" } });
     }
@@ -148,6 +152,8 @@ protected:
         });
         server.http.Get("/entry/a1", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
+            std::unique_lock lock(entryMutex);
+            entryCv.wait(lock, [this] { return !holdEntry; });
             res.set_content(entryText, "application/atom+xml");
         });
         server.http.Put(R"(/rest/v1/chumly/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -156,6 +162,13 @@ protected:
         });
     }
 
+    // The entry's answer waits until released.
+    void releaseEntry()
+    {
+        std::lock_guard lock(entryMutex);
+        holdEntry = false;
+        entryCv.notify_all();
+    }
     void recordShortly()
     {
         recording = makeRecording(true);
@@ -210,6 +223,9 @@ protected:
     std::string entryText = "<entry><media:group><media:content url='https://video.test/v/a1' type='x'/>"
                             "<media:thumbnail url='https://img.test/a1.jpg' height='90'/></media:group></entry>";
     int registrationStatus = 200;
+    std::mutex entryMutex;
+    std::condition_variable entryCv;
+    bool holdEntry = false;
     std::unique_ptr<platform::Application> app;
     MimbletAppDelegate* appDelegate = nullptr;
     std::unique_ptr<AnimRecording> recording;
@@ -328,6 +344,32 @@ TEST_F(ShareUploadsTest, AWrongPasswordOrACancelLeadsBackToTheForm)
     RunLoop::main().runFor(5);
     EXPECT_FALSE(platform::AlertView::visibleAlert());
     EXPECT_FALSE(shows(screen->uploadYouTubeFinished(), *screen));
+}
+
+// Once the video is up, the entry is read and the video registered before the finished view: the
+// progress view's cancel does nothing then, so the form never comes back and the video goes up once.
+TEST_F(ShareUploadsTest, TheCancelDoesNothingOnceTheVideoIsUp)
+{
+    useFakes();
+    fakeVideoSite();
+    holdEntry = true;
+    recordShortly();
+    open(ShareMainView::kShareVideoToYouTube);
+    fillForm("right password", "My dog");
+    tap(screen->youtubeupload()->shareButton());
+    ASSERT_TRUE(RunLoop::main().runUntil([this] { return requests("/entry/a1").size() == 1; }, 120));
+    tap(screen->youTubeUploadProgress()->buttonStopUploading());
+    EXPECT_TRUE(shows(screen->youTubeUploadProgress(), *screen));
+    EXPECT_FALSE(shows(screen->youtubeupload(), *screen));
+
+    releaseEntry();
+    ASSERT_TRUE(RunLoop::main().runUntil([this] { return shows(screen->uploadYouTubeFinished(), *screen); }, 120));
+    EXPECT_FALSE(shows(screen->youtubeupload(), *screen));
+    EXPECT_FALSE(shows(screen->youTubeUploadProgress(), *screen));
+    EXPECT_EQ(screen->youtubeVideoUrl(), "https://video.test/watch?v=a1&f=b");
+    RunLoop::main().runFor(5);
+    EXPECT_EQ(requests("/uploads").size(), 1u);
+    EXPECT_EQ(requests("/rest/v1/chumly/Tavrin/").size(), 1u);
 }
 
 // The social site's REST methods: the upload limit, the upload, the feed post (answers as set).
@@ -449,6 +491,48 @@ TEST_F(ShareSocialTest, TheFeedPostAndAnExpiredSession)
     EXPECT_TRUE(record().isSingleSignOnActive());
     EXPECT_EQ(browserOpened().size(), 1u) << "signing in again, not posting again";
     EXPECT_EQ(requests("/method/stream.publish").size(), 2u);
+}
+
+// A feed post (type 9) that finds no network: the Cancel/Retry alert. Neither answer says the video was
+// posted or counts a completed share: Cancel removes the progress view and goes back to the sheet; Retry
+// removes it, logs the session out and signs in again.
+TEST_F(ShareSocialTest, ANoNetworkFeedPostIsNeverReportedAsPosted)
+{
+    LoopbackServer closed;
+    ASSERT_GT(closed.start(), 0);
+    std::string unreachable = closed.url("");
+    closed.stop();
+    useFakes(unreachable);
+    recordShortly();
+    for (int button : { 0, 1 }) {
+        SCOPED_TRACE(button == 0 ? "Cancel" : "Retry");
+        platform::CredentialStore::shared().setPassword(platform::SocialHttpClient::kCredentialService, "4242", "T");
+        record().setShareType(ShareMainView::kShareYouTubeLinkToFacebook);
+        record().setYtTitle("My dog");
+        record().setYoutubeVideoUrl("https://video.test/watch?v=a1");
+        open(ShareMainView::kShareFacebookAfterLogin);
+        tapAlertButton(1); // the dialog's Share
+        ASSERT_TRUE(RunLoop::main().runUntil([] {
+            auto alert = platform::AlertView::visibleAlert();
+            return alert && alert->tag() == 6;
+        }, 120));
+        EXPECT_EQ(platform::AlertView::visibleAlert()->message().rfind("Error -1009: ", 0), 0u);
+        tapAlertButton(button);
+        RunLoop::main().runFor(0.3);
+
+        EXPECT_FALSE(shows(screen->facebookBackground(), *screen));
+        EXPECT_FALSE(shows(screen->facebookUploadFinished(), *screen));
+        EXPECT_NE(screen->facebookUploadFinished()->labelTitle()->text(), "Your video was uploaded to Facebook.");
+        for (const LoggedEvent& e : readEventLog())
+            EXPECT_NE(e.event, "ShareMenuCompleted") << e;
+        if (button == 0) {
+            EXPECT_EQ(scene->sheets, 1) << "back to the sheet";
+        } else {
+            EXPECT_EQ(scene->sheets, 0);
+            EXPECT_FALSE(ShareMainView::sharedFacebook()->isSessionValid());
+            EXPECT_EQ(browserOpened().size(), 1u) << "signing in again";
+        }
+    }
 }
 
 TEST(ShareMainViewSubstringTest, OnlyAQuotedValueBetweenTheMarksCounts)

@@ -189,6 +189,21 @@ TEST(PurchasePacksTest, ConfigurationOverridesPacks)
     EXPECT_FALSE(PurchasePack::getPacksFromJSONArray(std::nullopt));
 }
 
+// A configured pack without "items" stays empty (no defaults either), and the log names it; an empty
+// "items" array says so on purpose and is not reported.
+TEST(PurchasePacksTest, AConfiguredPackWithoutItemsStaysEmptyAndIsLogged)
+{
+    const std::string logPath = platform::Paths::logs() + "/tavrin.log";
+    size_t before = platform::Files::readText(logPath).value_or("").size();
+    TavPurchasePacks catalog(Kind::Phone, {}, packsArray(R"([{"id": "daily", "price": "0"}, {"id": "push", "items": []}])"));
+    ASSERT_TRUE(catalog.getPackWithId("daily"));
+    EXPECT_TRUE(catalog.getPackWithId("daily")->items().empty());
+    EXPECT_TRUE(catalog.getPackWithId("push")->items().empty());
+    std::string log = platform::Files::readText(logPath).value_or("").substr(before);
+    EXPECT_NE(log.find("pack \"daily\" of the configuration has no \"items\"; it stays empty"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\"push\""), std::string::npos) << log;
+}
+
 TEST(PurchasePacksTest, PriceAndAmountTexts)
 {
     struct Case {

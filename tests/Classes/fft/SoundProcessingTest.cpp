@@ -173,28 +173,70 @@ TEST(SpeechTests, SmallHelpers)
 
 // ---- the utterance ---------------------------------------------------------------------------------
 
+// The first buffer after a clear never starts speech; when it is speech (listening came back mid-sentence)
+// it does not lift the room's level, so the same sound in the next buffer is speech.
 TEST(SoundProcessingTest, FirstBufferAfterAClearOnlyMeasuresTheRoom)
 {
     Processor p = makeProcessor();
     p.feed(constant(32767));
     EXPECT_FALSE(p.sp->IsSpeechStarted());
-    EXPECT_EQ(p.sp->noiseLevel(), 32767 / 5);
+    EXPECT_EQ(p.sp->noiseLevel(), 0);
     EXPECT_EQ(p.sp->writeIndex(), 0);
-    // The same buffer again is speech against that level.
     p.feed(constant(32767));
     EXPECT_TRUE(p.sp->IsSpeechStarted());
 }
 
-TEST(SoundProcessingTest, NoiseLevelIsTheMeanOfTheLastFivePeaksAndCarriesOver)
+// The room's level is the quietest of the last five buffers taken for the room, and carries over a clear.
+TEST(SoundProcessingTest, NoiseLevelIsTheQuietestOfTheLastFivePeaksAndCarriesOver)
 {
     Processor p = makeProcessor();
-    for (int16_t peak : {100, 200, 300, 400, 500, 600})
+    for (int16_t peak : {100, 600, 300, 200, 500, 400})
         p.feed(loudHead(1, peak));
-    EXPECT_EQ(p.sp->noiseLevel(), (200 + 300 + 400 + 500 + 600) / 5);
+    EXPECT_EQ(p.sp->noiseLevel(), 200);
     p.sp->ClearBuffer();
     EXPECT_EQ(p.sp->noiseLevel(), 0);
-    p.feed(loudHead(1, 700)); // the peaks survive a clear
-    EXPECT_EQ(p.sp->noiseLevel(), (300 + 400 + 500 + 600 + 700) / 5);
+    p.feed(loudHead(1, 700)); // the peaks survive a clear: 300, 200, 500, 400, 700
+    EXPECT_EQ(p.sp->noiseLevel(), 200);
+    for (int16_t peak : {900, 800, 1000, 1100})
+        p.feed(loudHead(1, peak));
+    EXPECT_EQ(p.sp->noiseLevel(), 700) << "a room that got louder for five buffers is louder";
+}
+
+// Speech taken for the room does not make the rest of a sentence read as quiet: listening that comes back
+// (after a clear) in the middle of a sentence, whose first buffer only measures the room, still hears the
+// sentence as speech until the sentence ends, however soft its quieter buffers are.
+TEST(SoundProcessingTest, SpeechTakenForTheRoomDoesNotSilenceTheSentence)
+{
+    // A sentence as buffers: loud syllables (peak 9000) with softer ones (peak 2500) between them.
+    auto syllable = [](bool loud) { return tone(40, loud ? 9000 : 2500); };
+    Processor p = makeProcessor();
+    for (int i = 0; i < 5; ++i)
+        p.feed(loudHead(30, 150)); // the room heard before listening stopped
+    p.sp->ClearBuffer();
+    p.feed(syllable(true)); // listening comes back mid-sentence
+    p.feed(syllable(true));
+    ASSERT_TRUE(p.sp->IsSpeechStarted());
+    for (int i = 0; i < 20; ++i) {
+        p.feed(syllable(i % 6 == 0));
+        ASSERT_FALSE(p.sp->IsSpeechEnded()) << "buffer " << i;
+    }
+    EXPECT_EQ(p.quietUntilEnd(), 5);
+
+    // Never heard before: the first buffers of all are the sentence, with a short gap between two words
+    // (peak 1000); the gap is the level.
+    auto fresh = std::make_unique<SoundProcessing>(165375, 2048, std::make_unique<FakeShifter>(0));
+    Samples first[] = {syllable(true), syllable(true), tone(40, 1000), syllable(true), syllable(true)};
+    for (const Samples& s : first)
+        fresh->Add16BitData(s.data(), uint32_t(s.size()));
+    EXPECT_EQ(fresh->noiseLevel(), 1000);
+    Samples loud = syllable(true);
+    fresh->Add16BitData(loud.data(), uint32_t(loud.size()));
+    ASSERT_TRUE(fresh->IsSpeechStarted());
+    for (int i = 0; i < 20; ++i) {
+        Samples s = syllable(i % 6 == 0);
+        fresh->Add16BitData(s.data(), uint32_t(s.size()));
+        ASSERT_FALSE(fresh->IsSpeechEnded()) << "buffer " << i;
+    }
 }
 
 // A fresh processor has heard no room yet: however loud, nothing counts as speech before five buffers of
@@ -227,7 +269,7 @@ TEST(SoundProcessingTest, TheQuietTailOfSpeechTeachesTheRoomsLevel)
     EXPECT_EQ(p.sp->noiseLevel(), 0) << "the level stays as it was during speech";
     p.sp->ClearBuffer();
     p.feed(loudHead(1, 900));
-    EXPECT_EQ(p.sp->noiseLevel(), (4 * 700 + 900) / 5);
+    EXPECT_EQ(p.sp->noiseLevel(), 700);
 }
 
 TEST(SoundProcessingTest, PreSpeechBufferOpensTheOutput)
