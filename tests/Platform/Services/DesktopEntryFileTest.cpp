@@ -1,5 +1,5 @@
-// The desktop entry is saved whole in the user's applications folder: a link there is replaced, not followed,
-// and a FIFO there is neither waited on nor written into.
+// The desktop entry is saved whole in the user's applications folder: a link there (or beside it) is never
+// written through, and a FIFO there is neither waited on nor written into.
 #include "Platform/Foundation/Files.h"
 #include "Platform/Services/DesktopSchemeHandler.h"
 
@@ -57,6 +57,8 @@ TEST(DesktopEntryFileTest, TheEntryIsWrittenOnlyAsARegularFile)
         / platform::DesktopSchemeHandler::desktopFileName("fb123");
     const std::string victim = (folders.path() / "users-own.txt").string();
     ASSERT_TRUE(platform::Files::writeAtomically(victim, std::string("the user's own")));
+    // A link where a save with a fixed temporary name would write first.
+    fs::create_symlink(victim, entry.string() + ".tmp");
     for (bool fifo : {false, true}) {
         SCOPED_TRACE(fifo ? "a FIFO" : "a link");
         fs::remove(entry);
