@@ -2,6 +2,8 @@
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Platform/Audio/AudioFileDecoder.h"
+#include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Application.h"
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -86,6 +89,34 @@ bool checkInputs(const platform::Options& options, std::string& error)
     return true;
 }
 
+// The screenshot taken at quit time can be saved where asked: as a new file, or in place of a regular one, in
+// a folder the app can write to.
+bool checkScreenshot(const platform::Options& options, std::string& error)
+{
+    const std::string& path = options.screenshot;
+    if (path.empty())
+        return true;
+    std::string reason;
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty())
+        folder = ".";
+    struct stat st {};
+    bool exists = ::lstat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    if (exists && S_ISDIR(st.st_mode))
+        reason = "it is a folder";
+    else if (exists && !S_ISREG(st.st_mode))
+        reason = "it is not a regular file";
+    else if (!fs::is_directory(folder, ec))
+        reason = "its folder " + folder.string() + (fs::exists(folder, ec) ? " is not a folder" : " is missing");
+    else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        reason = "its folder " + folder.string() + " cannot be written to";
+    if (reason.empty())
+        return true;
+    error = "--screenshot " + path + ": " + reason;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,10 +139,14 @@ int main(int argc, char** argv)
         platform::Paths::setHome(options->home);
     if (!options->resources.empty())
         platform::Paths::setResources(options->resources);
-    if (!checkHome(error) || !checkResources(error) || !checkInputs(*options, error)) {
+    if (!checkHome(error) || !checkResources(error) || !checkInputs(*options, error) || !checkScreenshot(*options, error)) {
         std::fprintf(stderr, "tavrin: %s\n", error.c_str());
         return 2;
     }
+    // A log that cannot be used is said now, while standard error is still seen.
+    platform::openLog();
+    // What saves killed mid-way left behind; a save still running in another instance keeps its file.
+    platform::Files::removeAbandonedTemporaries(platform::Paths::home());
     platform::Application application;
     application.setDelegate(std::make_unique<MimbletAppDelegate>());
     return application.run(*options);

@@ -1,7 +1,7 @@
 // Any bytes as a property list, XML or binary (saved state and the defaults file come from the home
 // folder): never a crash, however damaged, nested or cyclic, in reading or in writing back what was read.
 // Build: clang++ -std=c++20 -fsanitize=fuzzer,address -I.. property_list_fuzzer.cpp
-//   ../Platform/Foundation/{PropertyList,Value,Files,Log,Paths,Clock}.cpp $(pkg-config --cflags --libs libplist-2.0)
+//   ../Platform/Foundation/{PropertyList,Value,Files,SavedFiles,Log,Paths,Clock}.cpp $(pkg-config --cflags --libs libplist-2.0)
 //   -DTAVRIN_DEFAULT_RESOURCES='""'
 // Run on seeds/property_list.
 

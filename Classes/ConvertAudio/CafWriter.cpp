@@ -1,5 +1,7 @@
 #include "Classes/ConvertAudio/CafWriter.h"
 
+#include "Platform/Foundation/Files.h"
+
 #include <bit>
 #include <cstring>
 
@@ -7,7 +9,7 @@ std::unique_ptr<CafWriter> CafWriter::create(const std::string& path, const plat
     const std::vector<uint8_t>& magicCookie)
 {
     std::unique_ptr<CafWriter> writer(new CafWriter);
-    writer->m_file = std::fopen(path.c_str(), "wb");
+    writer->m_file = platform::Files::openStream(path, platform::Files::StreamMode::Replace);
     if (!writer->m_file)
         return nullptr;
 

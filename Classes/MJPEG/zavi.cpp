@@ -1,5 +1,7 @@
 #include "Classes/MJPEG/zavi.h"
 
+#include "Platform/Foundation/Files.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -272,7 +274,7 @@ zavi_t* zavi_open(const char* path, int width, int height, const char* codec, in
         af.bits_per_sample = uint16_t(audio->bits_per_sample);
     }
 
-    zavi->file = std::fopen(path, "wb+");
+    zavi->file = platform::Files::openStream(path, platform::Files::StreamMode::ReplaceAndRead);
     if (!zavi->file) {
         std::free(zavi->index);
         std::free(zavi);

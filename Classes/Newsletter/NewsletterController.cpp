@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/SavedFiles.h"
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Services/DeviceIdentity.h"
 #include "Platform/UI/Screen.h"
@@ -57,6 +58,16 @@ bool NewsletterController::canSendMail() const
 
 std::string NewsletterController::letterPath() { return QzUtils::documentsPath(kLetterFileName); }
 
+namespace {
+// The bookkeeping; nothing when there is none. A file that holds no dictionary is kept aside rather than
+// saved over.
+std::optional<platform::Value> readLetter()
+{
+    return platform::SavedFiles::read(NewsletterController::letterPath(),
+        [](const platform::Files::Bytes& bytes) { return platform::PropertyList::parseDictionary(bytes); });
+}
+} // namespace
+
 // ---- Whether to ask
 
 bool NewsletterController::checkIfUserHasSubscribedToNewsletter(std::shared_ptr<platform::ViewController> asker)
@@ -78,8 +89,8 @@ bool NewsletterController::hasUserSubscribedToNewsletter()
         return true;
     if (platform::Settings::shared().string(kSaltSetting).empty())
         return true; // no token can be made
-    std::optional<platform::Value> letter = platform::PropertyList::read(letterPath());
-    if (!letter || !letter->isDictionary())
+    std::optional<platform::Value> letter = readLetter();
+    if (!letter)
         return false;
     if (const platform::Value* code = letter->find("code"); code && code->isString()) {
         if (code->asString() == kSubscribedElsewhereCode)
@@ -266,8 +277,7 @@ void NewsletterController::closeNewsletterSubscription()
 void NewsletterController::userWasAskedToSubscribeToNewsletter(bool sent, const std::optional<std::string>& code)
 {
     std::string path = letterPath();
-    std::optional<platform::Value> stored = platform::PropertyList::read(path);
-    platform::Value letter = stored && stored->isDictionary() ? *stored : platform::Value::dictionary();
+    platform::Value letter = readLetter().value_or(platform::Value::dictionary());
     int64_t askCount = 1;
     if (const platform::Value* count = letter.find("askCount"); count && count->isNumber())
         askCount = count->asInteger() + 1;

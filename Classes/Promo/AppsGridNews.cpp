@@ -250,10 +250,12 @@ void AppsGridNews::updateGridItemsCallback(AsyncHttpRequest& request)
 {
     bool success = request.isHTTPSuccess();
     if (!success) {
-        if (request.httpStatus() > 0)
-            platform::log("AppsGridNews: the grid request failed with HTTP status %d", int(request.httpStatus()));
-        else
+        // A reply that broke off or timed out after its headers has a status too: the transport's reason
+        // comes first.
+        if (request.httpError() || request.httpStatus() <= 0)
             platform::log("AppsGridNews: the grid request failed: %s", request.getErrorString().c_str());
+        else
+            platform::log("AppsGridNews: the grid request failed with HTTP status %d", int(request.httpStatus()));
     }
     handleGridReply(request.requestId(), success, success ? request.getDataAsString() : std::nullopt);
 }

@@ -27,7 +27,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <thread>
 
@@ -142,8 +141,11 @@ VellmarkNews::NewsReply VellmarkNews::parseNewsReply(const std::string& text)
     NewsReply reply;
     if (text.empty())
         return reply;
-    reply.json = platform::Json::parse(text);
+    std::string error;
+    reply.json = platform::Json::parse(text, &error);
     if (!reply.json) {
+        platform::log("VellmarkNews: the news reply is not JSON (%s); it counts as an entry without a timestamp",
+            error.c_str());
         reply.kind = NewsReply::Kind::Entry;
         reply.entry = platform::Value::dictionary();
     } else if (reply.json->isDictionary()) {
@@ -267,7 +269,7 @@ void VellmarkNews::handleReply(const std::optional<std::string>& text)
     std::string newsFile = dataFilePath();
     if (reply.kind == NewsReply::Kind::Empty) {
         // A young file: the next check waits three days.
-        std::ofstream(newsFile, std::ios::binary | std::ios::trunc) << "{}";
+        platform::Files::writeAtomically(newsFile, std::string("{}"));
         return;
     }
     {
@@ -281,11 +283,14 @@ void VellmarkNews::handleReply(const std::optional<std::string>& text)
     }
     int64_t newer = getTimestampFromDict(reply.entry);
     int64_t older = 0;
-    if (platform::Files::exists(newsFile))
+    bool haveNewsFile = platform::Files::exists(newsFile);
+    if (haveNewsFile)
         if (std::optional<platform::Value> saved = platform::PropertyList::read(newsFile))
             older = getTimestampFromDict(*saved);
     if (newer <= older) {
-        FileLib::touchFile(newsFile);
+        // Only an existing news file has a time to refresh.
+        if (haveNewsFile)
+            FileLib::touchFile(newsFile);
         return;
     }
     if (isAppForNewsInstalled(reply.entry)) {

@@ -14,7 +14,6 @@
 #include "Classes/Store/AppsGridOffers.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Services/OfferWallClient.h"
-#include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
@@ -118,7 +117,7 @@ void MimbletAppDelegate::handlePushNotificationsAtLaunch(const platform::LaunchO
 
 void MimbletAppDelegate::loadSharingData()
 {
-    if (auto data = platform::KeyedArchive::read<SharingSessionData>(sharingFilePath(), SharingSessionData::kRootKey)) {
+    if (auto data = SharingSessionData::readFromFile(sharingFilePath())) {
         m_sharingSessionData = std::move(data);
         platform::NotificationCenter::defaultCenter().addObserver(this,
             platform::Application::kWillTerminateNotification, [this](const platform::Notification&) { willTerminate(); });

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/SavedFiles.h"
 #include "Platform/Foundation/Settings.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/UrlOpener.h"
@@ -19,12 +20,20 @@ constexpr int64_t kRatedCount = 3;
 
 std::string ratingFilePath() { return MimbletViewController::documentsPath(ShareMainView::kRatingFileName); }
 
+// The bookkeeping; nothing when there is none. A file that holds no dictionary is kept aside rather than
+// saved over.
+std::optional<platform::Value> readRatingFile()
+{
+    return platform::SavedFiles::read(
+        ratingFilePath(), [](const platform::Files::Bytes& bytes) { return platform::PropertyList::parseDictionary(bytes); });
+}
+
 } // namespace
 
 bool ShareMainView::hasUserRatedApplication()
 {
-    std::optional<platform::Value> stored = platform::PropertyList::read(ratingFilePath());
-    if (!stored || !stored->isDictionary())
+    std::optional<platform::Value> stored = readRatingFile();
+    if (!stored)
         return false;
     const platform::Value& count = (*stored)[kCountKey];
     if (!count.isInteger())
@@ -44,8 +53,7 @@ void ShareMainView::showUserApplicationRateDialog()
 void ShareMainView::userWasAskedToRateApplication(bool willRate)
 {
     const std::string path = ratingFilePath();
-    std::optional<platform::Value> stored = platform::PropertyList::read(path);
-    platform::Value record = stored && stored->isDictionary() ? *stored : platform::Value::dictionary();
+    platform::Value record = readRatingFile().value_or(platform::Value::dictionary());
     const platform::Value& count = record[kCountKey];
     int64_t asked = count.isInteger() ? count.asInteger() + 1 : 1;
     record.set(kCountKey, willRate ? kRatedCount : asked);

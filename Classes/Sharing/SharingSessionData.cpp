@@ -4,6 +4,7 @@
 #include "Platform/Foundation/KeyedDecoder.h"
 #include "Platform/Foundation/KeyedEncoder.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/SavedFiles.h"
 
 namespace {
 constexpr const char* kVideoPathKey = "VideoPathKey";
@@ -60,10 +61,17 @@ void SharingSessionData::initWithCoder(platform::KeyedDecoder& coder)
 
 std::shared_ptr<SharingSessionData> SharingSessionData::loadFromFile(const std::string& path)
 {
-    // A file that decodes but holds no record of this class counts as unreadable: a fresh record.
-    if (auto data = platform::KeyedArchive::read<SharingSessionData>(path, kRootKey))
+    // A file that decodes but holds no record of this class counts as unreadable: a fresh record, and the
+    // file is kept aside rather than saved over.
+    if (auto data = readFromFile(path))
         return data;
     return std::make_shared<SharingSessionData>();
+}
+
+std::shared_ptr<SharingSessionData> SharingSessionData::readFromFile(const std::string& path)
+{
+    return platform::SavedFiles::read(path,
+        [](const platform::Files::Bytes& bytes) { return platform::KeyedArchive::unarchive<SharingSessionData>(bytes, kRootKey); });
 }
 
 bool SharingSessionData::saveToFile(const std::string& path) const

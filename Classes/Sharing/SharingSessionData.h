@@ -18,6 +18,9 @@ public:
 
     // The record in `path`, or a fresh one when the file is missing, unreadable or holds no record.
     static std::shared_ptr<SharingSessionData> loadFromFile(const std::string& path);
+    // The record in `path`; null when the file is missing, or holds no record (then it is kept aside before it
+    // is saved over, platform::SavedFiles).
+    static std::shared_ptr<SharingSessionData> readFromFile(const std::string& path);
     bool saveToFile(const std::string& path) const;
 
     void clearSingleSignOnData();

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/KeyedEncoder.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/SavedFiles.h"
 #include "Platform/Services/CredentialStore.h"
 
 namespace {
@@ -30,7 +31,9 @@ void UserCredentials::initWithCoder(platform::KeyedDecoder& coder)
 
 std::shared_ptr<UserCredentials> UserCredentials::loadStoredLogin()
 {
-    std::shared_ptr<UserCredentials> login = platform::KeyedArchive::read<UserCredentials>(archivePath(), kRootKey);
+    // An archive that holds no login is kept aside rather than saved over.
+    std::shared_ptr<UserCredentials> login = platform::SavedFiles::read(archivePath(),
+        [](const platform::Files::Bytes& bytes) { return platform::KeyedArchive::unarchive<UserCredentials>(bytes, kRootKey); });
     if (!login)
         return std::make_shared<UserCredentials>();
     platform::CredentialStore& store = platform::CredentialStore::shared();

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/SavedFiles.h"
 #include "Platform/Foundation/Value.h"
 
 #include <algorithm>
@@ -74,14 +75,12 @@ std::string AppsGridOffers::priceKey(float price)
 
 void AppsGridOffers::loadInstalledApps()
 {
-    std::string path = dataFilePath();
-    if (!platform::Files::exists(path))
+    // Installed apps and pending rewards may be in a file that cannot be read: it is kept aside, never
+    // saved over.
+    std::optional<platform::Value> saved = platform::SavedFiles::read(
+        dataFilePath(), [](const platform::Files::Bytes& bytes) { return platform::PropertyList::parseDictionary(bytes); });
+    if (!saved)
         return;
-    std::optional<platform::Value> saved = platform::PropertyList::read(path);
-    if (!saved || !saved->isDictionary()) {
-        platform::log("AppsGridOffers: %s is no property-list dictionary; starting afresh", path.c_str());
-        return;
-    }
     if (const platform::Value* installed = saved->find(kInstalledKey); installed && installed->isArray()) {
         for (const platform::Value& id : installed->asArray())
             if (id.isString())

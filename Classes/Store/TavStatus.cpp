@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/KeyedArchive.h"
+#include "Platform/Foundation/SavedFiles.h"
 #include "Platform/Foundation/KeyedDecoder.h"
 #include "Platform/Foundation/KeyedEncoder.h"
 #include "Platform/Foundation/Log.h"
@@ -63,27 +64,30 @@ std::string TavStatus::statusFilePath() { return platform::Paths::documentsPath(
 std::shared_ptr<TavStatus> TavStatus::loadStatus(RandomSource random)
 {
     std::string path = statusFilePath();
-    if (!platform::Files::exists(path))
-        return std::make_shared<TavStatus>(std::move(random));
-    std::optional<platform::Files::Bytes> bytes = platform::Files::read(path);
-    if (!bytes) {
-        platform::log("TavStatus: cannot read %s; starting afresh", path.c_str());
-        return std::make_shared<TavStatus>(std::move(random));
-    }
-    return statusFromData(*bytes, path, std::move(random));
+    // A file that holds no status is kept aside rather than saved over.
+    if (std::shared_ptr<TavStatus> status = platform::SavedFiles::read(
+            path, [&](const platform::Files::Bytes& bytes) { return decodeStatus(bytes, path, random); }))
+        return status;
+    return std::make_shared<TavStatus>(std::move(random));
 }
 
 std::shared_ptr<TavStatus> TavStatus::statusFromData(
     const platform::Value::Data& bytes, const std::string& source, RandomSource random)
 {
-    std::optional<platform::KeyedDecoder> decoder = platform::KeyedArchive::decoder(bytes, source);
-    if (decoder) {
-        auto status = std::make_shared<TavStatus>(random);
-        if (decoder->decodeObjectInto(kRootKey, *status))
-            return status;
-    }
+    if (std::shared_ptr<TavStatus> status = decodeStatus(bytes, source, random))
+        return status;
     platform::log("TavStatus: no status in %s; starting afresh", source.c_str());
     return std::make_shared<TavStatus>(std::move(random));
+}
+
+std::shared_ptr<TavStatus> TavStatus::decodeStatus(
+    const platform::Value::Data& bytes, const std::string& source, const RandomSource& random)
+{
+    std::optional<platform::KeyedDecoder> decoder = platform::KeyedArchive::decoder(bytes, source);
+    if (!decoder)
+        return nullptr;
+    auto status = std::make_shared<TavStatus>(random);
+    return decoder->decodeObjectInto(kRootKey, *status) ? status : nullptr;
 }
 
 bool TavStatus::saveStatus(const TavStatus& status)

@@ -38,7 +38,8 @@ public:
     ~TavStatus() override;
 
     // The status of Documents "characterStatus.plist", or a fresh one when the file is missing, is no
-    // readable keyed archive, or holds no status (logged). A fresh status is written with the first save.
+    // readable keyed archive, or holds no status (logged). A fresh status is written with the first save;
+    // a file that could not be used is first moved aside (platform::SavedFiles).
     static std::shared_ptr<TavStatus> loadStatus(RandomSource random = {});
     // The same from the bytes of a status file; `source` names them in the log.
     static std::shared_ptr<TavStatus> statusFromData(
@@ -98,6 +99,9 @@ protected:
 
 private:
     static bool isTube(int index) { return index >= 0 && index < kTubeCount; }
+    // The status archived in the bytes; null when they hold none.
+    static std::shared_ptr<TavStatus> decodeStatus(
+        const platform::Value::Data& bytes, const std::string& source, const RandomSource& random);
 
     RandomSource m_random;
     std::array<int32_t, kTubeCount> m_tubeCounts {};

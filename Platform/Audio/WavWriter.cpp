@@ -1,5 +1,6 @@
 #include "Platform/Audio/WavWriter.h"
 
+#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
 
 #include <bit>
@@ -36,7 +37,7 @@ OSStatus WavWriter::create(const std::string& path, const AudioStreamDescription
         return AudioError::kUnsupportedFormat;
     std::unique_ptr<WavWriter> writer(new WavWriter);
     writer->m_format = format;
-    writer->m_file = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+    writer->m_file = path.empty() ? nullptr : Files::openStream(path, Files::StreamMode::Replace);
     if (!writer->m_file)
         return AudioError::kFilePermission;
     if (OSStatus status = writer->writeHeader(); status != AudioError::kNone)

@@ -2,13 +2,16 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/SavedFiles.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,11 @@ namespace platform {
 
 namespace {
 std::function<void(const std::string&)> g_beforeRename;
+
+// The random part of a temporary file's name, as mkstemp makes it.
+constexpr size_t kRandomLength = 6;
+constexpr const char kTempMarker[] = ".tmp-";
+constexpr const char kDownloadMarker[] = ".download-";
 
 bool writeAll(int fd, const uint8_t* p, size_t n)
 {
@@ -43,39 +51,127 @@ std::string folderOf(const std::string& path)
         return "/";
     return path.substr(0, slash);
 }
+
+std::string nameOf(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isRandomPart(const std::string& text)
+{
+    if (text.size() != kRandomLength)
+        return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// ".NAME.tmp-XXXXXX" or "NAME.download-XXXXXX".
+bool isTemporaryName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    auto endsWithMarker = [&](const char* marker, size_t before) {
+        size_t length = std::strlen(marker);
+        if (name.size() < before + length + kRandomLength)
+            return false;
+        size_t at = name.size() - kRandomLength - length;
+        return name.compare(at, length, marker) == 0 && isRandomPart(name.substr(name.size() - kRandomLength));
+    };
+    return (name[0] == '.' && endsWithMarker(kTempMarker, 2)) || endsWithMarker(kDownloadMarker, 1);
+}
+
+// Removes the temporary file at `path` unless a save still holds it.
+bool removeIfAbandoned(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat opened {}, named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
 } // namespace
+
+int Files::createTemporary(const std::string& prefix, const std::string& replacing, std::string& tempPath)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator { std::random_device {}() };
+    std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = prefix;
+        for (size_t i = 0; i < kRandomLength; ++i)
+            tempPath += kAlphabet[pick(generator)];
+        // 0666 lets the umask decide, as for any file the user's programs make.
+        int fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        ::flock(fd, LOCK_EX);
+        struct stat old {};
+        if (::lstat(replacing.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(fd, old.st_mode & 0777);
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int Files::removeAbandonedTemporaries(const std::string& folder)
+{
+    int removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code e;
+        if (isTemporaryName(name) && it->is_regular_file(e) && !it->is_symlink(e)
+            && removeIfAbandoned(it->path().string())) {
+            log("Files: removed %s, left by a save that did not finish", it->path().c_str());
+            ++removed;
+        }
+    }
+    return removed;
+}
 
 bool Files::writeAtomically(const std::string& path, const void* bytes, size_t size)
 {
+    if (!SavedFiles::prepareToReplace(path))
+        return false;
     std::string folder = folderOf(path);
-    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::string temp = folder + "/." + name + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    std::string temp;
+    int fd = createTemporary(folder + "/." + nameOf(path) + kTempMarker, path, temp);
     if (fd < 0) {
         log("Files: cannot create a temporary file for %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }
-    ::fchmod(fd, 0644);
-    bool ok = writeAll(fd, static_cast<const uint8_t*>(bytes), size) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        log("Files: cannot write %s: %s", path.c_str(), std::strerror(savedErrno));
+    if (!writeAll(fd, static_cast<const uint8_t*>(bytes), size) || ::fsync(fd) != 0) {
+        log("Files: cannot write %s: %s", path.c_str(), std::strerror(errno));
         ::unlink(temp.c_str());
+        ::close(fd);
         return false;
     }
     if (g_beforeRename)
         g_beforeRename(temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    // The descriptor stays open (and locked) until the temporary file has its final name.
+    bool renamed = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!renamed) {
         log("Files: cannot replace %s: %s", path.c_str(), std::strerror(errno));
         ::unlink(temp.c_str());
-        return false;
     }
+    ::close(fd);
+    if (!renamed)
+        return false;
     // Make the rename itself durable.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -93,26 +189,101 @@ bool Files::writeAtomically(const std::string& path, const std::string& text)
     return writeAtomically(path, text.data(), text.size());
 }
 
-std::optional<Files::Bytes> Files::read(const std::string& path)
+std::optional<Files::Bytes> Files::read(const std::string& path, ReadFailure* failure)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
+    auto fail = [&](ReadFailure why, const char* reason) -> std::optional<Bytes> {
+        if (why == ReadFailure::Unreadable)
+            log("Files: cannot read %s: %s", path.c_str(), reason);
+        if (failure)
+            *failure = why;
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
+    };
+    // Non-blocking, so that a FIFO is refused at once rather than waited on.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(errno == ENOENT || errno == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable,
+            std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const char* reason = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        ::close(fd);
+        return fail(ReadFailure::Unreadable, reason);
+    }
+    Bytes bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    uint8_t chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            return fail(ReadFailure::Unreadable, std::strerror(error));
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    ::close(fd);
     return bytes;
 }
 
-std::optional<std::string> Files::readText(const std::string& path)
+std::optional<std::string> Files::readText(const std::string& path, ReadFailure* failure)
 {
-    auto bytes = read(path);
+    auto bytes = read(path, failure);
     if (!bytes)
         return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
+}
+
+int Files::openStreamDescriptor(const std::string& path, StreamMode mode, std::string& refusal)
+{
+    int access = mode == StreamMode::Append ? O_WRONLY | O_APPEND : mode == StreamMode::ReplaceAndRead ? O_RDWR : O_WRONLY;
+    // No O_TRUNC yet: nothing is cut before the file is known to be a regular one.
+    int fd = ::open(path.c_str(), access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        int error = errno;
+        struct stat st {};
+        if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            refusal = "it is a symbolic link";
+        else if (error == ENXIO)
+            refusal = "it is not a regular file";
+        else
+            refusal = std::strerror(error);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        refusal = "it is not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if ((flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        || (mode != StreamMode::Append && ::ftruncate(fd, 0) != 0)) {
+        refusal = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+FILE* Files::openStream(const std::string& path, StreamMode mode)
+{
+    std::string refusal;
+    int fd = openStreamDescriptor(path, mode, refusal);
+    if (fd < 0) {
+        log("Files: nothing is written to %s: %s", path.c_str(), refusal.c_str());
+        return nullptr;
+    }
+    const char* how = mode == StreamMode::Append ? "a" : mode == StreamMode::ReplaceAndRead ? "w+" : "w";
+    FILE* file = ::fdopen(fd, how);
+    if (!file) {
+        log("Files: cannot write to %s: %s", path.c_str(), std::strerror(errno));
+        ::close(fd);
+    }
+    return file;
 }
 
 bool Files::exists(const std::string& path)

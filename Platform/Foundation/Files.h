@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,7 +11,8 @@ namespace platform {
 
 // File helpers for saved state. Every save goes through writeAtomically, so a crash or a full disk leaves the
 // previous file intact: the bytes go to a temporary file in the same folder, are flushed to disk, and only
-// then replace the old file by a rename.
+// then replace the old file by a rename. A saved file of the user's that could not be read is moved aside
+// before the first save replaces it (SavedFiles).
 class Files {
 public:
     using Bytes = std::vector<uint8_t>;
@@ -19,9 +21,33 @@ public:
     static bool writeAtomically(const std::string& path, const Bytes& bytes);
     static bool writeAtomically(const std::string& path, const std::string& text);
 
-    // The whole file, or nothing when it cannot be read.
-    static std::optional<Bytes> read(const std::string& path);
-    static std::optional<std::string> readText(const std::string& path);
+    // Why a read gave nothing.
+    enum class ReadFailure {
+        Missing,    // nothing stands at the path
+        Unreadable, // something does, but it is no regular file or cannot be read (logged)
+    };
+    // The whole file, or nothing when it cannot be read; `failure`, when given, says why. Never waits on a FIFO.
+    static std::optional<Bytes> read(const std::string& path, ReadFailure* failure = nullptr);
+    static std::optional<std::string> readText(const std::string& path, ReadFailure* failure = nullptr);
+
+    // Files written as a stream (recordings, logs) rather than saved whole. They are created with the user's
+    // umask, never through a symbolic link, and never wait on a FIFO: anything at the path but a regular file
+    // is refused.
+    enum class StreamMode { Replace, ReplaceAndRead, Append };
+    // Nothing (with a log line) when refused or when the file cannot be opened.
+    static FILE* openStream(const std::string& path, StreamMode mode);
+    // The same as a close-on-exec descriptor, without a log line: -1 and the reason when refused.
+    static int openStreamDescriptor(const std::string& path, StreamMode mode, std::string& refusal);
+
+    // A new file for a save that is to replace `replacing`: named `prefix` followed by six random characters,
+    // created with the user's umask (or with the mode of the regular file it replaces), close-on-exec, and
+    // locked while the descriptor is open, so that removeAbandonedTemporaries leaves a save in progress alone.
+    // -1 (errno set) when none can be made.
+    static int createTemporary(const std::string& prefix, const std::string& replacing, std::string& tempPath);
+    // Removes, below `folder`, the temporary files that killed saves left behind (".NAME.tmp-XXXXXX" of
+    // writeAtomically, "NAME.download-XXXXXX" of downloads), leaving those whose save is still running.
+    // Returns how many were removed.
+    static int removeAbandonedTemporaries(const std::string& folder);
 
     static bool exists(const std::string& path);
     static bool isFolder(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -122,6 +123,24 @@ std::optional<Value> Json::parse(std::string_view text)
     if (j.is_discarded())
         return std::nullopt;
     return fromJson(j, 0);
+}
+
+std::optional<Value> Json::parse(std::string_view text, std::string* error)
+{
+    json j;
+    try {
+        j = json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        if (error) {
+            // The parser quotes the token it stopped at, which may be as long as the text.
+            *error = quotedPrefix(e.what(), 200);
+        }
+        return std::nullopt;
+    }
+    std::optional<Value> value = fromJson(j, 0);
+    if (!value && error)
+        *error = "nested more than " + std::to_string(kMaxDepth) + " levels deep";
+    return value;
 }
 
 std::string Json::serialize(const Value& value, bool pretty)

@@ -14,6 +14,8 @@ namespace platform {
 class Json {
 public:
     static std::optional<Value> parse(std::string_view text);
+    // The same; when the text is malformed, `error` says where and why (at most its first 200 characters).
+    static std::optional<Value> parse(std::string_view text, std::string* error);
     static std::string serialize(const Value& value, bool pretty = false);
 
     // A missing file gives nothing quietly; an unreadable one gives nothing with a log line.

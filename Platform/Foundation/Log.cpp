@@ -1,17 +1,43 @@
 #include "Platform/Foundation/Log.h"
 
+#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
 std::mutex g_logMutex;
 FILE* g_logFile = nullptr;
+// The log file could not be used: lines go to standard error only, and it is not tried again.
+bool g_logRefused = false;
+
+bool openLocked()
+{
+    if (g_logFile || g_logRefused)
+        return g_logFile != nullptr;
+    std::string path = Paths::logs() + "/tavrin.log";
+    std::string refusal;
+    int fd = Files::openStreamDescriptor(path, Files::StreamMode::Append, refusal);
+    if (fd >= 0) {
+        g_logFile = fdopen(fd, "a");
+        if (!g_logFile) {
+            refusal = "it cannot be opened";
+            ::close(fd);
+        }
+    }
+    if (!g_logFile) {
+        g_logRefused = true;
+        std::fprintf(stderr, "tavrin: the log %s cannot be used (%s); nothing is logged there\n", path.c_str(),
+            refusal.c_str());
+    }
+    return g_logFile != nullptr;
+}
 } // namespace
 
 void log(const char* format, ...)
@@ -27,12 +53,16 @@ void log(const char* format, ...)
 
     std::lock_guard lock(g_logMutex);
     fputs(line.c_str(), stderr);
-    if (!g_logFile)
-        g_logFile = fopen((Paths::logs() + "/tavrin.log").c_str(), "a");
-    if (g_logFile) {
+    if (openLocked()) {
         fputs(line.c_str(), g_logFile);
         fflush(g_logFile);
     }
+}
+
+bool openLog()
+{
+    std::lock_guard lock(g_logMutex);
+    return openLocked();
 }
 
 void resetLog()
@@ -41,6 +71,7 @@ void resetLog()
     if (g_logFile)
         fclose(g_logFile);
     g_logFile = nullptr;
+    g_logRefused = false;
 }
 
 } // namespace platform

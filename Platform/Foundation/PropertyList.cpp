@@ -417,6 +417,12 @@ std::optional<Value::Data> PropertyList::serialize(const Value& value, Format fo
     return data;
 }
 
+std::optional<Value> PropertyList::parseDictionary(const Value::Data& bytes)
+{
+    std::optional<Value> value = parse(bytes);
+    return value && value->isDictionary() ? value : std::nullopt;
+}
+
 std::optional<Value> PropertyList::read(const std::string& path)
 {
     auto bytes = Files::read(path);

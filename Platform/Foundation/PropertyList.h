@@ -18,6 +18,8 @@ public:
 
     static std::optional<Value> parse(const void* bytes, size_t size);
     static std::optional<Value> parse(const Value::Data& bytes) { return parse(bytes.data(), bytes.size()); }
+    // Nothing unless the bytes hold a dictionary.
+    static std::optional<Value> parseDictionary(const Value::Data& bytes);
     // Nothing when the value is null.
     static std::optional<Value::Data> serialize(const Value& value, Format format);
 

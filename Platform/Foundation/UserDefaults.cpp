@@ -1,8 +1,10 @@
 #include "Platform/Foundation/UserDefaults.h"
 
+#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/SavedFiles.h"
 
 namespace platform {
 
@@ -23,14 +25,9 @@ void UserDefaults::loadLocked() const
         return;
     m_loaded = true;
     m_values = Value::dictionary();
-    auto file = PropertyList::read(m_path);
-    if (!file)
-        return; // missing, or logged as unreadable
-    if (!file->isDictionary()) {
-        log("UserDefaults: %s holds no dictionary; starting empty", m_path.c_str());
-        return;
-    }
-    m_values = std::move(*file);
+    // A file that holds no dictionary is kept aside rather than saved over.
+    if (auto file = SavedFiles::read(m_path, [](const Files::Bytes& bytes) { return PropertyList::parseDictionary(bytes); }))
+        m_values = std::move(*file);
 }
 
 void UserDefaults::changedLocked()

@@ -9,7 +9,8 @@
 namespace platform {
 
 // The user's preferences: a dictionary kept as a binary property list. Every change is written at once, and
-// atomically, so a crash never loses or half-writes it. A missing or unreadable file starts empty.
+// atomically, so a crash never loses or half-writes it. A missing or unreadable file starts empty; an
+// unreadable one is moved aside before the first change is written.
 // Safe from any thread.
 class UserDefaults {
 public:

@@ -68,4 +68,19 @@ std::string validUtf8(std::string_view text)
     return out;
 }
 
+std::string quotedPrefix(std::string_view text, size_t characters)
+{
+    size_t end = 0;
+    for (size_t count = 0; end < text.size() && count < characters; ++count) {
+        ++end;
+        // A lead byte takes its continuation bytes along, three at most.
+        for (int extra = 0; extra < 3 && end < text.size() && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80; ++extra)
+            ++end;
+    }
+    std::string prefix(text.substr(0, end));
+    if (end < text.size())
+        prefix += "...";
+    return prefix;
+}
+
 } // namespace platform

@@ -18,5 +18,8 @@ inline bool isValidUtf8(std::string_view text)
 }
 // The text with each byte of an ill-formed sequence replaced by U+FFFD; well-formed text as it stands.
 std::string validUtf8(std::string_view text);
+// At most the first `characters` characters of the text (a character being a UTF-8 sequence, or a stray byte),
+// followed by "..." when some were left out: for quoting outside input in a message.
+std::string quotedPrefix(std::string_view text, size_t characters);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "Platform/Net/HttpClient.h"
 
+#include "Platform/Foundation/Files.h"
 #include "Platform/Net/CurlTransfer.h"
 
 #include <cerrno>
@@ -39,13 +40,14 @@ HttpResponse HttpClient::download(const HttpRequest& request, const std::string&
         response.error = "no file to download into";
         return response;
     }
-    std::string temp = path + ".download-XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    // With the user's umask, or the mode of the file it replaces; held until renamed, so that the start-up
+    // sweep of abandoned downloads leaves this one alone.
+    std::string temp;
+    int fd = Files::createTemporary(path + ".download-", path, temp);
     if (fd < 0) {
-        response.error = "could not create " + temp + ": " + std::strerror(errno);
+        response.error = "could not create a file beside " + path + ": " + std::strerror(errno);
         return response;
     }
-    ::fchmod(fd, 0644);
     response = perform(request, fd);
 
     bool ok = response.isSuccess();
@@ -58,16 +60,13 @@ HttpResponse HttpClient::download(const HttpRequest& request, const std::string&
         response.error = std::string("could not write the download: ") + std::strerror(errno);
         ok = false;
     }
-    if (::close(fd) != 0 && ok) {
-        response.error = std::string("could not write the download: ") + std::strerror(errno);
-        ok = false;
-    }
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
         response.error = "could not replace " + path + ": " + std::strerror(errno);
         ok = false;
     }
     if (!ok)
         ::unlink(temp.c_str());
+    ::close(fd);
     return response;
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/Services/AnalyticsClient.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Settings.h"
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace platform {
 
@@ -57,13 +59,20 @@ void AnalyticsClient::logEvent(const std::string& name, const Parameters& parame
     std::lock_guard lock(m_mutex);
     std::string path = eventLogPath();
     bool written = false;
-    if (FILE* file = std::fopen(path.c_str(), "a")) {
-        written = std::fputs(text.c_str(), file) >= 0;
-        written = std::fclose(file) == 0 && written;
+    // Never through a link nor into a FIFO, which would stop the app at its first event.
+    std::string refusal;
+    int fd = Files::openStreamDescriptor(path, Files::StreamMode::Append, refusal);
+    if (fd >= 0) {
+        if (FILE* file = ::fdopen(fd, "a")) {
+            written = std::fputs(text.c_str(), file) >= 0;
+            written = std::fclose(file) == 0 && written;
+        } else {
+            ::close(fd);
+        }
     }
     if (!written && !m_reportedWriteFailure) {
         m_reportedWriteFailure = true;
-        log("Analytics: could not append to %s", path.c_str());
+        log("Analytics: could not append to %s%s%s", path.c_str(), refusal.empty() ? "" : ": ", refusal.c_str());
     }
 }
 

@@ -1,13 +1,12 @@
 #include "Platform/Services/DesktopSchemeHandler.h"
 
+#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Subprocess.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace platform {
 
@@ -73,27 +72,12 @@ bool DesktopSchemeHandler::ensureRegistered(const std::string& scheme, const std
     std::string text = desktopEntry(scheme, program);
     fs::path folder = applicationsFolder();
     fs::path file = folder / desktopFileName(scheme);
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::string existing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (existing == text)
-            return true;
-    }
+    if (Files::readText(file.string()) == text)
+        return true;
     fs::create_directories(folder, ec);
-    fs::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            log("DesktopSchemeHandler: cannot write %s\n", temporary.c_str());
-            return false;
-        }
-    }
-    fs::rename(temporary, file, ec);
-    if (ec) {
-        log("DesktopSchemeHandler: cannot write %s: %s\n", file.c_str(), ec.message().c_str());
-        fs::remove(temporary, ec);
+    // Saved whole, never through a link or into a FIFO at that name.
+    if (!Files::writeAtomically(file.string(), text)) {
+        log("DesktopSchemeHandler: cannot write %s\n", file.c_str());
         return false;
     }
     SubprocessResult result = Subprocess::run(

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/SavedFiles.h"
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Services/PaymentAuthorizer.h"
 #include "Platform/Services/StoreProduct.h"
@@ -285,27 +286,40 @@ void PaymentQueue::save() const
 
 void PaymentQueue::load()
 {
-    if (!Files::exists(statePath()))
+    // A restorable purchase may be in a file that cannot be read: it is kept aside, never saved over.
+    auto root = SavedFiles::read(statePath(), [](const Files::Bytes& bytes) {
+        auto value = Json::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return value && value->isDictionary() ? value : std::nullopt;
+    });
+    if (!root)
         return;
-    auto root = Json::read(statePath());
-    if (!root || !root->isDictionary()) {
-        log("Store: %s is unreadable; starting with no transactions", statePath().c_str());
-        return;
+    bool leftOut = false;
+    for (const char* list : {"unfinished", "completed"}) {
+        const Value* records = root->find(list);
+        if (records && !records->isArray())
+            leftOut = true;
     }
     for (const Value& v : (*root)["unfinished"].asArray()) {
         auto t = transactionFrom(v);
-        if (!t)
+        if (!t) {
             log("Store: left out an unreadable transaction record");
-        else if (t->transactionState() == PaymentTransactionState::Purchasing)
+            leftOut = true;
+        } else if (t->transactionState() == PaymentTransactionState::Purchasing) {
             log("Store: dropped a payment the user never confirmed");
-        else
+        } else {
             m_transactions.push_back(t);
+        }
     }
     for (const Value& v : (*root)["completed"].asArray()) {
         auto t = transactionFrom(v);
         if (t && t->transactionState() == PaymentTransactionState::Purchased)
             m_completed.push_back(t);
+        else
+            leftOut = true;
     }
+    // The next save would drop what was left out: the file as it stands is kept aside too.
+    if (leftOut)
+        SavedFiles::keepAside(statePath());
 }
 
 } // namespace platform

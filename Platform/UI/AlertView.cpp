@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Localized.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Window.h"
@@ -14,6 +15,8 @@ namespace platform {
 namespace {
 std::shared_ptr<AlertView> g_visible;
 std::deque<std::shared_ptr<AlertView>> g_waiting;
+// Shown before any window was key; each tries again on the next turn of the loop.
+std::deque<std::shared_ptr<AlertView>> g_awaitingWindow;
 
 constexpr double kWidth = 284;
 constexpr double kMargin = 16;
@@ -73,7 +76,8 @@ void AlertView::show()
         log("AlertView: an alert must be made with std::make_shared to be shown");
         return;
     }
-    if (g_visible == self || std::find(g_waiting.begin(), g_waiting.end(), self) != g_waiting.end())
+    if (g_visible == self || std::find(g_waiting.begin(), g_waiting.end(), self) != g_waiting.end()
+        || std::find(g_awaitingWindow.begin(), g_awaitingWindow.end(), self) != g_awaitingWindow.end())
         return;
     if (g_visible) {
         g_waiting.push_back(self);
@@ -85,6 +89,19 @@ void AlertView::show()
 void AlertView::present()
 {
     Window* window = Window::keyWindow();
+    if (!window && !m_waitedForWindow) {
+        // Shown while the app is still putting its window up (the scene is built before the window is made
+        // key): the alert comes up on the next turn of the loop, over the finished screen.
+        m_waitedForWindow = true;
+        g_awaitingWindow.push_back(shared_from_this());
+        std::weak_ptr<AlertView> weak = weak_from_this();
+        RunLoop::main().post([weak] {
+            std::shared_ptr<AlertView> self = weak.lock();
+            if (self && std::erase(g_awaitingWindow, self) > 0)
+                self->show();
+        });
+        return;
+    }
     if (!window) {
         log("AlertView: no window to show \"%s\" in", m_title.c_str());
         return;
@@ -185,6 +202,7 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool)
         return;
     if (g_visible != self) {
         std::erase(g_waiting, self);
+        std::erase(g_awaitingWindow, self);
         return;
     }
     if (m_overlay)

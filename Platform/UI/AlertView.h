@@ -65,6 +65,7 @@ private:
     int m_tag = 0;
     std::shared_ptr<View> m_overlay;
     std::vector<std::shared_ptr<Button>> m_buttonViews;
+    bool m_waitedForWindow = false;
 };
 
 } // namespace platform

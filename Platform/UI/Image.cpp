@@ -1,5 +1,6 @@
 #include "Platform/UI/Image.h"
 
+#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Canvas.h"
@@ -26,6 +27,46 @@
 namespace platform {
 
 namespace {
+
+// Where an SDL stream made by memorySink puts what is written to it.
+struct MemorySink {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+};
+
+// An SDL stream that writes into `sink`; freed with SDL_FreeRW.
+SDL_RWops* memorySink(MemorySink& sink)
+{
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw)
+        return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &sink;
+    rw->size = [](SDL_RWops* rw) -> Sint64 { return Sint64(static_cast<MemorySink*>(rw->hidden.unknown.data1)->bytes.size()); };
+    rw->seek = [](SDL_RWops* rw, Sint64 offset, int whence) -> Sint64 {
+        MemorySink& s = *static_cast<MemorySink*>(rw->hidden.unknown.data1);
+        Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? Sint64(s.at) : Sint64(s.bytes.size());
+        if (base + offset < 0)
+            return SDL_SetError("seek before the start");
+        s.at = size_t(base + offset);
+        return Sint64(s.at);
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* rw, const void* data, size_t size, size_t count) -> size_t {
+        MemorySink& s = *static_cast<MemorySink*>(rw->hidden.unknown.data1);
+        size_t length = size * count;
+        if (s.bytes.size() < s.at + length)
+            s.bytes.resize(s.at + length);
+        std::memcpy(s.bytes.data() + s.at, data, length);
+        s.at += length;
+        return count;
+    };
+    rw->close = [](SDL_RWops* rw) -> int {
+        SDL_FreeRW(rw);
+        return 0;
+    };
+    return rw;
+}
 
 void initDecoders()
 {
@@ -288,7 +329,7 @@ bool Image::writePng(const std::string& path) const
 {
     if (m_width <= 0 || m_height <= 0)
         return false;
-    // The rename below would put the picture in place of whatever is at the path, a device included:
+    // The save would put the picture in place of whatever is at the path, a device included:
     // only a new file or a regular file is written.
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -300,15 +341,16 @@ bool Image::writePng(const std::string& path) const
         m_height, 32, m_width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface)
         return false;
-    std::string temp = path + ".tmp" + std::to_string(getpid());
-    bool ok = IMG_SavePNG(surface, temp.c_str()) == 0;
+    // Encoded in memory, then saved whole like every other file.
+    MemorySink png;
+    SDL_RWops* sink = memorySink(png);
+    bool ok = sink && IMG_SavePNG_RW(surface, sink, 0) == 0;
+    if (sink)
+        SDL_FreeRW(sink);
     SDL_FreeSurface(surface);
-    if (ok)
-        ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::remove(temp.c_str());
+    ok = ok && Files::writeAtomically(path, png.bytes);
+    if (!ok)
         log("Image: cannot write PNG %s", path.c_str());
-    }
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ namespace platform {
 namespace {
 
 constexpr uint64_t kScriptKeyBase = 0x5c00000000000000ull;
+// An error quotes at most this many characters of a line, however long the line.
+constexpr size_t kQuotedLength = 200;
 
 bool number(const std::string& text, double& out)
 {
@@ -48,7 +51,7 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
         if (line.empty() || line[0] == '#')
             continue;
         auto fail = [&](const std::string& why) {
-            error = "line " + std::to_string(lineNumber) + ": " + why + ": '" + line + "'";
+            error = "line " + std::to_string(lineNumber) + ": " + why + ": '" + quotedPrefix(line, kQuotedLength) + "'";
             return std::nullopt;
         };
         std::istringstream words(line);
@@ -102,7 +105,7 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
         for (const auto& a : args) {
             double v = 0;
             if (!number(a, v))
-                return fail("bad number '" + a + "'");
+                return fail("bad number '" + quotedPrefix(a, kQuotedLength) + "'");
             values.push_back(v);
         }
         if (verb == "tap") {
@@ -128,7 +131,7 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
                 return fail(verb + " takes nothing more");
             c.kind = verb == "quit" ? Command::Kind::Quit : Command::Kind::MemoryWarning;
         } else {
-            return fail("unknown command '" + verb + "'");
+            return fail("unknown command '" + quotedPrefix(verb, kQuotedLength) + "'");
         }
         commands.push_back(c);
     }

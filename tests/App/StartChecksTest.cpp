@@ -1,5 +1,6 @@
-// What the app is started with: a microphone file in any format works; a home, bundle, microphone file or
-// script that cannot be used stops the start with a message saying what and why, and exit status 2.
+// What the app is started with: a microphone file in any format works; a home, bundle, microphone file,
+// script or screenshot path that cannot be used stops the start with a message saying what and why, and exit
+// status 2.
 #include "Classes/Engine/SpokenUtterance.h"
 #include "AppRunFixture.h"
 
@@ -76,6 +77,9 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
         { "--audio-in '" + fifo.string() + "'", fifo.string(), "not a regular file" },
         { "--audio-in '" + text.string() + "'", text.string(), "" },
         { "--script '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder" },
+        { "--screenshot /dev/null", "/dev/null", "it is not a regular file" },
+        { "--screenshot '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder" },
+        { "--screenshot '" + (dir / "missing" / "shot.png").string() + "'", (dir / "missing").string(), "is missing" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -13,6 +13,7 @@
 #include <bit>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,21 @@ TEST_F(ConvertAudioUtilsTest, FailuresLeaveNoOutputAndNoOpenFiles)
     EXPECT_FALSE(platform::Files::exists(caf));
 
     EXPECT_EQ(openFileCount(), filesBefore);
+}
+
+// The converted sound is written only into a regular file: never through a link, nor into a FIFO (nor waiting
+// on it).
+TEST_F(ConvertAudioUtilsTest, WritesOnlyIntoARegularFile)
+{
+    std::string wav = docPath("short.wav");
+    writeWav(wav, loudQuietSeconds(1));
+    const std::string victim = docPath("users-own.caf");
+    ASSERT_TRUE(platform::Files::writeAtomically(victim, std::string("the user's own")));
+    std::filesystem::create_symlink(victim, docPath("link.caf"));
+    ASSERT_EQ(::mkfifo(docPath("fifo.caf").c_str(), 0600), 0);
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath("link.caf")));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath("fifo.caf")));
+    EXPECT_EQ(platform::Files::readText(victim), "the user's own");
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,23 @@ TEST(ZaviTest, MissingDataAndUnopenablePathsAreRefused)
     // Refused calls wrote nothing: the file is still whole.
     EXPECT_EQ(zavi_close(zavi), 0);
     EXPECT_EQ(FileBytes(path).bytes.size(), 4116u);
+}
+
+// The video is written only into a regular file: never through a link, nor into a FIFO (nor waiting on it).
+TEST(ZaviTest, WritesOnlyIntoARegularFile)
+{
+    const std::string victim = avPath("users-own.avi");
+    ASSERT_TRUE(platform::Files::writeAtomically(victim, std::string("the user's own")));
+    std::filesystem::remove(avPath("link.avi"));
+    std::filesystem::remove(avPath("fifo.avi"));
+    std::filesystem::create_symlink(victim, avPath("link.avi"));
+    ASSERT_EQ(::mkfifo(avPath("fifo.avi").c_str(), 0600), 0);
+    EXPECT_EQ(zavi_open(avPath("link.avi").c_str(), 24, 36, "MJPG", 10, &kVoiceAudio), nullptr);
+    EXPECT_EQ(zavi_open(avPath("fifo.avi").c_str(), 24, 36, "MJPG", 10, &kVoiceAudio), nullptr);
+    EXPECT_EQ(platform::Files::readText(victim), "the user's own");
+    EXPECT_TRUE(std::filesystem::is_fifo(avPath("fifo.avi")));
+    for (const char* name : {"users-own.avi", "link.avi", "fifo.avi"})
+        std::filesystem::remove(avPath(name));
 }
 
 // A full disk, simulated by a file size limit: some write fails, and closing reports the damage.

@@ -49,6 +49,14 @@ protected:
             if (stallFirst && call == 1)
                 replyCv.wait(lock, [this] { return released; });
             res.status = gridStatus;
+            if (breakOff) {
+                // The headers promise more than ever comes.
+                res.set_content_provider(gridReply.size() + 100, gridType, [this](size_t, size_t, httplib::DataSink& sink) {
+                    sink.write(gridReply.data(), gridReply.size());
+                    return false;
+                });
+                return;
+            }
             res.set_content(call == 1 && stallFirst ? firstReply : gridReply, gridType);
         });
         server.http.Get("/icons/a/icon57.png", [this](const httplib::Request& req, httplib::Response& res) {
@@ -127,6 +135,7 @@ protected:
     std::atomic<int> gridCalls = 0;
     bool stallFirst = false;
     bool released = false;
+    bool breakOff = false;
 };
 
 // The first fetch: a POST with the installed ids escaped and the standard query, Grid.json written as
@@ -275,6 +284,21 @@ TEST_F(GridFetchTest, RefusedAndTimedOutRequests)
     EXPECT_FALSE(grid->gridUpdateInProgress());
     EXPECT_EQ(NetworkActivityIndicator::counter(), 0);
     EXPECT_EQ(rewards.calls.size(), 3u); // given once only
+}
+
+// A reply that breaks off after its headers is logged with the transport's reason (as is one that times out
+// after them), not as a failed status.
+TEST_F(GridFetchTest, AReplyThatBreaksOffIsLoggedWithItsReason)
+{
+    const std::string logPath = platform::Paths::logs() + "/tavrin.log";
+    size_t before = platform::Files::readText(logPath).value_or("").size();
+    breakOff = true;
+    grid->startUpGridLoadSequence();
+    ASSERT_TRUE(runUntil([&] { return gridLoaded == 1; }));
+    EXPECT_EQ(gridFile(), "<none>");
+    std::string log = platform::Files::readText(logPath).value_or("").substr(before);
+    EXPECT_NE(log.find("AppsGridNews: the grid request failed: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("HTTP status 200"), std::string::npos) << log;
 }
 
 // Without a host nothing is sent: the failure path runs on the next turn of the loop (never inside the call

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <set>
 #include <condition_variable>
+#include <sys/stat.h>
 
 namespace {
 
@@ -238,6 +239,44 @@ TEST_F(VellmarkNewsTest, EachReplyLeavesItsFiles)
         }
         EXPECT_EQ(fs::exists(VellmarkNews::dataSplashFilePath()), c.splash);
         EXPECT_EQ(fs::exists(VellmarkNews::dataSplashImagePath()), c.splash);
+    }
+}
+
+// A reply that is no JSON says why in the log, and with no news file there is no time to refresh.
+TEST_F(VellmarkNewsTest, AReplyThatIsNoJsonIsLoggedWithItsParseError)
+{
+    const std::string logPath = platform::Paths::logs() + "/tavrin.log";
+    size_t before = platform::Files::readText(logPath).value_or("").size();
+    serve("<html>maintenance</html>");
+    launchAndCheck();
+    std::string log = platform::Files::readText(logPath).value_or("").substr(before);
+    EXPECT_NE(log.find("VellmarkNews: the news reply is not JSON ("), std::string::npos) << log;
+    EXPECT_NE(log.find("parse error at line 1, column 1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not set the date"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(VellmarkNews::dataFilePath()));
+}
+
+// The news file written for an empty reply takes the place of whatever is there: a link is replaced, not
+// followed, and a FIFO is neither waited on nor written into.
+TEST_F(VellmarkNewsTest, AnEmptyReplyWritesOnlyTheNewsFile)
+{
+    const std::string victim = platform::Paths::documents() + "/users-own.txt";
+    ASSERT_TRUE(platform::Files::writeAtomically(victim, std::string("the user's own")));
+    serve("");
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a link");
+        fs::remove(VellmarkNews::dataFilePath());
+        if (fifo)
+            ASSERT_EQ(::mkfifo(VellmarkNews::dataFilePath().c_str(), 0600), 0);
+        else
+            fs::create_symlink(victim, VellmarkNews::dataFilePath());
+        // Old enough for a check.
+        platform::Files::setModificationTime(VellmarkNews::dataFilePath(), platform::Clock::now() - 4 * 86400);
+        launchAndCheck();
+        EXPECT_EQ(newsRequests(), fifo ? 2u : 1u);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(VellmarkNews::dataFilePath())));
+        EXPECT_EQ(platform::Files::readText(VellmarkNews::dataFilePath()), "{}");
+        EXPECT_EQ(platform::Files::readText(victim), "the user's own");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "Platform/Services/AnalyticsClient.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/ViewController.h"
+#include "Support/DeepPropertyList.h"
 #include "Support/EventLog.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -397,12 +399,13 @@ TEST_F(TavStatusTest, TextThatIsNoUtf8IsDropped)
     EXPECT_EQ(again->appCircleInstallTimestampKeys(), (std::set<std::string> {"699999000.500"}));
 }
 
-// A status file that cannot be used gives a fresh status (no daily pack: its check is now), and the
-// first save replaces the file.
-TEST_F(TavStatusTest, UnusableFileGivesAFreshStatus)
+// A status file that cannot be used gives a fresh status (no daily pack: its check is now). The first save
+// moves whatever stood there aside, named after the time of the move, and then writes the new status.
+TEST_F(TavStatusTest, UnusableFileGivesAFreshStatusAndIsKeptAside)
 {
+    namespace fs = std::filesystem;
     StatusRecord good;
-    good.ints = {{"tube1count", 40}};
+    good.ints = {{"tube1count", 77}, {"tube2count", 66}, {"tube3count", 55}, {"tube4count", 44}};
     good.lastRewardTime = kNow - 1e6;
     auto goodBytes = *platform::KeyedArchive::archivedData(good, TavStatus::kRootKey);
 
@@ -413,7 +416,7 @@ TEST_F(TavStatusTest, UnusableFileGivesAFreshStatus)
         {"empty", [](const std::string& p) { platform::Files::writeAtomically(p, std::string()); }},
         {"garbage", [](const std::string& p) { platform::Files::writeAtomically(p, std::string("bplist00\x11garbage", 16)); }},
         {"truncated", [&](const std::string& p) {
-             platform::Files::writeAtomically(p, platform::Files::Bytes(goodBytes.begin(), goodBytes.begin() + goodBytes.size() / 2));
+             platform::Files::writeAtomically(p, platform::Files::Bytes(goodBytes.begin(), goodBytes.end() - 20));
          }},
         {"another format", [](const std::string& p) { platform::Files::writeAtomically(p, std::string(R"({"tube1count": 40})")); }},
         {"a plain property list", [](const std::string& p) {
@@ -421,28 +424,47 @@ TEST_F(TavStatusTest, UnusableFileGivesAFreshStatus)
              dict.set("characterStatus", platform::Value::dictionary());
              platform::Files::writeAtomically(p, *platform::PropertyList::serialize(dict, platform::PropertyList::Format::Xml));
          }},
+        {"too deep", [](const std::string& p) { platform::Files::writeAtomically(p, deepBinaryList(100000)); }},
         {"another class", [&](const std::string&) {
              StatusRecord other = good;
              other.className = "SharingSessionData";
              writeRecord(other);
          }},
         {"no status under the root key", [&](const std::string&) { writeRecord(good, "sharingDataKey"); }},
-        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"a folder", [](const std::string& p) {
+             fs::create_directory(p);
+             platform::Files::writeAtomically(p + "/inside", std::string("kept"));
+         }},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
     };
+    const std::string path = TavStatus::statusFilePath();
+    const std::string aside = path + ".unreadable-20230308T202640Z";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(TavStatus::statusFilePath());
-        c.write(TavStatus::statusFilePath());
+        fs::remove_all(path);
+        fs::remove_all(aside);
+        c.write(path);
+        std::optional<platform::Files::Bytes> damaged = platform::Files::read(path);
+        fs::file_type type = fs::symlink_status(path).type();
+
         auto status = TavStatus::loadStatus(draws({}));
         ASSERT_TRUE(status);
         EXPECT_EQ(countsOf(*status), (Counts {0, 0, 0, 0}));
         EXPECT_EQ(status->lastRewardTime(), kNow);
-        if (std::filesystem::is_directory(TavStatus::statusFilePath()))
-            continue;
+        EXPECT_EQ(fs::symlink_status(path).type(), type) << "nothing moves before a save";
+
         status->didPurchasePackWithId("tube1");
         EXPECT_EQ(countsOf(*TavStatus::loadStatus(draws({}))), (Counts {12, 0, 0, 0}));
+        ASSERT_EQ(fs::symlink_status(aside).type(), type);
+        if (damaged) {
+            EXPECT_EQ(platform::Files::read(aside), damaged) << "the same bytes";
+        }
+        if (type == fs::file_type::directory) {
+            EXPECT_EQ(platform::Files::readText(aside + "/inside"), "kept");
+        }
     }
-    std::filesystem::remove_all(TavStatus::statusFilePath());
+    fs::remove_all(path);
+    fs::remove_all(aside);
 }
 
 // A burst of delayed saves writes once, 2.0 s after the last; a save at once takes the place of a

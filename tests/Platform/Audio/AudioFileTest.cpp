@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -139,6 +140,26 @@ TEST_F(AudioFileTest, WritesAWavThatReadsBack)
 
     std::unique_ptr<AudioFile> unwritable;
     EXPECT_NE(AudioFile::create(m_dir.string() + "/no/such/dir.wav", AudioStreamDescription::deviceFormat(), unwritable), 0);
+}
+
+// A recording is written only into a regular file: never through a link, nor into a FIFO (nor waiting on it).
+TEST_F(AudioFileTest, WritesOnlyIntoARegularFile)
+{
+    const std::string victim = temp("users-own.txt");
+    std::FILE* own = std::fopen(victim.c_str(), "w");
+    ASSERT_NE(own, nullptr);
+    std::fputs("the user's own", own);
+    std::fclose(own);
+    std::filesystem::create_symlink(victim, temp("link.wav"));
+    ASSERT_EQ(::mkfifo(temp("fifo.wav").c_str(), 0600), 0);
+    for (const char* name : {"link.wav", "fifo.wav"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<AudioFile> file;
+        EXPECT_NE(AudioFile::create(temp(name), AudioStreamDescription::deviceFormat(), file), 0);
+        EXPECT_FALSE(file);
+    }
+    EXPECT_EQ(std::filesystem::file_size(victim), 14u);
+    EXPECT_TRUE(std::filesystem::is_fifo(temp("fifo.wav")));
 }
 
 } // namespace

@@ -1,11 +1,18 @@
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Support/DeepPropertyList.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
+using platform::Clock;
 using platform::Files;
+using platform::PropertyList;
 using platform::UserDefaults;
 using platform::Value;
 
@@ -57,19 +64,37 @@ TEST(UserDefaultsTest, AbsentOrMistypedValuesGiveTheFallback)
     EXPECT_FALSE(defaults.hasObjectForKey("flag"));
 }
 
-TEST(UserDefaultsTest, CorruptFileStartsEmptyAndIsReplacedOnTheNextChange)
+// A file that cannot be used starts empty; the first change moves it aside, named after the time, and is
+// written in its place.
+TEST(UserDefaultsTest, CorruptFileStartsEmptyAndIsKeptAsideOnTheNextChange)
 {
+    Clock::useManual(700000000.0);
     TempFolder dir;
     const std::string path = dir / "tavrin.plist";
+    const std::string aside = path + ".unreadable-20230308T202640Z";
+    Value array = Value::array();
+    array.append(Value(true));
     for (const Value::Data& content : { Value::Data { 'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, ' ', 't' },
-             deepBinaryList(100000) }) {
+             deepBinaryList(100000), *PropertyList::serialize(array, PropertyList::Format::Binary) }) {
         ASSERT_TRUE(Files::writeAtomically(path, content));
         UserDefaults defaults(path);
         EXPECT_FALSE(defaults.hasObjectForKey("violence_enabled"));
+        EXPECT_EQ(Files::read(path), content) << "nothing moves before a change";
         defaults.setBool(true, "violence_enabled");
         UserDefaults reloaded(path);
         EXPECT_TRUE(reloaded.boolForKey("violence_enabled"));
+        EXPECT_EQ(Files::read(aside), content);
+        std::filesystem::remove(aside);
     }
+    // A FIFO there is neither waited on nor written into.
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    UserDefaults defaults(path);
+    EXPECT_FALSE(defaults.hasObjectForKey("violence_enabled"));
+    defaults.setBool(true, "violence_enabled");
+    EXPECT_TRUE(UserDefaults(path).boolForKey("violence_enabled"));
+    EXPECT_TRUE(std::filesystem::is_fifo(aside));
+    Clock::useReal();
 }
 
 TEST(UserDefaultsTest, FailedWriteIsRetriedBySynchronize)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -217,6 +218,22 @@ TEST_F(HttpClientTest, FailedDownloadLeavesThePathAlone)
         EXPECT_TRUE(onlyFileIs(path)) << route;
         fs::remove(path);
     }
+}
+
+// A download follows the user's umask; one that replaces a file keeps that file's mode.
+TEST_F(HttpClientTest, DownloadFollowsTheUmaskAndKeepsAReplacedFilesMode)
+{
+    auto modeOf = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    mode_t previous = ::umask(077);
+    auto fresh = HttpClient::download(at(server.url("/file.bin")), dir / "private");
+    writeFile(dir / "shared", "old");
+    fs::permissions(dir / "shared", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    auto over = HttpClient::download(at(server.url("/file.bin")), dir / "shared");
+    ::umask(previous);
+    ASSERT_TRUE(fresh.isSuccess()) << fresh.error;
+    ASSERT_TRUE(over.isSuccess()) << over.error;
+    EXPECT_EQ(modeOf(dir / "private"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(modeOf(dir / "shared"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(HttpClientTest, DownloadIntoMissingFolderFails)

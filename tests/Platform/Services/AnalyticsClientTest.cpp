@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 #include <thread>
 
 using platform::AnalyticsClient;
@@ -111,6 +113,22 @@ TEST_F(AnalyticsClientTest, UnwritableLogDoesNotStopTheApp)
     client.logEvent("GridShow");
     client.logEvent("GridShow");
     EXPECT_TRUE(std::filesystem::is_directory(AnalyticsClient::eventLogPath()));
+}
+
+// Events go only into a regular file: never through a link, nor into a FIFO (nor waiting on it).
+TEST_F(AnalyticsClientTest, EventsGoOnlyIntoARegularFile)
+{
+    const std::string path = AnalyticsClient::eventLogPath();
+    const std::string victim = home.path().string() + "/users-own.txt";
+    std::ofstream(victim) << "the user's own";
+    std::filesystem::create_symlink(victim, path);
+    client.logEvent("GridShow");
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    client.logEvent("GridShow");
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own");
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace platform;
@@ -275,6 +277,58 @@ TEST_F(StoreTest, AnUnreadableTransactionFileStartsAnEmptyQueue)
     EXPECT_TRUE(makeQueue()->transactions().empty());
     std::ofstream(home.path() / "Library/Store/transactions.json") << "{ not json";
     EXPECT_TRUE(makeQueue()->transactions().empty());
+}
+
+// A transaction file that cannot be read in whole (a restorable purchase may be in it) is not saved over: the
+// next save first moves it aside, named after the time of the move, with every byte.
+TEST_F(StoreTest, AnUnreadableTransactionFileIsKeptAsideBeforeTheNextSave)
+{
+    const std::filesystem::path path = home.path() / "Library/Store/transactions.json";
+    const std::filesystem::path aside = home.path() / "Library/Store/transactions.json.unreadable-20230308T202640Z";
+    const std::string finished = R"({"id": "t1", "productIdentifier": ")" + kInfinity + R"(", "state": 1, "date": 1.0})";
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"cut short", R"({"unfinished": [], "completed": [)" + finished},
+        {"no object", "[" + finished + "]"},
+        {"one record unreadable", R"({"unfinished": [{"id": "x"}], "completed": [)" + finished + "]}"},
+        {"one finished record unreadable", R"({"unfinished": [], "completed": [)" + finished + R"(, {"id": 7}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(home.path() / "Library/Store");
+        std::filesystem::create_directories(home.path() / "Library/Store");
+        std::ofstream(path) << c.text;
+        auto queue = makeQueue();
+        EXPECT_TRUE(queue->transactions().empty());
+        EXPECT_FALSE(std::filesystem::exists(aside)) << "nothing moves before a save";
+
+        Observer observer;
+        observer.finishes = true;
+        queue->addTransactionObserver(&observer);
+        queue->addPayment({kTube, 1});
+        RunLoop::main().runPending();
+        ASSERT_EQ(observer.take(), (Log {kTube + " purchasing", kTube + " purchased"}));
+        std::ifstream in(aside);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+        queue->removeTransactionObserver(&observer);
+    }
+
+    // A FIFO there is neither waited on nor written into.
+    std::filesystem::remove_all(home.path() / "Library/Store");
+    std::filesystem::create_directories(home.path() / "Library/Store");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto queue = makeQueue();
+    Observer observer;
+    observer.finishes = true;
+    queue->addTransactionObserver(&observer);
+    queue->addPayment({kTube, 1});
+    RunLoop::main().runPending();
+    EXPECT_EQ(observer.take(), (Log {kTube + " purchasing", kTube + " purchased"}));
+    EXPECT_TRUE(std::filesystem::is_fifo(aside));
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    queue->removeTransactionObserver(&observer);
 }
 
 TEST_F(StoreTest, PaymentsAreAllowedUnlessTheSettingSaysNo)

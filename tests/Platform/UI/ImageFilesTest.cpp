@@ -156,4 +156,20 @@ TEST_F(ImageFilesTest, APngReplacesOnlyARegularFile)
     EXPECT_EQ(entries, 5u);
 }
 
+// The picture is saved whole like any file: no name beside the target that another could have placed a link
+// at is written through.
+TEST_F(ImageFilesTest, APngIsNeverWrittenThroughALinkBesideIt)
+{
+    Image image(4, 4, std::vector<uint8_t>(4 * 4 * 4, 77));
+    fs::path victim = dir / "users-own.txt";
+    std::ofstream(victim) << "the user's own";
+    fs::path shot = dir / "shot.png";
+    for (const std::string& beside : {shot.string() + ".tmp" + std::to_string(::getpid()), shot.string() + ".tmp"})
+        fs::create_symlink(victim, beside);
+    EXPECT_TRUE(image.writePng(shot.string()));
+    EXPECT_TRUE(Image::fromFile(shot.string()));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own");
+}
+
 } // namespace

@@ -64,6 +64,36 @@ TEST(ScriptParseTest, MalformedLinesNameTheirLineNumber)
     }
 }
 
+// An error quotes at most the first 200 characters of a line, however long the line and wherever its fault.
+TEST(ScriptParseTest, ErrorsQuoteTheStartOfALongLine)
+{
+    const std::string longWord(10 * 1000 * 1000, 'x');
+    const std::string lines[] = {
+        "at 1 " + longWord,
+        "at 1 tap 1 " + longWord,
+        "at 1 tap 1 2 " + longWord,
+        "at 1 jump " + std::string(150, 'y') + " " + longWord,
+        "at 1 key " + longWord,
+        "at " + longWord,
+    };
+    for (const std::string& line : lines) {
+        std::string error;
+        EXPECT_FALSE(ScriptDriver::parse(line + "\n", error));
+        SCOPED_TRACE(error.substr(0, 1000));
+        EXPECT_LT(error.size(), 1000u);
+        EXPECT_NE(error.find("line 1: "), std::string::npos);
+        EXPECT_NE(error.find("'" + line.substr(0, 200) + "...'"), std::string::npos);
+        EXPECT_EQ(error.find(line.substr(0, 201)), std::string::npos);
+    }
+    // Characters, not bytes: a two-byte character is quoted whole.
+    std::string accented;
+    for (int i = 0; i < 300; ++i)
+        accented += "\xC3\xA9";
+    std::string error;
+    EXPECT_FALSE(ScriptDriver::parse("at 1 tap 1 2 " + accented + "\n", error));
+    EXPECT_NE(error.find("'at 1 tap 1 2 " + accented.substr(0, 2 * 187) + "...'"), std::string::npos) << error.substr(0, 1000);
+}
+
 TEST_F(ScriptDriverTest, ScriptedTapReachesTheButtonUnderIt)
 {
     auto button = Button::buttonWithType(ButtonType::Custom);
