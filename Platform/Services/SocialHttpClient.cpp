@@ -259,6 +259,7 @@ uint64_t SocialHttpClient::send(const std::string& method, const SocialParams& p
     post.url = base + "/method/" + escapeQuery(method);
     post.method = "POST";
     post.timeout = 180;
+    post.replyKind = ReplyKind::UploadService;
     post.body = std::move(body);
     post.headers = { { "Content-Type", "multipart/form-data; boundary=" + boundary } };
     if (progress)

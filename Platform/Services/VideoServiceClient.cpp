@@ -115,6 +115,7 @@ uint64_t VideoServiceClient::uploadVideo(const VideoUploadRequest& request, Prog
     signIn.url = loginUrl;
     signIn.method = "POST";
     signIn.timeout = 60;
+    signIn.replyKind = ReplyKind::UploadService;
     signIn.headers = { { "Content-Type", "application/x-www-form-urlencoded" } };
     signIn.body = formField("Email", m_user) + "&" + formField("Passwd", m_password) + "&" + formField("service", "video")
         + "&" + formField("source", "Tavrin");
@@ -170,6 +171,7 @@ void VideoServiceClient::send(const std::shared_ptr<Upload>& upload, const std::
     post.url = Settings::shared().string(kUploadUrlSetting);
     post.method = "POST";
     post.timeout = 600;
+    post.replyKind = ReplyKind::UploadService;
     post.body = multipartBody(upload->request, data, mime, boundary);
     post.headers = { { "Content-Type", "multipart/related; boundary=\"" + boundary + "\"" },
         { "Slug", upload->request.slug } };
@@ -241,6 +243,7 @@ void VideoServiceClient::fetchEntryText(const std::string& url, double timeout,
     HttpRequest get;
     get.url = url;
     get.timeout = timeout;
+    get.replyKind = ReplyKind::UploadService;
     std::string error;
     auto done = std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(completion));
     if (!m_http.start(get, [done](HttpResponse response) {
