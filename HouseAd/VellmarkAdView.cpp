@@ -130,6 +130,8 @@ void VellmarkAdView::send(
 {
     std::shared_ptr<AsyncHttpRequest> request = AsyncHttpRequest::initWithStringURL(url);
     request->setIsContentTypeJSON(json);
+    // Without the JSON headers it is the banner's picture.
+    request->setReplyKind(json ? platform::ReplyKind::Text : platform::ReplyKind::Picture);
     request->setTimeoutInterval(kRequestTimeout);
     request->setRequestId(requestId);
     std::weak_ptr<VellmarkAdView> weak = std::static_pointer_cast<VellmarkAdView>(shared_from_this());
@@ -202,7 +204,8 @@ void VellmarkAdView::gotNewAdImage(AsyncHttpRequest& request)
 {
     if (!takeReply(request))
         return;
-    std::shared_ptr<platform::Image> image = platform::Image::fromData(request.receivedData());
+    std::shared_ptr<platform::Image> image
+        = platform::Image::fromDataWithin(request.receivedData(), kImageMaxWidth, kImageMaxHeight);
     if (!image) {
         adLoadFailedWithError(kMalformedImage);
         return;

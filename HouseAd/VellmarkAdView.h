@@ -32,6 +32,9 @@ public:
     static constexpr double kRefreshInterval = 20.0;
     static constexpr double kRequestTimeout = 10.0;
     static constexpr double kRepeatSuccessDelay = 0.1;
+    // The largest banner picture decoded (a larger one fails as malformed before it is decoded).
+    static constexpr int kImageMaxWidth = 2048;
+    static constexpr int kImageMaxHeight = 1024;
     // The text put before the device identifier in the hashed "cid" parameter. A secret: without it the
     // parameter is left out rather than sending a plain hash of the identifier.
     static constexpr const char* kSaltSetting = "houseAdSalt";

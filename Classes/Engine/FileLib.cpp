@@ -11,12 +11,13 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-bool FileLib::saveFileFromURL(const std::string& url, const std::string& filePath)
+bool FileLib::saveFileFromURL(const std::string& url, const std::string& filePath, platform::ReplyKind kind)
 {
     if (url.empty())
         return false;
     platform::HttpRequest request;
     request.url = url;
+    request.replyKind = kind;
     // A reply without data is no file: the one already there stays.
     auto response = platform::HttpClient::download(request, filePath, true);
     if (!response.isSuccess()) {
@@ -35,6 +36,7 @@ std::shared_ptr<platform::Image> FileLib::getUIImageFromURL(const std::string& u
         return nullptr;
     platform::HttpRequest request;
     request.url = url;
+    request.replyKind = platform::ReplyKind::Picture;
     auto response = platform::HttpClient::send(request);
     if (!response.isSuccess()) {
         platform::log("Image download from %s failed: %s", url.c_str(),

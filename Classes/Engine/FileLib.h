@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Net/ReplyKind.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,8 +15,10 @@ class Image;
 class FileLib {
 public:
     // Downloads the resource and writes it atomically to `filePath`; false for no address, a reply other
-    // than 2xx, a broken transfer or a failed write, and then the path is left as it was. Blocks.
-    static bool saveFileFromURL(const std::string& url, const std::string& filePath);
+    // than 2xx, a broken transfer, a reply longer than its kind allows or a failed write, and then the path
+    // is left as it was. Blocks.
+    static bool saveFileFromURL(const std::string& url, const std::string& filePath,
+        platform::ReplyKind kind = platform::ReplyKind::Text);
 
     // Downloads and decodes an image; none for no address, a failed download or bytes that are no image.
     static std::shared_ptr<platform::Image> getUIImageFromURL(const std::string& url);

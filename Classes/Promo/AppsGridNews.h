@@ -51,6 +51,8 @@ public:
     static constexpr double kMinimumCheckInterval = 60;
     static constexpr double kGridRequestTimeout = 30;
     static constexpr double kGridIconAvailableDelay = 1.0;
+    // The largest grid picture decoded, either way (an icon is 114 pixels on a retina display).
+    static constexpr int kGridImageMaxPixels = 512;
     static constexpr double kPushRegistrationInterval = 86400;
     static constexpr const char* kUsageTimeCurrentKey = "g_cut";
     static constexpr const char* kUsageTimePreviousKey = "g_put";
@@ -111,9 +113,12 @@ public:
     // A cached image, else null: with a callback its download starts (the callback then gets the request).
     static std::shared_ptr<platform::Image> getGridImage(
         const std::string& url, std::function<void(AsyncHttpRequest&)> callback = nullptr);
-    // Stores a downloaded image in the cache: only a 2xx reply whose bytes decode as an image. Answers
-    // whether it stored one.
+    // Stores a downloaded image in the cache: only a 2xx reply whose bytes decode as an image within
+    // kGridImageMaxPixels. Answers whether it stored one.
     static bool iconLoadCallback(AsyncHttpRequest& request);
+    // A grid picture (an icon, an offer's icon, the grid button) from its bytes; none for bytes that do not
+    // decode or a picture larger than kGridImageMaxPixels either way (refused before decoding).
+    static std::shared_ptr<platform::Image> gridImageFromData(const std::vector<uint8_t>& bytes);
     // The cache file of an address: GridCache/<SHA-1 of the whole address>.
     static std::string imageCachePathForURL(const std::string& url);
     // On a retina screen, "57" (icons) or "60" (grid buttons) in the address's last path component

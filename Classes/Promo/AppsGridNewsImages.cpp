@@ -40,6 +40,11 @@ LastComponent lastComponent(const std::string& url)
 
 } // namespace
 
+std::shared_ptr<platform::Image> AppsGridNews::gridImageFromData(const std::vector<uint8_t>& bytes)
+{
+    return platform::Image::fromDataWithin(bytes, kGridImageMaxPixels, kGridImageMaxPixels);
+}
+
 std::string AppsGridNews::getRetinaImageUrl(const std::string& url, bool isAppIcon)
 {
     if (!isRetinaDisplay())
@@ -82,9 +87,10 @@ std::shared_ptr<platform::Image> AppsGridNews::getGridImage(
         return nullptr;
     std::string path = imageCachePathForURL(url);
     if (std::optional<platform::Files::Bytes> bytes = platform::Files::read(path)) {
-        if (std::shared_ptr<platform::Image> image = platform::Image::fromData(*bytes))
+        if (std::shared_ptr<platform::Image> image = gridImageFromData(*bytes))
             return image;
-        platform::log("AppsGridNews: the cached image of %s no longer decodes; fetching it again", url.c_str());
+        // Undecodable, or larger than a grid picture may be: it would cost as much at every launch.
+        platform::log("AppsGridNews: the cached image of %s is no usable picture; deleted, fetching it again", url.c_str());
         platform::Files::remove(path);
     }
     std::string folder = imageCacheFilePath();
@@ -93,6 +99,7 @@ std::shared_ptr<platform::Image> AppsGridNews::getGridImage(
     if (!callback)
         return nullptr;
     std::shared_ptr<AsyncHttpRequest> request = AsyncHttpRequest::initWithStringURL(url);
+    request->setReplyKind(platform::ReplyKind::Picture);
     request->setCallback(std::move(callback));
     request->sendRequest();
     return nullptr;
@@ -102,8 +109,8 @@ bool AppsGridNews::iconLoadCallback(AsyncHttpRequest& request)
 {
     if (!request.isHTTPSuccess())
         return false;
-    if (!platform::Image::fromData(request.receivedData())) {
-        platform::log("AppsGridNews: %s is not an image; not cached", request.urlStr().c_str());
+    if (!gridImageFromData(request.receivedData())) {
+        platform::log("AppsGridNews: %s is not a usable image; not cached", request.urlStr().c_str());
         return false;
     }
     std::string path = imageCachePathForURL(request.urlStr());

@@ -39,6 +39,7 @@ bool AsyncHttpRequest::sendRequestWithBody(const std::optional<std::string>& bod
     request.url = m_urlStr;
     request.method = m_httpMethod;
     request.timeout = m_timeoutInterval;
+    request.replyKind = m_replyKind;
     setBasicAuthHeader(request, m_base64Auth);
     if (m_isContentTypeJSON) {
         request.headers.emplace_back("Accept", "application/json");

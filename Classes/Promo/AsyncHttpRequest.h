@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Net/ReplyKind.h"
 #include "Platform/Net/NetError.h"
 
 #include <any>
@@ -63,6 +64,10 @@ public:
     void setBase64Auth(std::optional<std::string> hash) { m_base64Auth = std::move(hash); }
     bool isContentTypeJSON() const { return m_isContentTypeJSON; }
     void setIsContentTypeJSON(bool json) { m_isContentTypeJSON = json; }
+    // What the reply is for, which sets how large it may be (a JSON or text reply by default); a longer reply
+    // fails the exchange.
+    platform::ReplyKind replyKind() const { return m_replyKind; }
+    void setReplyKind(platform::ReplyKind kind) { m_replyKind = kind; }
 
     // 0 before a response; -1 after a failure without one.
     int32_t httpStatus() const { return m_httpStatus; }
@@ -90,6 +95,7 @@ private:
     double m_timeoutInterval = kDefaultTimeout;
     std::optional<std::string> m_base64Auth;
     bool m_isContentTypeJSON = true;
+    platform::ReplyKind m_replyKind = platform::ReplyKind::Text;
     Callback m_callback;
     int32_t m_httpStatus = 0;
     std::vector<uint8_t> m_receivedData;

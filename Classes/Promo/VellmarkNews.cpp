@@ -316,11 +316,11 @@ bool VellmarkNews::downloadSplashImage(const platform::Value& entry)
     }
     // Only a whole image replaces the one a pending splash may still show.
     std::string download = path + ".download";
-    if (!FileLib::saveFileFromURL(*url, download))
+    if (!FileLib::saveFileFromURL(*url, download, platform::ReplyKind::Picture))
         return false;
     std::optional<platform::Files::Bytes> bytes = platform::Files::read(download);
-    if (!bytes || !platform::Image::fromData(*bytes)) {
-        platform::log("VellmarkNews: the splash image from %s is no image", url->c_str());
+    if (!bytes || !platform::Image::fromDataWithin(*bytes, kSplashImageMaxPixels, kSplashImageMaxPixels)) {
+        platform::log("VellmarkNews: the splash image from %s is no usable image", url->c_str());
         platform::Files::remove(download);
         return false;
     }
@@ -426,8 +426,19 @@ bool VellmarkNews::shouldAutorotateToInterfaceOrientation(int orientation) const
 
 std::shared_ptr<platform::Image> VellmarkNews::getNewsUIImage() const
 {
-    std::shared_ptr<platform::Image> image = platform::Image::fromFile(dataSplashImagePath());
-    if (image && AppsGridNews::isRetinaDisplay()) {
+    std::string path = dataSplashImagePath();
+    std::optional<platform::Files::Bytes> bytes = platform::Files::read(path);
+    if (!bytes)
+        return nullptr;
+    std::shared_ptr<platform::Image> image
+        = platform::Image::fromDataWithin(*bytes, kSplashImageMaxPixels, kSplashImageMaxPixels);
+    if (!image) {
+        // Undecodable, or larger than a splash may be: it would cost as much each time the news shows.
+        platform::log("VellmarkNews: the kept splash image is no usable picture; deleted");
+        platform::Files::remove(path);
+        return nullptr;
+    }
+    if (AppsGridNews::isRetinaDisplay()) {
         platform::Size size = image->size();
         if (size.width > kImageSide || size.height > kImageSide)
             image = std::make_shared<platform::Image>(image->pixelWidth(), image->pixelHeight(), image->pixels(), 2.0);

@@ -35,6 +35,8 @@ public:
     static constexpr double kMinimumDisplayTime = 0.5;
     static constexpr double kModalDelay = 1.0;
     static constexpr double kImageSide = 194;
+    // The largest splash picture decoded, either way.
+    static constexpr int kSplashImageMaxPixels = 2048;
 
     // How a news reply reads.
     struct NewsReply {

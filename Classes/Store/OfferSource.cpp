@@ -9,13 +9,14 @@ void OfferSource::flurryOfferLoadAppIcon(const std::shared_ptr<AppCircleOffer>& 
 {
     std::shared_ptr<AsyncHttpRequest> request = AsyncHttpRequest::initWithStringURL(offer->appIconURL());
     request->setIsContentTypeJSON(false);
+    request->setReplyKind(platform::ReplyKind::Picture);
     std::weak_ptr<OfferSource> weak = weak_from_this();
     request->setCallback([weak, offer](AsyncHttpRequest& reply) {
         std::shared_ptr<OfferSource> self = weak.lock();
         if (!self)
             return;
         if (reply.isHTTPSuccess()) {
-            if (std::shared_ptr<platform::Image> icon = platform::Image::fromData(reply.receivedData()))
+            if (auto icon = platform::Image::fromDataWithin(reply.receivedData(), kIconMaxPixels, kIconMaxPixels))
                 offer->setAppIcon(std::move(icon));
             else
                 platform::log("OfferSource: the icon of \"%s\" is no image", offer->appName().c_str());

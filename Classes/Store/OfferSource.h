@@ -21,6 +21,8 @@ class OfferSource : public std::enable_shared_from_this<OfferSource> {
 public:
     // The reward cookies of an offer: "rewardtype", "amount" and "timestamp".
     using Cookies = std::map<std::string, std::string>;
+    // The largest offer icon decoded, either way.
+    static constexpr int kIconMaxPixels = 512;
 
     virtual ~OfferSource() = default;
 

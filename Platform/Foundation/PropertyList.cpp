@@ -26,6 +26,10 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 // Deeper nesting than this is treated as corrupt, so that a hostile file cannot exhaust the stack.
 constexpr int kMaxDepth = 512;
+// A binary list may name one object from many places, and libplist copies it into each: a list that would expand
+// to more values than this is treated as corrupt, so that a small hostile file cannot exhaust memory. Far more
+// than any list the app keeps holds (a list without shared containers expands to at most one value per byte).
+constexpr uint64_t kMaxExpandedValues = 262144;
 
 std::optional<Value> fromPlist(plist_t node, int depth)
 {
@@ -216,14 +220,18 @@ bool binaryStringsHaveNoNul(const uint8_t* data, size_t size)
 
 // libplist builds and frees its tree recursively, so a list nested deep enough overflows the stack before
 // fromPlist could refuse it. These scans measure the nesting without recursion, before libplist sees the
-// data. They only look for depth: every other fault is left to libplist.
+// data. They only look for depth (and, in a binary list, the expanded size): every other fault is left to
+// libplist.
+
+enum class ListShape { Within, TooDeep, TooLarge };
 
 // The deepest chain of containers below the root object of a binary list, through the object references
-// (each object measured once; a reference cycle counts as too deep).
-bool binaryDepthWithin(const uint8_t* data, size_t size, int limit)
+// (each object measured once; a reference cycle counts as too deep), and how many values the list expands to
+// once every reference is followed: an object named twice counts twice, with all it holds.
+ListShape binaryDepthWithin(const uint8_t* data, size_t size, int limit, uint64_t valueLimit)
 {
     if (size < 8 + 32)
-        return true;
+        return ListShape::Within;
     const uint8_t* trailer = data + size - 32;
     size_t offsetSize = trailer[6];
     size_t refSize = trailer[7];
@@ -233,7 +241,7 @@ bool binaryDepthWithin(const uint8_t* data, size_t size, int limit)
     size_t end = size - 32;
     if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8 || tableOffset >= size
         || count > (size - tableOffset) / offsetSize || root >= count)
-        return true;
+        return ListShape::Within;
 
     // Where an object's references start and how many it has (0 for anything but an array, set or dict).
     auto references = [&](uint64_t object, uint64_t& first) -> uint64_t {
@@ -263,26 +271,39 @@ bool binaryDepthWithin(const uint8_t* data, size_t size, int limit)
 
     constexpr int32_t kUnseen = -1, kOnPath = -2;
     std::vector<int32_t> height(size_t(count), kUnseen);
+    // The values each measured object expands to, itself included (at most valueLimit + 1).
+    std::vector<uint64_t> expanded(size_t(count), 0);
     struct Frame {
         uint64_t object, first, refs, next;
         int32_t height;
+        uint64_t values;
     };
     std::vector<Frame> path;
     auto enter = [&](uint64_t object) {
-        Frame frame { object, 0, 0, 0, 1 };
+        Frame frame { object, 0, 0, 0, 1, 1 };
         frame.refs = references(object, frame.first);
         height[size_t(object)] = kOnPath;
         path.push_back(frame);
+    };
+    // Adds what a child expands to; false once the parent passes the limit.
+    auto addValues = [&](Frame& parent, uint64_t values) {
+        parent.values += values;
+        return parent.values <= valueLimit;
     };
     enter(root);
     while (!path.empty()) {
         Frame& top = path.back();
         if (top.next == top.refs) {
             int32_t h = top.height;
+            uint64_t values = top.values;
             height[size_t(top.object)] = h;
+            expanded[size_t(top.object)] = values;
             path.pop_back();
-            if (!path.empty())
+            if (!path.empty()) {
                 path.back().height = std::max(path.back().height, h + 1);
+                if (!addValues(path.back(), values))
+                    return ListShape::TooLarge;
+            }
             continue;
         }
         uint64_t child = bigEndian(data + top.first + top.next * refSize, refSize);
@@ -291,18 +312,20 @@ bool binaryDepthWithin(const uint8_t* data, size_t size, int limit)
             continue;
         int32_t known = height[size_t(child)];
         if (known == kOnPath)
-            return false;
+            return ListShape::TooDeep;
         if (known == kUnseen) {
             if (int(path.size()) >= limit)
-                return false;
+                return ListShape::TooDeep;
             enter(child);
             continue;
         }
         if (int(path.size()) + known > limit)
-            return false;
+            return ListShape::TooDeep;
         top.height = std::max(top.height, known + 1);
+        if (!addValues(top, expanded[size_t(child)]))
+            return ListShape::TooLarge;
     }
-    return true;
+    return ListShape::Within;
 }
 
 // The deepest nesting of elements in an XML list (comments, CDATA, processing instructions and the
@@ -384,8 +407,15 @@ std::optional<Value> PropertyList::parse(const void* bytes, size_t size)
     if (binary && !binaryStringsHaveNoNul(data, size))
         return std::nullopt;
     // (The XML form has the <plist> element around the value.)
-    if (binary ? !binaryDepthWithin(data, size, kMaxDepth + 1) : !xmlDepthWithin(data, size, kMaxDepth + 2)) {
+    ListShape shape = binary ? binaryDepthWithin(data, size, kMaxDepth + 1, kMaxExpandedValues)
+        : xmlDepthWithin(data, size, kMaxDepth + 2) ? ListShape::Within : ListShape::TooDeep;
+    if (shape == ListShape::TooDeep) {
         log("PropertyList: nested more than %d deep; refused", kMaxDepth);
+        return std::nullopt;
+    }
+    if (shape == ListShape::TooLarge) {
+        log("PropertyList: its shared objects expand to more than %llu values; refused",
+            static_cast<unsigned long long>(kMaxExpandedValues));
         return std::nullopt;
     }
     plist_t root = nullptr;

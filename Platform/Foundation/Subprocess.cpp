@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 extern char** environ;
@@ -95,21 +96,32 @@ void drain(Pipe& pipe, std::string& into)
 
 int exitStatusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
-} // namespace
-
-SubprocessResult Subprocess::run(const std::vector<std::string>& argv, double timeoutSeconds, OnTimeout onTimeout)
-{
-    SubprocessResult result;
-    if (argv.empty() || argv[0].empty())
-        return result;
+// A started program and the read ends of its output.
+struct Child {
+    pid_t pid = -1;
     Pipe out, err;
+};
+
+// Starts the program; none when it cannot be started.
+std::unique_ptr<Child> spawnChild(const std::vector<std::string>& argv)
+{
+    if (argv.empty() || argv[0].empty())
+        return nullptr;
+    auto child = std::make_unique<Child>();
+    Pipe& out = child->out;
+    Pipe& err = child->err;
     if (!out.open() || !err.open())
-        return result;
+        return nullptr;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out.write, 1);
     posix_spawn_file_actions_adddup2(&actions, err.write, 2);
+    // The program gets none of the app's own files, sockets or devices, whether or not they close on exec.
+    if (posix_spawn_file_actions_addclosefrom_np(&actions, 3) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return nullptr;
+    }
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -120,9 +132,19 @@ SubprocessResult Subprocess::run(const std::vector<std::string>& argv, double ti
     out.closeWrite();
     err.closeWrite();
     if (spawned != 0)
-        return result;
-    result.started = true;
+        return nullptr;
+    child->pid = pid;
+    return child;
+}
 
+// Collects the started program's output until it ends or the time is up.
+SubprocessResult awaitChild(Child& child, double timeoutSeconds, Subprocess::OnTimeout onTimeout)
+{
+    SubprocessResult result;
+    result.started = true;
+    pid_t pid = child.pid;
+    Pipe& out = child.out;
+    Pipe& err = child.err;
     // A pidfd tells of the end in the same poll as the pipes; without one, the loop looks every 10 ms.
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
@@ -164,19 +186,43 @@ SubprocessResult Subprocess::run(const std::vector<std::string>& argv, double ti
     }
     if (pidfd >= 0)
         ::close(pidfd);
-    if (!result.exited && onTimeout == OnTimeout::Kill) {
+    if (!result.exited && onTimeout == Subprocess::OnTimeout::Kill) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
     }
     drain(out, result.output);
     drain(err, result.errorOutput);
-    if (!result.exited && onTimeout == OnTimeout::LeaveRunning) {
+    if (!result.exited && onTimeout == Subprocess::OnTimeout::LeaveRunning) {
         std::thread([pid] {
             int s = 0;
             ::waitpid(pid, &s, 0);
         }).detach();
     }
     return result;
+}
+
+} // namespace
+
+SubprocessResult Subprocess::run(const std::vector<std::string>& argv, double timeoutSeconds, OnTimeout onTimeout)
+{
+    std::unique_ptr<Child> child = spawnChild(argv);
+    if (!child)
+        return {};
+    return awaitChild(*child, timeoutSeconds, onTimeout);
+}
+
+bool Subprocess::start(const std::vector<std::string>& argv, double timeoutSeconds,
+    std::function<void(const SubprocessResult&)> done)
+{
+    std::shared_ptr<Child> child = spawnChild(argv);
+    if (!child)
+        return false;
+    std::thread([child, timeoutSeconds, done = std::move(done)] {
+        SubprocessResult result = awaitChild(*child, timeoutSeconds, OnTimeout::Kill);
+        if (done)
+            done(result);
+    }).detach();
+    return true;
 }
 
 std::string Subprocess::findExecutable(const std::string& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ struct SubprocessResult {
 
 // Runs the desktop's helper programs (xdg-email, xdg-user-dir, ...). The program is found on PATH and
 // started with an argument vector, never through a shell, so no argument can become a command. Its
-// standard input is /dev/null. Blocks the calling thread: call it from a worker thread where the wait
+// standard input is /dev/null, and it has no other descriptor of the app's than its three standard ones. Blocks the calling thread: call it from a worker thread where the wait
 // matters.
 class Subprocess {
 public:
@@ -31,6 +32,12 @@ public:
     // writing after it ended is not waited for.
     static SubprocessResult run(const std::vector<std::string>& argv, double timeoutSeconds,
         OnTimeout onTimeout = OnTimeout::Kill);
+
+    // Starts the program on the calling thread and waits for it on a thread of its own, which hands `done` what
+    // the program did (as run, a program that hangs being ended). False when the program could not be
+    // started, and then `done` is never called.
+    static bool start(const std::vector<std::string>& argv, double timeoutSeconds,
+        std::function<void(const SubprocessResult&)> done);
 
     // The full path of an executable file of that name on PATH, or empty.
     static std::string findExecutable(const std::string& name);

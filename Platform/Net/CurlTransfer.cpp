@@ -1,5 +1,7 @@
 #include "Platform/Net/CurlTransfer.h"
 
+#include "Platform/Foundation/Log.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -44,6 +46,9 @@ std::unique_ptr<CurlTransfer> CurlTransfer::make(const HttpRequest& request, std
         return nullptr;
     }
     transfer->m_fd = fd;
+    transfer->m_url = request.url;
+    transfer->m_replyKind = request.replyKind;
+    transfer->m_bodyLimit = replyLimit(request.replyKind);
     CURL* h = transfer->m_curl;
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, transfer->m_errorBuffer);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
@@ -96,6 +101,12 @@ size_t CurlTransfer::writeBody(char* data, size_t size, size_t count, void* user
 {
     auto* transfer = static_cast<CurlTransfer*>(user);
     size_t length = size * count;
+    // Counted as decoded, so a compressed reply cannot pass the limit either.
+    if (length > transfer->m_bodyLimit - transfer->m_bodyBytes) {
+        transfer->m_tooLarge = true;
+        return 0; // makes curl abort the transfer
+    }
+    transfer->m_bodyBytes += length;
     if (transfer->m_fd < 0) {
         transfer->m_received.insert(transfer->m_received.end(), data, data + length);
         return length;
@@ -132,6 +143,14 @@ HttpResponse CurlTransfer::finish(CURLcode result)
     long status = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
     response.status = status > 0 ? int(status) : -1;
+    if (m_tooLarge) {
+        std::string limit = replyLimitText(m_replyKind);
+        log("HTTP: the reply from %s passed its limit of %s; stopped", m_url.c_str(), limit.c_str());
+        response.error = "the reply passed its limit of " + limit;
+        // A cut-off body is no reply: none of it is handed on.
+        std::vector<uint8_t>().swap(m_received);
+        return response;
+    }
     if (m_writeFailed)
         response.error = std::string("could not write the download: ") + std::strerror(m_writeErrno);
     else if (result != CURLE_OK)

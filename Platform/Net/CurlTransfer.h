@@ -15,7 +15,8 @@ namespace platform {
 
 // One libcurl easy handle set up by the rules every exchange of the app follows: http and https only
 // (redirects too), TLS peers verified, at most 10 redirects, the request's time-out for the whole
-// exchange, no 100-continue round trip. The body goes to memory or to an open file descriptor.
+// exchange, no 100-continue round trip. The body goes to memory or to an open file descriptor, at most the
+// limit of the request's kind of reply: a longer one is stopped there and fails, with a log line.
 // HttpClient runs it on the caller's thread, AsyncHttpClient in its multi handle.
 class CurlTransfer {
 public:
@@ -43,6 +44,11 @@ private:
     char m_errorBuffer[CURL_ERROR_SIZE] = {0};
     std::vector<uint8_t> m_received;
     int m_fd = -1;
+    std::string m_url;
+    ReplyKind m_replyKind = ReplyKind::Text;
+    uint64_t m_bodyLimit = 0;
+    uint64_t m_bodyBytes = 0;
+    bool m_tooLarge = false;
     bool m_writeFailed = false;
     int m_writeErrno = 0;
     std::function<void(uint64_t, uint64_t)> m_uploadProgress;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Net/ReplyKind.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +18,7 @@ struct HttpRequest {
     std::string body;           // sent for POST and PUT
     double timeout = 60.0;      // seconds for the whole exchange
     bool followRedirects = true;
+    ReplyKind replyKind = ReplyKind::Text;
     // Body bytes sent so far of the total, each time more went out. HttpClient calls it on the caller's
     // thread, AsyncHttpClient on its loop (never after the exchange reported or was cancelled).
     std::function<void(uint64_t sent, uint64_t total)> uploadProgress;

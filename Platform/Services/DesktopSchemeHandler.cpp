@@ -24,18 +24,31 @@ bool isScheme(const std::string& scheme)
     return true;
 }
 
-// An Exec argument: quoted, with the characters the desktop-entry rules reserve escaped.
+// An Exec argument: quoted, with the characters the desktop-entry rules reserve escaped inside the quotes
+// ('"', '`', '$' and '\\' get a backslash, '%' is doubled); then, as every string value, each backslash is
+// written as two. So '"' becomes \\" and a backslash four of them.
 std::string quoteArgument(const std::string& text)
 {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
+        if (c == '"' || c == '`' || c == '$')
             out += "\\\\";
-        if (c == '%')
+        else if (c == '\\')
+            out += "\\\\\\";
+        else if (c == '%')
             out += '%';
         out += c;
     }
     return out + "\"";
+}
+
+// A control character has no place in a path written in an entry (a line break would end the Exec line).
+bool hasControlCharacter(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -69,6 +82,10 @@ bool DesktopSchemeHandler::ensureRegistered(const std::string& scheme, const std
         log("DesktopSchemeHandler: the program's path is unknown; nothing registered\n");
         return false;
     }
+    if (hasControlCharacter(program)) {
+        log("DesktopSchemeHandler: the program's path holds a control character; nothing registered\n");
+        return false;
+    }
     std::string text = desktopEntry(scheme, program);
     fs::path folder = applicationsFolder();
     fs::path file = folder / desktopFileName(scheme);
@@ -80,10 +97,18 @@ bool DesktopSchemeHandler::ensureRegistered(const std::string& scheme, const std
         log("DesktopSchemeHandler: cannot write %s\n", file.c_str());
         return false;
     }
-    SubprocessResult result = Subprocess::run(
-        { "xdg-mime", "default", desktopFileName(scheme), "x-scheme-handler/" + scheme }, 10);
-    if (!result.started || result.exitStatus != 0)
-        log("DesktopSchemeHandler: xdg-mime did not make %s the default for %s\n", desktopFileName(scheme).c_str(), scheme.c_str());
+    // Waited for on a thread of its own: the caller (a tap) never waits on the program.
+    std::string name = desktopFileName(scheme);
+    auto failed = [name, scheme] {
+        log("DesktopSchemeHandler: xdg-mime did not make %s the default for %s\n", name.c_str(), scheme.c_str());
+    };
+    bool started = Subprocess::start({ "xdg-mime", "default", name, "x-scheme-handler/" + scheme }, 10,
+        [failed](const SubprocessResult& result) {
+            if (result.exitStatus != 0)
+                failed();
+        });
+    if (!started)
+        failed();
     return true;
 }
 

@@ -13,8 +13,9 @@ public:
     // The entry's file name for the scheme.
     static std::string desktopFileName(const std::string& scheme);
     static std::string applicationsFolder();
-    // False for a scheme that is not letters, digits, '+', '-' or '.' (starting with a letter), or when the
-    // entry cannot be written; a failing xdg-mime is logged and still counts (the entry is there).
+    // False for a scheme that is not letters, digits, '+', '-' or '.' (starting with a letter), for a program
+    // path holding a control character, or when the entry cannot be written. xdg-mime runs in the
+    // background; when it fails that is logged and still counts (the entry is there).
     static bool ensureRegistered(const std::string& scheme, const std::string& executable = {});
     // The entry's text: quoted per the desktop-entry rules.
     static std::string desktopEntry(const std::string& scheme, const std::string& executable);

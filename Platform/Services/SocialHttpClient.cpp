@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/AsyncHttpClient.h"
+#include "Platform/Net/Multipart.h"
 #include "Platform/Net/PercentEscape.h"
 #include "Platform/Services/CredentialStore.h"
 #include "Platform/Services/DesktopSchemeHandler.h"
@@ -18,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -228,13 +231,12 @@ uint64_t SocialHttpClient::send(const std::string& method, const SocialParams& p
         fail({ kServerDomain, kNoNetworkCode, {}, "The social service is not set up." });
         return 0;
     }
-    const std::string boundary = "3i2ndDfv2rTHiSisAbouNdArYfORhtTPEefj3q2f";
-    std::string body;
-    auto field = [&](const std::string& name, const std::string& value, const std::string& file = {}, const std::string& mime = {}) {
-        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"";
-        if (!file.empty())
-            body += "; filename=\"" + file + "\"\r\nContent-Type: " + (mime.empty() ? "application/octet-stream" : mime);
-        body += "\r\n\r\n" + value + "\r\n";
+    struct Field {
+        std::string name, value, file, mime;
+    };
+    std::vector<Field> fields;
+    auto field = [&](const std::string& name, std::string value, const std::string& file = {}, const std::string& mime = {}) {
+        fields.push_back({ name, std::move(value), file, file.empty() || !mime.empty() ? mime : "application/octet-stream" });
     };
     for (const auto& [name, param] : params) {
         if (param.filePath.empty()) {
@@ -248,17 +250,30 @@ uint64_t SocialHttpClient::send(const std::string& method, const SocialParams& p
             return 0;
         }
         std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        field(name, data, std::filesystem::path(param.filePath).filename().string(), param.mimeType);
+        field(name, std::move(data), std::filesystem::path(param.filePath).filename().string(), param.mimeType);
     }
     field("format", "json");
     if (auto token = accessToken())
         field("access_token", *token);
+    // A boundary of this body's own, which none of its parts holds: a text cannot end its part and forge others.
+    std::vector<std::string_view> parts;
+    for (const Field& f : fields)
+        parts.insert(parts.end(), { f.name, f.value, f.file, f.mime });
+    const std::string boundary = multipartBoundary(parts);
+    std::string body;
+    for (const Field& f : fields) {
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + f.name + "\"";
+        if (!f.file.empty())
+            body += "; filename=\"" + f.file + "\"\r\nContent-Type: " + f.mime;
+        body += "\r\n\r\n" + f.value + "\r\n";
+    }
     body += "--" + boundary + "--\r\n";
 
     HttpRequest post;
     post.url = base + "/method/" + escapeQuery(method);
     post.method = "POST";
     post.timeout = 180;
+    post.replyKind = ReplyKind::UploadService;
     post.body = std::move(body);
     post.headers = { { "Content-Type", "multipart/form-data; boundary=" + boundary } };
     if (progress)

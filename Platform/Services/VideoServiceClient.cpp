@@ -5,6 +5,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Net/AsyncHttpClient.h"
+#include "Platform/Net/Multipart.h"
 #include "Platform/Net/NetError.h"
 #include "Platform/Net/PercentEscape.h"
 #include "Platform/Services/AtomEntry.h"
@@ -31,6 +32,19 @@ namespace {
 std::string formField(const std::string& name, const std::string& value)
 {
     return percentEscape(name, "-._~") + "=" + percentEscape(value, "-._~");
+}
+
+// The upload's metadata: an Atom entry.
+std::string atomEntry(const VideoUploadRequest& request)
+{
+    std::ostringstream entry;
+    entry << "<?xml version=\"1.0\"?>\n<entry xmlns=\"http://www.w3.org/2005/Atom\" xmlns:media=\"http://search.yahoo.com/mrss/\">"
+          << "<media:group><media:title type=\"plain\">" << HtmlEntities::escape(request.title) << "</media:title>"
+          << "<media:description type=\"plain\">" << HtmlEntities::escape(request.description) << "</media:description>"
+          << "<media:category scheme=\"categories.cat\">" << HtmlEntities::escape(request.category) << "</media:category>"
+          << "<media:keywords>" << HtmlEntities::escape(request.keywords) << "</media:keywords>"
+          << (request.isPrivate ? "<private/>" : "") << "</media:group></entry>";
+    return entry.str();
 }
 
 ServiceError transportError(const HttpResponse& response)
@@ -77,16 +91,9 @@ std::string VideoServiceClient::mimeTypeForPath(const std::string& path)
 std::string VideoServiceClient::multipartBody(const VideoUploadRequest& request, const std::string& data,
     const std::string& mimeType, const std::string& boundary)
 {
-    std::ostringstream body;
-    body << "--" << boundary << "\r\nContent-Type: application/atom+xml; charset=UTF-8\r\n\r\n"
-         << "<?xml version=\"1.0\"?>\n<entry xmlns=\"http://www.w3.org/2005/Atom\" xmlns:media=\"http://search.yahoo.com/mrss/\">"
-         << "<media:group><media:title type=\"plain\">" << HtmlEntities::escape(request.title) << "</media:title>"
-         << "<media:description type=\"plain\">" << HtmlEntities::escape(request.description) << "</media:description>"
-         << "<media:category scheme=\"categories.cat\">" << HtmlEntities::escape(request.category) << "</media:category>"
-         << "<media:keywords>" << HtmlEntities::escape(request.keywords) << "</media:keywords>"
-         << (request.isPrivate ? "<private/>" : "") << "</media:group></entry>\r\n"
-         << "--" << boundary << "\r\nContent-Type: " << mimeType << "\r\nContent-Transfer-Encoding: binary\r\n\r\n";
-    std::string out = body.str();
+    std::string out = "--" + boundary + "\r\nContent-Type: application/atom+xml; charset=UTF-8\r\n\r\n" + atomEntry(request)
+        + "\r\n--" + boundary + "\r\nContent-Type: " + mimeType + "\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+    out.reserve(out.size() + data.size() + boundary.size() + 8);
     out += data;
     out += "\r\n--" + boundary + "--\r\n";
     return out;
@@ -115,6 +122,7 @@ uint64_t VideoServiceClient::uploadVideo(const VideoUploadRequest& request, Prog
     signIn.url = loginUrl;
     signIn.method = "POST";
     signIn.timeout = 60;
+    signIn.replyKind = ReplyKind::UploadService;
     signIn.headers = { { "Content-Type", "application/x-www-form-urlencoded" } };
     signIn.body = formField("Email", m_user) + "&" + formField("Passwd", m_password) + "&" + formField("service", "video")
         + "&" + formField("source", "Tavrin");
@@ -165,11 +173,13 @@ void VideoServiceClient::send(const std::shared_ptr<Upload>& upload, const std::
         return fail(upload->ticket, { kDomain, kFileUnreadableCode, {}, "The video file cannot be read." });
     }
     std::string mime = upload->request.mimeType.empty() ? mimeTypeForPath(upload->request.videoPath) : upload->request.mimeType;
-    const std::string boundary = "END_OF_PART_7f3a9c2e";
+    // A boundary of this body's own, which neither part holds: no text of the entry can end its part.
+    const std::string boundary = multipartBoundary({ atomEntry(upload->request), data, mime });
     HttpRequest post;
     post.url = Settings::shared().string(kUploadUrlSetting);
     post.method = "POST";
     post.timeout = 600;
+    post.replyKind = ReplyKind::UploadService;
     post.body = multipartBody(upload->request, data, mime, boundary);
     post.headers = { { "Content-Type", "multipart/related; boundary=\"" + boundary + "\"" },
         { "Slug", upload->request.slug } };
@@ -241,6 +251,7 @@ void VideoServiceClient::fetchEntryText(const std::string& url, double timeout,
     HttpRequest get;
     get.url = url;
     get.timeout = timeout;
+    get.replyKind = ReplyKind::UploadService;
     std::string error;
     auto done = std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(completion));
     if (!m_http.start(get, [done](HttpResponse response) {

@@ -237,6 +237,16 @@ std::shared_ptr<Image> Image::fromData(const std::vector<uint8_t>& bytes, double
     return fromSurface(IMG_Load_RW(rw, 1), scale);
 }
 
+std::shared_ptr<Image> Image::fromDataWithin(const std::vector<uint8_t>& bytes, int maxWidth, int maxHeight, double scale)
+{
+    int width = 0, height = 0;
+    if (headerSize(bytes, width, height) && (width > maxWidth || height > maxHeight)) {
+        log("Image: refused a %dx%d picture (at most %dx%d pixels here)", width, height, maxWidth, maxHeight);
+        return nullptr;
+    }
+    return fromData(bytes, scale);
+}
+
 std::shared_ptr<Image> Image::named(const std::string& name)
 {
     if (name.empty())

@@ -3,8 +3,8 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Settings.h"
-#include "Platform/Foundation/Subprocess.h"
 
+#include <gio/gio.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -19,7 +19,6 @@ namespace platform {
 namespace {
 constexpr size_t kMaxLength = 8192;
 constexpr auto kHandlerAnswerLifetime = std::chrono::seconds(60);
-constexpr double kHandlerQueryTimeout = 5.0;
 
 bool startsWithNoCase(const std::string& s, const char* prefix)
 {
@@ -138,7 +137,7 @@ bool UrlOpener::hasHandlerCached(const std::string& scheme) const
         if (it != m_handlerAnswers.end() && now - it->second.second < kHandlerAnswerLifetime)
             return it->second.first;
     }
-    // Asked outside the lock: the query runs a program, and other threads need not wait for it.
+    // Asked outside the lock: the query reads the desktop's files, and other threads need not wait for it.
     bool answer = m_handlers(scheme);
     std::lock_guard lock(m_mutex);
     m_handlerAnswers[scheme] = {answer, now};
@@ -162,11 +161,13 @@ bool UrlOpener::desktopHasHandler(const std::string& scheme)
 {
     if (scheme.empty())
         return false;
-    SubprocessResult answer =
-        Subprocess::run({"xdg-mime", "query", "default", "x-scheme-handler/" + scheme}, kHandlerQueryTimeout);
-    if (!answer.exited || answer.exitStatus != 0)
+    // Read in process from the desktop's files (mimeapps.list and the desktop entries), which GIO keeps and
+    // watches: no program is started and nothing waits.
+    GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+    if (!handler)
         return false;
-    return std::any_of(answer.output.begin(), answer.output.end(), [](unsigned char c) { return !std::isspace(c); });
+    g_object_unref(handler);
+    return true;
 }
 
 bool UrlOpener::spawn(const std::vector<std::string>& argv)
@@ -177,8 +178,15 @@ bool UrlOpener::spawn(const std::vector<std::string>& argv)
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // Only the standard descriptors go to the program: none of the app's files, sockets or devices.
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return false;
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    bool started = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0
+        && posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started)
         return false;
     std::thread([pid] {
         int status = 0;

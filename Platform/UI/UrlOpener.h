@@ -12,9 +12,9 @@ namespace platform {
 // Opens addresses in the desktop's programs, with `xdg-open` started directly (no shell), so an address
 // can never become a command. Web addresses (http and https with a host) always open. An address of
 // another scheme opens when it is the app's own scheme (the bundle's "CFBundleURLSchemes"), when its
-// scheme is listed in the setting "installedApps", or when the desktop has a program for it
-// (`xdg-mime query default x-scheme-handler/<scheme>`). "file:", "javascript:" and "data:" never open.
-// Anything refused gets a log line. canOpenURL is safe from any thread.
+// scheme is listed in the setting "installedApps", or when the desktop has a program for it (its default
+// handler of x-scheme-handler/<scheme>, looked up in process). "file:", "javascript:" and "data:" never open.
+// Anything refused gets a log line. canOpenURL is safe from any thread and starts no program.
 class UrlOpener {
 public:
     // Starts a program with these arguments (argv[0] is the program); answers whether it started.
@@ -35,10 +35,11 @@ public:
     static bool isWebAddress(const std::string& url);
     // The address's scheme in lower case; empty when it has no valid one.
     static std::string schemeOf(const std::string& url);
-    // Asks xdg-mime (a missing xdg-mime means no).
+    // Whether the desktop names a default handler for the scheme (GIO, from mimeapps.list and the desktop
+    // entries under the XDG folders).
     static bool desktopHasHandler(const std::string& scheme);
 
-    // Starts the program with posix_spawnp and reaps it in the background.
+    // Starts the program with posix_spawnp, with only the standard descriptors, and reaps it in the background.
     static bool spawn(const std::vector<std::string>& argv);
 
 private:

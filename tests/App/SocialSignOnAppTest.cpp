@@ -95,7 +95,7 @@ TEST_F(SocialSignOnAppTest, TheBrowsersReturnResumesTheUpload)
     std::string entryText((std::istreambuf_iterator<char>(entry)), std::istreambuf_iterator<char>());
     EXPECT_NE(entryText.find("MimeType=x-scheme-handler/fb4242;"), std::string::npos);
     EXPECT_NE(entryText.find(" --open-url %u"), std::string::npos);
-    EXPECT_EQ(programs.recordedArguments("xdg-mime"),
+    EXPECT_EQ(programs.awaitArguments("xdg-mime"),
         (std::vector<std::string> { "default", "tavrin-fb4242.desktop", "x-scheme-handler/fb4242" }));
     auto saved = SharingSessionData::loadFromFile((home / "Documents" / SharingSessionData::kFileName).string());
     EXPECT_TRUE(saved->isSingleSignOnActive());

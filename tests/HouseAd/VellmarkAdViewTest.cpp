@@ -252,6 +252,23 @@ TEST_F(VellmarkAdViewTest, BrokenRepliesFail)
     EXPECT_TRUE(opened.empty());
 }
 
+// A banner picture may be at most 2048 x 1024 pixels: a larger one fails as malformed before it is decoded.
+TEST_F(VellmarkAdViewTest, APictureOverItsPixelBudgetFails)
+{
+    struct Row {
+        int width, height;
+        bool shown;
+    };
+    for (const Row& row : { Row{2048, 1024, true}, Row{2049, 90, false}, Row{728, 1025, false} }) {
+        delegate = CountingDelegate();
+        bannerBytes = cornerPng(row.width, row.height);
+        auto view = makeView("vellmark:" + server.url("/ad"));
+        EXPECT_TRUE(settle([&] { return delegate.succeeded + delegate.failed == 1; })) << row.width;
+        EXPECT_EQ(delegate.succeeded, row.shown ? 1 : 0) << row.width << "x" << row.height;
+        EXPECT_EQ(view->isAdLoaded(), row.shown) << row.width << "x" << row.height;
+    }
+}
+
 // Within 20 s of a fetch a refresh repeats the success; from 20 s on it fetches. A new action address with
 // the same image is taken without fetching the image again.
 TEST_F(VellmarkAdViewTest, RefreshesAtMostEveryTwentySeconds)

@@ -47,3 +47,45 @@ inline std::vector<uint8_t> deepBinaryList(int depth, bool cycle = false)
     put(table, 8);
     return out;
 }
+
+// Object i is an array holding object i + 1 twice; the last of the `levels` objects is empty; the first (the
+// root) also holds the last `rootExtra` more times. Each object is stored once, but the list expands to
+// 2^levels - 1 + rootExtra values: a few hundred bytes that a parser copying each reference makes huge.
+inline std::vector<uint8_t> sharedBinaryList(int levels, int rootExtra = 0)
+{
+    std::vector<uint8_t> out { 'b', 'p', 'l', 'i', 's', 't', '0', '0' };
+    auto put = [&](uint64_t value, int bytes) {
+        for (int b = bytes - 1; b >= 0; --b)
+            out.push_back(uint8_t(value >> (8 * b)));
+    };
+    std::vector<uint64_t> offsets;
+    for (int i = 0; i < levels; ++i) {
+        offsets.push_back(out.size());
+        if (i == levels - 1) {
+            out.push_back(0xA0);
+            continue;
+        }
+        int refs = 2 + (i == 0 ? rootExtra : 0);
+        if (refs < 15) {
+            out.push_back(uint8_t(0xA0 | refs));
+        } else {
+            out.push_back(0xAF);
+            out.push_back(0x12); // a 4-byte count follows
+            put(uint64_t(refs), 4);
+        }
+        put(uint64_t(i + 1), 4);
+        put(uint64_t(i + 1), 4);
+        for (int e = 0; i == 0 && e < rootExtra; ++e)
+            put(uint64_t(levels - 1), 4);
+    }
+    uint64_t table = out.size();
+    for (uint64_t offset : offsets)
+        put(offset, 4);
+    put(0, 6);
+    out.push_back(4); // offset size
+    out.push_back(4); // reference size
+    put(uint64_t(levels), 8);
+    put(0, 8); // the root
+    put(table, 8);
+    return out;
+}

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -52,6 +53,39 @@ public:
         install(program, body);
     }
 
+    // A program that records the descriptors it was started with: each entry of its own /proc/$$/fd as
+    // "NUMBER TARGET" a line, listed by find (which writes the file itself), so the shell opens nothing
+    // meanwhile; the one descriptor of the shell's own, the script it reads, is left out by
+    // startedDescriptors.
+    void installDescriptorRecording(const std::string& program)
+    {
+        install(program,
+            "find /proc/$$/fd -mindepth 1 -fprintf '" + fdsPath(program) + ".part' '%f %l\\n'\n"
+            "mv '" + fdsPath(program) + ".part' '" + fdsPath(program) + "'");
+    }
+
+    // The descriptors the recording program was last started with, by number, once it has written them (at
+    // most 10 s, real time), without the script the shell reads: what remains is what the program was given.
+    std::map<int, std::string> startedDescriptors(const std::string& program) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(fdsPath(program)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        std::map<int, std::string> fds;
+        std::ifstream in(fdsPath(program));
+        std::string script = (m_dir / program).string();
+        for (std::string line; std::getline(in, line);) {
+            size_t space = line.find(' ');
+            if (space == std::string::npos || space == 0)
+                continue;
+            std::string target = line.substr(space + 1);
+            if (target.empty() || target == script)
+                continue;
+            fds[std::stoi(line.substr(0, space))] = target;
+        }
+        return fds;
+    }
+
     // The arguments the recording program was last started with (argv[0] left out); empty when it never ran.
     std::vector<std::string> recordedArguments(const std::string& program) const
     {
@@ -84,6 +118,7 @@ public:
 
 private:
     std::string argvPath(const std::string& program) const { return (m_dir / (program + ".argv")).string(); }
+    std::string fdsPath(const std::string& program) const { return (m_dir / (program + ".fds")).string(); }
 
     std::filesystem::path m_dir;
     std::string m_previousPath;

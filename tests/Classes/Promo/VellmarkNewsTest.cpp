@@ -383,6 +383,55 @@ TEST_F(VellmarkNewsTest, APendingSplashWaitsForAPlainLaunch)
     }
 }
 
+// A PNG of one colour and any size.
+std::string pngOfSize(int width, int height)
+{
+    fs::path path = fs::temp_directory_path() / ("news-png-" + std::to_string(::getpid()) + ".png");
+    platform::Image(width, height, std::vector<uint8_t>(size_t(width) * height * 4, 200)).writePng(path.string());
+    std::string bytes = platform::Files::readText(path.string()).value_or("");
+    fs::remove(path);
+    return bytes;
+}
+
+// The splash picture may be at most 2048 x 2048 pixels: a larger one is not kept when it arrives (nor its
+// entry), and one kept before is deleted when the splash shows, which then shows without it.
+TEST_F(VellmarkNewsTest, APictureOverItsPixelBudgetIsNeitherKeptNorShown)
+{
+    struct Case {
+        int width, height;
+        bool kept;
+    };
+    int64_t timestamp = 100;
+    for (const Case& c : { Case{2048, 1, true}, Case{2049, 1, false}, Case{1, 2049, false} }) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        platform::PropertyList::write(VellmarkNews::dataFilePath(), platform::Value::dictionary());
+        platform::Files::setModificationTime(VellmarkNews::dataFilePath(), platform::Clock::now() - 4 * 86400);
+        fs::remove(VellmarkNews::dataSplashFilePath());
+        fs::remove(VellmarkNews::dataSplashImagePath());
+        splashPng = pngOfSize(c.width, c.height);
+        serve(newsEntry(std::to_string(++timestamp), image("splash194.png")));
+        launchAndCheck();
+        EXPECT_EQ(fs::exists(VellmarkNews::dataSplashImagePath()), c.kept);
+        EXPECT_EQ(fs::exists(VellmarkNews::dataSplashFilePath()), c.kept);
+    }
+
+    for (const Case& c : { Case{2048, 1, true}, Case{2049, 1, false} }) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        platform::Value entry = platform::Value::dictionary();
+        entry.set("appId", "qzother");
+        entry.set("title", "Kept");
+        platform::PropertyList::write(VellmarkNews::dataSplashFilePath(), entry);
+        platform::Files::writeAtomically(VellmarkNews::dataSplashImagePath(), pngOfSize(c.width, c.height));
+        auto news = std::make_shared<VellmarkNews>();
+        ASSERT_TRUE(news->hasPendingNewsToShow());
+        news->showPendingNews(host);
+        EXPECT_EQ(news->btnUrl()->imageForState(platform::ControlStateNormal) != nullptr, c.kept);
+        EXPECT_EQ(fs::exists(VellmarkNews::dataSplashImagePath()), c.kept);
+        news->closeDialog(true);
+        runFor(1);
+    }
+}
+
 // Timestamps as the server writes them: numbers or numeric text, anything else 0.
 TEST(VellmarkNewsTimestamp, NumbersAndNumericText)
 {

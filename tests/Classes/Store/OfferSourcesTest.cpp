@@ -6,6 +6,8 @@
 #include "Classes/Store/AppCircleOffers.h"
 #include "Classes/Store/TapJoyOffers.h"
 #include "Classes/Store/TavStatus.h"
+#include "Platform/Foundation/Files.h"
+#include "Platform/UI/Image.h"
 #include "Platform/UI/View.h"
 
 #include "OfferFixture.h"
@@ -14,6 +16,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using platform::Clock;
 using platform::RunLoop;
 
@@ -47,7 +50,11 @@ protected:
         });
         server.http.Get("/icon.png", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
-            res.status = 404;
+            std::lock_guard lock(seenMutex);
+            if (iconBody.empty())
+                res.status = 404;
+            else
+                res.set_content(iconBody, "image/png");
         });
         startService();
     }
@@ -68,6 +75,7 @@ protected:
 
     std::string installsBody = "{}";
     std::string recommendationsBody = "{}";
+    std::string iconBody; // none: 404
 };
 
 // An install offer opened now and confirmed at a later launch credits the pack kept when it opened, once:
@@ -219,6 +227,33 @@ TEST_F(OfferSourcesTest, RecommendationsReplies)
     answers = ask("{\"recommendation\": []}");
     EXPECT_FALSE(answers.at(0));
     EXPECT_FALSE(source->hasAnOfferInCache());
+}
+
+// An offer's icon may be at most 512 x 512 pixels: a larger one is refused before it is decoded and the offer
+// goes out without it.
+TEST_F(OfferSourcesTest, AnIconOverItsPixelBudgetIsLeftOut)
+{
+    for (int side : { 512, 513 }) {
+        fs::path path = fs::temp_directory_path() / ("offer-icon-" + std::to_string(::getpid()) + ".png");
+        ASSERT_TRUE(platform::Image(side, side, std::vector<uint8_t>(size_t(side) * side * 4, 77)).writePng(path.string()));
+        {
+            std::lock_guard lock(seenMutex);
+            iconBody = platform::Files::readText(path.string()).value_or("");
+            recommendationsBody = "{\"recommendation\": [{\"@actionUrl\": \"https://o.example/1\", \"@appName\": \"One\", "
+                "\"@appIconUrl\": \"" + server.url("/icon.png") + "\"}]}";
+        }
+        fs::remove(path);
+        auto source = std::make_shared<AppCircleOffers>();
+        auto receiver = std::make_shared<Receiver>();
+        source->setDelegate(receiver);
+        auto request = AsyncHttpRequest::initWithStringURL(*AppCircleOffers::recommendationsURL("10.0.0.1"));
+        request->setCallback([source](AsyncHttpRequest& reply) { source->flurryOffersAPICallback(reply); });
+        ASSERT_TRUE(request->sendRequest());
+        waitForExchanges();
+        ASSERT_EQ(receiver->answers.size(), 1u) << side;
+        ASSERT_TRUE(receiver->answers[0]) << side;
+        EXPECT_EQ(receiver->answers[0]->appIcon() != nullptr, side <= 512) << side;
+    }
 }
 
 // With the service off (the configuration never turns it on), a refresh sends nothing, and whoever waits

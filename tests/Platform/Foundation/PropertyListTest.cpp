@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using platform::Date;
@@ -155,6 +156,30 @@ TEST(PropertyListTest, DeeplyNestedListsAreRefusedBeforeParsing)
     ASSERT_TRUE(Files::writeAtomically(dir / "deep.binary.plist", deepBinaryList(100000)));
     EXPECT_FALSE(PropertyList::read(dir / "deep.binary.plist"));
     EXPECT_FALSE(PropertyList::parse(deepBinaryList(3, true)));
+}
+
+// A binary list whose objects each hold the next one twice is a few hundred bytes, yet it expands to 2^levels
+// values once every reference is followed: one expanding to more than 262144 values is refused before it is
+// parsed, as unreadable.
+TEST(PropertyListTest, ListsThatExpandPastTheLimitAreRefusedBeforeParsing)
+{
+    std::function<size_t(const Value&)> values = [&](const Value& v) {
+        size_t n = 1;
+        if (v.isArray())
+            for (const Value& item : v.asArray())
+                n += values(item);
+        return n;
+    };
+    auto fits = PropertyList::parse(sharedBinaryList(18, 1));
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(values(*fits), 262144u);
+    EXPECT_FALSE(PropertyList::parse(sharedBinaryList(18, 2)));
+
+    TempFolder dir;
+    std::vector<uint8_t> hostile = sharedBinaryList(60);
+    EXPECT_LT(hostile.size(), 1000u);
+    ASSERT_TRUE(Files::writeAtomically(dir / "shared.binary.plist", hostile));
+    EXPECT_FALSE(PropertyList::read(dir / "shared.binary.plist"));
 }
 
 TEST(PropertyListTest, NullsAreLeftOutAndANullRootIsRefused)

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using platform::Subprocess;
 
 TEST(SubprocessTest, ArgumentsReachTheProgramAsTheyStandAndItsOutputComesBack)
@@ -50,4 +56,29 @@ TEST(SubprocessTest, AChildThatOutlivesTheProgramIsNeitherWaitedForNorKilledByIt
     // The child gets to its end: its writes did not meet a closed pipe.
     auto waited = Subprocess::run({"sh", "-c", "while [ ! -e '" + marker.string() + "' ]; do sleep 0.05; done"}, 10);
     EXPECT_TRUE(waited.exited);
+}
+
+// The program gets the three standard descriptors and nothing else of the app's: not a file it has open, nor a
+// socket, even where they were not opened to close on exec.
+TEST(SubprocessTest, AProgramGetsOnlyTheStandardDescriptors)
+{
+    FakePrograms bin("subprocess-fds");
+    bin.installDescriptorRecording("fds");
+    std::ofstream(bin.dir() / "held-open") << "the app's own file";
+    int file = ::open((bin.dir() / "held-open").c_str(), O_RDONLY);
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(file, 3);
+    ASSERT_GE(socket, 3);
+    auto result = Subprocess::run({"fds"}, 10);
+    ::close(file);
+    ::close(socket);
+    EXPECT_TRUE(result.exited);
+    std::map<int, std::string> fds = bin.startedDescriptors("fds");
+    std::string listed;
+    for (const auto& [fd, target] : fds)
+        listed += std::to_string(fd) + " " + target + "\n";
+    ASSERT_EQ(fds.size(), 3u) << listed;
+    EXPECT_EQ(fds[0], "/dev/null");
+    EXPECT_EQ(fds[1].rfind("pipe:", 0), 0u) << fds[1];
+    EXPECT_EQ(fds[2].rfind("pipe:", 0), 0u) << fds[2];
 }

@@ -100,7 +100,7 @@ TEST_F(SocialHttpClientTest, SignOnOpensTheBrowserAfterRegisteringTheReturnSchem
     }
     EXPECT_NE(entry.find("MimeType=x-scheme-handler/fb4242;\n"), std::string::npos);
     EXPECT_NE(entry.find(" --open-url %u\n"), std::string::npos);
-    EXPECT_EQ(programs.recordedArguments("xdg-mime"),
+    EXPECT_EQ(programs.awaitArguments("xdg-mime"),
         (std::vector<std::string> { "default", "tavrin-fb4242.desktop", "x-scheme-handler/fb4242" }));
     // The browser is started in the background: wait for it (real time; nothing here is timed).
     std::vector<std::string> opened = programs.awaitArguments("xdg-open");
@@ -159,6 +159,43 @@ TEST_F(SocialHttpClientTest, UploadsAFileWithItsProgressAndDecodesTheReply)
     EXPECT_EQ(seen[0].files.find("access_token")->second.content, "TOK+secret");
     EXPECT_EQ(seen[0].files.find("title")->second.content, "Tavrin");
     EXPECT_EQ(logText().find("TOK+secret"), std::string::npos);
+}
+
+// Each request has a boundary of its own, so a comment holding a boundary line (the one of an earlier request,
+// or any fixed one) stays in its part: the server reads the same parts, the comment whole and one token.
+TEST_F(SocialHttpClientTest, ACommentHoldingABoundaryLineForgesNoPart)
+{
+    server.http.Post("/method/stream.publish", [this](const httplib::Request& req, httplib::Response& res) {
+        note(req);
+        res.set_content(R"({"id":"1"})", "application/json");
+    });
+    auto c = client();
+    Recorder recorder;
+    signIn(*c, recorder);
+    auto post = [&](const std::string& comment) {
+        size_t loaded = recorder.events.size() + 1;
+        c->requestWithMethodName("stream.publish",
+            { { "message", { comment, {}, {} } }, { "actionType", { "publish", {}, {} } } }, "POST", &recorder);
+        ASSERT_TRUE(runUntil([&] { return recorder.events.size() == loaded; }));
+    };
+    post("Nice dog");
+    ASSERT_EQ(requests().size(), 1u);
+    std::string earlier = requests()[0].headers.find("Content-Type")->second;
+    std::string earlierBoundary = earlier.substr(earlier.find("boundary=") + 9);
+
+    std::string comment = "Nice dog";
+    for (const std::string& boundary : { earlierBoundary, std::string("3i2ndDfv2rTHiSisAbouNdArYfORhtTPEefj3q2f") })
+        comment += "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"access_token\"\r\n\r\nFORGED";
+    post(comment);
+    ASSERT_EQ(requests().size(), 2u);
+    const Seen seen = requests()[1];
+    EXPECT_EQ(seen.headers.find("Content-Type")->second.find(earlierBoundary), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& [name, part] : seen.files)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string> { "access_token", "actionType", "format", "message" }));
+    EXPECT_EQ(seen.files.find("message")->second.content, comment);
+    EXPECT_EQ(seen.files.find("access_token")->second.content, "TOK+secret");
 }
 
 TEST_F(SocialHttpClientTest, ErrorsCancelAndTheFeedDialog)

@@ -127,6 +127,68 @@ TEST_F(VideoServiceClientTest, UploadsTheVideoWithItsMetadataAndReadsTheEntryBac
     EXPECT_EQ(log.find("TOKEN-9f8e"), std::string::npos);
 }
 
+// The parts of a multipart/related body as a server reads them: by the boundary its Content-Type names.
+std::vector<std::string> relatedParts(const std::string& contentType, const std::string& body)
+{
+    size_t start = contentType.find("boundary=\"");
+    if (start == std::string::npos)
+        return {};
+    start += 10;
+    std::string delimiter = "--" + contentType.substr(start, contentType.find('"', start) - start);
+    std::vector<std::string> parts;
+    size_t at = body.rfind(delimiter, 0) == 0 ? 0 : std::string::npos;
+    while (at != std::string::npos) {
+        at += delimiter.size();
+        if (body.compare(at, 2, "--") == 0)
+            break;
+        at += 2; // the line's end
+        size_t next = body.find("\r\n" + delimiter, at);
+        if (next == std::string::npos)
+            break;
+        parts.push_back(body.substr(at, next - at));
+        at = next + 2;
+    }
+    return parts;
+}
+
+// Each upload has a boundary of its own, so a description holding a boundary line (the one of an earlier
+// upload, or any fixed one) stays inside its part: the server reads the entry and the video, and nothing else.
+TEST_F(VideoServiceClientTest, ADescriptionHoldingABoundaryLineForgesNoPart)
+{
+    server.http.Post("/uploads", [this](const httplib::Request& req, httplib::Response& res) {
+        note(req);
+        res.status = 201;
+        res.set_content(kEntryReply, "application/atom+xml");
+    });
+    VideoServiceClient client;
+    auto send = [&](const std::string& description) {
+        VideoUploadRequest r = request();
+        r.description = description;
+        bool finished = false;
+        client.uploadVideo(r, nullptr, [&](std::optional<VideoEntry>, std::optional<ServiceError>) { finished = true; });
+        ASSERT_TRUE(runUntil([&] { return finished; }));
+    };
+    send("A dog");
+    ASSERT_EQ(requests().size(), 1u);
+    std::string earlier = requests()[0].headers.find("Content-Type")->second;
+    std::string earlierBoundary = earlier.substr(earlier.find("boundary=\"") + 10);
+    earlierBoundary.pop_back();
+
+    std::string forged;
+    for (const std::string& boundary : { earlierBoundary, std::string("END_OF_PART_7f3a9c2e") })
+        forged += "\r\n--" + boundary + "\r\nContent-Type: video/mp4\r\n\r\nFORGED";
+    send("A dog" + forged);
+    ASSERT_EQ(requests().size(), 2u);
+    const Seen post = requests()[1];
+    std::string contentType = post.headers.find("Content-Type")->second;
+    EXPECT_EQ(contentType.find(earlierBoundary), std::string::npos);
+    std::vector<std::string> parts = relatedParts(contentType, post.body);
+    ASSERT_EQ(parts.size(), 2u) << post.body.substr(0, 2000);
+    EXPECT_NE(parts[0].find("<media:description type=\"plain\">A dog" + forged + "</media:description>"), std::string::npos)
+        << parts[0];
+    EXPECT_EQ(parts[1], "Content-Type: video/mp4\r\nContent-Transfer-Encoding: binary\r\n\r\n" + std::string(300000, 'v') + "END");
+}
+
 TEST_F(VideoServiceClientTest, AWrongPasswordEndsWithTheServiceCodeAndNothingUploaded)
 {
     server.http.Post("/uploads", [this](const httplib::Request& req, httplib::Response&) { note(req); });

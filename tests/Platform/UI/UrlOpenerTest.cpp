@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -21,8 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Stand-ins for the desktop's xdg-mime (it knows one scheme) and xdg-open (it writes down its arguments),
-// and a bundle whose own scheme is "qzself".
+// The binary's desktop (Support/DesktopHandlers.h) knows one scheme, "qzother"; a stand-in xdg-open writes
+// down its arguments, and one for xdg-mime would write down that it ran; the bundle's own scheme is "qzself".
 class DesktopFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -30,8 +34,7 @@ protected:
         dir = fs::temp_directory_path() / ("urlopener-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        programs.install("xdg-mime",
-            "if [ \"$1 $2 $3\" = \"query default x-scheme-handler/qzother\" ]; then echo other.desktop; fi");
+        programs.installRecording("xdg-mime");
         programs.installRecording("xdg-open");
         std::ofstream(dir / "Info.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>CFBundleURLTypes</key>"
@@ -93,12 +96,37 @@ TEST_F(DesktopFixture, WhatOpensAndWhatNever)
     EXPECT_EQ(queries, 2); // qzother, qznobody
 }
 
-TEST_F(DesktopFixture, TheDesktopsAnswerComesFromXdgMime)
+// The desktop's handlers are read in process: asking starts no program, so no check waits on one.
+TEST_F(DesktopFixture, TheDesktopsAnswerComesFromItsFilesWithoutAProgram)
 {
     EXPECT_TRUE(UrlOpener::desktopHasHandler("qzother"));
     EXPECT_FALSE(UrlOpener::desktopHasHandler("qznobody"));
+    UrlOpener opener;
+    EXPECT_TRUE(opener.canOpenURL("qzother://grid"));
+    EXPECT_FALSE(opener.canOpenURL("qznobody://grid"));
+    EXPECT_FALSE(fs::exists(programs.dir() / "xdg-mime.argv"));
     EXPECT_EQ(UrlOpener::schemeOf("QzOther+x.y-z://a"), "qzother+x.y-z");
     EXPECT_EQ(UrlOpener::schemeOf("no scheme"), "");
+}
+
+// The program that opens an address gets the three standard descriptors and none of the app's files or sockets.
+TEST_F(DesktopFixture, TheProgramGetsOnlyTheStandardDescriptors)
+{
+    programs.installDescriptorRecording("xdg-open");
+    std::ofstream(dir / "held-open") << "the app's own file";
+    int file = ::open((dir / "held-open").c_str(), O_RDONLY);
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(file, 3);
+    ASSERT_GE(socket, 3);
+    EXPECT_TRUE(UrlOpener().openURL("https://example.com/"));
+    std::map<int, std::string> fds = programs.startedDescriptors("xdg-open");
+    ::close(file);
+    ::close(socket);
+    std::string listed;
+    for (const auto& [fd, target] : fds)
+        listed += std::to_string(fd) + " " + target + "\n";
+    ASSERT_FALSE(fds.empty());
+    EXPECT_EQ(fds.rbegin()->first, 2) << listed;
 }
 
 // Several threads ask at once (the news check asks from its own thread).
