@@ -11,14 +11,14 @@
 namespace promo {
 namespace {
 
-const char* const kGridPath = "/rest/chumly/v1/iPad/";
+const char* const kLimitsGridPath = "/rest/chumly/v1/iPad/";
 
 class GridLimitsTest : public PromoFixture {
 protected:
     void SetUp() override
     {
         PromoFixture::SetUp();
-        server.http.Post(kGridPath, [this](const httplib::Request&, httplib::Response& res) {
+        server.http.Post(kLimitsGridPath, [this](const httplib::Request&, httplib::Response& res) {
             if (!endless) {
                 res.set_content(R"({"friendsList": [{"friendId": "qzother", "position": 2, "title": "Other"}]})",
                     "application/json");
