@@ -52,6 +52,8 @@ std::unique_ptr<CurlTransfer> CurlTransfer::make(const HttpRequest& request, std
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L); // safe on any thread
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.extraCaFile.empty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, request.extraCaFile.c_str()); // libcurl copies the string
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ""); // whatever libcurl can decode

@@ -1,6 +1,7 @@
 #include "Platform/Net/HttpClient.h"
 
 #include "Support/LoopbackServer.h"
+#include "Support/SelfSignedCertificate.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,17 @@ protected:
         });
         server.http.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/hello");
+        });
+        // A chain of redirects: /hops/N leads to /hops/N-1, and /hops/0 answers.
+        server.http.Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            int left = std::stoi(req.matches[1].str());
+            if (left > 0)
+                res.set_redirect("/hops/" + std::to_string(left - 1));
+            else
+                res.set_content("arrived", "text/plain");
+        });
+        server.http.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("", "application/octet-stream");
         });
         server.http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/hostname");
@@ -162,6 +174,57 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyToHttp)
     EXPECT_TRUE(toFile.body.empty());
 }
 
+// At most ten redirects are followed: a chain of ten arrives, one of eleven fails without a body.
+TEST_F(HttpClientTest, RedirectsEndAfterTen)
+{
+    auto ten = HttpClient::send(at(server.url("/hops/10")));
+    EXPECT_TRUE(ten.isSuccess()) << ten.error;
+    EXPECT_EQ(ten.bodyText(), "arrived");
+
+    auto eleven = HttpClient::send(at(server.url("/hops/11")));
+    EXPECT_FALSE(eleven.completed());
+    EXPECT_TRUE(eleven.body.empty());
+}
+
+// HTTPS peers are verified: a server whose certificate nobody vouches for is refused, the same server is
+// reached once its certificate is trusted through a CA file, and a trusted certificate that names another
+// host is refused.
+TEST_F(HttpClientTest, HttpsPeersAndHostNamesAreVerified)
+{
+    SelfSignedCertificate loopback("IP:127.0.0.1");
+    SelfSignedCertificate elsewhere("DNS:elsewhere.invalid");
+    ASSERT_TRUE(loopback.isValid());
+    ASSERT_TRUE(elsewhere.isValid());
+    struct Case {
+        const char* name;
+        const SelfSignedCertificate& served;
+        const SelfSignedCertificate* trusted;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"untrusted", loopback, nullptr, false},
+        {"trusted", loopback, &loopback, true},
+        {"trusted for another host", elsewhere, &elsewhere, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer https(c.served.certificate(), c.served.key());
+        https.http.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("over TLS", "text/plain");
+        });
+        ASSERT_GT(https.start(), 0);
+        HttpRequest request = at(https.url("/hello"));
+        if (c.trusted) {
+            request.extraCaFile = (dir / "ca.pem").string();
+            ASSERT_TRUE(c.trusted->writePem(request.extraCaFile));
+        }
+        auto response = HttpClient::send(request);
+        EXPECT_EQ(response.isSuccess(), c.reached) << response.error;
+        EXPECT_EQ(response.bodyText(), c.reached ? "over TLS" : "");
+        EXPECT_EQ(response.status, c.reached ? 200 : -1);
+    }
+}
+
 TEST_F(HttpClientTest, RefusesOtherSchemesAndMethods)
 {
     for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://x", "", "/relative"}) {
@@ -217,6 +280,23 @@ TEST_F(HttpClientTest, FailedDownloadLeavesThePathAlone)
         EXPECT_TRUE(onlyFileIs(path)) << route;
         fs::remove(path);
     }
+}
+
+// An empty reply replaces the file only when a body is not required: where one is, the old file stays.
+TEST_F(HttpClientTest, AnEmptyReplyReplacesTheFileOnlyWhenNoBodyIsRequired)
+{
+    auto path = dir / "news";
+    writeFile(path, "old");
+    auto required = HttpClient::download(at(server.url("/empty")), path, true);
+    EXPECT_FALSE(required.isSuccess());
+    EXPECT_EQ(required.status, 200);
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_TRUE(onlyFileIs(path));
+
+    auto optional = HttpClient::download(at(server.url("/empty")), path);
+    EXPECT_TRUE(optional.isSuccess()) << optional.error;
+    EXPECT_EQ(readFile(path), "");
+    EXPECT_TRUE(onlyFileIs(path));
 }
 
 TEST_F(HttpClientTest, DownloadIntoMissingFolderFails)
