@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <set>
 
 namespace platform {
 
@@ -292,19 +293,23 @@ void PaymentQueue::load()
         log("Store: %s is unreadable; starting with no transactions", statePath().c_str());
         return;
     }
+    // Each transaction is taken once: delivered twice, or again after it was finished, it would be credited twice.
+    std::set<std::string> seen;
+    for (const Value& v : (*root)["completed"].asArray()) {
+        auto t = transactionFrom(v);
+        if (t && t->transactionState() == PaymentTransactionState::Purchased && seen.insert(t->transactionIdentifier()).second)
+            m_completed.push_back(t);
+    }
     for (const Value& v : (*root)["unfinished"].asArray()) {
         auto t = transactionFrom(v);
         if (!t)
             log("Store: left out an unreadable transaction record");
         else if (t->transactionState() == PaymentTransactionState::Purchasing)
             log("Store: dropped a payment the user never confirmed");
+        else if (!seen.insert(t->transactionIdentifier()).second)
+            log("Store: left out transaction %s, which is already in the queue or finished", t->transactionIdentifier().c_str());
         else
             m_transactions.push_back(t);
-    }
-    for (const Value& v : (*root)["completed"].asArray()) {
-        auto t = transactionFrom(v);
-        if (t && t->transactionState() == PaymentTransactionState::Purchased)
-            m_completed.push_back(t);
     }
 }
 
