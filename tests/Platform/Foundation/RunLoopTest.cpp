@@ -208,6 +208,37 @@ TEST_F(RunLoopTest, RunWaitsOncePerDueTimerCallOrEventAndNeverPolls)
     loop.setWaiter(nullptr);
 }
 
+// The loop's own waiter, on the real clock. With nothing due for 0.2 s the loop sleeps through in one wait
+// (a waiter that polled would turn it every few ms), and a post from another thread ends a long wait at once.
+TEST_F(RunLoopTest, TheOwnWaiterSleepsInOneWaitAndAPostFromAnotherThreadWakesIt)
+{
+    Clock::useReal();
+    std::atomic<int> turns{0};
+    loop.addPump(this, [&] { ++turns; });
+    double start = Clock::monotonic();
+    loop.runFor(0.2);
+    EXPECT_GE(Clock::monotonic() - start, 0.2);
+    EXPECT_LE(turns, 5);
+
+    // Nothing due for 10 s: the post, made once the loop has turned and gone to sleep, ends the wait.
+    bool gaveUp = false;
+    loop.performAfter(this, "give up", 10, [&] {
+        gaveUp = true;
+        loop.stop();
+    });
+    turns = 0;
+    std::thread poster([&] {
+        while (turns == 0)
+            std::this_thread::yield();
+        loop.post([&] { loop.stop(); });
+    });
+    loop.run();
+    poster.join();
+    EXPECT_FALSE(gaveUp);
+    loop.cancelAll(this);
+    loop.removePumps(this);
+}
+
 TEST(ClockTest, WallTimeIsSecondsSinceReferenceDate)
 {
     Clock::useReal();
