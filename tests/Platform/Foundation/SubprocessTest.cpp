@@ -51,3 +51,16 @@ TEST(SubprocessTest, AChildThatOutlivesTheProgramIsNeitherWaitedForNorKilledByIt
     auto waited = Subprocess::run({"sh", "-c", "while [ ! -e '" + marker.string() + "' ]; do sleep 0.05; done"}, 10);
     EXPECT_TRUE(waited.exited);
 }
+
+// A program that writes far more than anyone reads keeps 64 KiB of each output, and is still read to its end
+// rather than left blocked on a full pipe.
+TEST(SubprocessTest, EachOutputKeepsAtMost64KiB)
+{
+    FakePrograms bin("subprocess-chatter");
+    bin.install("chatter", "head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2; echo done >&2; exit 0");
+    auto result = Subprocess::run({"chatter"}, 30);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output.size(), 65536u);
+    EXPECT_EQ(result.errorOutput.size(), 65536u);
+}
