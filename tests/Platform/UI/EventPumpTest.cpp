@@ -5,6 +5,7 @@
 #include "Platform/UI/EventPump.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Window.h"
+#include "Support/SleepingThread.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -33,7 +34,10 @@ protected:
         // The window's first drawing and whatever SDL queued on opening it.
         RunLoop::main().runPending();
         pump->poll();
-        RunLoop::main().addPump(this, [this] { ++turns; });
+        RunLoop::main().addPump(this, [this] {
+            loopThread = ::gettid();
+            ++turns;
+        });
     }
     void TearDown() override
     {
@@ -47,6 +51,7 @@ protected:
     std::shared_ptr<Window> window;
     std::unique_ptr<EventPump> pump;
     std::atomic<int> turns { 0 };
+    std::atomic<pid_t> loopThread { 0 };
 };
 
 // With nothing due for 0.2 s the loop sleeps through in one wait: a waiter that polled would turn it every few ms.
@@ -58,8 +63,8 @@ TEST_F(EventPumpTest, NothingDueIsOneWait)
     EXPECT_LE(turns, 5);
 }
 
-// Nothing due for 10 s: a post from another thread, made once the loop has turned and gone to sleep, ends the
-// wait at once.
+// Nothing due for 10 s: a post from another thread, made once the loop has turned and is asleep in SDL's wait,
+// ends the wait at once.
 TEST_F(EventPumpTest, APostFromAnotherThreadEndsTheWait)
 {
     RunLoop& loop = RunLoop::main();
@@ -71,6 +76,7 @@ TEST_F(EventPumpTest, APostFromAnotherThreadEndsTheWait)
     std::thread poster([&] {
         while (turns == 0)
             std::this_thread::yield();
+        waitUntilSleeping(loopThread);
         loop.post([&] { loop.stop(); });
     });
     loop.run();
