@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <unistd.h>
 #include <vector>
@@ -153,6 +155,28 @@ TEST_F(ImageFilesTest, PicturesInOtherFormatsAreRefused)
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         EXPECT_EQ(Image::fromFile(path.string()), nullptr);
     }
+}
+
+// A path that names a pipe is no picture: it is refused unread, since reading one may block or never end. (Read,
+// this one would give a good PNG.)
+TEST_F(ImageFilesTest, APipeIsRefusedUnread)
+{
+    std::vector<uint8_t> bytes = png(4, 4);
+    fs::path fifo = dir / "picture.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        int fd = ::open(fifo.c_str(), O_WRONLY); // until a reader comes
+        if (fd >= 0) {
+            ssize_t written = ::write(fd, bytes.data(), bytes.size());
+            (void)written;
+            ::close(fd);
+        }
+    });
+    EXPECT_EQ(Image::fromFile(fifo.string()), nullptr);
+    // The test's own reader lets the writer finish.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(reader);
 }
 
 // A small file whose header claims a huge picture costs nothing: it is refused from the header.
