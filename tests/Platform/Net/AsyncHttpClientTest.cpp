@@ -119,6 +119,29 @@ TEST_F(AsyncHttpClientTest, ACancelledUploadReportsNothingMore)
     EXPECT_EQ(client.inFlight(), 0u);
 }
 
+// An address that is not http or https, or another method, never becomes an exchange: no id, the reason, and no
+// completion.
+TEST_F(AsyncHttpClientTest, OnlyHttpAndHttpsExchangesStart)
+{
+    AsyncHttpClient client(loop);
+    bool completed = false;
+    for (const char* url : { "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "file:///etc/hostname" }) {
+        SCOPED_TRACE(url);
+        HttpRequest request;
+        request.url = url;
+        std::string error;
+        EXPECT_EQ(client.start(request, [&](HttpResponse) { completed = true; }, &error), 0u);
+        EXPECT_FALSE(error.empty());
+    }
+    HttpRequest deletion;
+    deletion.url = server.url("/upload");
+    deletion.method = "DELETE";
+    EXPECT_EQ(client.start(deletion, [&](HttpResponse) { completed = true; }), 0u);
+    EXPECT_EQ(client.inFlight(), 0u);
+    loop.runPending();
+    EXPECT_FALSE(completed);
+}
+
 // The worker's exchanges verify HTTPS peers too: a server whose certificate nobody vouches for is refused,
 // and reached once that certificate is trusted through a CA file.
 TEST_F(AsyncHttpClientTest, HttpsPeersAreVerified)

@@ -3,7 +3,10 @@
 #include "Support/LoopbackServer.h"
 #include "Support/SelfSignedCertificate.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -41,6 +44,43 @@ void writeFile(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// A TCP listener on 127.0.0.1 that never answers: whether anything connected to it.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(m_fd, 4) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    int port() const { return m_port; }
+    bool contacted() const
+    {
+        int connection = ::accept(m_fd, nullptr, nullptr);
+        if (connection < 0)
+            return false;
+        ::close(connection);
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = -1;
+};
+
 class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,6 +115,10 @@ protected:
         server.http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/hostname");
         });
+        // A protocol libcurl follows by default, to a listener that notes whether anything came.
+        server.http.Get("/to-ftp", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/file");
+        });
         server.http.Get("/file.bin", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string("\x00\x01payload\xff", 10), "application/octet-stream");
         });
@@ -92,6 +136,7 @@ protected:
             res.set_content("late", "text/plain");
         });
         ASSERT_GT(server.start(), 0);
+        ASSERT_GT(ftp.port(), 0);
         dir = fs::temp_directory_path() / ("http-test-" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }
@@ -116,6 +161,7 @@ protected:
     }
 
     LoopbackServer server;
+    SilentListener ftp;
     fs::path dir;
     std::mutex stallMutex;
     std::condition_variable stallCv;
@@ -172,6 +218,11 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyToHttp)
     auto toFile = HttpClient::send(at(server.url("/to-file")));
     EXPECT_FALSE(toFile.completed());
     EXPECT_TRUE(toFile.body.empty());
+
+    HttpRequest toFtp = at(server.url("/to-ftp"));
+    toFtp.timeout = 2; // what a followed redirect would wait for the silent listener
+    EXPECT_FALSE(HttpClient::send(toFtp).completed());
+    EXPECT_FALSE(ftp.contacted());
 }
 
 // At most ten redirects are followed: a chain of ten arrives, one of eleven fails without a body.
