@@ -453,6 +453,20 @@ TEST_F(PurchaseScreenTest, APurchaseSavedTwiceIsCreditedOnce)
     EXPECT_TRUE(queue->transactions().empty());
 }
 
+// A purchase that cannot be credited (there is no status to credit it to) is not finished either: it stays in
+// the queue, paid for, for a later delivery.
+TEST_F(PurchaseScreenTest, APurchaseThatCannotBeCreditedStaysUnfinished)
+{
+    leaveUnfinished({"test.tavrinhd.refilltube1"});
+    openStore();
+    presenter->status.reset();
+    auto screen = present();
+    RunLoop::main().runPending();
+    EXPECT_EQ(queue->transactions().size(), 1u);
+    EXPECT_EQ(presenter->closes, 0);
+    EXPECT_FALSE(screen->isClosed());
+}
+
 // A bought product the app does not sell is not finished (it stays paid for, in the queue), credits
 // nothing, leaves the store open and is reported once however often it comes back.
 TEST_F(PurchaseScreenTest, AnUnknownProductStaysUnfinishedAndTheStoreStaysOpen)
