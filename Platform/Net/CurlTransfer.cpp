@@ -52,11 +52,12 @@ std::unique_ptr<CurlTransfer> CurlTransfer::make(const HttpRequest& request, std
     CURL* h = transfer->m_curl;
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, transfer->m_errorBuffer);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"); // redirects too
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L); // safe on any thread
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.extraCaFile.empty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, request.extraCaFile.c_str()); // libcurl copies the string
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ""); // whatever libcurl can decode

@@ -19,6 +19,9 @@ struct HttpRequest {
     double timeout = 60.0;      // seconds for the whole exchange
     bool followRedirects = true;
     ReplyKind replyKind = ReplyKind::Text;
+    // For tests: a PEM file of CA certificates trusted for this exchange as well (the system's CA folder
+    // still is). It only adds trust: peers and host names are verified all the same.
+    std::string extraCaFile;
     // Body bytes sent so far of the total, each time more went out. HttpClient calls it on the caller's
     // thread, AsyncHttpClient on its loop (never after the exchange reported or was cancelled).
     std::function<void(uint64_t sent, uint64_t total)> uploadProgress;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <set>
 
 namespace platform {
 
@@ -299,6 +300,15 @@ void PaymentQueue::load()
         if (records && !records->isArray())
             leftOut = true;
     }
+    // Each transaction is taken once: delivered twice, or again after it was finished, it would be credited twice.
+    std::set<std::string> seen;
+    for (const Value& v : (*root)["completed"].asArray()) {
+        auto t = transactionFrom(v);
+        if (!t || t->transactionState() != PaymentTransactionState::Purchased)
+            leftOut = true;
+        else if (seen.insert(t->transactionIdentifier()).second)
+            m_completed.push_back(t);
+    }
     for (const Value& v : (*root)["unfinished"].asArray()) {
         auto t = transactionFrom(v);
         if (!t) {
@@ -306,16 +316,12 @@ void PaymentQueue::load()
             leftOut = true;
         } else if (t->transactionState() == PaymentTransactionState::Purchasing) {
             log("Store: dropped a payment the user never confirmed");
+        } else if (!seen.insert(t->transactionIdentifier()).second) {
+            log("Store: left out transaction %s, which is already in the queue or finished",
+                t->transactionIdentifier().c_str());
         } else {
             m_transactions.push_back(t);
         }
-    }
-    for (const Value& v : (*root)["completed"].asArray()) {
-        auto t = transactionFrom(v);
-        if (t && t->transactionState() == PaymentTransactionState::Purchased)
-            m_completed.push_back(t);
-        else
-            leftOut = true;
     }
     // The next save would drop what was left out: the file as it stands is kept aside too.
     if (leftOut)

@@ -2,7 +2,8 @@
 
 // The about screen and the newsletter question in an offscreen window on the manual clock: the app's
 // configuration holder fed a server reply, settings of the test's choosing, and an application whose
-// address opener only writes down what it was asked to open.
+// address opener only writes down what it was asked to open, on a desktop with a program for every scheme (so
+// that what the screens refuse, they refuse themselves).
 
 #include "Classes/Promo/AppsGridNews.h"
 #include "Platform/Foundation/Clock.h"
@@ -52,7 +53,7 @@ protected:
                 opened.push_back(argv.at(1));
                 return true;
             },
-            [](const std::string&) { return false; }));
+            [](const std::string&) { return true; }));
     }
     void TearDown() override
     {

@@ -8,6 +8,7 @@
 #include "Platform/UI/WebView.h"
 #include "Support/EventLog.h"
 
+#include <iterator>
 #include <optional>
 
 using platform::Rect;
@@ -82,21 +83,26 @@ TEST_F(AboutScreenTest, IconsAndPageFollowTheConfiguration)
 }
 
 // A link tapped in the page opens in the desktop's browser and the page stays; a link of another
-// scheme opens nowhere.
+// scheme opens nowhere, though the desktop has a program for it.
 TEST_F(AboutScreenTest, LinksInThePageOpenOutsideAndOnlyOnTheWeb)
 {
     std::shared_ptr<VellmarkAboutViewController> about = showAbout();
-    const char* row = "<p style='margin:0;height:40px;line-height:40px;font-size:30px'>";
-    about->setHTML(std::string("<body style='margin:0'>") + row + "<a href='https://example.com/more'>MMMMMMMM</a></p>"
-            + row + "<a href='javascript:alert(1)'>MMMMMMMM</a></p>" + row + "<a href='file:///etc/passwd'>MMMMMMMM</a></p>"
-            + row + "<a href='next.html'>MMMMMMMM</a></p></body>",
-        TAVRIN_RESOURCES);
+    const char* const links[] = {"https://example.com/more", "javascript:alert(1)", "file:///etc/passwd", "next.html",
+        "fb://page/1234567", "mailto:maker@example.com", "tel:+15550100", "http://example.com/plain"};
+    std::string html = "<body style='margin:0'>";
+    for (const char* link : links)
+        html += std::string("<p style='margin:0;height:40px;line-height:40px;font-size:30px'><a href='") + link
+            + "'>MMMMMMMM</a></p>";
+    about->setHTML(html + "</body>", TAVRIN_RESOURCES);
     std::string page = about->webView()->url();
     Rect frame = about->webView()->frame();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < int(std::size(links)); ++i)
         tap({frame.minX() + 10, frame.minY() + 20 + 40 * i});
-    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/more"});
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/more", "http://example.com/plain"}));
     EXPECT_EQ(about->webView()->url(), page);
+    // The desktop itself would open the others.
+    EXPECT_TRUE(app->openURL("fb://page/1234567"));
+    EXPECT_TRUE(app->openURL("mailto:maker@example.com"));
 }
 
 // The social icons open the server's links, the Facebook one with the page id from the settings; only
@@ -115,6 +121,8 @@ TEST_F(AboutScreenTest, SocialIconsOpenOnlyWebAddresses)
         {"https://x.example/%@%@%n%s", "https://t.example/%@", {"https://x.example/1234567%@%n%s", "https://t.example/%@"}},
         {"fb://profile/%@", "javascript:alert(document.cookie)", {}},
         {"file:///etc/passwd?%@", "-o https://t.example", {}},
+        {"mailto:maker@example.com?subject=%@", "twitter://user?screen_name=maker", {}},
+        {"itms-apps://itunes.example/app/id%@", "tel:+15550100", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.facebook) + " " + c.twitter);

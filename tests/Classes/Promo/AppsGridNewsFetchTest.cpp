@@ -279,7 +279,10 @@ TEST_F(GridFetchTest, RefusedAndTimedOutRequests)
     grid->setForceGridRefreshFlag(true);
     grid->updateGridItemsIfNeeded();
     ASSERT_TRUE(runUntil([&] { return gridCalls == 1; }));
-    platform::RunLoop::main().runFor(AppsGridNews::kGridRequestTimeout + 0.1);
+    platform::RunLoop::main().runFor(29.9);
+    EXPECT_EQ(gridLoaded, 1);
+    EXPECT_TRUE(grid->gridUpdateInProgress());
+    platform::RunLoop::main().runFor(0.2);
     EXPECT_EQ(gridLoaded, 2);
     EXPECT_FALSE(grid->gridUpdateInProgress());
     EXPECT_EQ(NetworkActivityIndicator::counter(), 0);
@@ -453,7 +456,7 @@ TEST_F(GridFetchTest, ADeviceTokenPostsOneRegistration)
     double registered = platform::UserDefaults::standard().doubleForKey(AppsGridNews::kLastPushRegistrationKey);
     EXPECT_DOUBLE_EQ(registered, platform::Clock::now());
 
-    platform::RunLoop::main().runFor(AppsGridNews::kPushRegistrationInterval);
+    platform::RunLoop::main().runFor(86400);
     grid->registerForPushWithProvider({0x01});
     platform::RunLoop::main().runFor(1);
     grid->registerForPushWithProvider({0x01});

@@ -119,7 +119,7 @@ TEST_F(AsyncHttpRequestTest, RepliesAsTheCallbackSeesThem)
             EXPECT_EQ(reply.text, c.text);
         }
         if (!c.success && c.status < 0) {
-            EXPECT_NE(reply.error, AsyncHttpRequest::kUnknownError);
+            EXPECT_NE(reply.error, "unknown http error");
         }
     }
     EXPECT_EQ(NetworkActivityIndicator::counter(), 0);
@@ -182,12 +182,31 @@ TEST_F(AsyncHttpRequestTest, TimeOutAndCancel)
     EXPECT_TRUE(timedOut.called);
     EXPECT_EQ(timedOut.status, -1);
     EXPECT_FALSE(timedOut.success);
-    EXPECT_NE(timedOut.error, AsyncHttpRequest::kUnknownError);
+    EXPECT_NE(timedOut.error, "unknown http error");
     release();
     ASSERT_TRUE(waitForExchanges());
     platform::RunLoop::main().runFor(1);
     EXPECT_FALSE(cancelled.called);
     EXPECT_EQ(NetworkActivityIndicator::counter(), 0);
+}
+
+// Without a time-out of its own, a request gives up after 60 s.
+TEST_F(AsyncHttpRequestTest, TheDefaultTimeOutIsSixtySeconds)
+{
+    Reply reply;
+    auto r = AsyncHttpRequest::initWithStringURL(server.url("/stall"));
+    r->setCallback([&reply](AsyncHttpRequest& done) {
+        reply.called = true;
+        reply.status = done.httpStatus();
+    });
+    ASSERT_TRUE(r->sendRequest());
+    platform::RunLoop::main().runFor(59.9);
+    EXPECT_FALSE(reply.called);
+    platform::RunLoop::main().runFor(0.2);
+    EXPECT_TRUE(reply.called);
+    EXPECT_EQ(reply.status, -1);
+    release();
+    ASSERT_TRUE(waitForExchanges());
 }
 
 // An address that cannot be fetched fails at the send: no callback, the indicator back at 0, the error set.
@@ -198,7 +217,7 @@ TEST_F(AsyncHttpRequestTest, ASendThatCannotStart)
     EXPECT_FALSE(r->sendRequest());
     EXPECT_EQ(NetworkActivityIndicator::counter(), 0);
     EXPECT_EQ(r->httpStatus(), -1);
-    EXPECT_NE(r->getErrorString(), AsyncHttpRequest::kUnknownError);
+    EXPECT_NE(r->getErrorString(), "unknown http error");
     EXPECT_FALSE(r->sendRequest());
     platform::RunLoop::main().runFor(1);
     EXPECT_FALSE(reply.called);

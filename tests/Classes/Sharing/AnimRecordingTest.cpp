@@ -14,6 +14,9 @@ using platform::Clock;
 
 namespace {
 
+// The recording's audio buffer: 53.0 s at 11025 Hz.
+constexpr int32_t kBufferSamples = 584325;
+
 std::vector<int16_t> ramp(int32_t count, int16_t first = 1)
 {
     std::vector<int16_t> samples(size_t(count), 0);
@@ -76,10 +79,10 @@ TEST_F(AnimRecordingTest, LongStopWithReplyFramesCapsAudioAtTheBuffer)
     }
     recording->stopRecording();
     EXPECT_EQ(recording->imagePaths().size(), 600u);
-    EXPECT_EQ(recording->currentAudioFrame(), AnimRecording::kNumberOfFramesMax);
+    EXPECT_EQ(recording->currentAudioFrame(), kBufferSamples);
     EXPECT_EQ(recording->imagePaths().back().baseImagePath(), "talk.jpg");
     std::vector<int16_t> out(100);
-    EXPECT_EQ(recording->readAudioFromBuffer(out.data(), AnimRecording::kNumberOfFramesMax - 10, 100), 10);
+    EXPECT_EQ(recording->readAudioFromBuffer(out.data(), kBufferSamples - 10, 100), 10);
 }
 
 TEST_F(AnimRecordingTest, BaseFramesFollowTheLatestEventPerFrame)
@@ -272,8 +275,8 @@ TEST_F(AnimRecordingTest, AudioIsRefusedAfterTheStopAndPastTheBuffer)
 
     recording->reInitForNewRecording();
     recording->startRecording();
-    auto big = ramp(AnimRecording::kNumberOfFramesMax - 10);
-    EXPECT_EQ(recording->addAudio(big.data(), int32_t(big.size())), AnimRecording::kNumberOfFramesMax - 10);
+    auto big = ramp(kBufferSamples - 10);
+    EXPECT_EQ(recording->addAudio(big.data(), int32_t(big.size())), kBufferSamples - 10);
     EXPECT_EQ(recording->addAudio(samples.data(), 1000), 10);
     EXPECT_EQ(recording->addAudio(samples.data(), 1000), 0);
 }
@@ -321,15 +324,15 @@ TEST_F(AnimRecordingTest, FortyFiveSecondRecordingStaysWithinTheBuffers)
         }
         Clock::advance(0.5);
         t = recording->recordingTime();
-        ASSERT_LE(recording->currentAudioFrame(), AnimRecording::kNumberOfFramesMax);
+        ASSERT_LE(recording->currentAudioFrame(), kBufferSamples);
     }
     recording->markRecordingStop();
     // A seek far past the buffer's end, then more audio and a clear: all clamped.
     recording->seekRecordingForward(20.0);
     recording->clearAudioBufferFromRecordingTime(true);
-    EXPECT_EQ(recording->currentAudioFrame(), AnimRecording::kNumberOfFramesMax);
+    EXPECT_EQ(recording->currentAudioFrame(), kBufferSamples);
     recording->stopRecording();
-    EXPECT_EQ(recording->currentAudioFrame(), AnimRecording::kNumberOfFramesMax);
+    EXPECT_EQ(recording->currentAudioFrame(), kBufferSamples);
     EXPECT_EQ(recording->imagePaths().size() % 10, 0u);
     EXPECT_GE(recording->imagePaths().size(), 650u);
 }

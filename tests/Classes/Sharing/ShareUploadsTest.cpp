@@ -316,6 +316,37 @@ TEST_F(ShareUploadsTest, TheRegistrationIsSentOnceMoreOnlyAfterAServerError)
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return done; }, 120)) << "no answer: given up silently";
 }
 
+// A content server that takes the registration and never answers is given up after 30 s, without a second try.
+TEST_F(ShareUploadsTest, AStalledRegistrationIsGivenUpAfterThirtySeconds)
+{
+    useFakes();
+    struct Stall {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool released = false;
+    };
+    auto stall = std::make_shared<Stall>();
+    server.http.Put(R"(/rest/v1/chumly/(.*))", [this, stall](const httplib::Request& req, httplib::Response& res) {
+        note(req);
+        std::unique_lock lock(stall->mutex);
+        stall->cv.wait(lock, [&] { return stall->released; });
+        res.status = 200;
+    });
+    bool done = false;
+    VideoRegistration::registerVideo("https://video.test/watch?v=1", [&] { done = true; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !requests("/rest/v1/chumly/Tavrin/").empty(); }, 10));
+    RunLoop::main().runFor(29.9);
+    EXPECT_FALSE(done);
+    RunLoop::main().runFor(0.2);
+    EXPECT_TRUE(done);
+    {
+        std::lock_guard lock(stall->mutex);
+        stall->released = true;
+    }
+    stall->cv.notify_all();
+    EXPECT_EQ(requests("/rest/v1/chumly/Tavrin/").size(), 1u);
+}
+
 // A wrong password: the message, then the form again with the title the user typed; a cancelled upload
 // goes back to the form without any report.
 TEST_F(ShareUploadsTest, AWrongPasswordOrACancelLeadsBackToTheForm)

@@ -58,7 +58,7 @@ TEST_F(NumberImagesTest, NumbersAreTheirGlyphsJoinedOnEveryScreen)
         SCOPED_TRACE(d.name);
         use(d.name);
         BubblePickerNumbers numbers;
-        ASSERT_EQ(numbers.imagesArray().size(), BubblePickerNumbers::kGlyphCount);
+        ASSERT_EQ(numbers.imagesArray().size(), 15u);
         EXPECT_EQ(numbers.isRetina(), d.scale == 2);
         auto width = [&](int digits) { return digits * d.glyphWidth - (digits - 1) * d.overlap; };
         struct Row {

@@ -388,6 +388,85 @@ TEST_F(PurchaseScreenTest, PurchasesLeftByAnEarlierRunAreCreditedOnceAndCloseOnc
     EXPECT_EQ(tags(*again), (std::vector<int> {4, 1, kUnlimited}));
 }
 
+// A purchase is credited once however often it reaches the screen: twice in one update, or again after it
+// was finished.
+TEST_F(PurchaseScreenTest, APurchaseDeliveredAgainIsCreditedOnce)
+{
+    leaveUnfinished({"test.tavrinhd.refilltube1"});
+    openStore();
+    ASSERT_EQ(queue->transactions().size(), 1u);
+    std::shared_ptr<platform::PaymentTransaction> bought = queue->transactions().front();
+    auto screenFor = [this] {
+        auto screen = std::make_shared<TavPurchase>(TavPurchase::kTabletNib, 4,
+            PurchaseWithOffers::Store {queue.get(), catalog, [this] { return paymentsAllowed; }});
+        screen->setDelegate(presenter.get());
+        presenter->screen = screen;
+        return screen;
+    };
+
+    // Handed over before the queue's own delivery, which then finds nothing left.
+    screenFor()->paymentQueueUpdatedTransactions(*queue, {bought, bought});
+    EXPECT_EQ(countsOf(*presenter->status), (Counts {75, 0, 0, 0}));
+    EXPECT_EQ(presenter->closes, 1);
+    EXPECT_TRUE(queue->transactions().empty());
+    RunLoop::main().runPending();
+
+    auto later = screenFor();
+    later->paymentQueueUpdatedTransactions(*queue, {bought});
+    RunLoop::main().runPending();
+    EXPECT_EQ(countsOf(*presenter->status), (Counts {75, 0, 0, 0}));
+    EXPECT_EQ(countsOf(*TavStatus::loadStatus()), (Counts {75, 0, 0, 0}));
+    EXPECT_EQ(presenter->closes, 1);
+    EXPECT_FALSE(later->isClosed());
+}
+
+// A saved queue that holds one purchase twice, or holds as unfinished a purchase it also lists as finished,
+// credits it once: the queue keeps each transaction once, and a finished one never comes back.
+TEST_F(PurchaseScreenTest, APurchaseSavedTwiceIsCreditedOnce)
+{
+    platform::Value t = platform::Value::dictionary();
+    t.set("id", "twice");
+    t.set("productIdentifier", "test.tavrinhd.refilltube1");
+    t.set("quantity", 1);
+    t.set("state", 1);
+    t.set("date", 1000.0);
+    platform::Value finished = t;
+    finished.set("id", "finished");
+    finished.set("productIdentifier", "test.tavrinhd.refillalltubes");
+    platform::Value unfinished = platform::Value::array();
+    unfinished.append(t);
+    unfinished.append(t);
+    unfinished.append(finished);
+    platform::Value completed = platform::Value::array();
+    completed.append(finished);
+    platform::Value root = platform::Value::dictionary();
+    root.set("unfinished", unfinished);
+    root.set("completed", completed);
+    fs::create_directories(home.path() / "Library/Store");
+    ASSERT_TRUE(platform::Json::write((home.path() / "Library/Store/transactions.json").string(), root));
+
+    openStore();
+    std::weak_ptr<TavPurchase> weak = present();
+    RunLoop::main().runPending();
+    EXPECT_EQ(countsOf(*presenter->status), (Counts {75, 0, 0, 0}));
+    EXPECT_EQ(presenter->closes, 1);
+    EXPECT_TRUE(queue->transactions().empty());
+}
+
+// A purchase that cannot be credited (there is no status to credit it to) is not finished either: it stays in
+// the queue, paid for, for a later delivery.
+TEST_F(PurchaseScreenTest, APurchaseThatCannotBeCreditedStaysUnfinished)
+{
+    leaveUnfinished({"test.tavrinhd.refilltube1"});
+    openStore();
+    presenter->status.reset();
+    auto screen = present();
+    RunLoop::main().runPending();
+    EXPECT_EQ(queue->transactions().size(), 1u);
+    EXPECT_EQ(presenter->closes, 0);
+    EXPECT_FALSE(screen->isClosed());
+}
+
 // A bought product the app does not sell is not finished (it stays paid for, in the queue), credits
 // nothing, leaves the store open and is reported once however often it comes back.
 TEST_F(PurchaseScreenTest, AnUnknownProductStaysUnfinishedAndTheStoreStaysOpen)
@@ -421,7 +500,7 @@ TEST_F(PurchaseScreenTest, AStoreThatNeverAnswersEndsInTheConnectionAlert)
     EXPECT_EQ(screen->requests, 1);
     EXPECT_TRUE(screen->activityIndicator()->isAnimating());
     EXPECT_EQ(screen->lblTitle()->text(), "Just a moment...");
-    RunLoop::main().runFor(PurchaseWithOffers::kAnswerTimeout - 1);
+    RunLoop::main().runFor(29);
     EXPECT_EQ(platform::AlertView::visibleAlert(), nullptr);
     RunLoop::main().runFor(1.1);
     auto alert = platform::AlertView::visibleAlert();
@@ -438,8 +517,19 @@ TEST_F(PurchaseScreenTest, AStoreThatNeverAnswersEndsInTheConnectionAlert)
     RunLoop::main().runPending();
     EXPECT_EQ(presenter->closes, 2);
     waiting.reset();
-    RunLoop::main().runFor(PurchaseWithOffers::kAnswerTimeout + 1);
+    RunLoop::main().runFor(31);
     EXPECT_EQ(platform::AlertView::visibleAlert(), nullptr);
+}
+
+// The wait ends when the prices arrive: a store that answered shows its buttons and no alert comes later.
+TEST_F(PurchaseScreenTest, PricesThatArriveEndTheWait)
+{
+    openStore();
+    auto screen = present();
+    ASSERT_EQ(tags(*screen), (std::vector<int> {4, 1, kUnlimited}));
+    RunLoop::main().runFor(31);
+    EXPECT_EQ(platform::AlertView::visibleAlert(), nullptr);
+    EXPECT_EQ(presenter->closes, 0);
 }
 
 // A store that answers with none of the products, or cannot read its table, gives the connection alert.

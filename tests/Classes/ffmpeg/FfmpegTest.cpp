@@ -96,7 +96,7 @@ TEST_F(FfmpegTest, ConvertsTheWritersArgumentsTwiceInARow)
     for (Case c : {Case {"400000", "320x480", 320, 480}, Case {"800000", "480x640", 480, 640}}) {
         SCOPED_TRACE(c.size);
         std::vector<int32_t> reports;
-        ASSERT_EQ(run(writerArguments(c.bitRate, c.size), &reports), FfmpegStatus::kFinished);
+        ASSERT_EQ(run(writerArguments(c.bitRate, c.size), &reports), 0);
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back(), 50);
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
@@ -152,7 +152,7 @@ TEST_F(FfmpegTest, RefusedArgumentsEndWithStatusOneAndNoOutput)
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.size() > 2 ? arguments[arguments.size() - 2] + " " + arguments.back() : "");
         std::vector<int32_t> reports;
-        EXPECT_EQ(run(arguments, &reports), FfmpegStatus::kFailed);
+        EXPECT_EQ(run(arguments, &reports), 1);
         EXPECT_TRUE(reports.empty());
         EXPECT_FALSE(Files::exists(output()));
     }
@@ -161,8 +161,8 @@ TEST_F(FfmpegTest, RefusedArgumentsEndWithStatusOneAndNoOutput)
     ASSERT_TRUE(Files::writeAtomically(output(), std::string("earlier")));
     std::vector<std::string> noOverwrite = writerArguments("400000", "320x480");
     noOverwrite.erase(noOverwrite.end() - 2);
-    EXPECT_EQ(run(noOverwrite), FfmpegStatus::kFailed);
-    EXPECT_EQ(run({"ffmpeg", "-i", folder + "/missing.caf", "-y", output()}), FfmpegStatus::kFailed);
+    EXPECT_EQ(run(noOverwrite), 1);
+    EXPECT_EQ(run({"ffmpeg", "-i", folder + "/missing.caf", "-y", output()}), 1);
     EXPECT_EQ(Files::readText(output()), std::string("earlier"));
 }
 
@@ -181,11 +181,11 @@ TEST_F(FfmpegTest, PartialOutputIsRemoved)
     }
     std::vector<std::string> arguments = writerArguments("400000", "320x480");
     arguments[8] = damaged + "/img_%04d.jpg";
-    EXPECT_EQ(run(arguments), FfmpegStatus::kFailed);
+    EXPECT_EQ(run(arguments), 1);
     EXPECT_FALSE(Files::exists(output()));
 
     std::atomic<bool> stop = true;
-    EXPECT_EQ(run(writerArguments("400000", "320x480"), nullptr, &stop), FfmpegStatus::kStopped);
+    EXPECT_EQ(run(writerArguments("400000", "320x480"), nullptr, &stop), 255);
     EXPECT_FALSE(Files::exists(output()));
 }
 

@@ -275,6 +275,36 @@ TEST(KeyedArchiveTest, ObjectReachableFromItself)
     EXPECT_FALSE(back->next->next); // the reference back to the root reads as none
 }
 
+// Objects nest at most 256 deep, so that a hostile file cannot exhaust the stack: a chain of 256 reads whole,
+// and in a longer one everything past the 256th reads as none.
+TEST(KeyedArchiveTest, ObjectsNestAtMost256Deep)
+{
+    for (auto [length, read] : {std::pair {256, 256}, std::pair {257, 256}, std::pair {2000, 256}}) {
+        SCOPED_TRACE(length);
+        auto root = std::make_shared<Node>();
+        Node* last = root.get();
+        for (int i = 1; i < length; ++i) {
+            last->next = std::make_shared<Node>();
+            last = last->next.get();
+            last->id = i;
+        }
+        auto bytes = KeyedArchive::archivedData(*root, "root");
+        ASSERT_TRUE(bytes);
+        auto back = KeyedArchive::unarchive<Node>(*bytes, "root");
+        ASSERT_TRUE(back);
+        int count = 0;
+        for (const Node* at = back.get(); at; at = at->next.get()) {
+            EXPECT_EQ(at->id, count);
+            ++count;
+        }
+        EXPECT_EQ(count, read);
+        // Let go of the chains link by link.
+        for (auto* chain : {&root, &back})
+            while (*chain)
+                *chain = std::shared_ptr<Node>((*chain)->next);
+    }
+}
+
 // Each object refers to the next one twice: read as a tree, forty levels would be 2^40 objects. Reading stops
 // following references past its limit, so such a file reads at once, its far objects as none.
 TEST(KeyedArchiveTest, SharedObjectsReferredToOverAndOverStopAtTheLimit)

@@ -1,9 +1,11 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Support/SleepingThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,11 +210,54 @@ TEST_F(RunLoopTest, RunWaitsOncePerDueTimerCallOrEventAndNeverPolls)
     loop.setWaiter(nullptr);
 }
 
+// The loop's own waiter, on the real clock. With nothing due for 0.2 s the loop sleeps through in one wait
+// (a waiter that polled would turn it every few ms), and a post from another thread ends a long wait at once.
+TEST_F(RunLoopTest, TheOwnWaiterSleepsInOneWaitAndAPostFromAnotherThreadWakesIt)
+{
+    Clock::useReal();
+    std::atomic<int> turns{0};
+    std::atomic<pid_t> loopThread{0};
+    loop.addPump(this, [&] {
+        loopThread = ::gettid();
+        ++turns;
+    });
+    double start = Clock::monotonic();
+    loop.runFor(0.2);
+    EXPECT_GE(Clock::monotonic() - start, 0.2);
+    EXPECT_LE(turns, 5);
+
+    // Nothing due for 10 s: the post, made once the loop has turned and is asleep in its wait, ends the wait.
+    bool gaveUp = false;
+    loop.performAfter(this, "give up", 10, [&] {
+        gaveUp = true;
+        loop.stop();
+    });
+    turns = 0;
+    std::thread poster([&] {
+        while (turns == 0)
+            std::this_thread::yield();
+        waitUntilSleeping(loopThread);
+        loop.post([&] { loop.stop(); });
+    });
+    loop.run();
+    poster.join();
+    EXPECT_FALSE(gaveUp);
+    loop.cancelAll(this);
+    loop.removePumps(this);
+}
+
 TEST(ClockTest, WallTimeIsSecondsSinceReferenceDate)
 {
     Clock::useReal();
     // 2020-01-01 is 599616000 s after 2001-01-01; the wall clock is past it.
     EXPECT_GT(Clock::now(), 599616000.0);
+    // 2001-01-01 00:00 UTC is 978307200 s of Unix time.
+    auto unixNow = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };
+    double before = unixNow();
+    double now = Clock::now();
+    double after = unixNow();
+    EXPECT_GE(now, before - 978307200.0);
+    EXPECT_LE(now, after - 978307200.0);
     Clock::useManual(1000.0);
     Clock::advance(5);
     EXPECT_DOUBLE_EQ(Clock::now(), 1005.0);

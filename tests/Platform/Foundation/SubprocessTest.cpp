@@ -82,3 +82,16 @@ TEST(SubprocessTest, AProgramGetsOnlyTheStandardDescriptors)
     EXPECT_EQ(fds[1].rfind("pipe:", 0), 0u) << fds[1];
     EXPECT_EQ(fds[2].rfind("pipe:", 0), 0u) << fds[2];
 }
+
+// A program that writes far more than anyone reads keeps 64 KiB of each output, and is still read to its end
+// rather than left blocked on a full pipe.
+TEST(SubprocessTest, EachOutputKeepsAtMost64KiB)
+{
+    FakePrograms bin("subprocess-chatter");
+    bin.install("chatter", "head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2; echo done >&2; exit 0");
+    auto result = Subprocess::run({"chatter"}, 30);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output.size(), 65536u);
+    EXPECT_EQ(result.errorOutput.size(), 65536u);
+}

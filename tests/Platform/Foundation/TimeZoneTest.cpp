@@ -33,7 +33,7 @@ protected:
         tm.tm_mon = month - 1;
         tm.tm_mday = day;
         tm.tm_hour = 12;
-        return double(timegm(&tm)) - platform::Clock::kReferenceDateOffset;
+        return double(timegm(&tm)) - 978307200.0; // 2001-01-01 00:00 UTC
     }
     bool hadZone = false;
     std::string oldZone;

@@ -2,14 +2,17 @@
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Support/LoopbackServer.h"
+#include "Support/SelfSignedCertificate.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using platform::AsyncHttpClient;
@@ -114,6 +117,59 @@ TEST_F(AsyncHttpClientTest, ACancelledUploadReportsNothingMore)
     EXPECT_TRUE(events.empty());
     EXPECT_FALSE(completed);
     EXPECT_EQ(client.inFlight(), 0u);
+}
+
+// An address that is not http or https, or another method, never becomes an exchange: no id, the reason, and no
+// completion.
+TEST_F(AsyncHttpClientTest, OnlyHttpAndHttpsExchangesStart)
+{
+    AsyncHttpClient client(loop);
+    bool completed = false;
+    for (const char* url : { "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "file:///etc/hostname" }) {
+        SCOPED_TRACE(url);
+        HttpRequest request;
+        request.url = url;
+        std::string error;
+        EXPECT_EQ(client.start(request, [&](HttpResponse) { completed = true; }, &error), 0u);
+        EXPECT_FALSE(error.empty());
+    }
+    HttpRequest deletion;
+    deletion.url = server.url("/upload");
+    deletion.method = "DELETE";
+    EXPECT_EQ(client.start(deletion, [&](HttpResponse) { completed = true; }), 0u);
+    EXPECT_EQ(client.inFlight(), 0u);
+    loop.runPending();
+    EXPECT_FALSE(completed);
+}
+
+// The worker's exchanges verify HTTPS peers too: a server whose certificate nobody vouches for is refused,
+// and reached once that certificate is trusted through a CA file.
+TEST_F(AsyncHttpClientTest, HttpsPeersAreVerified)
+{
+    SelfSignedCertificate loopback("IP:127.0.0.1");
+    ASSERT_TRUE(loopback.isValid());
+    LoopbackServer https(loopback.certificate(), loopback.key());
+    https.http.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("over TLS", "text/plain");
+    });
+    ASSERT_GT(https.start(), 0);
+    const std::string caFile = ::testing::TempDir() + "async-https-ca-" + std::to_string(::getpid()) + ".pem";
+    ASSERT_TRUE(loopback.writePem(caFile));
+
+    AsyncHttpClient client(loop);
+    for (bool trusted : { false, true }) {
+        SCOPED_TRACE(trusted ? "trusted" : "untrusted");
+        HttpRequest request;
+        request.url = https.url("/hello");
+        if (trusted)
+            request.extraCaFile = caFile;
+        std::optional<HttpResponse> answer;
+        ASSERT_NE(client.start(request, [&](HttpResponse response) { answer = std::move(response); }), 0u);
+        ASSERT_TRUE(loop.runUntil([&] { return answer.has_value(); }, 10));
+        EXPECT_EQ(answer->isSuccess(), trusted) << answer->error;
+        EXPECT_EQ(answer->bodyText(), trusted ? "over TLS" : "");
+    }
+    std::remove(caFile.c_str());
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "Platform/Net/HttpClient.h"
 
 #include "Support/LoopbackServer.h"
+#include "Support/SelfSignedCertificate.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -41,6 +45,43 @@ void writeFile(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// A TCP listener on 127.0.0.1 that never answers: whether anything connected to it.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(m_fd, 4) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    int port() const { return m_port; }
+    bool contacted() const
+    {
+        int connection = ::accept(m_fd, nullptr, nullptr);
+        if (connection < 0)
+            return false;
+        ::close(connection);
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = -1;
+};
+
 class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -61,8 +102,23 @@ protected:
         server.http.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/hello");
         });
+        // A chain of redirects: /hops/N leads to /hops/N-1, and /hops/0 answers.
+        server.http.Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            int left = std::stoi(req.matches[1].str());
+            if (left > 0)
+                res.set_redirect("/hops/" + std::to_string(left - 1));
+            else
+                res.set_content("arrived", "text/plain");
+        });
+        server.http.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("", "application/octet-stream");
+        });
         server.http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/hostname");
+        });
+        // A protocol libcurl follows by default, to a listener that notes whether anything came.
+        server.http.Get("/to-ftp", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/file");
         });
         server.http.Get("/file.bin", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string("\x00\x01payload\xff", 10), "application/octet-stream");
@@ -81,6 +137,7 @@ protected:
             res.set_content("late", "text/plain");
         });
         ASSERT_GT(server.start(), 0);
+        ASSERT_GT(ftp.port(), 0);
         dir = fs::temp_directory_path() / ("http-test-" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }
@@ -105,6 +162,7 @@ protected:
     }
 
     LoopbackServer server;
+    SilentListener ftp;
     fs::path dir;
     std::mutex stallMutex;
     std::condition_variable stallCv;
@@ -161,6 +219,62 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyToHttp)
     auto toFile = HttpClient::send(at(server.url("/to-file")));
     EXPECT_FALSE(toFile.completed());
     EXPECT_TRUE(toFile.body.empty());
+
+    HttpRequest toFtp = at(server.url("/to-ftp"));
+    toFtp.timeout = 2; // what a followed redirect would wait for the silent listener
+    EXPECT_FALSE(HttpClient::send(toFtp).completed());
+    EXPECT_FALSE(ftp.contacted());
+}
+
+// At most ten redirects are followed: a chain of ten arrives, one of eleven fails without a body.
+TEST_F(HttpClientTest, RedirectsEndAfterTen)
+{
+    auto ten = HttpClient::send(at(server.url("/hops/10")));
+    EXPECT_TRUE(ten.isSuccess()) << ten.error;
+    EXPECT_EQ(ten.bodyText(), "arrived");
+
+    auto eleven = HttpClient::send(at(server.url("/hops/11")));
+    EXPECT_FALSE(eleven.completed());
+    EXPECT_TRUE(eleven.body.empty());
+}
+
+// HTTPS peers are verified: a server whose certificate nobody vouches for is refused, the same server is
+// reached once its certificate is trusted through a CA file, and a trusted certificate that names another
+// host is refused.
+TEST_F(HttpClientTest, HttpsPeersAndHostNamesAreVerified)
+{
+    SelfSignedCertificate loopback("IP:127.0.0.1");
+    SelfSignedCertificate elsewhere("DNS:elsewhere.invalid");
+    ASSERT_TRUE(loopback.isValid());
+    ASSERT_TRUE(elsewhere.isValid());
+    struct Case {
+        const char* name;
+        const SelfSignedCertificate& served;
+        const SelfSignedCertificate* trusted;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"untrusted", loopback, nullptr, false},
+        {"trusted", loopback, &loopback, true},
+        {"trusted for another host", elsewhere, &elsewhere, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer https(c.served.certificate(), c.served.key());
+        https.http.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("over TLS", "text/plain");
+        });
+        ASSERT_GT(https.start(), 0);
+        HttpRequest request = at(https.url("/hello"));
+        if (c.trusted) {
+            request.extraCaFile = (dir / "ca.pem").string();
+            ASSERT_TRUE(c.trusted->writePem(request.extraCaFile));
+        }
+        auto response = HttpClient::send(request);
+        EXPECT_EQ(response.isSuccess(), c.reached) << response.error;
+        EXPECT_EQ(response.bodyText(), c.reached ? "over TLS" : "");
+        EXPECT_EQ(response.status, c.reached ? 200 : -1);
+    }
 }
 
 TEST_F(HttpClientTest, RefusesOtherSchemesAndMethods)
@@ -234,6 +348,23 @@ TEST_F(HttpClientTest, DownloadFollowsTheUmaskAndKeepsAReplacedFilesMode)
     ASSERT_TRUE(over.isSuccess()) << over.error;
     EXPECT_EQ(modeOf(dir / "private"), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(modeOf(dir / "shared"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// An empty reply replaces the file only when a body is not required: where one is, the old file stays.
+TEST_F(HttpClientTest, AnEmptyReplyReplacesTheFileOnlyWhenNoBodyIsRequired)
+{
+    auto path = dir / "news";
+    writeFile(path, "old");
+    auto required = HttpClient::download(at(server.url("/empty")), path, true);
+    EXPECT_FALSE(required.isSuccess());
+    EXPECT_EQ(required.status, 200);
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_TRUE(onlyFileIs(path));
+
+    auto optional = HttpClient::download(at(server.url("/empty")), path);
+    EXPECT_TRUE(optional.isSuccess()) << optional.error;
+    EXPECT_EQ(readFile(path), "");
+    EXPECT_TRUE(onlyFileIs(path));
 }
 
 TEST_F(HttpClientTest, DownloadIntoMissingFolderFails)

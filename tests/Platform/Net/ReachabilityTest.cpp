@@ -62,9 +62,9 @@ TEST(ReachabilityTest, AForcedStatePostsOneNotificationPerChange)
         });
     monitor->setForcedStatus(Reachability::Status::ReachableViaWiFi);
     monitor->setForcedStatus(Reachability::Status::ReachableViaWiFi);
-    platform::RunLoop::main().runFor(3 * Reachability::kPollInterval);
+    platform::RunLoop::main().runFor(9);
     monitor->setForcedStatus(Reachability::Status::NotReachable);
-    platform::RunLoop::main().runFor(3 * Reachability::kPollInterval);
+    platform::RunLoop::main().runFor(9);
     EXPECT_EQ(seen, (std::vector<Reachability::Status>{Reachability::Status::ReachableViaWiFi, Reachability::Status::NotReachable}));
     platform::NotificationCenter::defaultCenter().removeObserver(&observer);
     monitor.reset();

@@ -269,6 +269,30 @@ TEST_F(StoreTest, RestoreBringsBackFinishedPurchasesOfProductsThatAreNotConsumed
     EXPECT_EQ(observer.take(), (Log {"restore failed 0"}));
 }
 
+// A saved file that lists a transaction twice, or lists a finished one as unfinished too, gives each once: the
+// unfinished one is delivered once, the finished one never again, and a restore brings it back once.
+TEST_F(StoreTest, EachSavedTransactionIsTakenOnce)
+{
+    auto record = [](const std::string& id, const std::string& product) {
+        return R"({"id": ")" + id + R"(", "productIdentifier": ")" + product + R"(", "quantity": 1, "state": 1, "date": 1000})";
+    };
+    std::filesystem::create_directories(home.path() / "Library/Store");
+    std::ofstream(home.path() / "Library/Store/transactions.json")
+        << R"({"unfinished": [)" << record("a", kTube) << "," << record("a", kTube) << "," << record("f", kInfinity)
+        << R"(], "completed": [)" << record("f", kInfinity) << "," << record("f", kInfinity) << "]}";
+    auto queue = makeQueue();
+    EXPECT_EQ(queue->transactions().size(), 1u);
+    Observer observer;
+    observer.finishes = true;
+    queue->addTransactionObserver(&observer);
+    RunLoop::main().runPending();
+    EXPECT_EQ(observer.take(), (Log {kTube + " purchased"}));
+
+    queue->restoreCompletedTransactions();
+    RunLoop::main().runPending();
+    EXPECT_EQ(observer.take(), (Log {kInfinity + " restored of f", "restore finished"}));
+}
+
 TEST_F(StoreTest, AnUnreadableTransactionFileStartsAnEmptyQueue)
 {
     std::filesystem::create_directories(home.path() / "Library/Store");

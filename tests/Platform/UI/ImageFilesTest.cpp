@@ -2,14 +2,19 @@
 // only as a new file or over a regular one.
 #include "Platform/UI/Image.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -47,10 +52,43 @@ protected:
     fs::path dir;
 };
 
+std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// A 2 x 2 BMP, written by SDL.
+std::vector<uint8_t> bmp()
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface)
+        return {};
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 200, 40, 90, 255));
+    std::vector<uint8_t> buffer(4096);
+    SDL_RWops* rw = SDL_RWFromMem(buffer.data(), int(buffer.size()));
+    int written = SDL_SaveBMP_RW(surface, rw, 0) == 0 ? int(SDL_RWtell(rw)) : 0;
+    SDL_RWclose(rw);
+    SDL_FreeSurface(surface);
+    buffer.resize(size_t(written));
+    return buffer;
+}
+
+// Small pictures in formats SDL_image reads besides PNG and JPEG.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> otherFormats()
+{
+    return {
+        { "BMP", bmp() },
+        { "GIF", { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0, 0x2c, 0, 0, 0, 0,
+                     1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b } },
+        { "PNM", bytesOf(std::string("P6\n2 2\n255\n") + std::string(12, '\x7f')) },
+        { "XPM", bytesOf("/* XPM */\nstatic char *p[] = {\"2 2 1 1\", \"a c #FF0000\", \"aa\", \"aa\"};\n") },
+        { "QOI", { 'q', 'o', 'i', 'f', 0, 0, 0, 1, 0, 0, 0, 1, 3, 0, 0xfe, 0xff, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 } },
+        { "SVG", bytesOf("<svg xmlns='http://www.w3.org/2000/svg' width='2' height='2'><rect width='2' height='2' "
+                         "fill='red'/></svg>") },
+    };
+}
+
 // Pictures up to the limit decode; one a single pixel wider or taller is refused, in both formats.
 TEST_F(ImageFilesTest, PicturesLargerThanTheLimitAreRefused)
 {
-    const int limit = Image::kMaxPixelSide;
+    const int limit = 4096;
     struct Case {
         int width, height;
         bool decodes;
@@ -100,6 +138,45 @@ TEST_F(ImageFilesTest, JpegsDecodeWholeEvenWhenCutShort)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(pixels[size_t(c)], rgba[size_t(c)], 12) << "channel " << c;
     }
+}
+
+// Pictures are PNG or JPEG: one in any other format is refused, from its bytes and from a file, even one named
+// .png, though SDL_image would decode it.
+TEST_F(ImageFilesTest, PicturesInOtherFormatsAreRefused)
+{
+    for (const auto& [format, bytes] : otherFormats()) {
+        SCOPED_TRACE(format);
+        SDL_Surface* decoded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
+        ASSERT_TRUE(decoded) << "SDL_image cannot read the sample: " << IMG_GetError();
+        SDL_FreeSurface(decoded);
+
+        EXPECT_EQ(Image::fromData(bytes), nullptr);
+        fs::path path = dir / "picture.png";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        EXPECT_EQ(Image::fromFile(path.string()), nullptr);
+    }
+}
+
+// A path that names a pipe is no picture: it is refused unread, since reading one may block or never end. (Read,
+// this one would give a good PNG.)
+TEST_F(ImageFilesTest, APipeIsRefusedUnread)
+{
+    std::vector<uint8_t> bytes = png(4, 4);
+    fs::path fifo = dir / "picture.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        int fd = ::open(fifo.c_str(), O_WRONLY); // until a reader comes
+        if (fd >= 0) {
+            ssize_t written = ::write(fd, bytes.data(), bytes.size());
+            (void)written;
+            ::close(fd);
+        }
+    });
+    EXPECT_EQ(Image::fromFile(fifo.string()), nullptr);
+    // The test's own reader lets the writer finish.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(reader);
 }
 
 // A small file whose header claims a huge picture costs nothing: it is refused from the header.
