@@ -12,7 +12,7 @@ using platform::Clock;
 namespace {
 
 // The recording's audio buffer: 53.0 s at 11025 Hz.
-constexpr int32_t kBufferSamples = 584325;
+constexpr int32_t kRecorderBufferSamples = 584325;
 
 class AnimRecordingReplyTest : public ::testing::Test {
 protected:
@@ -94,9 +94,9 @@ TEST_F(AnimRecordingReplyTest, ReplyNeedsAMarkInsideTheBufferAndStopsAtItsEnd)
     EXPECT_EQ(recording.addAudioFromSoundProcessingBufferToSoundStartMark(nullptr), 0);
 
     // A mark 1000 samples before the end takes only what fits.
-    Clock::advance(double(kBufferSamples - 1000) / 11025 + 1e-7);
+    Clock::advance(double(kRecorderBufferSamples - 1000) / 11025 + 1e-7);
     recording.markListeningStart();
-    ASSERT_EQ(recording.startListeningAudioFrame(), kBufferSamples - 1000);
+    ASSERT_EQ(recording.startListeningAudioFrame(), kRecorderBufferSamples - 1000);
     ASSERT_GT(length, 1000);
     EXPECT_EQ(recording.addAudioFromSoundProcessingBufferToSoundStartMark(processor.get()), 1000);
 
@@ -104,7 +104,7 @@ TEST_F(AnimRecordingReplyTest, ReplyNeedsAMarkInsideTheBufferAndStopsAtItsEnd)
     recording.markListeningStop();
     Clock::advance(60.0);
     recording.markListeningStart();
-    EXPECT_EQ(recording.startListeningAudioFrame(), kBufferSamples);
+    EXPECT_EQ(recording.startListeningAudioFrame(), kRecorderBufferSamples);
     EXPECT_EQ(recording.addAudioFromSoundProcessingBufferToSoundStartMark(processor.get()), 0);
 }
 
