@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -47,10 +48,13 @@ uint64_t expectVoiceWav(const std::string& path)
 
 TEST_F(AudioAppTest, OutputFileIsAFinishedWavOfTheRun)
 {
+    auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(run("--audio-in none --audio-out '" + path("o.wav") + "' --quit-after 0.5"), 0);
+    double ranFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     uint64_t frames = expectVoiceWav(path("o.wav"));
     EXPECT_GE(frames, uint64_t(0.4 * 11025));
-    EXPECT_LE(frames, uint64_t(5.0 * 11025)); // a slow machine may take longer to quit
+    // The speakers play in real time: never more than the process lived, however long a loaded machine took.
+    EXPECT_LE(frames, uint64_t((ranFor + 0.1) * 11025));
 }
 
 TEST_F(AudioAppTest, VirtualTimeWritesExactlyTheRunsSound)
