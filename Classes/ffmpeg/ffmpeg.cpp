@@ -554,6 +554,8 @@ int main_ffmpeg(int argc, const char* const argv[], const EncodingProgressCallba
     FfmpegOptions options;
     if (int status = parse_options(argc, argv, options); status != 0)
         return status;
+    if (options.printedOnly)
+        return FfmpegStatus::kFinished;
     Transcoder transcoder(options, progress, stop);
     return transcoder.run();
 }

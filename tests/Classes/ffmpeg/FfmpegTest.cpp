@@ -130,13 +130,17 @@ TEST_F(FfmpegTest, ConvertsTheWritersArgumentsTwiceInARow)
 TEST_F(FfmpegTest, RefusedArgumentsEndWithStatusOneAndNoOutput)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"ffmpeg", "-i", caf(), "-h", output()},
         {"ffmpeg", "-i", caf(), "-vcodec", "mpeg4", output()},
         {"ffmpeg", "-i", caf(), "-acodec", "aac", output()},
         {"ffmpeg", "-i", caf(), "-acodec", "copy", "-s", "abc", output()},
         {"ffmpeg", "-i", caf(), "-acodec", "copy", "-s", "321x480", output()},
         {"ffmpeg", "-i", caf(), "-acodec", "copy", "-b", "fast", output()},
         {"ffmpeg", "-f", "image2", "-r", "0", "-i", pattern(), output()},
+        // Options that print are read where they stand: one after a refused option comes too late.
+        {"ffmpeg", "-vcodec", "mpeg4", "-version", output()},
+        // The formats are the encoder's business: only their lists are shown.
+        {"ffmpeg", "-i", caf(), "-acodec", "copy", "-pix_fmt", "yuv420p", output()},
+        {"ffmpeg", "-i", caf(), "-acodec", "copy", "-sample_fmt", "s16", output()},
         {"ffmpeg", "-i", caf(), "-acodec", "copy", output(), "-s"},
         {"ffmpeg", "-i", caf(), "-acodec", "copy", output(), folder + "/second.mp4"},
         {"ffmpeg", "-i", caf(), "-acodec", "copy"},
@@ -164,6 +168,47 @@ TEST_F(FfmpegTest, RefusedArgumentsEndWithStatusOneAndNoOutput)
     EXPECT_EQ(run(noOverwrite), FfmpegStatus::kFailed);
     EXPECT_EQ(run({"ffmpeg", "-i", folder + "/missing.caf", "-y", output()}), FfmpegStatus::kFailed);
     EXPECT_EQ(Files::readText(output()), std::string("earlier"));
+}
+
+// The options that only print: each prints what the linked libraries offer (or the option table, or the
+// versions) and ends the call with status 0, converting nothing, whatever follows it on the line.
+TEST_F(FfmpegTest, PrintingOptionsEndWithStatusZero)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> printed;
+    };
+    const std::string linked = std::to_string(avformat_version() >> 16) + "." + std::to_string(avformat_version() >> 8 & 0xff);
+    const Case cases[] = {
+        {{"ffmpeg", "-h"}, {"usage: ffmpeg", "-acodec codec", "-i filename", "-s size", "-b bitrate", "-version"}},
+        {{"ffmpeg", "-i", caf(), "-?", output()}, {"usage: ffmpeg", "-y"}},
+        {{"ffmpeg", "--help", "-bogus"}, {"usage: ffmpeg"}},
+        {{"ffmpeg", "-version", "-i", caf(), "-acodec", "copy", "-y", output()}, {"FFmpeg version ", "libavcodec",
+            "libavformat", "libswscale", linked}},
+        {{"ffmpeg", "-L"}, {"libavcodec: ", "GPL"}},
+        {{"ffmpeg", "-formats"}, {"File formats:", "  E mp4 ", " DE caf ", " DE image2 "}},
+        {{"ffmpeg", "-codecs"}, {"Codecs:", " DEV mpeg4 ", " DEA aac ", " DEV mjpeg "}},
+        {{"ffmpeg", "-bsfs"}, {"Bitstream filters:", "aac_adtstoasc"}},
+        {{"ffmpeg", "-protocols"}, {"Input:\n", "  file\n", "Output:\n"}},
+        {{"ffmpeg", "-filters"}, {"Filters:\n"}},
+        {{"ffmpeg", "-pix_fmts"}, {"Pixel formats:", "IO.   yuv420p "}},
+        {{"ffmpeg", "-pix_fmt", "list"}, {"Pixel formats:", "rgba"}},
+        {{"ffmpeg", "-sample_fmt", "list"}, {"name", "s16 ", "fltp "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        std::vector<int32_t> reports;
+        ::testing::internal::CaptureStdout();
+        int status = run(c.arguments, &reports);
+        std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, FfmpegStatus::kFinished);
+        for (const std::string& text : c.printed)
+            EXPECT_NE(printed.find(text), std::string::npos) << text << " not in:\n" << printed.substr(0, 2000);
+        EXPECT_TRUE(reports.empty());
+        EXPECT_FALSE(Files::exists(output()));
+    }
+    // The next call converts as usual.
+    EXPECT_EQ(run(writerArguments("400000", "320x480")), FfmpegStatus::kFinished);
 }
 
 // Failures after the output was created remove it: a damaged frame, and a stop.
