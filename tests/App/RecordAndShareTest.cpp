@@ -6,6 +6,7 @@
 #include "Platform/UI/Image.h"
 #include "Support/EventLog.h"
 #include "Support/FakePrograms.h"
+#include "Support/MediaProbe.h"
 #include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +110,11 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
 {
     fakeDesktop();
-    // "Save to Photos" is the sheet's second button on a tablet.
+    // The drink at 3 s is heard in the recording. "Save to Photos" is the sheet's second button on a tablet.
+    std::string drink = layoutButtonCentre("drink");
+    ASSERT_FALSE(drink.empty());
     ASSERT_EQ(runScript("at 2 tap 60 160\n"
+                        "at 3 tap " + drink + "\n"
                         "at 8 tap 60 160\n"
                         "at 9 tap 384 434\n"
                         "at 9.29 screenshot " + (dir / "converting.png").string() + "\n",
@@ -129,6 +133,15 @@ TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].extension(), ".mp4");
     EXPECT_EQ(fs::file_size(saved[0]), fs::file_size(video));
+    // The saved video's sound is the recorded sound (the WAV the recording's sound was written to), from its
+    // first sample on: not a moment later.
+    std::vector<float> recorded = decodeAudio((home / "Documents" / "AR" / "AR_Audio.wav").string());
+    std::vector<float> played = decodeAudio(saved[0].string());
+    double energy = 0;
+    for (float sample : recorded)
+        energy += double(sample) * sample;
+    ASSERT_GT(energy / double(recorded.size()), 1e-3) << "the recording has sound to compare";
+    EXPECT_EQ(bestLag(recorded, played, 0, recorded.size(), 2048), 0);
 
     std::shared_ptr<platform::Image> converting = platform::Image::fromFile((dir / "converting.png").string());
     ASSERT_TRUE(converting);

@@ -242,7 +242,7 @@ TEST_F(VideoWritingTest, Mp4OfAShortRecording)
 {
     auto recording = makeRecording(true);
     recordFiftyFrames(*recording, writeFrame("S/one.jpg", Color::rgba8(200, 30, 30), 640, 960),
-        writeFrame("S/two.jpg", Color::rgba8(30, 200, 30), 640, 960));
+        writeFrame("S/two.jpg", Color::rgba8(30, 200, 30), 640, 960), dampedNoise(33075));
     struct sigaction before[NSIG] {};
     for (int s = 1; s < NSIG; ++s)
         sigaction(s, nullptr, &before[s]);
@@ -269,6 +269,14 @@ TEST_F(VideoWritingTest, Mp4OfAShortRecording)
     EXPECT_NEAR(probed.streams[0].seconds, 5.0, 0.01);
     EXPECT_EQ(probed.streams[1].codec, "aac");
     EXPECT_NEAR(probed.streams[1].seconds, 5.0, 0.2);
+
+    // The video's sound is the recorded sound, not a moment later.
+    std::vector<float> recorded(size_t(recording->currentAudioFrame()));
+    for (size_t i = 0; i < recorded.size(); ++i)
+        recorded[i] = float(recording->audioBuffer()[i]) / 32768.0f;
+    std::vector<float> played = decodeAudio(recording->videoRecordingPath());
+    EXPECT_EQ(bestLag(recorded, played, 0, 11025, 2048), 0);
+    EXPECT_EQ(bestLag(recorded, played, 2 * 11025, 11025, 2048), 0);
 }
 
 // Nothing to show for a recording that never stopped, a full disk, or a missing frame: no file, and the

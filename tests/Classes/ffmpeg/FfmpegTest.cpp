@@ -211,6 +211,37 @@ TEST_F(FfmpegTest, PrintingOptionsEndWithStatusZero)
     EXPECT_EQ(run(writerArguments("400000", "320x480")), FfmpegStatus::kFinished);
 }
 
+// The copied sound plays where it was recorded: the encoder's priming, which the CAF's packet table names,
+// is skipped by the MP4 (an edit list), so the decoded sound matches the WAV at lag 0, as long as it.
+TEST_F(FfmpegTest, TheCopiedSoundStartsWithTheRecordedOne)
+{
+    const std::string wav = folder + "/noise.wav";
+    const std::string noise = folder + "/noise.caf";
+    std::vector<int16_t> samples = dampedNoise(5 * 11025);
+    std::unique_ptr<platform::WavWriter> writer;
+    ASSERT_EQ(platform::WavWriter::create(wav, platform::AudioStreamDescription::deviceFormat(), writer), 0);
+    ASSERT_EQ(writer->append(samples.data(), samples.size() * 2), 0);
+    ASSERT_EQ(writer->finish(), 0);
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(wav, noise));
+
+    std::vector<std::string> arguments = writerArguments("400000", "320x480");
+    arguments[2] = noise;
+    ASSERT_EQ(run(arguments), FfmpegStatus::kFinished);
+    std::vector<float> recorded = decodeAudio(wav);
+    std::vector<float> copied = decodeAudio(output());
+    ASSERT_EQ(recorded.size(), samples.size());
+    EXPECT_EQ(bestLag(recorded, copied, 11025, 11025, 2048), 0);
+    EXPECT_EQ(bestLag(recorded, copied, 3 * 11025, 11025, 2048), 0);
+    // The first sound is there from the start.
+    EXPECT_EQ(bestLag(recorded, copied, 0, 2048, 2048), 0);
+    EXPECT_NEAR(double(copied.size()), double(samples.size()), 1024);
+
+    // The video still starts at zero.
+    ProbedFile probed = probeMedia(output());
+    ASSERT_EQ(probed.streams.size(), 2u);
+    EXPECT_NEAR(probed.streams[0].seconds, 5.0, 0.01);
+}
+
 // Failures after the output was created remove it: a damaged frame, and a stop.
 TEST_F(FfmpegTest, PartialOutputIsRemoved)
 {
