@@ -50,7 +50,8 @@ std::optional<CafPacketTable> readCafPacketTable(const std::string& path)
         const uint64_t body = position + 12;
         if (std::memcmp(chunk, "pakt", 4) == 0) {
             uint8_t table[24];
-            if (size < 24 || uint64_t(size) > fileSize - body || std::fread(table, 1, 24, file.get()) != 24)
+            // A smaller chunk would lend its last numbers from whatever follows it.
+            if (size < 24 || std::fread(table, 1, 24, file.get()) != 24)
                 break;
             CafPacketTable result;
             result.packets = int64_t(bigEndian(table, 8));
@@ -62,7 +63,8 @@ std::optional<CafPacketTable> readCafPacketTable(const std::string& path)
             return result;
         }
         // A size of -1 (the data chunk of a file still being written) runs to the end: nothing follows it.
-        if (size < 0 || uint64_t(size) > fileSize - body)
+        // Any other size moves on, past the end of the file at most, which ends the walk.
+        if (size < 0)
             break;
         position = body + uint64_t(size);
     }
