@@ -188,8 +188,8 @@ int32_t convertToPCM(platform::WavReader& input, const AudioStreamDescription& i
 {
     const AudioStreamDescription& format = input.format();
     const uint32_t sampleBytes = format.bitsPerChannel / 8;
-    if (format != inputFormat || sampleBytes == 0 || sampleBytes > 4 || format.bytesPerFrame == 0
-        || format.bytesPerFrame > kBufferBytes)
+    // A frame wider than the buffer (thousands of channels) could never be read.
+    if (format != inputFormat || format.bytesPerFrame > kBufferBytes)
         throw CAXException("ExtAudioFileSetProperty inFile, kExtAudioFileProperty_ClientDataFormat",
             platform::AudioError::kUnsupportedFormat);
     // Samples pass as they are read; only their depth changes, never their rate or channels.

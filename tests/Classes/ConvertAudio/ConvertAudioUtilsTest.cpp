@@ -309,6 +309,11 @@ TEST_F(ConvertAudioUtilsTest, WavConversionFailuresLeaveNoOutput)
 
     EXPECT_FALSE(ConvertAudioUtils::ConvertToWAV(docPath("tone.wav"), docPath("no/such/folder/x.wav")));
 
+    // A frame wider than what one read moves: 20000 channels of 16 bits.
+    ASSERT_TRUE(platform::Files::writeAtomically(docPath("wide.wav"), wavBytes(20000, 11025, 16, std::vector<uint8_t>(80000, 1))));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToWAV(docPath("wide.wav"), out));
+    EXPECT_FALSE(platform::Files::exists(out));
+
     writeWav(docPath("five.wav"), loudQuietSeconds(5));
     bool converted = true;
     {
