@@ -16,6 +16,7 @@ bool isTablet() { return platform::Screen::main().isTablet(); }
 
 constexpr const char* kAdLoadTimeOut = "adLoadTimeOut";
 constexpr const char* kStartNewAdLoadingSeqence = "startNewAdLoadingSeqence";
+constexpr const char* kLoadNextAdProviderInQueue = "loadNextAdProviderInQueue";
 
 std::string placementSetting(const char* name)
 {
@@ -143,6 +144,12 @@ void AdViewController::loadNextAdProviderInQueue()
         if (m_currentAd)
             return;
     }
+}
+
+void AdViewController::scheduleNextAdProviderInQueue()
+{
+    mainLoop().cancelPrevious(this, kLoadNextAdProviderInQueue);
+    mainLoop().performAfter(this, kLoadNextAdProviderInQueue, kNextProviderDelay, [this] { loadNextAdProviderInQueue(); });
 }
 
 void AdViewController::scheduleNewAdRefresh()

@@ -32,6 +32,7 @@ public:
     static constexpr double kLoadTimeout = 10.0;
     static constexpr double kHouseAdLoadTimeout = 20.0;
     static constexpr double kRefreshDelay = 60.0;
+    static constexpr double kNextProviderDelay = 10.0;
     static constexpr double kSlideDuration = 0.2;
 
     // Placement identifiers of the networks, one per device kind.
@@ -73,6 +74,20 @@ public:
     void appWillBecameActive();
     void appWillResignActive();
     bool hasAdToDisplay() const;
+    // Asks the next provider of this pass 10 s from now (pausing cancels it). Nothing calls it.
+    void scheduleNextAdProviderInQueue();
+    // Does nothing: the container keeps its place.
+    void rePositionAds() { }
+    // Portrait and portrait upside down (orientations 1 and 2).
+    bool shouldAutorotateToInterfaceOrientation(int orientation) const { return orientation == 1 || orientation == 2; }
+
+    // Where the device was last seen; nothing sets or reads it.
+    struct Location {
+        double latitude = 0;
+        double longitude = 0;
+    };
+    const std::optional<Location>& lastGPSLocation() const { return m_lastGPSLocation; }
+    void setLastGPSLocation(std::optional<Location> location) { m_lastGPSLocation = location; }
 
     const std::shared_ptr<platform::View>& currentAd() const { return m_currentAd; }
     bool isAdLoaded() const { return m_isAdLoaded; }
@@ -121,4 +136,5 @@ private:
     bool m_didInitMobclix = false;
     std::map<AdNetwork, std::shared_ptr<AdNetworkView>> m_networkViews;
     std::shared_ptr<VellmarkAdView> m_adVellmark;
+    std::optional<Location> m_lastGPSLocation;
 };

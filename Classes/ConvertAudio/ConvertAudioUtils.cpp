@@ -5,6 +5,7 @@
 #include "Classes/Engine/CAXException.h"
 #include "Classes/ffmpeg/AVPointers.h"
 #include "Platform/Audio/WavReader.h"
+#include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Settings.h"
@@ -174,6 +175,52 @@ private:
     int64_t m_validFrames = 0;
 };
 
+// One sample of integer PCM as 16 bits: 8-bit WAV samples are unsigned; deeper ones keep their top 16 bits.
+int16_t sixteenBits(const uint8_t* sample, uint32_t bytes)
+{
+    if (bytes == 1)
+        return int16_t((int(sample[0]) - 128) * 256);
+    return int16_t(uint16_t(sample[bytes - 2] | (sample[bytes - 1] << 8)));
+}
+
+int32_t convertToPCM(platform::WavReader& input, const AudioStreamDescription& inputFormat,
+    const std::string& outputPath, uint32_t fileType, const AudioStreamDescription& outputFormat)
+{
+    const AudioStreamDescription& format = input.format();
+    const uint32_t sampleBytes = format.bitsPerChannel / 8;
+    // A frame wider than the buffer (thousands of channels) could never be read.
+    if (format != inputFormat || format.bytesPerFrame > kBufferBytes)
+        throw CAXException("ExtAudioFileSetProperty inFile, kExtAudioFileProperty_ClientDataFormat",
+            platform::AudioError::kUnsupportedFormat);
+    // Samples pass as they are read; only their depth changes, never their rate or channels.
+    if (fileType != ConvertAudioUtils::kFileTypeWAVE || outputFormat.bitsPerChannel != 16
+        || outputFormat.channelsPerFrame != format.channelsPerFrame || outputFormat.sampleRate != format.sampleRate)
+        throw CAXException("ExtAudioFileSetProperty outFile, kExtAudioFileProperty_ClientDataFormat",
+            platform::AudioError::kUnsupportedFormat);
+    std::unique_ptr<platform::WavWriter> output;
+    XThrowIfError(platform::WavWriter::create(outputPath, outputFormat, output), "ExtAudioFileCreateNew");
+
+    std::vector<uint8_t> buffer(kBufferBytes);
+    std::vector<int16_t> converted;
+    const uint32_t framesPerRead = kBufferBytes / format.bytesPerFrame;
+    int64_t position = 0;
+    for (;;) {
+        uint32_t frames = framesPerRead;
+        uint32_t bytes = kBufferBytes;
+        XThrowIfError(input.readPackets(position, frames, buffer.data(), bytes), "ExtAudioFileRead");
+        if (frames == 0)
+            break;
+        const size_t samples = size_t(frames) * format.channelsPerFrame;
+        converted.resize(samples);
+        for (size_t i = 0; i < samples; ++i)
+            converted[i] = sixteenBits(buffer.data() + i * sampleBytes, sampleBytes);
+        XThrowIfError(output->append(converted.data(), samples * sizeof(int16_t)), "ExtAudioFileWrite");
+        position += frames;
+    }
+    XThrowIfError(output->finish(), "ExtAudioFileDispose");
+    return 0;
+}
+
 } // namespace
 
 bool ConvertAudioUtils::IsAACAudioEncoderAvailable() { return IsAudioEncoderAvailable(kFormatAAC); }
@@ -205,12 +252,23 @@ int64_t ConvertAudioUtils::aacBitRate(double sampleRate, uint32_t channels)
 
 bool ConvertAudioUtils::ConvertToAAC(const std::string& inputPath, const std::string& outputPath)
 {
+    return convert(inputPath, outputPath, kFileTypeCAF, kFormatAAC, 16);
+}
+
+bool ConvertAudioUtils::ConvertToWAV(const std::string& inputPath, const std::string& outputPath)
+{
+    return convert(inputPath, outputPath, kFileTypeWAVE, AudioStreamDescription::kLinearPCM, 0);
+}
+
+bool ConvertAudioUtils::convert(const std::string& inputPath, const std::string& outputPath, uint32_t fileType,
+    uint32_t formatId, uint32_t bitDepth)
+{
     AudioStreamDescription inputFormat;
     AudioStreamDescription outputFormat;
     bool converted = false;
     try {
-        ConstructOutputFormatFromArgs(inputPath, kFileTypeCAF, kFormatAAC, 0.0, inputFormat, 16, outputFormat);
-        converted = ConvertFile(inputPath, inputFormat, outputPath, kFileTypeCAF, outputFormat, 0) == 0;
+        ConstructOutputFormatFromArgs(inputPath, fileType, formatId, 0.0, inputFormat, bitDepth, outputFormat);
+        converted = ConvertFile(inputPath, inputFormat, outputPath, fileType, outputFormat, 0) == 0;
     } catch (const CAXException& e) {
         platform::log("Error in: %s\nException thrown: %s\n", e.operation(), CAX4CCString(e.status()).get());
     } catch (...) {
@@ -229,20 +287,37 @@ void GetFormatFromInputFile(const platform::WavReader& file, AudioStreamDescript
 void ConstructOutputFormatFromArgs(const std::string& inputPath, uint32_t fileType, uint32_t formatId, double sampleRate,
     AudioStreamDescription& inputFormat, uint32_t bitDepth, AudioStreamDescription& outputFormat)
 {
-    (void)fileType;
-    (void)bitDepth;
     std::unique_ptr<platform::WavReader> input;
     XThrowIfError(platform::WavReader::open(inputPath, input), "AudioFileOpen");
     GetFormatFromInputFile(*input, inputFormat);
-    if (formatId != ConvertAudioUtils::kFormatAAC)
-        throw CAXException("AudioFormatGetProperty kAudioFormatProperty_FormatInfo",
-            platform::AudioError::kUnsupportedFormat);
+    // Only linear PCM is read here, so a sample rate may always be asked for.
+    if (formatId == 0) {
+        if (sampleRate > 0) {
+            outputFormat = inputFormat;
+            outputFormat.sampleRate = sampleRate;
+            return;
+        }
+        formatId = platform::fourCharCode("ima4");
+    }
     outputFormat = AudioStreamDescription();
     outputFormat.sampleRate = sampleRate > 0 ? sampleRate : inputFormat.sampleRate;
     outputFormat.formatID = formatId;
+    outputFormat.channelsPerFrame = inputFormat.channelsPerFrame;
+    if (formatId == AudioStreamDescription::kLinearPCM) {
+        outputFormat.bitsPerChannel = bitDepth != 0 ? bitDepth : 16;
+        outputFormat.framesPerPacket = 1;
+        outputFormat.bytesPerFrame = outputFormat.channelsPerFrame * outputFormat.bitsPerChannel / 8;
+        outputFormat.bytesPerPacket = outputFormat.bytesPerFrame;
+        outputFormat.formatFlags = AudioStreamDescription::kFlagSignedInteger | AudioStreamDescription::kFlagPacked;
+        if (fileType != ConvertAudioUtils::kFileTypeWAVE)
+            outputFormat.formatFlags |= AudioStreamDescription::kFlagBigEndian;
+        return;
+    }
+    if (formatId != ConvertAudioUtils::kFormatAAC)
+        throw CAXException("AudioFormatGetProperty kAudioFormatProperty_FormatInfo",
+            platform::AudioError::kUnsupportedFormat);
     outputFormat.formatFlags = kAACLowComplexity;
     outputFormat.framesPerPacket = 1024;
-    outputFormat.channelsPerFrame = inputFormat.channelsPerFrame;
 }
 
 int32_t ConvertFile(const std::string& inputPath, const AudioStreamDescription& inputFormat,
@@ -250,6 +325,8 @@ int32_t ConvertFile(const std::string& inputPath, const AudioStreamDescription& 
 {
     std::unique_ptr<platform::WavReader> input;
     XThrowIfError(platform::WavReader::open(inputPath, input), "ExtAudioFileOpen");
+    if (outputFormat.formatID == AudioStreamDescription::kLinearPCM)
+        return convertToPCM(*input, inputFormat, outputPath, fileType, outputFormat);
     if (!isSixteenBitPCM(input->format()) || input->format() != inputFormat)
         throw CAXException("ExtAudioFileSetProperty inFile, kExtAudioFileProperty_ClientDataFormat",
             platform::AudioError::kUnsupportedFormat);

@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Services/DeviceIdentity.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Image.h"
@@ -179,6 +180,8 @@ bool VellmarkNews::isAppForNewsInstalled(const platform::Value& entry)
     platform::Application* application = platform::Application::shared();
     return application && application->canOpenURL(*appId + "://");
 }
+
+std::string VellmarkNews::getDeviceId() { return platform::DeviceIdentity::uniqueIdentifier(); }
 
 std::string VellmarkNews::getRetinaImageUrl(const std::string& url)
 {

@@ -102,6 +102,8 @@ public:
     static std::string dataFilePath();
     static std::string dataSplashFilePath();
     static std::string dataSplashImagePath();
+    // The installation's unique identifier.
+    static std::string getDeviceId();
 
     // The dialog's parts (after the view has loaded).
     const std::shared_ptr<platform::Label>& lblTitle() const { return m_lblTitle; }

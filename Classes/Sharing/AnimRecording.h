@@ -27,6 +27,7 @@ struct dravo_avi_audio_t;
 
 namespace platform {
 class Image;
+struct Rect;
 struct AudioStreamDescription;
 }
 
@@ -120,6 +121,12 @@ public:
     bool isFFmpegVideo() const { return mIsFFmpegVideo; }
     bool isVideoProcessed() const { return m_isVideoProcessed; }
     void setIsVideoProcessed(bool processed) { m_isVideoProcessed = processed; }
+    // The video a conversion wrote last (set on the converting thread).
+    std::optional<std::string> processedVideoPath() const;
+    void setProcessedVideoPath(std::optional<std::string> path);
+    // A frame image path kept for whoever wants it; nothing sets it.
+    const std::optional<std::string>& currentImagePath() const { return m_currentImagePath; }
+    void setCurrentImagePath(std::optional<std::string> path) { m_currentImagePath = std::move(path); }
 
     // Reports frame `frameNumber` of the current stage to the delegate as the whole conversion's progress.
     void updateProgress(int32_t frameNumber);
@@ -131,6 +138,9 @@ public:
     // The MP4 path's files: the WAV, its AAC conversion and one link per frame. True when all exist.
     bool writeFilesForVideoEncodingFFMPEG();
     bool writeSoundToWAVFileMono(const std::string& path, const platform::AudioStreamDescription& format) const;
+    // The recorded samples as a two-channel 16-bit file at the format's sample rate, each sample on both
+    // channels. False (with the reason logged) when the format is not 16-bit PCM or the file cannot be written.
+    bool writeSoundToWAVFile(const std::string& path, const platform::AudioStreamDescription& format) const;
     // Appends the sound of `imgFramesCount` frames from sample `startIndex` as one chunk: the samples
     // written, 0 when fewer remain, -1 when the file could not be written.
     int32_t addAudioToMJPEG(int32_t startIndex, zavi_t* zavi, const dravo_avi_audio_t& audio,
@@ -140,6 +150,9 @@ public:
     static std::string documentsPathAR(const std::string& name = {});
     // The frame with its overlays drawn over the base image.
     static std::shared_ptr<platform::Image> mergeLayers(const AnimLayeredImage& record);
+    // The part of `image` inside `rect` (points): the image drawn at minus the rectangle's origin into a
+    // canvas of the rectangle's size, at scale 1. None for an empty rectangle.
+    static std::shared_ptr<platform::Image> imageByCropping(const platform::Image& image, const platform::Rect& rect);
     // The name in Documents under which a plain frame resized to `width` x `height` is kept.
     static std::string resizedFrameCacheName(const std::string& imagePath, int width, int height);
 
@@ -189,6 +202,9 @@ private:
     bool m_addFullPreRecordingSound = false;
     std::atomic<bool> m_isVideoProcessed = false;
     bool mIsFFmpegVideo = false;
+    mutable std::mutex m_processedVideoPathLock;
+    std::optional<std::string> m_processedVideoPath;
+    std::optional<std::string> m_currentImagePath;
 
     // One conversion's working state.
     bool writeMP4(int width, int height, int bitRate);

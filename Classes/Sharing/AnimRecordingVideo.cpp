@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -163,7 +164,9 @@ bool AnimRecording::writeFilesForVideoEncoding(std::weak_ptr<AnimRecordingDelega
     else
         written = writeAVI(size.width, size.height);
 
-    if (!written)
+    if (written)
+        setProcessedVideoPath(videoRecordingPath());
+    else
         platform::Files::remove(videoRecordingPath());
     m_isVideoProcessed = written;
     mImageFinalPaths = std::vector<std::string>();
@@ -256,6 +259,62 @@ bool AnimRecording::writeSoundToWAVFileMono(const std::string& path, const platf
         return false;
     }
     return true;
+}
+
+bool AnimRecording::writeSoundToWAVFile(const std::string& path, const platform::AudioStreamDescription& format) const
+{
+    if (format.formatID != platform::AudioStreamDescription::kLinearPCM || format.bitsPerChannel != 16) {
+        platform::log("AudioFileCreateWithURL failed (%d)\n", int(platform::AudioError::kUnsupportedFormat));
+        return false;
+    }
+    // Whatever channel count the description names, the file has two: 4 bytes per sample frame.
+    const platform::AudioStreamDescription stereo
+        = platform::AudioStreamDescription::signedIntegerPCM(format.sampleRate, 2, 16);
+    std::unique_ptr<platform::WavWriter> writer;
+    if (platform::OSStatus status = platform::WavWriter::create(path, stereo, writer); status != 0) {
+        platform::log("AudioFileCreateWithURL failed (%d)\n", int(status));
+        return false;
+    }
+    constexpr int32_t kFramesPerWrite = 4096;
+    std::vector<int16_t> frames(size_t(kFramesPerWrite) * 2);
+    platform::OSStatus status = 0;
+    for (int32_t start = 0; start < mCurrentAudioFrame && status == 0; start += kFramesPerWrite) {
+        const int32_t count = std::min(kFramesPerWrite, mCurrentAudioFrame - start);
+        for (int32_t i = 0; i < count; ++i)
+            frames[size_t(i) * 2] = frames[size_t(i) * 2 + 1] = mAudioBuffer[size_t(start + i)];
+        status = writer->append(frames.data(), size_t(count) * 2 * sizeof(int16_t));
+    }
+    if (status == 0)
+        status = writer->finish();
+    if (status != 0) {
+        platform::log("AudioFileWrite failed (%d)\n", int(status));
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> AnimRecording::processedVideoPath() const
+{
+    std::lock_guard lock(m_processedVideoPathLock);
+    return m_processedVideoPath;
+}
+
+void AnimRecording::setProcessedVideoPath(std::optional<std::string> path)
+{
+    std::lock_guard lock(m_processedVideoPathLock);
+    m_processedVideoPath = std::move(path);
+}
+
+std::shared_ptr<platform::Image> AnimRecording::imageByCropping(const platform::Image& image, const platform::Rect& rect)
+{
+    const int width = int(std::lround(rect.size.width));
+    const int height = int(std::lround(rect.size.height));
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    platform::Canvas canvas(width, height);
+    const platform::Size size = image.size();
+    canvas.drawImage(image, platform::Rect(-rect.origin.x, -rect.origin.y, size.width, size.height));
+    return canvas.makeImage(1.0);
 }
 
 bool AnimRecording::writeAVI(int width, int height)

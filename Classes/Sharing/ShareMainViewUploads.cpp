@@ -42,8 +42,12 @@ std::string lowered(std::string text)
 std::shared_ptr<platform::VideoUploadService> ShareMainView::sharedYouTubeService()
 {
     auto& service = youTubeServiceSlot();
-    if (!service)
+    if (!service) {
         service = std::make_shared<platform::VideoServiceClient>();
+        service->setShouldCacheDatedData(true);
+        service->setServiceShouldFollowNextLinks(true);
+        service->setIsServiceRetryEnabled(true);
+    }
     return service;
 }
 

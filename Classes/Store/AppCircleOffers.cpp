@@ -187,6 +187,11 @@ void AppCircleOffers::openOfferUrl(const AppCircleOffer& offer, const Cookies& c
         application->openURL(address);
 }
 
+void AppCircleOffers::openOfferUrl(const AppCircleOffer& offer, const std::string& rewardType, int32_t amount)
+{
+    openOfferUrl(offer, getUserCookiesForOffer(rewardType, amount));
+}
+
 // ---- Replies
 
 void AppCircleOffers::flurryOffersAPICallback(AsyncHttpRequest& request)
@@ -303,6 +308,11 @@ std::optional<std::string> AppCircleOffers::createCookiesQueryStringFromDict(con
     for (const auto& [key, value] : *cookies)
         pairs.emplace_back("c_" + key, value);
     return query(pairs);
+}
+
+std::string AppCircleOffers::getUserCookiesStringForOffer(const std::string& rewardType, int32_t amount)
+{
+    return createCookiesQueryStringFromDict(getUserCookiesForOffer(rewardType, amount)).value_or("");
 }
 
 std::string AppCircleOffers::offerAddressWithCookies(const std::string& referralUrl, const Cookies& cookies)

@@ -62,6 +62,8 @@ public:
     void getNewFluryOffer();
     void gotNewCurrentOffer(const std::shared_ptr<AppCircleOffer>& offer) override;
     void openOfferUrl(const AppCircleOffer& offer, const Cookies& cookies) override;
+    // Opens the offer with fresh cookies for the reward. Nothing calls it.
+    void openOfferUrl(const AppCircleOffer& offer, const std::string& rewardType, int32_t amount);
     const std::vector<std::shared_ptr<AppCircleOffer>>& cachedOffers() const { return m_cachedOffers; }
     double cachedTime() const { return m_cachedTime; }
     double lastOffersCheckStart() const { return m_lastOffersCheckStart; }
@@ -70,6 +72,8 @@ public:
     static Cookies getUserCookiesForOffer(const std::string& rewardType, int32_t amount);
     // "c_<key>=<value>" per cookie, both percent-escaped, joined by "&"; none for none.
     static std::optional<std::string> createCookiesQueryStringFromDict(const std::optional<Cookies>& cookies);
+    // The query of fresh cookies for the reward. Nothing calls it.
+    static std::string getUserCookiesStringForOffer(const std::string& rewardType, int32_t amount);
     // The offer's address with the cookies' query after "?", or after "&" when it has a query already.
     static std::string offerAddressWithCookies(const std::string& referralUrl, const Cookies& cookies);
 

@@ -3,13 +3,25 @@
 #include "Platform/Foundation/Log.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
 #include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -23,9 +35,144 @@ using OptionHandler = std::function<bool(const char* value)>;
 
 struct OptionDefinition {
     const char* name;
-    bool hasArgument;
+    // The value's name in the help; none for an option without a value.
+    const char* argument;
+    const char* help;
     OptionHandler handler;
 };
+
+// ---- What the printing options print, on standard output.
+
+constexpr const char* kProgramName = "FFmpeg";
+
+void showLibraryVersion(const char* name, unsigned built, unsigned linked)
+{
+    std::printf("lib%-11s %u.%u.%u / %u.%u.%u\n", name, built >> 16, built >> 8 & 0xff, built & 0xff,
+        linked >> 16, linked >> 8 & 0xff, linked & 0xff);
+}
+
+// The program's name and version, then each library: the version it was built against, then the one linked.
+void show_version()
+{
+    std::printf("%s version %s\n", kProgramName, av_version_info());
+    showLibraryVersion("avutil", LIBAVUTIL_VERSION_INT, avutil_version());
+    showLibraryVersion("avcodec", LIBAVCODEC_VERSION_INT, avcodec_version());
+    showLibraryVersion("avformat", LIBAVFORMAT_VERSION_INT, avformat_version());
+    showLibraryVersion("avdevice", LIBAVDEVICE_VERSION_INT, avdevice_version());
+    showLibraryVersion("swscale", LIBSWSCALE_VERSION_INT, swscale_version());
+    showLibraryVersion("swresample", LIBSWRESAMPLE_VERSION_INT, swresample_version());
+}
+
+void show_license()
+{
+    std::printf("%s is linked with libraries under these licenses:\n", kProgramName);
+    std::printf("libavutil: %s\nlibavcodec: %s\nlibavformat: %s\nlibavdevice: %s\nlibswscale: %s\nlibswresample: %s\n",
+        avutil_license(), avcodec_license(), avformat_license(), avdevice_license(), swscale_license(),
+        swresample_license());
+}
+
+void show_help(const char* program, const OptionDefinition* options, size_t count)
+{
+    std::printf("usage: %s [options] [[infile options] -i infile]... {[outfile options] outfile}...\n\n", program);
+    std::printf("Options:\n");
+    for (size_t i = 0; i < count; ++i) {
+        std::string name = std::string("-") + options[i].name;
+        if (options[i].argument)
+            name += std::string(" ") + options[i].argument;
+        std::printf("%-20s %s\n", name.c_str(), options[i].help);
+    }
+}
+
+void show_formats()
+{
+    struct Format {
+        bool demuxer = false;
+        bool muxer = false;
+        std::string description;
+    };
+    std::map<std::string, Format> formats;
+    void* state = nullptr;
+    while (const AVInputFormat* format = av_demuxer_iterate(&state)) {
+        Format& entry = formats[format->name];
+        entry.demuxer = true;
+        if (format->long_name)
+            entry.description = format->long_name;
+    }
+    state = nullptr;
+    while (const AVOutputFormat* format = av_muxer_iterate(&state)) {
+        Format& entry = formats[format->name];
+        entry.muxer = true;
+        if (format->long_name)
+            entry.description = format->long_name;
+    }
+    std::printf("File formats:\n D. = Demuxing supported\n .E = Muxing supported\n --\n");
+    for (const auto& [name, format] : formats)
+        std::printf(" %c%c %-15s %s\n", format.demuxer ? 'D' : ' ', format.muxer ? 'E' : ' ', name.c_str(),
+            format.description.c_str());
+}
+
+void show_codecs()
+{
+    std::printf("Codecs:\n D.. = Decoding supported\n .E. = Encoding supported\n ..V = Video codec\n"
+                " ..A = Audio codec\n ..S = Subtitle codec\n ---\n");
+    for (const AVCodecDescriptor* codec = avcodec_descriptor_next(nullptr); codec;
+         codec = avcodec_descriptor_next(codec)) {
+        bool decoder = avcodec_find_decoder(codec->id) != nullptr;
+        bool encoder = avcodec_find_encoder(codec->id) != nullptr;
+        if (!decoder && !encoder)
+            continue;
+        char type = codec->type == AVMEDIA_TYPE_VIDEO ? 'V'
+            : codec->type == AVMEDIA_TYPE_AUDIO       ? 'A'
+            : codec->type == AVMEDIA_TYPE_SUBTITLE    ? 'S'
+                                                      : '?';
+        std::printf(" %c%c%c %-15s %s\n", decoder ? 'D' : '.', encoder ? 'E' : '.', type, codec->name,
+            codec->long_name ? codec->long_name : "");
+    }
+}
+
+void show_bsfs()
+{
+    std::printf("Bitstream filters:\n");
+    void* state = nullptr;
+    while (const AVBitStreamFilter* filter = av_bsf_iterate(&state))
+        std::printf("%s\n", filter->name);
+}
+
+void show_protocols()
+{
+    std::printf("Supported file protocols:\nInput:\n");
+    void* state = nullptr;
+    while (const char* name = avio_enum_protocols(&state, 0))
+        std::printf("  %s\n", name);
+    std::printf("Output:\n");
+    state = nullptr;
+    while (const char* name = avio_enum_protocols(&state, 1))
+        std::printf("  %s\n", name);
+}
+
+// No filter library is linked: the list is empty.
+void show_filters() { std::printf("Filters:\n"); }
+
+void show_pix_fmts()
+{
+    std::printf("Pixel formats:\nI.. = Supported Input format for conversion\n.O. = Supported Output format for "
+                "conversion\n..H = Hardware accelerated format\n-----\nFLAGS NAME            NB_COMPONENTS BITS_PER_PIXEL\n");
+    for (const AVPixFmtDescriptor* format = av_pix_fmt_desc_next(nullptr); format;
+         format = av_pix_fmt_desc_next(format)) {
+        AVPixelFormat id = av_pix_fmt_desc_get_id(format);
+        std::printf("%c%c%c   %-16s       %d            %3d\n", sws_isSupportedInput(id) ? 'I' : '.',
+            sws_isSupportedOutput(id) ? 'O' : '.', (format->flags & AV_PIX_FMT_FLAG_HWACCEL) ? 'H' : '.',
+            format->name, format->nb_components, av_get_bits_per_pixel(format));
+    }
+}
+
+void show_sample_fmts()
+{
+    char line[128];
+    std::printf("%s\n", av_get_sample_fmt_string(line, sizeof line, AV_SAMPLE_FMT_NONE));
+    for (int format = 0; format < AV_SAMPLE_FMT_NB; ++format)
+        std::printf("%s\n", av_get_sample_fmt_string(line, sizeof line, AVSampleFormat(format)));
+}
 
 bool parseBitRate(const char* text, int64_t& bitRate)
 {
@@ -56,20 +203,58 @@ int parse_options(int argc, const char* const argv[], FfmpegOptions& options)
     PendingOptions pending;
     FfmpegOutputOptions output;
     std::string refusal;
+    // What an option that only prints will print once it has been read.
+    std::function<void()> print;
+    bool printHelp = false;
+    auto printing = [&](std::function<void()> what) {
+        return [&print, what](const char*) {
+            print = what;
+            return true;
+        };
+    };
+    // "-sample_fmt" and "-pix_fmt" only list here: the formats are the encoder's business.
+    auto listing = [&](std::function<void()> what, const char* option) {
+        return [&print, &refusal, what, option](const char* value) {
+            if (std::strcmp(value, "list") != 0) {
+                refusal = std::string("Only 'list' is understood for -") + option + " here\n";
+                return false;
+            }
+            print = what;
+            return true;
+        };
+    };
+    auto help = [&](const char*) {
+        printHelp = true;
+        return true;
+    };
 
     const OptionDefinition definitions[] = {
-        {"i", true,
+        {"h", nullptr, "show help", help},
+        {"?", nullptr, "show help", help},
+        {"help", nullptr, "show help", help},
+        {"-help", nullptr, "show help", help},
+        {"version", nullptr, "show version", printing(show_version)},
+        {"L", nullptr, "show license", printing(show_license)},
+        {"formats", nullptr, "show available formats", printing(show_formats)},
+        {"codecs", nullptr, "show available codecs", printing(show_codecs)},
+        {"bsfs", nullptr, "show available bit stream filters", printing(show_bsfs)},
+        {"protocols", nullptr, "show available protocols", printing(show_protocols)},
+        {"filters", nullptr, "show available filters", printing(show_filters)},
+        {"pix_fmts", nullptr, "show available pixel formats", printing(show_pix_fmts)},
+        {"sample_fmt", "list", "show available audio sample formats", listing(show_sample_fmts, "sample_fmt")},
+        {"pix_fmt", "list", "show available pixel formats", listing(show_pix_fmts, "pix_fmt")},
+        {"i", "filename", "input file name",
             [&](const char* value) {
                 options.inputs.push_back({value, pending.format, pending.frameRate});
                 pending = PendingOptions();
                 return true;
             }},
-        {"f", true,
+        {"f", "fmt", "force format",
             [&](const char* value) {
                 pending.format = value;
                 return *value != '\0';
             }},
-        {"r", true,
+        {"r", "rate", "set frame rate (Hz value, fraction or abbreviation) of the next input or of the output",
             [&](const char* value) {
                 AVRational rate {0, 0};
                 if (av_parse_video_rate(&rate, value) < 0 || rate.num <= 0 || rate.den <= 0)
@@ -77,7 +262,7 @@ int parse_options(int argc, const char* const argv[], FfmpegOptions& options)
                 pending.frameRate = std::make_pair(rate.num, rate.den);
                 return true;
             }},
-        {"acodec", true,
+        {"acodec", "codec", "audio codec: only 'copy' (copy the stream as it is)",
             [&](const char* value) {
                 if (std::strcmp(value, "copy") != 0) {
                     refusal = "Audio can only be copied here (-acodec copy)\n";
@@ -86,8 +271,8 @@ int parse_options(int argc, const char* const argv[], FfmpegOptions& options)
                 output.audioCopy = true;
                 return true;
             }},
-        {"b", true, [&](const char* value) { return parseBitRate(value, output.videoBitRate); }},
-        {"s", true,
+        {"b", "bitrate", "set video bitrate (in bits/s)", [&](const char* value) { return parseBitRate(value, output.videoBitRate); }},
+        {"s", "size", "set frame size (WxH or abbreviation), even numbers",
             [&](const char* value) {
                 int width = 0;
                 int height = 0;
@@ -101,7 +286,7 @@ int parse_options(int argc, const char* const argv[], FfmpegOptions& options)
                 output.height = height;
                 return true;
             }},
-        {"y", false,
+        {"y", nullptr, "overwrite output files",
             [&](const char*) {
                 options.overwrite = true;
                 return true;
@@ -124,7 +309,7 @@ int parse_options(int argc, const char* const argv[], FfmpegOptions& options)
                 return 1;
             }
             const char* value = nullptr;
-            if (definition->hasArgument) {
+            if (definition->argument) {
                 if (i + 1 >= argc || !argv[i + 1]) {
                     platform::log("%s: missing argument for option '%s'\n", program, arg);
                     return 1;
@@ -137,6 +322,17 @@ int parse_options(int argc, const char* const argv[], FfmpegOptions& options)
                 else
                     platform::log("%s: failed to set value '%s' for option '%s'\n", program, value ? value : "", arg);
                 return 1;
+            }
+            // The printing options end the call where they stand, whatever follows them.
+            if (printHelp || print) {
+                if (printHelp)
+                    show_help(program, definitions, std::size(definitions));
+                else
+                    print();
+                std::fflush(stdout);
+                options = FfmpegOptions();
+                options.printedOnly = true;
+                return 0;
             }
             continue;
         }

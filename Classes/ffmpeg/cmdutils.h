@@ -1,7 +1,8 @@
 #pragma once
 
 // The options of the in-process video encoder front end, parsed from an argument vector as a command line
-// would give them. Only what video writing passes is understood; anything else is refused.
+// would give them. Only what video writing passes is understood, and the options that only print something
+// (help, version, license, and what the linked libraries offer); anything else is refused.
 
 #include <cstdint>
 #include <optional>
@@ -35,8 +36,12 @@ struct FfmpegOptions {
     std::optional<FfmpegOutputOptions> output;
     // "-y": replace an existing output file.
     bool overwrite = false;
+    // An option that only prints was met: it has printed to standard output, the rest of the line was not
+    // read, and there is nothing to convert.
+    bool printedOnly = false;
 };
 
-// Parses argv[1..argc-1] (argv[0] is the program name, used in messages). 0 on success; 1 with the
-// reason logged for an unknown option, a missing or bad value, or a missing input or output.
+// Parses argv[1..argc-1] (argv[0] is the program name, used in messages). 0 on success, also when an option
+// that only prints was met (see printedOnly); 1 with the reason logged for an unknown option, a missing or
+// bad value, or a missing input or output.
 int parse_options(int argc, const char* const argv[], FfmpegOptions& options);

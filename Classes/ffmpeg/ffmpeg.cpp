@@ -1,6 +1,7 @@
 #include "Classes/ffmpeg/ffmpeg.h"
 
 #include "Classes/ffmpeg/AVPointers.h"
+#include "Classes/ffmpeg/CafPacketTable.h"
 #include "Classes/ffmpeg/cmdutils.h"
 #include "Platform/Foundation/Log.h"
 
@@ -18,6 +19,7 @@ extern "C" {
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -201,7 +203,28 @@ private:
             platform::log("Audio can only be copied here (-acodec copy)\n");
             return false;
         }
+        if (m_audioInput >= 0)
+            readAudioTrimming();
         return true;
+    }
+
+    // A CAF file's packet table says how many frames of its first packets are the encoder's priming and how
+    // many of its last packet are padding. Copied as they are, the priming would play before the sound and
+    // make it late; so the copied packets start that much before zero, which the MP4 muxer turns into an
+    // edit list that skips them, and the last packet ends where the sound does.
+    void readAudioTrimming()
+    {
+        const Input& input = m_inputs[size_t(m_audioInput)];
+        const AVStream* stream = audioInputStream();
+        if (std::string(input.context->iformat->name) != "caf" || stream->codecpar->sample_rate <= 0)
+            return;
+        std::optional<CafPacketTable> table = readCafPacketTable(m_options.inputs[size_t(m_audioInput)].path);
+        if (!table)
+            return;
+        const AVRational frames {1, stream->codecpar->sample_rate};
+        m_audioPriming = av_rescale_q(table->primingFrames, frames, stream->time_base);
+        m_audioRemainder = av_rescale_q(table->remainderFrames, frames, stream->time_base);
+        m_audioPackets = table->packets;
     }
 
     AVStream* videoInputStream() const { return m_inputs[size_t(m_videoInput)].context->streams[m_videoStream]; }
@@ -387,6 +410,12 @@ private:
 
     bool copyAudio(AVPacket* packet)
     {
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts -= m_audioPriming;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts -= m_audioPriming;
+        if (++m_audioPacketsCopied == m_audioPackets && packet->duration > m_audioRemainder)
+            packet->duration -= m_audioRemainder;
         av_packet_rescale_ts(packet, audioInputStream()->time_base, m_audioOut->time_base);
         packet->stream_index = m_audioOut->index;
         packet->pos = -1;
@@ -533,6 +562,12 @@ private:
     AVFormatContext* m_outputContext = nullptr;
     AVStream* m_videoOut = nullptr;
     AVStream* m_audioOut = nullptr;
+    // From the audio input's packet table, in its time base: the priming to skip, the padding of its last
+    // packet, and the packet count.
+    int64_t m_audioPriming = 0;
+    int64_t m_audioRemainder = 0;
+    int64_t m_audioPackets = -1;
+    int64_t m_audioPacketsCopied = 0;
     bool m_outputCreated = false;
     bool m_finished = false;
 
@@ -554,6 +589,8 @@ int main_ffmpeg(int argc, const char* const argv[], const EncodingProgressCallba
     FfmpegOptions options;
     if (int status = parse_options(argc, argv, options); status != 0)
         return status;
+    if (options.printedOnly)
+        return FfmpegStatus::kFinished;
     Transcoder transcoder(options, progress, stop);
     return transcoder.run();
 }

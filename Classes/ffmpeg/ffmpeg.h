@@ -7,7 +7,10 @@
 // path holds a printf pattern such as "%04d"; a literal "%" elsewhere in such a path is written "%%"),
 // "-f FORMAT", "-r RATE" (frames per second of the next input or of the output), "-acodec copy", "-b BITRATE"
 // (video), "-s WxH" (output size, bicubic scaling), "-y" (replace the output), and one output file whose
-// name picks the container. Video is encoded as MPEG-4 Part 2; audio is copied as it is.
+// name picks the container. Video is encoded as MPEG-4 Part 2; audio is copied as it is, less the encoder
+// priming and padding a CAF file's packet table names (the MP4 gets an edit list). "-h", "-version", "-L" and
+// the lists ("-formats", "-codecs", "-bsfs", "-protocols", "-filters", "-pix_fmts", "-sample_fmt list",
+// "-pix_fmt list") print to standard output and end the call with status 0, converting nothing.
 //
 // It installs no signal handlers, never reads standard input and never touches the terminal; messages go to
 // the app's log. Calls are serialised: one conversion runs at a time.

@@ -7,6 +7,8 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/TextView.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +46,14 @@ std::shared_ptr<Label> makeLabel(double size, Color color, bool bold = false)
     label->setFont(bold ? Font::boldSystemFont(size) : Font::systemFont(size));
     label->setTextColor(color);
     return label;
+}
+
+std::shared_ptr<TextField> makeField()
+{
+    auto field = std::make_shared<TextField>();
+    field->setFont(Font::systemFont(17));
+    field->setTextColor(Color::black());
+    return field;
 }
 
 std::shared_ptr<Button> makeBarButton(const std::string& title, bool bold)
@@ -125,6 +135,22 @@ std::string MailComposeViewController::attachmentDescription(const MailAttachmen
     return attachment.fileName + " (" + size + ")";
 }
 
+std::vector<std::string> MailComposeViewController::recipientsFromText(const std::string& text)
+{
+    std::vector<std::string> recipients;
+    std::string current;
+    for (char c : text + ",") {
+        if (c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (!current.empty())
+                recipients.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    return recipients;
+}
+
 std::string MailComposeViewController::shownRecipients() const { return m_to ? m_to->text() : std::string(); }
 
 std::string MailComposeViewController::shownAttachment() const
@@ -155,11 +181,13 @@ void MailComposeViewController::viewDidLoad()
     m_send->addTarget(this, ControlEvent::TouchUpInside, [this] { send(); });
     m_rowViews = {bar};
 
-    m_to = makeLabel(17, Color::black());
-    m_subject = makeLabel(17, Color::black());
+    m_to = makeField();
+    m_subject = makeField();
     m_attachment = makeLabel(15, Color::black());
-    m_body = makeLabel(17, Color::black());
-    m_body->setNumberOfLines(0);
+    m_body = std::make_shared<TextView>();
+    m_body->setFont(Font::systemFont(17));
+    m_body->setTextColor(Color::black());
+    m_body->setBackgroundColor(Color::white());
     for (auto caption : {"To:", "Subject:", "Attachment:"}) {
         auto label = makeLabel(15, kCaption);
         label->setText(localized(caption));
@@ -192,7 +220,7 @@ void MailComposeViewController::layout()
     bool hasAttachment = m_message.attachment.has_value();
     double valueX = kMargin + kCaptionWidth;
     double valueWidth = std::max(0.0, w - valueX - kMargin);
-    std::shared_ptr<Label> values[3] = {m_to, m_subject, m_attachment};
+    std::shared_ptr<View> values[3] = {m_to, m_subject, m_attachment};
     double y = kBarHeight;
     for (int row = 0; row < 3; ++row) {
         bool shown = row < 2 || hasAttachment;
@@ -204,13 +232,16 @@ void MailComposeViewController::layout()
         if (!shown)
             continue;
         caption->setFrame(Rect(kMargin, y, kCaptionWidth, kRowHeight));
-        values[row]->setFrame(Rect(valueX, y, valueWidth, kRowHeight));
+        // A field's text sits its inset inside it; the attachment's name lines up with it.
+        double inset = row < 2 ? TextField::kInset : 0;
+        values[row]->setFrame(Rect(valueX - inset, y, valueWidth + inset, kRowHeight));
         rule->setFrame(Rect(0, y + kRowHeight, w, 1));
         y += kRowHeight + 1;
     }
-    double bodyWidth = std::max(0.0, w - 2 * kMargin);
-    double bodyHeight = std::min(m_body->heightForWidth(bodyWidth), std::max(0.0, h - y - 2 * kMargin));
-    m_body->setFrame(Rect(kMargin, y + kMargin, bodyWidth, bodyHeight));
+    // The body takes the rest of the screen, its text lined up with the captions.
+    double bodyX = kMargin - TextView::kInset;
+    m_body->setFrame(Rect(bodyX, y + kMargin - TextView::kInset, std::max(0.0, w - 2 * bodyX),
+        std::max(0.0, h - y - 2 * (kMargin - TextView::kInset))));
 }
 
 void MailComposeViewController::showMessage()
@@ -224,13 +255,28 @@ void MailComposeViewController::showMessage()
     m_subject->setText(m_message.subject);
     m_attachment->setText(m_message.attachment ? attachmentDescription(*m_message.attachment) : std::string());
     m_body->setText(m_message.plainTextBody());
-    layout(); // the body's height and the attachment row follow the message
+    layout(); // the attachment row follows the message
+}
+
+void MailComposeViewController::takeTypedFields()
+{
+    if (!m_to)
+        return;
+    m_to->resignFirstResponder();
+    m_subject->resignFirstResponder();
+    m_body->resignFirstResponder();
+    m_message.toRecipients = recipientsFromText(m_to->text());
+    m_message.subject = m_subject->text();
+    // What the body view shows is the text itself, also where it came as HTML.
+    m_message.body = m_body->text();
+    m_message.bodyIsHTML = false;
 }
 
 void MailComposeViewController::send()
 {
     if (m_sending || m_finished)
         return;
+    takeTypedFields();
     if (!m_transport) {
         finish(MailComposeResult::Failed, "No mail transport.");
         return;

@@ -12,6 +12,7 @@
 #include "Platform/Services/CredentialStore.h"
 #include "Platform/Services/DesktopSchemeHandler.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/Screen.h"
 #include "Platform/UI/UrlOpener.h"
 
 #include <cctype>
@@ -98,8 +99,10 @@ void presentAlert(const std::string& title, const std::string& text, std::functi
 
 } // namespace
 
-SocialHttpClient::SocialHttpClient(AsyncHttpClient* http, std::shared_ptr<UrlOpener> opener, DialogPresenter presenter)
+SocialHttpClient::SocialHttpClient(AsyncHttpClient* http, std::shared_ptr<UrlOpener> opener, DialogPresenter presenter,
+    std::optional<std::string> appId)
     : m_http(http ? *http : AsyncHttpClient::shared())
+    , m_appId(appId ? std::move(*appId) : appIdOfDeviceKind())
     , m_opener(opener ? std::move(opener) : std::make_shared<UrlOpener>())
     , m_presenter(presenter ? std::move(presenter) : DialogPresenter(&presentAlert))
 {
@@ -112,7 +115,11 @@ SocialHttpClient::~SocialHttpClient()
     RunLoop::main().cancelAll(this);
 }
 
-std::string SocialHttpClient::appId() const { return Settings::shared().string(kAppIdSetting); }
+std::string SocialHttpClient::appIdOfDeviceKind()
+{
+    std::string id = Settings::shared().string(Screen::main().isTablet() ? kAppIdTabletSetting : kAppIdPhoneSetting);
+    return id.empty() ? Settings::shared().string(kAppIdSetting) : id;
+}
 
 std::string SocialHttpClient::returnScheme() const { return "fb" + appId(); }
 
@@ -154,7 +161,8 @@ bool SocialHttpClient::authorize(const std::vector<std::string>& permissions, So
     m_sessionDelegate = delegate;
     std::string url = authorizeURL(permissions);
     if (url.empty()) {
-        log("SocialHttpClient: the settings %s and %s name no sign-on; not signed in\n", kAppIdSetting, kAuthorizeUrlSetting);
+        log("SocialHttpClient: the settings (%s or %s, and %s) name no sign-on; not signed in\n",
+            Screen::main().isTablet() ? kAppIdTabletSetting : kAppIdPhoneSetting, kAppIdSetting, kAuthorizeUrlSetting);
     } else if (!DesktopSchemeHandler::ensureRegistered(returnScheme())) {
         log("SocialHttpClient: the sign-on's return cannot reach the app; not signed in\n");
     } else if (m_opener->openURL(url)) {

@@ -12,8 +12,9 @@ namespace platform {
 class AsyncHttpClient;
 class UrlOpener;
 
-// The social site's client over HTTP. The sign-on runs in the desktop browser: the authorization address
-// (a setting) opens with the app's id, the asked permissions and the return address "fb<app id>://authorize";
+// The social site's client over HTTP, made with the app's id on the site: by default the one of the device
+// kind (the setting "socialAppIdTablet" or "socialAppIdPhone", else "socialAppId"). The sign-on runs in the
+// desktop browser: the authorization address (a setting) opens with the app's id, the asked permissions and the return address "fb<app id>://authorize";
 // the browser hands that address back to the app (registered as the scheme's handler on the first
 // sign-on), whose fragment carries the access token. The token is kept in the credential store, never in a
 // file or a log. REST methods are POSTed as a multipart form to "<rest address>/method/<name>" with the
@@ -22,6 +23,8 @@ class UrlOpener;
 class SocialHttpClient : public SocialClient {
 public:
     static constexpr const char* kAppIdSetting = "socialAppId";
+    static constexpr const char* kAppIdPhoneSetting = "socialAppIdPhone";
+    static constexpr const char* kAppIdTabletSetting = "socialAppIdTablet";
     static constexpr const char* kAuthorizeUrlSetting = "socialAuthorizeURL";
     static constexpr const char* kRestUrlSetting = "socialRestURL";
     static constexpr const char* kExpirationKey = "socialSessionExpiration";
@@ -31,12 +34,14 @@ public:
     using DialogPresenter = std::function<void(const std::string& title, const std::string& text,
         std::function<void(bool share)> answer)>;
 
-    // Defaults: AsyncHttpClient::shared(), a UrlOpener of the desktop, an alert.
+    // Defaults: AsyncHttpClient::shared(), a UrlOpener of the desktop, an alert, the device kind's app id.
     SocialHttpClient(AsyncHttpClient* http = nullptr, std::shared_ptr<UrlOpener> opener = nullptr,
-        DialogPresenter presenter = nullptr);
+        DialogPresenter presenter = nullptr, std::optional<std::string> appId = std::nullopt);
     ~SocialHttpClient() override;
 
-    std::string appId() const;
+    // The app id of this device kind in the settings; empty when none is set.
+    static std::string appIdOfDeviceKind();
+    const std::string& appId() const { return m_appId; }
     // "fb" followed by the app id.
     std::string returnScheme() const;
     // The authorization address for these permissions; empty without the settings.
@@ -63,6 +68,7 @@ private:
     std::optional<std::string> accessToken() const;
 
     AsyncHttpClient& m_http;
+    std::string m_appId;
     std::shared_ptr<UrlOpener> m_opener;
     DialogPresenter m_presenter;
     SocialSessionDelegate* m_sessionDelegate = nullptr;

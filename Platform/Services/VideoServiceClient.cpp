@@ -21,7 +21,7 @@ namespace platform {
 
 struct VideoServiceClient::Upload {
     uint64_t ticket = 0;
-    uint64_t exchange = 0; // the HTTP exchange under way
+    uint64_t exchange = 0; // the exchange under way (a key of m_exchanges)
     VideoUploadRequest request;
     Progress progress;
     Finish finish;
@@ -58,10 +58,64 @@ VideoServiceClient::VideoServiceClient(AsyncHttpClient* http) : m_http(http ? *h
 
 VideoServiceClient::~VideoServiceClient()
 {
-    for (auto& [ticket, upload] : m_uploads)
-        if (upload->exchange)
-            m_http.cancel(upload->exchange);
+    for (auto& [key, http] : m_exchanges)
+        if (http)
+            m_http.cancel(http);
     RunLoop::main().cancelAll(this);
+}
+
+bool VideoServiceClient::isRetryable(const HttpResponse& response)
+{
+    if (!response.completed())
+        return true;
+    return response.status == 408 || response.status == 502 || response.status == 503 || response.status == 504;
+}
+
+uint64_t VideoServiceClient::startExchange(std::shared_ptr<const HttpRequest> request, Done done, std::string* error)
+{
+    uint64_t key = m_nextExchange++;
+    return launch(key, std::move(request), std::move(done), 0, error) ? key : 0;
+}
+
+bool VideoServiceClient::launch(uint64_t key, std::shared_ptr<const HttpRequest> request, Done done, int attempt,
+    std::string* error)
+{
+    uint64_t http = m_http.start(*request, [this, key, request, done, attempt](HttpResponse response) {
+        m_exchanges.erase(key);
+        if (m_retryEnabled && attempt < kRetryLimit && isRetryable(response))
+            return retryLater(key, request, done, attempt + 1);
+        done(std::move(response));
+    }, error);
+    if (http)
+        m_exchanges[key] = http;
+    return http != 0;
+}
+
+void VideoServiceClient::retryLater(uint64_t key, std::shared_ptr<const HttpRequest> request, Done done, int attempt)
+{
+    m_exchanges[key] = 0;
+    const double delay = kFirstRetryDelay * double(1 << (attempt - 1));
+    log("VideoServiceClient: trying again in %.0f s (%d of %d)\n", delay, attempt, kRetryLimit);
+    RunLoop::main().performAfter(this, "retry-" + std::to_string(key), delay, [this, key, request, done, attempt] {
+        std::string error;
+        if (launch(key, request, done, attempt, &error))
+            return;
+        m_exchanges.erase(key);
+        HttpResponse failed;
+        failed.error = error.empty() ? std::string("The exchange could not start.") : error;
+        done(std::move(failed));
+    });
+}
+
+void VideoServiceClient::cancelExchange(uint64_t key)
+{
+    auto it = m_exchanges.find(key);
+    if (it == m_exchanges.end())
+        return;
+    if (it->second)
+        m_http.cancel(it->second);
+    RunLoop::main().cancelPrevious(this, "retry-" + std::to_string(key));
+    m_exchanges.erase(it);
 }
 
 void VideoServiceClient::setCredentials(const std::string& user, const std::string& password)
@@ -128,7 +182,7 @@ uint64_t VideoServiceClient::uploadVideo(const VideoUploadRequest& request, Prog
         + "&" + formField("source", "Tavrin");
     uint64_t ticket = upload->ticket;
     std::string error;
-    upload->exchange = m_http.start(signIn, [this, ticket](HttpResponse response) {
+    upload->exchange = startExchange(std::make_shared<const HttpRequest>(std::move(signIn)), [this, ticket](HttpResponse response) {
         auto it = m_uploads.find(ticket);
         if (it == m_uploads.end())
             return;
@@ -194,7 +248,7 @@ void VideoServiceClient::send(const std::shared_ptr<Upload>& upload, const std::
             it->second->progress(sent, total);
     };
     std::string error;
-    upload->exchange = m_http.start(post, [this, ticket](HttpResponse response) {
+    upload->exchange = startExchange(std::make_shared<const HttpRequest>(std::move(post)), [this, ticket](HttpResponse response) {
         auto it = m_uploads.find(ticket);
         if (it == m_uploads.end())
             return;
@@ -241,7 +295,7 @@ void VideoServiceClient::cancel(uint64_t ticket)
     if (it == m_uploads.end())
         return;
     if (it->second->exchange)
-        m_http.cancel(it->second->exchange);
+        cancelExchange(it->second->exchange);
     m_uploads.erase(it);
 }
 
@@ -254,7 +308,7 @@ void VideoServiceClient::fetchEntryText(const std::string& url, double timeout,
     get.replyKind = ReplyKind::UploadService;
     std::string error;
     auto done = std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(completion));
-    if (!m_http.start(get, [done](HttpResponse response) {
+    if (!startExchange(std::make_shared<const HttpRequest>(std::move(get)), [done](HttpResponse response) {
             if (response.isSuccess())
                 (*done)(response.bodyText());
             else

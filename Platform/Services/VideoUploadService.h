@@ -36,6 +36,12 @@ public:
 
     virtual ~VideoUploadService() = default;
 
+    // The client's switches: keep dated replies to ask only for what changed since, follow a feed's link to
+    // its next page, and send an exchange that failed for a passing reason again.
+    virtual void setShouldCacheDatedData(bool cache) = 0;
+    virtual void setServiceShouldFollowNextLinks(bool follow) = 0;
+    virtual void setIsServiceRetryEnabled(bool retry) = 0;
+
     // The account the next upload signs in with; none when either part is empty.
     virtual void setCredentials(const std::string& user, const std::string& password) = 0;
     virtual void setDeveloperKey(const std::string& key) = 0;

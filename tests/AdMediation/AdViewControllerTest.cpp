@@ -166,6 +166,26 @@ TEST_F(AdViewControllerTest, ALoadedBannerSlidesInAndAPassFollowsAMinuteLater)
     EXPECT_EQ(container->subviews().size(), 1u);
 }
 
+// Asking for the next provider later: it comes 10 s on, unless the ads are paused meanwhile.
+TEST_F(AdViewControllerTest, TheNextProviderCanBeAskedTenSecondsLater)
+{
+    start(Strings{"inmobi", "admob", "millenialmedia"});
+    runFor(1);
+    networks->view(AdNetwork::InMobi).load();
+    controller->scheduleNextAdProviderInQueue();
+    runFor(9.9);
+    EXPECT_EQ(networks->askedNetworks(), (Strings{"inmobi"}));
+    runFor(0.1);
+    EXPECT_EQ(networks->askedNetworks(), (Strings{"inmobi", "admob"}));
+    EXPECT_DOUBLE_EQ(askTimes().back(), 11);
+
+    networks->view(AdNetwork::AdMob).load();
+    controller->scheduleNextAdProviderInQueue();
+    controller->setAdsPaused(true);
+    runFor(20);
+    EXPECT_EQ(networks->askedNetworks(), (Strings{"inmobi", "admob"}));
+}
+
 // The container per device kind and network.
 TEST_F(AdViewControllerTest, TheContainerFitsTheNetworksBanner)
 {

@@ -6,6 +6,7 @@
 #include "Platform/UI/Image.h"
 #include "Support/EventLog.h"
 #include "Support/FakePrograms.h"
+#include "Support/MediaProbe.h"
 #include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +110,11 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
 {
     fakeDesktop();
-    // "Save to Photos" is the sheet's second button on a tablet.
+    // The drink at 3 s is heard in the recording. "Save to Photos" is the sheet's second button on a tablet.
+    std::string drink = layoutButtonCentre("drink");
+    ASSERT_FALSE(drink.empty());
     ASSERT_EQ(runScript("at 2 tap 60 160\n"
+                        "at 3 tap " + drink + "\n"
                         "at 8 tap 60 160\n"
                         "at 9 tap 384 434\n"
                         "at 9.29 screenshot " + (dir / "converting.png").string() + "\n",
@@ -129,6 +133,15 @@ TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].extension(), ".mp4");
     EXPECT_EQ(fs::file_size(saved[0]), fs::file_size(video));
+    // The saved video's sound is the recorded sound (the WAV the recording's sound was written to), from its
+    // first sample on: not a moment later.
+    std::vector<float> recorded = decodeAudio((home / "Documents" / "AR" / "AR_Audio.wav").string());
+    std::vector<float> played = decodeAudio(saved[0].string());
+    double energy = 0;
+    for (float sample : recorded)
+        energy += double(sample) * sample;
+    ASSERT_GT(energy / double(recorded.size()), 1e-3) << "the recording has sound to compare";
+    EXPECT_EQ(bestLag(recorded, played, 0, recorded.size(), 2048), 0);
 
     std::shared_ptr<platform::Image> converting = platform::Image::fromFile((dir / "converting.png").string());
     ASSERT_TRUE(converting);
@@ -156,19 +169,28 @@ TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
     EXPECT_GT(white, 200) << "the \"Converting video...\" label";
 }
 
-// "Send via E-Mail" on the sheet: the composer comes over the share screen with the video attached, and
-// its Send button hands the mail to the desktop's mail client with the MP4.
+// "Send via E-Mail" on the sheet: the composer comes over the share screen with the video attached; the
+// user types a recipient, adds to the subject and writes a line under the text, and its Send button hands
+// the mail as typed to the desktop's mail client with the MP4.
 TEST_F(RecordAndShareTest, MailSendsTheVideoToTheMailClient)
 {
     fakeDesktop();
     // "Send via E-Mail" is the sheet's third button; the composer is a form sheet in the middle of the
-    // tablet's screen, its Send button at the top right.
+    // tablet's screen (540 x 620 points from 114, 202): its Send button at the top right, then the To and
+    // Subject rows, the attachment's, and the body below them.
     ASSERT_EQ(runScript("at 2 tap 60 160\n"
                         "at 8 tap 60 160\n"
                         "at 9 tap 384 486\n"
                         "at 10.5 screenshot " + (dir / "composer.png").string() + "\n"
-                        "at 11 tap 605 224\n",
-                  13),
+                        "at 10.6 tap 400 266\n"
+                        "at 10.8 type sam@example.com\n"
+                        "at 11 tap 500 307\n"
+                        "at 11.2 type  for Sam\n"
+                        "at 11.4 tap 384 600\n"
+                        "at 11.6 key return\n"
+                        "at 11.7 type Look at him go!\n"
+                        "at 12 tap 605 224\n",
+                  14),
         0);
 
     std::vector<std::string> args = programs.recordedArguments("xdg-email");
@@ -182,7 +204,12 @@ TEST_F(RecordAndShareTest, MailSendsTheVideoToTheMailClient)
     EXPECT_EQ(fs::file_size(attached), fs::file_size(home / "Documents" / "AR" / "AR_Video.mp4"));
     auto subject = std::find(args.begin(), args.end(), "--subject");
     ASSERT_NE(subject, args.end());
-    EXPECT_EQ(*(subject + 1), "Tavrin video");
+    EXPECT_EQ(*(subject + 1), "Tavrin video for Sam");
+    auto body = std::find(args.begin(), args.end(), "--body");
+    ASSERT_NE(body, args.end());
+    EXPECT_EQ((body + 1)->rfind("Video size: ", 0), 0u) << *(body + 1);
+    EXPECT_TRUE((body + 1)->ends_with(" kB\nLook at him go!")) << *(body + 1);
+    EXPECT_EQ(args.back(), "sam@example.com");
     std::vector<LoggedEvent> events = readEventLog();
     EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuCompleted", { { "video", "email" } } }),
         events.end());

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -148,5 +149,47 @@ inline std::vector<float> decodeAudio(const std::string& path, int* sampleRate =
     av_packet_free(&packet);
     avcodec_free_context(&decoder);
     avformat_close_input(&context);
+    return samples;
+}
+
+// The lag, within ±`maxLag` samples, at which `other` best matches `reference`: other[i + lag] ~ reference[i].
+// Compared over `length` samples of the reference from `from` on, by normalised cross-correlation.
+inline int bestLag(const std::vector<float>& reference, const std::vector<float>& other, size_t from, size_t length,
+    int maxLag)
+{
+    int best = 0;
+    double bestScore = -2;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double dot = 0, energyA = 0, energyB = 0;
+        for (size_t i = from; i < from + length && i < reference.size(); ++i) {
+            long j = long(i) + lag;
+            if (j < 0 || size_t(j) >= other.size())
+                continue;
+            dot += double(reference[i]) * other[size_t(j)];
+            energyA += double(reference[i]) * reference[i];
+            energyB += double(other[size_t(j)]) * other[size_t(j)];
+        }
+        double score = energyA > 0 && energyB > 0 ? dot / std::sqrt(energyA * energyB) : -1;
+        if (score > bestScore) {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// Noise with its top octave damped (so a low-rate encoder keeps most of it): no two stretches alike, so a
+// cross-correlation has one clear peak.
+inline std::vector<int16_t> dampedNoise(size_t count, int amplitude = 8000, uint32_t seed = 12345)
+{
+    std::vector<int16_t> samples(count);
+    uint32_t state = seed;
+    int previous = 0;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        int value = int((state >> 16) % uint32_t(2 * amplitude + 1)) - amplitude;
+        samples[i] = int16_t((value + previous) / 2);
+        previous = value;
+    }
     return samples;
 }

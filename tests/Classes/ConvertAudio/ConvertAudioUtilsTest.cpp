@@ -1,5 +1,6 @@
 #include "Classes/ConvertAudio/ConvertAudioUtils.h"
 
+#include "Platform/Audio/WavReader.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
@@ -213,6 +214,117 @@ TEST_F(ConvertAudioUtilsTest, EmptyRecordingGivesAFileWithoutPackets)
     EXPECT_EQ(chunks.chunks["data"].size(), 4u);
     ASSERT_EQ(chunks.chunks["pakt"].size(), 24u);
     EXPECT_EQ(CafChunks::be(chunks.chunks["pakt"], 0, 8), 0u);
+}
+
+// A WAV file of integer PCM in a few layouts, written byte by byte.
+std::string wavBytes(uint16_t channels, uint32_t rate, uint16_t bits, const std::vector<uint8_t>& data)
+{
+    auto le = [](std::string& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xFF);
+    };
+    std::string out = "RIFF";
+    le(out, uint32_t(36 + data.size()), 4);
+    out += "WAVEfmt ";
+    le(out, 16, 4);
+    le(out, 1, 2);
+    le(out, channels, 2);
+    le(out, rate, 4);
+    le(out, rate * channels * bits / 8, 4);
+    le(out, channels * bits / 8, 2);
+    le(out, bits, 2);
+    out += "data";
+    le(out, uint32_t(data.size()), 4);
+    out.append(data.begin(), data.end());
+    return out;
+}
+
+// The samples of a 16-bit WAV file, and its format.
+std::vector<int16_t> readSixteenBit(const std::string& path, platform::AudioStreamDescription& format)
+{
+    std::unique_ptr<platform::WavReader> reader;
+    if (platform::WavReader::open(path, reader) != 0)
+        return {};
+    format = reader->format();
+    std::vector<int16_t> samples(size_t(reader->packetCount()) * format.channelsPerFrame);
+    uint32_t packets = uint32_t(reader->packetCount());
+    uint32_t bytes = uint32_t(samples.size() * 2);
+    if (reader->readPackets(0, packets, samples.data(), bytes) != 0)
+        return {};
+    return samples;
+}
+
+// WAV files of 8, 16, 24 and 32-bit samples become 16-bit WAV files with the same rate, channels and sound.
+TEST_F(ConvertAudioUtilsTest, WavOfAnyDepthBecomesSixteenBitWav)
+{
+    struct Case {
+        const char* name;
+        uint16_t channels;
+        uint32_t rate;
+        uint16_t bits;
+        std::vector<uint8_t> data;
+        std::vector<int16_t> expected;
+    };
+    const Case cases[] = {
+        {"unsigned 8-bit", 1, 11025, 8, {0x80, 0xFF, 0x00, 0xC0}, {0, 32512, -32768, 16384}},
+        {"16-bit stereo", 2, 22050, 16, {0x34, 0x12, 0xCC, 0xED, 0xFF, 0x7F, 0x00, 0x80}, {0x1234, -0x1234, 32767, -32768}},
+        {"24-bit stereo", 2, 44100, 24, {0x99, 0x34, 0x12, 0x01, 0xCC, 0xED, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80},
+            {0x1234, -0x1234, 32767, -32768}},
+        {"32-bit", 1, 8000, 32, {0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x00, 0x80}, {0x1234, -32768}},
+    };
+    const std::string out = docPath("converted.wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = docPath("depth.wav");
+        ASSERT_TRUE(platform::Files::writeAtomically(in, wavBytes(c.channels, c.rate, c.bits, c.data)));
+        ASSERT_TRUE(ConvertAudioUtils::ConvertToWAV(in, out));
+        platform::AudioStreamDescription format;
+        EXPECT_EQ(readSixteenBit(out, format), c.expected);
+        EXPECT_EQ(format, platform::AudioStreamDescription::signedIntegerPCM(c.rate, c.channels, 16));
+    }
+
+    // A recording-sized file streams through whole, sample for sample.
+    std::vector<int16_t> input = loudQuietSeconds(5);
+    writeWav(docPath("five.wav"), input);
+    size_t filesBefore = openFileCount();
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToWAV(docPath("five.wav"), out));
+    EXPECT_EQ(openFileCount(), filesBefore);
+    platform::AudioStreamDescription format;
+    EXPECT_EQ(readSixteenBit(out, format), input);
+    EXPECT_EQ(format, platform::AudioStreamDescription::deviceFormat());
+}
+
+// What cannot be read or written converts to nothing and leaves nothing behind.
+TEST_F(ConvertAudioUtilsTest, WavConversionFailuresLeaveNoOutput)
+{
+    const std::string out = docPath("refused.wav");
+    size_t filesBefore = openFileCount();
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToWAV(docPath("missing.wav"), out));
+    EXPECT_FALSE(platform::Files::exists(out));
+
+    // Not a WAV file: the AAC track of a CAF file.
+    writeWav(docPath("tone.wav"), loudQuietSeconds(1));
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(docPath("tone.wav"), docPath("tone.caf")));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToWAV(docPath("tone.caf"), out));
+    EXPECT_FALSE(platform::Files::exists(out));
+
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToWAV(docPath("tone.wav"), docPath("no/such/folder/x.wav")));
+
+    // A frame wider than what one read moves: 20000 channels of 16 bits.
+    ASSERT_TRUE(platform::Files::writeAtomically(docPath("wide.wav"), wavBytes(20000, 11025, 16, std::vector<uint8_t>(80000, 1))));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToWAV(docPath("wide.wav"), out));
+    EXPECT_FALSE(platform::Files::exists(out));
+
+    writeWav(docPath("five.wav"), loudQuietSeconds(5));
+    bool converted = true;
+    {
+        FileSizeLimit full(20000);
+        ASSERT_TRUE(full.applied());
+        converted = ConvertAudioUtils::ConvertToWAV(docPath("five.wav"), out);
+    }
+    EXPECT_FALSE(converted);
+    EXPECT_FALSE(platform::Files::exists(out));
+    EXPECT_EQ(openFileCount(), filesBefore);
 }
 
 TEST_F(ConvertAudioUtilsTest, FailuresLeaveNoOutputAndNoOpenFiles)

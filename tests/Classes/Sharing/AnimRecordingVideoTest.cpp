@@ -242,7 +242,7 @@ TEST_F(VideoWritingTest, Mp4OfAShortRecording)
 {
     auto recording = makeRecording(true);
     recordFiftyFrames(*recording, writeFrame("S/one.jpg", Color::rgba8(200, 30, 30), 640, 960),
-        writeFrame("S/two.jpg", Color::rgba8(30, 200, 30), 640, 960));
+        writeFrame("S/two.jpg", Color::rgba8(30, 200, 30), 640, 960), dampedNoise(33075));
     struct sigaction before[NSIG] {};
     for (int s = 1; s < NSIG; ++s)
         sigaction(s, nullptr, &before[s]);
@@ -269,6 +269,76 @@ TEST_F(VideoWritingTest, Mp4OfAShortRecording)
     EXPECT_NEAR(probed.streams[0].seconds, 5.0, 0.01);
     EXPECT_EQ(probed.streams[1].codec, "aac");
     EXPECT_NEAR(probed.streams[1].seconds, 5.0, 0.2);
+    EXPECT_EQ(recording->processedVideoPath(), recording->videoRecordingPath());
+
+    // The video's sound is the recorded sound, not a moment later.
+    std::vector<float> recorded(size_t(recording->currentAudioFrame()));
+    for (size_t i = 0; i < recorded.size(); ++i)
+        recorded[i] = float(recording->audioBuffer()[i]) / 32768.0f;
+    std::vector<float> played = decodeAudio(recording->videoRecordingPath());
+    EXPECT_EQ(bestLag(recorded, played, 0, 11025, 2048), 0);
+    EXPECT_EQ(bestLag(recorded, played, 2 * 11025, 11025, 2048), 0);
+}
+
+// The sound as a two-channel file: each recorded sample on both channels, at the format's rate.
+TEST_F(VideoWritingTest, TheSoundAsATwoChannelWav)
+{
+    auto recording = makeRecording(true);
+    recordFiftyFrames(*recording, writeFrame("T/one.jpg", Color::rgba8(200, 30, 30)),
+        writeFrame("T/two.jpg", Color::rgba8(30, 30, 200)));
+    const std::string path = platform::Paths::documentsPath("stereo.wav");
+    for (const platform::AudioStreamDescription& format : {platform::AudioStreamDescription::deviceFormat(),
+             platform::AudioStreamDescription::signedIntegerPCM(11025, 2, 16)}) {
+        ASSERT_TRUE(recording->writeSoundToWAVFile(path, format));
+        std::unique_ptr<platform::WavReader> wav;
+        ASSERT_EQ(platform::WavReader::open(path, wav), 0);
+        EXPECT_EQ(wav->format(), platform::AudioStreamDescription::signedIntegerPCM(11025, 2, 16));
+        ASSERT_EQ(wav->packetCount(), 55125u);
+        std::vector<int16_t> frames(55125 * 2);
+        uint32_t packets = 55125;
+        uint32_t bytes = uint32_t(frames.size() * 2);
+        ASSERT_EQ(wav->readPackets(0, packets, frames.data(), bytes), 0);
+        size_t mismatches = 0;
+        for (size_t i = 0; i < 55125; ++i)
+            mismatches += frames[2 * i] != recording->audioBuffer()[i] || frames[2 * i + 1] != recording->audioBuffer()[i];
+        EXPECT_EQ(mismatches, 0u);
+    }
+
+    // Samples it cannot hold, and a place it cannot write.
+    Files::remove(path);
+    EXPECT_FALSE(recording->writeSoundToWAVFile(path, platform::AudioStreamDescription::signedIntegerPCM(11025, 1, 8)));
+    EXPECT_FALSE(Files::exists(path));
+    EXPECT_FALSE(recording->writeSoundToWAVFile(platform::Paths::documentsPath("no/such/stereo.wav"),
+        platform::AudioStreamDescription::deviceFormat()));
+}
+
+// Cropping: the part of the image inside the rectangle, clear where the rectangle reaches past it.
+TEST_F(VideoWritingTest, CroppingKeepsThePartInsideTheRectangle)
+{
+    platform::Canvas canvas(4, 4);
+    canvas.clear(Color::rgba8(255, 0, 0));
+    canvas.fillRect(platform::Rect(2, 0, 2, 4), Color::rgba8(0, 0, 255));
+    canvas.fillRect(platform::Rect(0, 2, 4, 2), Color::rgba8(0, 255, 0));
+    std::shared_ptr<platform::Image> image = canvas.makeImage();
+    const uint32_t red = 0xFF0000FF, blue = 0x0000FFFF, green = 0x00FF00FF;
+
+    std::shared_ptr<platform::Image> middle = AnimRecording::imageByCropping(*image, platform::Rect(1, 1, 2, 2));
+    ASSERT_TRUE(middle);
+    EXPECT_EQ(middle->pixelWidth(), 2);
+    EXPECT_EQ(middle->pixelHeight(), 2);
+    EXPECT_EQ(middle->pixelAt(0, 0), red);
+    EXPECT_EQ(middle->pixelAt(1, 0), blue);
+    EXPECT_EQ(middle->pixelAt(0, 1), green);
+    EXPECT_EQ(middle->pixelAt(1, 1), green);
+
+    std::shared_ptr<platform::Image> corner = AnimRecording::imageByCropping(*image, platform::Rect(3, -1, 3, 2));
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->pixelWidth(), 3);
+    EXPECT_EQ(corner->pixelAt(0, 0), 0u);
+    EXPECT_EQ(corner->pixelAt(0, 1), blue);
+    EXPECT_EQ(corner->pixelAt(1, 1), 0u);
+
+    EXPECT_FALSE(AnimRecording::imageByCropping(*image, platform::Rect(1, 1, 0, 2)));
 }
 
 // Nothing to show for a recording that never stopped, a full disk, or a missing frame: no file, and the

@@ -669,8 +669,8 @@ TEST_F(ShareMainViewTest, TheComposerResultsLeadWhereTheyShould)
         if (row.type != 3) {
             const platform::MailMessage& message = mail->sent.empty() || row.result == Cancel ? composer->message() : mail->sent.back();
             EXPECT_EQ(message.subject, row.type == 2 ? "Tavrin" : "Singing dog");
-            EXPECT_EQ(message.body, row.type == 2 ? "<p><a href=\"https://social.example/v/2\">https://social.example/v/2</a></p>"
-                                                  : "<p><a href=\"https://video.example/watch?v=1\">https://video.example/watch?v=1</a></p>");
+            // The link's text is its address: the mail reads as the address alone.
+            EXPECT_EQ(message.plainTextBody(), row.type == 2 ? "https://social.example/v/2" : "https://video.example/watch?v=1");
             EXPECT_FALSE(message.attachment);
         }
         if (scene->modalViewController())

@@ -293,6 +293,13 @@ TEST_F(ShareUploadsTest, TheVideoSiteUploadRegistersTheVideoAndShowsTheFinishedV
 
     tap(screen->uploadYouTubeFinished()->buttonClose());
     EXPECT_EQ(scene->closes, 1);
+
+    // The service was made with its switches on: it retries a busy server.
+    auto service = std::dynamic_pointer_cast<platform::VideoServiceClient>(ShareMainView::sharedYouTubeService());
+    ASSERT_TRUE(service);
+    EXPECT_TRUE(service->isServiceRetryEnabled());
+    EXPECT_TRUE(service->shouldCacheDatedData());
+    EXPECT_TRUE(service->serviceShouldFollowNextLinks());
 }
 
 // Server errors are retried once; any other answer, or none, is final.

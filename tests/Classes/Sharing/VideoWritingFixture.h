@@ -72,12 +72,12 @@ protected:
         return path;
     }
 
-    // 3.9 s of `first` then `second` frames, with a ramp of 3 s of sound from the start: 50 frame records
-    // and 55125 samples once stopped.
-    static void recordFiftyFrames(AnimRecording& recording, const std::string& first, const std::string& second)
+    // 3.9 s of `first` then `second` frames, with `sound` (3 s of a ramp unless given) from the start: 50
+    // frame records and 55125 samples once stopped.
+    static void recordFiftyFrames(AnimRecording& recording, const std::string& first, const std::string& second,
+        std::vector<int16_t> sound = ramp(33075))
     {
         recording.startRecording();
-        std::vector<int16_t> sound = ramp(33075);
         recording.addAudio(sound.data(), int32_t(sound.size()));
         for (int i = 0; i < 39; ++i) {
             recording.addImage(i < 20 ? first : second);

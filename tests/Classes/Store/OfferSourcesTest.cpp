@@ -129,6 +129,23 @@ TEST_F(OfferSourcesTest, OpenedInstallIsCreditedOnceAtTheNextLaunch)
     EXPECT_EQ(ask.get_param_value("UDID").size(), 40u);
 }
 
+// Opening an offer for a reward makes its cookies afresh: the address carries them, and their timestamp is
+// kept with the reward type.
+TEST_F(OfferSourcesTest, AnOfferOpensWithFreshCookiesForItsReward)
+{
+    Clock::useManual(345678901.25);
+    EXPECT_EQ(AppCircleOffers::getUserCookiesStringForOffer("tube4", 1),
+        "c_amount=1&c_rewardtype=tube4&c_timestamp=345678901.250");
+    auto status = std::make_shared<TavStatus>();
+    auto offer = std::make_shared<AppCircleOffer>();
+    offer->setReferralUrl("https://offers.example/go?id=9");
+    opened.clear();
+    status->appCircleOffers()->openOfferUrl(*offer, "tube4", 2);
+    EXPECT_EQ(opened, std::vector<std::string> {
+        "https://offers.example/go?id=9&c_amount=2&c_rewardtype=tube4&c_timestamp=345678901.250"});
+    EXPECT_EQ(status->appCircleOffers()->installs(), (AppCircleOffers::Installs {{"345678901.250", "tube4"}}));
+}
+
 // A timestamp kept for a day exactly is still asked about; a second longer, it is dropped unasked.
 TEST_F(OfferSourcesTest, OpenedOffersExpireAfterADay)
 {

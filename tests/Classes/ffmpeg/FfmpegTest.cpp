@@ -130,13 +130,17 @@ TEST_F(FfmpegTest, ConvertsTheWritersArgumentsTwiceInARow)
 TEST_F(FfmpegTest, RefusedArgumentsEndWithStatusOneAndNoOutput)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"ffmpeg", "-i", caf(), "-h", output()},
         {"ffmpeg", "-i", caf(), "-vcodec", "mpeg4", output()},
         {"ffmpeg", "-i", caf(), "-acodec", "aac", output()},
         {"ffmpeg", "-i", caf(), "-acodec", "copy", "-s", "abc", output()},
         {"ffmpeg", "-i", caf(), "-acodec", "copy", "-s", "321x480", output()},
         {"ffmpeg", "-i", caf(), "-acodec", "copy", "-b", "fast", output()},
         {"ffmpeg", "-f", "image2", "-r", "0", "-i", pattern(), output()},
+        // Options that print are read where they stand: one after a refused option comes too late.
+        {"ffmpeg", "-vcodec", "mpeg4", "-version", output()},
+        // The formats are the encoder's business: only their lists are shown.
+        {"ffmpeg", "-i", caf(), "-acodec", "copy", "-pix_fmt", "yuv420p", output()},
+        {"ffmpeg", "-i", caf(), "-acodec", "copy", "-sample_fmt", "s16", output()},
         {"ffmpeg", "-i", caf(), "-acodec", "copy", output(), "-s"},
         {"ffmpeg", "-i", caf(), "-acodec", "copy", output(), folder + "/second.mp4"},
         {"ffmpeg", "-i", caf(), "-acodec", "copy"},
@@ -164,6 +168,78 @@ TEST_F(FfmpegTest, RefusedArgumentsEndWithStatusOneAndNoOutput)
     EXPECT_EQ(run(noOverwrite), 1);
     EXPECT_EQ(run({"ffmpeg", "-i", folder + "/missing.caf", "-y", output()}), 1);
     EXPECT_EQ(Files::readText(output()), std::string("earlier"));
+}
+
+// The options that only print: each prints what the linked libraries offer (or the option table, or the
+// versions) and ends the call with status 0, converting nothing, whatever follows it on the line.
+TEST_F(FfmpegTest, PrintingOptionsEndWithStatusZero)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> printed;
+    };
+    const std::string linked = std::to_string(avformat_version() >> 16) + "." + std::to_string(avformat_version() >> 8 & 0xff);
+    const Case cases[] = {
+        {{"ffmpeg", "-h"}, {"usage: ffmpeg", "-acodec codec", "-i filename", "-s size", "-b bitrate", "-version"}},
+        {{"ffmpeg", "-i", caf(), "-?", output()}, {"usage: ffmpeg", "-y"}},
+        {{"ffmpeg", "--help", "-bogus"}, {"usage: ffmpeg"}},
+        {{"ffmpeg", "-version", "-i", caf(), "-acodec", "copy", "-y", output()}, {"FFmpeg version ", "libavcodec",
+            "libavformat", "libswscale", linked}},
+        {{"ffmpeg", "-L"}, {"libavcodec: ", "GPL"}},
+        {{"ffmpeg", "-formats"}, {"File formats:", "  E mp4 ", " DE caf ", " DE image2 "}},
+        {{"ffmpeg", "-codecs"}, {"Codecs:", " DEV mpeg4 ", " DEA aac ", " DEV mjpeg "}},
+        {{"ffmpeg", "-bsfs"}, {"Bitstream filters:", "aac_adtstoasc"}},
+        {{"ffmpeg", "-protocols"}, {"Input:\n", "  file\n", "Output:\n"}},
+        {{"ffmpeg", "-filters"}, {"Filters:\n"}},
+        {{"ffmpeg", "-pix_fmts"}, {"Pixel formats:", "IO.   yuv420p "}},
+        {{"ffmpeg", "-pix_fmt", "list"}, {"Pixel formats:", "rgba"}},
+        {{"ffmpeg", "-sample_fmt", "list"}, {"name", "s16 ", "fltp "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        std::vector<int32_t> reports;
+        ::testing::internal::CaptureStdout();
+        int status = run(c.arguments, &reports);
+        std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, FfmpegStatus::kFinished);
+        for (const std::string& text : c.printed)
+            EXPECT_NE(printed.find(text), std::string::npos) << text << " not in:\n" << printed.substr(0, 2000);
+        EXPECT_TRUE(reports.empty());
+        EXPECT_FALSE(Files::exists(output()));
+    }
+    // The next call converts as usual.
+    EXPECT_EQ(run(writerArguments("400000", "320x480")), FfmpegStatus::kFinished);
+}
+
+// The copied sound plays where it was recorded: the encoder's priming, which the CAF's packet table names,
+// is skipped by the MP4 (an edit list), so the decoded sound matches the WAV at lag 0, as long as it.
+TEST_F(FfmpegTest, TheCopiedSoundStartsWithTheRecordedOne)
+{
+    const std::string wav = folder + "/noise.wav";
+    const std::string noise = folder + "/noise.caf";
+    std::vector<int16_t> samples = dampedNoise(5 * 11025);
+    std::unique_ptr<platform::WavWriter> writer;
+    ASSERT_EQ(platform::WavWriter::create(wav, platform::AudioStreamDescription::deviceFormat(), writer), 0);
+    ASSERT_EQ(writer->append(samples.data(), samples.size() * 2), 0);
+    ASSERT_EQ(writer->finish(), 0);
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(wav, noise));
+
+    std::vector<std::string> arguments = writerArguments("400000", "320x480");
+    arguments[2] = noise;
+    ASSERT_EQ(run(arguments), FfmpegStatus::kFinished);
+    std::vector<float> recorded = decodeAudio(wav);
+    std::vector<float> copied = decodeAudio(output());
+    ASSERT_EQ(recorded.size(), samples.size());
+    EXPECT_EQ(bestLag(recorded, copied, 11025, 11025, 2048), 0);
+    EXPECT_EQ(bestLag(recorded, copied, 3 * 11025, 11025, 2048), 0);
+    // The first sound is there from the start.
+    EXPECT_EQ(bestLag(recorded, copied, 0, 2048, 2048), 0);
+    EXPECT_NEAR(double(copied.size()), double(samples.size()), 1024);
+
+    // The video still starts at zero.
+    ProbedFile probed = probeMedia(output());
+    ASSERT_EQ(probed.streams.size(), 2u);
+    EXPECT_NEAR(probed.streams[0].seconds, 5.0, 0.01);
 }
 
 // Failures after the output was created remove it: a damaged frame, and a stop.

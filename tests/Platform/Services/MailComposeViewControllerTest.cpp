@@ -1,6 +1,9 @@
 #include "Platform/Services/MailComposeViewController.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/KeyInput.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/TextView.h"
 
 #include "Platform/UI/UiFixture.h"
 #include "Support/FakeMailTransport.h"
@@ -80,6 +83,49 @@ TEST_F(MailComposeTest, TheScreenShowsTheMailAndSendHandsItOver)
     RunLoop::main().runPending();
     EXPECT_EQ(delegate.outcomes, (std::vector<Outcome> {{MailComposeResult::Sent, ""}}));
     EXPECT_EQ(scene->modalViewController(), nullptr);
+}
+
+// To, Subject and the body take typing (a tap or tab gives the focus); Send hands over what was typed. The
+// HTML body is shown, edited and sent as the text it reads as.
+TEST_F(MailComposeTest, TypedFieldsAreWhatIsSent)
+{
+    composer->setMessageBody("<p>Watch <a href=\"https://v.test/1\">my dog</a></p>", true);
+    const std::string shown = composer->bodyView()->text();
+    EXPECT_EQ(shown, "Watch my dog (https://v.test/1)");
+    EXPECT_EQ(composer->subjectField()->text(), "Tavrin video");
+
+    auto tapView = [this](const std::shared_ptr<View>& view) {
+        tap(view->convertPointToWindow(view->bounds().center()));
+    };
+    tapView(composer->toField());
+    window->keyInput().insertText("sam@example.com; kim@example.org");
+    EXPECT_EQ(composer->shownRecipients(), "sam@example.com; kim@example.org");
+    window->keyInput().keyDown(Key::Tab);
+    window->keyInput().insertText(" for you");
+    // Right of the text's end: the caret goes there.
+    auto body = composer->bodyView();
+    tap(body->convertPointToWindow(platform::Point {body->bounds().width() - 10, body->bounds().height() / 2}));
+    window->keyInput().keyDown(Key::Return);
+    window->keyInput().insertText("Love, Kim");
+
+    tapButton(composer->sendButton());
+    ASSERT_EQ(transport->sent.size(), 1u);
+    const MailMessage& sent = transport->sent[0];
+    EXPECT_EQ(sent.toRecipients, (std::vector<std::string> {"sam@example.com", "kim@example.org"}));
+    EXPECT_EQ(sent.subject, "Tavrin video for you");
+    EXPECT_FALSE(sent.bodyIsHTML);
+    EXPECT_EQ(sent.body, shown + "\nLove, Kim");
+    ASSERT_TRUE(sent.attachment);
+    EXPECT_EQ(sent.attachment->fileName, "Tavrin.mp4");
+}
+
+TEST(MailComposeRecipientsTest, TheToLineSplitsAtCommasSemicolonsAndBlanks)
+{
+    using Recipients = std::vector<std::string>;
+    EXPECT_EQ(MailComposeViewController::recipientsFromText("a@x.test,b@y.test ; c@z.test\td@w.test"),
+        (Recipients {"a@x.test", "b@y.test", "c@z.test", "d@w.test"}));
+    EXPECT_EQ(MailComposeViewController::recipientsFromText(" , ;  "), Recipients {});
+    EXPECT_EQ(MailComposeViewController::recipientsFromText(""), Recipients {});
 }
 
 TEST_F(MailComposeTest, CancelReportsCancelledAndSendsNothing)

@@ -2,6 +2,7 @@
 #include "Platform/Services/CredentialStore.h"
 #include "Platform/Services/DesktopSchemeHandler.h"
 #include "Platform/Services/SocialHttpClient.h"
+#include "Platform/UI/Screen.h"
 
 #include "ServiceClientFixture.h"
 #include "Support/FakePrograms.h"
@@ -109,6 +110,50 @@ TEST_F(SocialHttpClientTest, SignOnOpensTheBrowserAfterRegisteringTheReturnSchem
             "&scope=publish_stream&type=user_agent&display=page" }));
     EXPECT_TRUE(recorder.events.empty());
     ::unsetenv("XDG_DATA_HOME");
+}
+
+// The client is made with the app id of the device kind (its own setting, else the one for both), and the
+// sign-on address and the return scheme follow it.
+TEST_F(SocialHttpClientTest, TheAppIdIsTheDeviceKinds)
+{
+    using Ids = std::map<std::string, std::string>;
+    const Ids both = { { "socialAppIdTablet", "222" }, { "socialAppIdPhone", "111" }, { "socialAppId", "333" } };
+    struct Case {
+        const char* device;
+        Ids ids;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "tablet", both, "222" },
+        { "phone", both, "111" },
+        { "phone-retina", both, "111" },
+        { "phone", { { "socialAppIdTablet", "222" }, { "socialAppId", "333" } }, "333" },
+        { "tablet", { { "socialAppIdPhone", "111" } }, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.device << " " << c.expected);
+        Ids settings = c.ids;
+        settings[SocialHttpClient::kAuthorizeUrlSetting] = server.url("/dialog/oauth");
+        settings[SocialHttpClient::kRestUrlSetting] = server.url("");
+        writeSettings(settings);
+        ASSERT_TRUE(Screen::configure(c.device));
+        auto social = client();
+        EXPECT_EQ(social->appId(), c.expected);
+        EXPECT_EQ(social->returnScheme(), "fb" + c.expected);
+        if (c.expected.empty()) {
+            EXPECT_EQ(social->authorizeURL({ "publish_stream" }), "");
+            continue;
+        }
+        EXPECT_NE(social->authorizeURL({ "publish_stream" }).find("?client_id=" + c.expected + "&redirect_uri=fb"
+                      + c.expected + "%3A%2F%2Fauthorize"), std::string::npos);
+        for (const char* other : { "111", "222", "333" }) {
+            if (other != c.expected) {
+                EXPECT_FALSE(social->handleOpenURL(std::string("fb") + other + "://authorize#access_token=T&expires_in=60"));
+            }
+        }
+        EXPECT_TRUE(social->handleOpenURL("fb" + c.expected + "://authorize#access_token=T&expires_in=60"));
+    }
+    Screen::configure("tablet");
 }
 
 TEST_F(SocialHttpClientTest, TheReturnAddressKeepsTheSessionUntilItExpires)

@@ -1,5 +1,6 @@
 #include "Platform/Services/AtomEntry.h"
 #include "Platform/Services/VideoServiceClient.h"
+#include "Platform/Net/NetError.h"
 
 #include "ServiceClientFixture.h"
 
@@ -260,6 +261,119 @@ TEST_F(VideoServiceClientTest, ACancelledUploadNeverReportsItsEnd)
     gate->released.notify_all();
     RunLoop::main().runFor(5);
     EXPECT_FALSE(outcome.finished);
+}
+
+// With retry on, an exchange that meets a busy or timed-out server is sent again 1, 2 and 4 s later (on the
+// loop's clock) before its failure counts; other refusals count at once, and so does any with retry off.
+TEST_F(VideoServiceClientTest, RetrySendsAgainWhileTheServerIsBusy)
+{
+    struct Case {
+        bool retry;
+        bool signIn;
+        std::vector<int> loginStatuses;
+        std::vector<int> uploadStatuses; // then 201 with the entry
+        size_t posts;
+        double seconds;
+        std::optional<int> failure;
+    };
+    const Case cases[] = {
+        { true, false, {}, { 503, 502 }, 3, 3, std::nullopt },
+        { true, false, {}, { 408, 504, 503 }, 4, 7, std::nullopt },
+        { true, false, {}, { 503, 503, 503, 503 }, 4, 7, 503 },
+        { true, false, {}, { 404 }, 1, 0, 404 },
+        { true, false, {}, { 500 }, 1, 0, 500 },
+        { false, false, {}, { 503 }, 1, 0, 503 },
+        { true, true, { 503 }, { 502 }, 2, 2, std::nullopt },
+    };
+    std::mutex mutex;
+    std::vector<int> loginStatuses;
+    std::vector<int> uploadStatuses;
+    size_t posts = 0;
+    server.http.Post("/uploads", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        ++posts;
+        if (!uploadStatuses.empty()) {
+            res.status = uploadStatuses.front();
+            uploadStatuses.erase(uploadStatuses.begin());
+            return;
+        }
+        res.status = 201;
+        res.set_content("<entry><link href='http://video.test/watch?v=1'/></entry>", "application/atom+xml");
+    });
+    server.http.Post("/login2", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        if (!loginStatuses.empty()) {
+            res.status = loginStatuses.front();
+            loginStatuses.erase(loginStatuses.begin());
+            return;
+        }
+        res.set_content("Auth=T\n", "text/plain");
+    });
+    writeSettings({ { VideoServiceClient::kLoginUrlSetting, server.url("/login2") },
+        { VideoServiceClient::kUploadUrlSetting, server.url("/uploads") } });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "retry " << c.retry << ", first answer " << c.uploadStatuses.front());
+        {
+            std::lock_guard lock(mutex);
+            loginStatuses = c.loginStatuses;
+            uploadStatuses = c.uploadStatuses;
+            posts = 0;
+        }
+        VideoServiceClient client;
+        client.setIsServiceRetryEnabled(c.retry);
+        if (c.signIn)
+            client.setCredentials("dog owner", "pass");
+        Outcome outcome;
+        const double start = Clock::monotonic();
+        upload(client, outcome);
+        ASSERT_TRUE(runUntil([&] { return outcome.finished; }));
+        EXPECT_DOUBLE_EQ(Clock::monotonic() - start, c.seconds);
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(posts, c.posts);
+        if (c.failure) {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->code, *c.failure);
+        } else {
+            EXPECT_TRUE(outcome.entry) << (outcome.error ? outcome.error->localizedDescription : "");
+        }
+    }
+}
+
+// No answer at all counts as passing too: an address where nothing listens is tried four times in 7 s.
+// A cancel during the wait ends it: nothing more is sent and no end is reported.
+TEST_F(VideoServiceClientTest, RetryWaitsForAnAbsentServerAndStopsWhenCancelled)
+{
+    std::string nobody;
+    {
+        LoopbackServer closed;
+        ASSERT_GT(closed.start(), 0);
+        nobody = closed.url("/uploads");
+    }
+    writeSettings({ { VideoServiceClient::kUploadUrlSetting, nobody } });
+    VideoServiceClient client;
+    client.setIsServiceRetryEnabled(true);
+    Outcome outcome;
+    const double start = Clock::monotonic();
+    upload(client, outcome);
+    ASSERT_TRUE(runUntil([&] { return outcome.finished; }));
+    EXPECT_DOUBLE_EQ(Clock::monotonic() - start, 7);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain, NetError::kTransportDomain);
+
+    std::atomic<int> posts { 0 };
+    server.http.Post("/uploads", [&](const httplib::Request&, httplib::Response& res) {
+        ++posts;
+        res.status = 503;
+    });
+    writeSettings({ { VideoServiceClient::kUploadUrlSetting, server.url("/uploads") } });
+    Outcome cancelled;
+    const size_t logged = logText().size();
+    uint64_t ticket = upload(client, cancelled);
+    ASSERT_TRUE(runUntil([&] { return logText().find("trying again in 1 s (1 of 3)", logged) != std::string::npos; }));
+    client.cancel(ticket);
+    RunLoop::main().runFor(10);
+    EXPECT_EQ(posts, 1);
+    EXPECT_FALSE(cancelled.finished);
 }
 
 TEST_F(VideoServiceClientTest, WithoutTheServiceSettingsNothingIsSent)
