@@ -109,6 +109,13 @@ SocialHttpClient::~SocialHttpClient()
     RunLoop::main().cancelAll(this);
 }
 
+bool SocialHttpClient::isSetUp() const
+{
+    if (Settings::shared().string(kRestUrlSetting).empty() || appId().empty())
+        return false;
+    return isSessionValid() || !authorizeURL({}).empty();
+}
+
 std::string SocialHttpClient::appId() const { return Settings::shared().string(kAppIdSetting); }
 
 std::string SocialHttpClient::returnScheme() const { return "fb" + appId(); }
@@ -225,7 +232,7 @@ uint64_t SocialHttpClient::send(const std::string& method, const SocialParams& p
     };
     if (base.empty()) {
         log("SocialHttpClient: the setting %s names no service; %s not sent\n", kRestUrlSetting, method.c_str());
-        fail({ kServerDomain, kNoNetworkCode, {}, "The social service is not set up." });
+        fail({ kServerDomain, kNoNetworkCode, {}, kNotSetUpMessage });
         return 0;
     }
     const std::string boundary = "3i2ndDfv2rTHiSisAbouNdArYfORhtTPEefj3q2f";
