@@ -104,6 +104,8 @@ void ShareMainView::viewDidLoad()
     if (isTablet()) {
         root->setOpaque(true);
         root->setBackgroundColor(platform::Color::black());
+        // The form sheet's panel, in the style of the app's other dialogs, over the black.
+        m_backgroundImage->setImage(platform::Image::named("dialogBackIpad.png"));
     } else {
         std::shared_ptr<platform::Image> image = m_delegate ? m_delegate->getAnimationImage() : nullptr;
         m_backgroundImage->setImage(backdropImage(image ? image : SoundAnimation::animationStartImage()));

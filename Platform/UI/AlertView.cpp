@@ -18,7 +18,8 @@ std::deque<std::shared_ptr<AlertView>> g_waiting;
 constexpr double kWidth = 284;
 constexpr double kMargin = 16;
 constexpr double kButtonHeight = 44;
-const Color kPanel{0.10f, 0.16f, 0.36f, 0.94f};
+// Opaque: nothing behind an alert shows through its text.
+const Color kPanel{0.10f, 0.16f, 0.36f, 1.0f};
 } // namespace
 
 AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate,

@@ -3,15 +3,52 @@
 #include "Platform/UI/Canvas.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+// The text as it fits `width` points: whole, or its longest head followed by an ellipsis.
+std::string truncatedToWidth(const std::string& text, const Font& font, double width, double pixelsPerPoint)
+{
+    if (font.measure(text, pixelsPerPoint).width <= width)
+        return text;
+    static const std::string kEllipsis = "\u2026";
+    // Cut at character boundaries: the starts of UTF-8 sequences.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    auto candidate = [&](size_t count) {
+        std::string head = text.substr(0, count < starts.size() ? starts[count] : text.size());
+        while (!head.empty() && head.back() == ' ')
+            head.pop_back();
+        return head + kEllipsis;
+    };
+    // The longest head that fits with the ellipsis after it.
+    size_t low = 0, high = starts.size();
+    while (low < high) {
+        size_t mid = (low + high + 1) / 2;
+        if (font.measure(candidate(mid), pixelsPerPoint).width <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return candidate(low);
+}
+
+} // namespace
 
 void TextDrawing::drawLine(Canvas& canvas, const View::DrawContext& context, const std::string& text,
     const Font& font, Color color, TextAlignment alignment)
 {
     if (text.empty() || color.alpha <= 0)
         return;
-    Font::Rendered line = font.render(text, context.scaleY);
+    // A line too long for its rectangle ends in an ellipsis, never cut at both ends.
+    Font::Rendered line = font.render(truncatedToWidth(text, font, context.rect.width() / context.scaleY, context.scaleY),
+        context.scaleY);
     if (line.width <= 0 || line.height <= 0)
         return;
     const Rect& r = context.rect;

@@ -80,6 +80,10 @@ void screenImages(ImageSink& sink)
                pill(kFormButtonPhone.w, kFormButtonPhone.h));
     sink.render("formButtonIpad.png", int(kFormButtonTablet.w), int(kFormButtonTablet.h), kFormButtonTablet.w,
                 pill(kFormButtonTablet.w, kFormButtonTablet.h));
+    sink.phone("formButtonWide", int(kWideButtonPhone.w), int(kWideButtonPhone.h), kWideButtonPhone.w,
+               pill(kWideButtonPhone.w, kWideButtonPhone.h));
+    sink.render("formButtonWideIpad.png", int(kWideButtonTablet.w), int(kWideButtonTablet.h), kWideButtonTablet.w,
+                pill(kWideButtonTablet.w, kWideButtonTablet.h));
     sink.phone("refresh", int(kRefreshPhone), int(kRefreshPhone), 100, refreshIcon);
     sink.render("refreshIpad.png", int(kRefreshTablet), int(kRefreshTablet), 100, refreshIcon);
     sink.phone("dialogBack", int(kNewsPanelPhone.w), int(kNewsPanelPhone.h), kNewsPanelPhone.w,
