@@ -224,8 +224,9 @@ void expectLabelTextFits(const std::string& where, const std::string& text, cons
         return;
     }
     std::vector<std::string> wrapped = platform::TextDrawing::wrap(text, font, frame.width());
-    if (lines > 0)
+    if (lines > 0) {
         EXPECT_LE(int(wrapped.size()), lines) << kind.name << " " << where << ": \"" << text << "\"";
+    }
     for (const std::string& line : wrapped)
         EXPECT_LE(widthOf(line, font, kind), frame.width()) << kind.name << " " << where << ": \"" << line << "\"";
     EXPECT_LE(double(wrapped.size()) * font.measure("").height, frame.height() + 4)
@@ -346,8 +347,9 @@ TEST(ScreenLayouts, TheMailComposersTextsFit)
         EXPECT_GE(texts, 6) << "title, two buttons, three captions";
         for (const platform::Rect& caption : captions)
             for (const platform::Rect& value : values)
-                if (caption.minY() == value.minY())
+                if (caption.minY() == value.minY()) {
                     EXPECT_GE(value.minX() - caption.maxX(), 4) << "a caption runs into its value";
+                }
     }
     platform::Screen::configure("tablet");
     platform::Paths::setResources(previousResources);

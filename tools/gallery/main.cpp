@@ -190,7 +190,7 @@ public:
     }
     Script& shot(double t, const std::string& name)
     {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%02d", ++m_counter);
         fs::path file = m_folder / (m_prefix + number + "-" + name + ".png");
         m_shots.push_back({name, file});
@@ -237,7 +237,7 @@ public:
     // pictures go first.
     void beginScene(int index)
     {
-        char prefix[8];
+        char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", index);
         m_prefix = prefix;
         m_counter = 0;
