@@ -90,4 +90,6 @@ void screenImages(ImageSink& sink)
                panel(kNewsPanelPhone.w, kNewsPanelPhone.h));
     sink.render("dialogBackIpad.png", int(kNewsPanelTablet.w), int(kNewsPanelTablet.h), kNewsPanelTablet.w,
                 panel(kNewsPanelTablet.w, kNewsPanelTablet.h));
+    sink.render("offerBackIpad.png", int(kOfferPanelTablet.w), int(kOfferPanelTablet.h), kOfferPanelTablet.w,
+                panel(kOfferPanelTablet.w, kOfferPanelTablet.h));
 }

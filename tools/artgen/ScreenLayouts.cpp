@@ -77,7 +77,8 @@ ScreenLayout offer(bool tablet)
     Builder b(tablet ? "AppCircleOfferViewIpad" : "AppCircleOfferView", tablet, tablet ? 768 : 320,
               tablet ? 1024 : 480);
     if (tablet) {
-        b.zone("offerIcon", {60, 110, 114, 114})
+        b.image("background", kOfferPanelTablet, "offerBackIpad.png")
+            .zone("offerIcon", {60, 110, 114, 114})
             .zone("offerLblTitle", {196, 110, 480, 114})
             .zone("offerDescription", {60, 244, 648, 120})
             .zone("downloadAndBuyTextView", {84, 400, 600, 100})
@@ -86,7 +87,8 @@ ScreenLayout offer(bool tablet)
             .button("btnRefresh", {700, 143, kRefreshTablet, kRefreshTablet}, "refreshIpad.png")
             .textButton("offerBtn", 304, 860, "Install");
     } else {
-        b.zone("offerIcon", {20, 50, 57, 57})
+        b.image("background", kNewsPanelPhone, "dialogBack.png")
+            .zone("offerIcon", {20, 50, 57, 57})
             .zone("offerLblTitle", {88, 50, 180, 57})
             .zone("offerDescription", {20, 115, 280, 60})
             .zone("downloadAndBuyTextView", {10, 190, 300, 50})
