@@ -121,6 +121,13 @@ GalleryServer::GalleryServer()
         res.set_content(i == 0 ? ownIconPng() : iconPng(kApps[(i - 1) % std::size(kApps)]), "image/png");
     });
     http.Get(R"(/rest/v1/news/.*)", [this](const httplib::Request&, httplib::Response& res) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_news) {
+                res.set_content("", "application/json");
+                return;
+            }
+        }
         res.set_content(R"({"timestamp": 7, "appId": "qzparrot", "imageBigUrl": ")" + url("/news/parrot194.png")
                 + R"(", "title": "The Talking Parrot", "description": "He repeats everything you say, in a voice of his own. Teach him a song and take him along!", "url": "http://example.com/parrot", "okButtonText": "Get it"})",
             "application/json");
@@ -161,6 +168,12 @@ GalleryServer::GalleryServer()
 }
 
 bool GalleryServer::start() { return m_server.start() > 0; }
+
+void GalleryServer::setNews(bool news)
+{
+    std::lock_guard lock(m_mutex);
+    m_news = news;
+}
 
 void GalleryServer::setConfig(Config config)
 {

@@ -25,6 +25,8 @@ public:
     // Binds and serves; false when no port could be had.
     bool start();
     void setConfig(Config config);
+    // Whether the news check finds an entry (otherwise its reply is empty).
+    void setNews(bool news);
 
     std::string url(const std::string& path) const { return m_server.url(path); }
 
@@ -34,6 +36,7 @@ private:
     LoopbackServer m_server;
     mutable std::mutex m_mutex;
     Config m_config = Config::Quiet;
+    bool m_news = false;
 };
 
 } // namespace gallery

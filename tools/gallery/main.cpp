@@ -412,7 +412,11 @@ void youtubeScene(Gallery& g, gallery::GalleryServer& server)
     s.tap(6, d.shareElement("youtubeupload/usernameView")).type(6.2, "gallery.user");
     s.tap(6.5, d.shareElement("youtubeupload/passwordView")).type(6.7, "secret");
     s.tap(7, d.shareElement("youtubeupload/descriptionView")).type(7.2, "My dog reads the paper");
-    s.shot(7.5, "youtube-form").tap(8, d.shareElement("youtubeupload/shareButton")).shot(8, "youtube-progress");
+    s.shot(7.5, "youtube-form");
+    // A tap beside the fields closes the keyboard, and a phone's form slides back down.
+    if (!d.tablet)
+        s.tap(7.6, {160, 175});
+    s.tap(8, d.shareElement("youtubeupload/shareButton")).shot(8, "youtube-progress");
     s.shot(10, "youtube-finished-rate");
     s.tap(11, alertButton(d, "Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 0))
         .shot(12, "youtube-finished");
@@ -439,7 +443,10 @@ void facebookScene(Gallery& g, gallery::GalleryServer& server, FakePrograms&)
     Script back = g.script();
     back.shot(4, "facebook-form-empty");
     back.tap(4.5, d.shareElement("facebookBeforeUploadView/descriptionView")).type(4.7, "He reads all day!");
-    back.shot(5, "facebook-form").tap(6, d.shareElement("facebookBeforeUploadView/shareButton")).shot(6, "facebook-progress");
+    back.shot(5, "facebook-form");
+    if (!d.tablet)
+        back.tap(5.5, {160, 190});
+    back.tap(6, d.shareElement("facebookBeforeUploadView/shareButton")).shot(6, "facebook-progress");
     back.shot(9, "facebook-finished-rate");
     back.tap(10, alertButton(d, "Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 0))
         .shot(11, "facebook-finished");
@@ -482,11 +489,13 @@ void gridScene(Gallery& g, gallery::GalleryServer& server)
 void newsScene(Gallery& g, gallery::GalleryServer& server)
 {
     server.setConfig(Config::Quiet);
+    server.setNews(true);
     fs::path home = g.home("news", json::object(), true);
     g.run(home, g.script(), 3);
     Script s = g.script();
     s.shot(3, "news");
     g.run(home, s, 4);
+    server.setNews(false);
 }
 
 void aboutScene(Gallery& g, gallery::GalleryServer& server)
