@@ -1,6 +1,7 @@
 #include "Platform/UI/TextDrawing.h"
 
 #include "Platform/UI/Canvas.h"
+#include "Platform/UI/TextSurvey.h"
 
 #include <cmath>
 #include <string>
@@ -47,8 +48,8 @@ void TextDrawing::drawLine(Canvas& canvas, const View::DrawContext& context, con
     if (text.empty() || color.alpha <= 0)
         return;
     // A line too long for its rectangle ends in an ellipsis, never cut at both ends.
-    Font::Rendered line = font.render(truncatedToWidth(text, font, context.rect.width() / context.scaleY, context.scaleY),
-        context.scaleY);
+    std::string shown = truncatedToWidth(text, font, context.rect.width() / context.scaleY, context.scaleY);
+    Font::Rendered line = font.render(shown, context.scaleY);
     if (line.width <= 0 || line.height <= 0)
         return;
     const Rect& r = context.rect;
@@ -58,10 +59,16 @@ void TextDrawing::drawLine(Canvas& canvas, const View::DrawContext& context, con
     else if (alignment == TextAlignment::Right)
         x = r.maxX() - line.width;
     double y = r.minY() + (r.height() - line.height) / 2;
+    const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
+    const Color drawn = color.withAlpha(color.alpha * context.alpha);
     Rect saved = canvas.clip();
+    if (TextSurvey* survey = canvas.textSurvey()) {
+        survey->add(shown, Rect(px, py, line.width, line.height).intersection(saved.intersection(r)), drawn);
+        if (!survey->drawsText())
+            return;
+    }
     canvas.setClip(saved.intersection(r));
-    canvas.drawMask(line.mask.data(), line.width, line.height, line.width, static_cast<int>(std::lround(x)),
-        static_cast<int>(std::lround(y)), color.withAlpha(color.alpha * context.alpha));
+    canvas.drawMask(line.mask.data(), line.width, line.height, line.width, px, py, drawn);
     canvas.setClip(saved);
 }
 
