@@ -1,14 +1,10 @@
 // The whole app driven by taps, as a user drives it: every control the scene shows answers a finger on it.
 #include "Platform/Foundation/Files.h"
-#include "Platform/Foundation/Paths.h"
 #include "Platform/Net/Reachability.h"
-#include "Platform/UI/AlertView.h"
-#include "Platform/UI/Button.h"
-#include "Platform/UI/Screen.h"
-#include "Platform/UI/Window.h"
 #include "Support/EventLog.h"
 #include "Support/FakePrograms.h"
 #include "Support/LoopbackServer.h"
+#include "Support/ScreenPlaces.h"
 #include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
@@ -69,21 +65,8 @@ protected:
     static Point alertButton(const Device& device, const std::string& title, const std::string& message,
         const std::string& cancel, const std::vector<std::string>& others, int index)
     {
-        std::string previousResources = platform::Paths::resources();
-        platform::Paths::setResources(TAVRIN_RESOURCES);
-        platform::Screen::configure(device.name);
-        auto window = std::make_shared<platform::Window>(true);
-        window->makeKeyAndVisible();
-        auto alert = std::make_shared<platform::AlertView>(title, message, nullptr, cancel, others);
-        alert->show();
-        Point centre { -1, -1 };
-        if (auto button = alert->buttonViewAtIndex(index)) {
-            platform::Point p = button->convertPointToWindow(button->bounds().center());
-            centre = { p.x, p.y };
-        }
-        alert->dismissWithClickedButtonIndex(0, false);
-        platform::Paths::setResources(previousResources);
-        return centre;
+        Place p = ScreenPlaces(device.name, TAVRIN_RESOURCES).alertButton(title, message, cancel, others, index);
+        return { p.x, p.y };
     }
 
     std::vector<std::string> logged(const std::string& event, const std::string& key)

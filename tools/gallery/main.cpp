@@ -6,7 +6,6 @@
 // runs the scenes whose name holds TEXT (the pictures of the others stay as they were).
 
 #include "ContactSheet.h"
-#include "GalleryServer.h"
 
 #include "Classes/Engine/SpokenUtterance.h"
 #include "Classes/Store/PurchasePacks.h"
@@ -21,7 +20,9 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Window.h"
 #include "Support/AppProcess.h"
+#include "Support/FakeContentServer.h"
 #include "Support/FakePrograms.h"
+#include "Support/ScreenPlaces.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,114 +43,8 @@ using nlohmann::json;
 
 namespace {
 
-struct P {
-    double x, y;
-};
-
-P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
-
-std::string str(P p)
-{
-    std::ostringstream s;
-    s << p.x << " " << p.y;
-    return s.str();
-}
-
-json readJson(const fs::path& path)
-{
-    std::ifstream in(path);
-    return json::parse(in, nullptr, false);
-}
-
-// The centre of a layout entry ("zones" hold frames, the other sections objects with a frame).
-P centreOf(const json& entry)
-{
-    const json& f = entry.is_array() ? entry : entry["frame"];
-    return {f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2};
-}
-
-P originOf(const json& entry)
-{
-    const json& f = entry.is_array() ? entry : entry["frame"];
-    return {f[0].get<double>(), f[1].get<double>()};
-}
-
-// Where a user's finger goes on one device kind, in points.
-struct Device {
-    std::string name;
-    bool tablet;
-    double width, height;
-    json scene;       // the character scene's layout
-    json share;       // the share screen's layout
-    json grid, store, offer;
-    P sheetOrigin;    // where a form sheet's view lies on the screen (phones: full screen)
-
-    P record() const { return tablet ? P{60, 160} : P{30, 80}; }
-    // The share sheet: Play, Save to Photos, E-Mail, Facebook, YouTube, Close.
-    P sheet(int i) const
-    {
-        if (tablet)
-            return {384, 382.0 + 52 * i};
-        return i == 5 ? P{160, 446} : P{160, 178.0 + 52 * i};
-    }
-    P zone(const std::string& key) const { return centreOf(scene["zones"][key]); }
-    P button(const std::string& key) const { return centreOf(scene["buttons"][key]); }
-    // An element of the share screen: "view/element" inside its view, on the screen.
-    P shareElement(const std::string& key) const
-    {
-        size_t slash = key.find('/');
-        const json& section = share["zones"].contains(key) ? share["zones"] : share["buttons"];
-        P inView = centreOf(section[key]);
-        P view = slash == std::string::npos ? P{0, 0} : originOf(share["zones"][key.substr(0, slash)]);
-        return sheetOrigin + view + inView;
-    }
-    P aboutButton() const { return tablet ? P{165, 160} : P{80, 80}; }
-    // The about screen's icons (Facebook, Twitter, newsletter) and close button.
-    P aboutIcon(int i) const { return tablet ? P{149.0 + 65 * i, 237} : P{40.0 + 50 * i, 40}; }
-    P aboutClose() const { return tablet ? P{634, 222} : P{290, 30}; }
-    P tube(int i) const { return tablet ? P{60.0 + 161 * i, 964} : P{30.0 + 64 * i, 450}; }
-    P chair() const { return tablet ? P{704, 964} : P{286, 450}; }
-    // The store's stacked buttons when three show (single tube, all tubes, unlimited).
-    P storeButton(int i) const { return tablet ? P{408, 312.0 + 260 * i} : P{179, 140.0 + 130 * i}; }
-    P bubble() const { return tablet ? P{384, 512} : P{170, 240}; }
-    P gridClose() const { return sheetOrigin + centreOf(grid["buttons"]["btnClose"]); }
-    P mailSend() const { return sheetOrigin + P{(tablet ? 540 : width) - 44, 22}; }
-};
-
-Device loadDevice(const std::string& name, const fs::path& resources)
-{
-    Device d;
-    d.name = name;
-    d.tablet = name == "tablet";
-    d.width = d.tablet ? 768 : 320;
-    d.height = d.tablet ? 1024 : 480;
-    fs::path layout = resources / "Layout";
-    d.scene = readJson(layout / (d.tablet ? "layout-tablet.json" : "layout-phone.json"));
-    d.share = readJson(layout / (d.tablet ? "ShareMainViewIpad.json" : "ShareMainView.json"));
-    d.grid = readJson(layout / (d.tablet ? "AppsGridControllerIpad.json" : "AppsGridController.json"));
-    d.store = readJson(layout / (d.tablet ? "PellPurchaseIpad.json" : "PellPurchase.json"));
-    d.offer = readJson(layout / (d.tablet ? "AppCircleOfferViewIpad.json" : "AppCircleOfferView.json"));
-    d.sheetOrigin = d.tablet ? P{114, 202} : P{0, 0};
-    return d;
-}
-
-// Where an alert shows one of its buttons: the same alert laid out here, on a window of the same screen.
-P alertButton(const Device& device, const std::string& title, const std::string& message,
-    const std::string& cancel, const std::vector<std::string>& others, int index)
-{
-    platform::Screen::configure(device.name);
-    auto window = std::make_shared<platform::Window>(true);
-    window->makeKeyAndVisible();
-    auto alert = std::make_shared<platform::AlertView>(title, message, nullptr, cancel, others);
-    alert->show();
-    P centre{device.width / 2, device.height / 2};
-    if (auto button = alert->buttonViewAtIndex(index)) {
-        platform::Point p = button->convertPointToWindow(button->bounds().center());
-        centre = {p.x, p.y};
-    }
-    alert->dismissWithClickedButtonIndex(0, false);
-    return centre;
-}
+using P = Place;
+using Device = ScreenPlaces;
 
 // The store's confirm dialog's "Buy" for the all-tubes refill.
 P buyAllTubes(const Device& device)
@@ -161,7 +56,7 @@ P buyAllTubes(const Device& device)
     auto products = platform::ProductCatalog::load(platform::ProductCatalog::bundledPath(), error);
     for (const platform::Product& product : products.value_or(std::vector<platform::Product>{}))
         if (product.productIdentifier == id)
-            return alertButton(device, "Confirm Purchase", platform::ConfirmDialogAuthorizer::message(product), "Cancel",
+            return device.alertButton("Confirm Purchase", platform::ConfirmDialogAuthorizer::message(product), "Cancel",
                 {"Buy"}, 1);
     return {device.width / 2, device.height / 2};
 }
@@ -221,7 +116,7 @@ void writeWav(const fs::path& path, const std::vector<int16_t>& samples)
 // Runs the app in homes under `work` and keeps the screenshots of one device kind.
 class Gallery {
 public:
-    Gallery(Device device, fs::path out, fs::path work, gallery::GalleryServer& server)
+    Gallery(Device device, fs::path out, fs::path work, fakecontent::FakeContentServer& server)
         : m_device(std::move(device)), m_folder(out / m_device.name), m_work(std::move(work)), m_server(server)
     {
         fs::create_directories(m_folder);
@@ -280,16 +175,16 @@ private:
     Device m_device;
     fs::path m_folder;
     fs::path m_work;
-    gallery::GalleryServer& m_server;
+    fakecontent::FakeContentServer& m_server;
     std::string m_prefix;
     int m_counter = 0;
     std::vector<gallery::Shot> m_shots;
 };
 
-using Config = gallery::GalleryServer::Config;
+using Config = fakecontent::FakeContentServer::Config;
 
 // The room as it opens, and the alerts and bubbles that can greet the user there.
-void roomScenes(Gallery& g, gallery::GalleryServer&)
+void roomScenes(Gallery& g, fakecontent::FakeContentServer&)
 {
     Script s = g.script();
     s.shot(2.5, "room");
@@ -305,7 +200,7 @@ void roomScenes(Gallery& g, gallery::GalleryServer&)
 }
 
 // Every zone and button of the room, each animation caught in the middle.
-void zoneScenes(Gallery& g, gallery::GalleryServer&)
+void zoneScenes(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
@@ -351,7 +246,7 @@ void zoneScenes(Gallery& g, gallery::GalleryServer&)
 }
 
 // A sentence spoken to the dog once he has put his paper down: he listens, then answers.
-void answerScene(Gallery& g, gallery::GalleryServer&)
+void answerScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     fs::path folder = g.home("answer-voice");
@@ -369,7 +264,7 @@ void answerScene(Gallery& g, gallery::GalleryServer&)
 }
 
 // Recording to the end: the blinking button, the countdown from 35 s, the share sheet at 45 s.
-void recordingScene(Gallery& g, gallery::GalleryServer&)
+void recordingScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
@@ -383,18 +278,18 @@ Script& recordShort(Script& s, const Device& d)
     return s.tap(1, d.record()).tap(3, d.record());
 }
 
-void photosScene(Gallery& g, gallery::GalleryServer&)
+void photosScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
     recordShort(s, d).tap(4, d.sheet(1)).shot(4.3, "converting").shot(8, "saved-to-photos");
-    s.tap(9, alertButton(d, "", "Your video was saved to Photos.", "OK", {}, 0)).shot(10, "rate-dialog");
-    s.tap(11, alertButton(d, "Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 1))
+    s.tap(9, d.alertButton("", "Your video was saved to Photos.", "OK", {}, 0)).shot(10, "rate-dialog");
+    s.tap(11, d.alertButton("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 1))
         .shot(11.2, "rate-without-store");
     g.run(g.home("photos"), s, 13);
 }
 
-void mailScene(Gallery& g, gallery::GalleryServer&)
+void mailScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
@@ -402,7 +297,7 @@ void mailScene(Gallery& g, gallery::GalleryServer&)
     g.run(g.home("mail"), s, 9);
 }
 
-void youtubeScene(Gallery& g, gallery::GalleryServer& server)
+void youtubeScene(Gallery& g, fakecontent::FakeContentServer& server)
 {
     const Device& d = g.device();
     json settings = {{"videoServiceUploadURL", server.url("/video/uploads")},
@@ -418,7 +313,7 @@ void youtubeScene(Gallery& g, gallery::GalleryServer& server)
         s.tap(7.6, {160, 175});
     s.tap(8, d.shareElement("youtubeupload/shareButton")).shot(8, "youtube-progress");
     s.shot(10, "youtube-finished-rate");
-    s.tap(11, alertButton(d, "Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 0))
+    s.tap(11, d.alertButton("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 0))
         .shot(12, "youtube-finished");
     g.run(g.home("youtube", settings), s, 13);
 
@@ -428,7 +323,7 @@ void youtubeScene(Gallery& g, gallery::GalleryServer& server)
     g.run(g.home("youtube-bare"), bare, 8);
 }
 
-void facebookScene(Gallery& g, gallery::GalleryServer& server, FakePrograms&)
+void facebookScene(Gallery& g, fakecontent::FakeContentServer& server, FakePrograms&)
 {
     const Device& d = g.device();
     json settings = {{"socialAppId", "4242"}, {"socialAuthorizeURL", server.url("/oauth")},
@@ -448,7 +343,7 @@ void facebookScene(Gallery& g, gallery::GalleryServer& server, FakePrograms&)
         back.tap(5.5, {160, 190});
     back.tap(6, d.shareElement("facebookBeforeUploadView/shareButton")).shot(6, "facebook-progress");
     back.shot(9, "facebook-finished-rate");
-    back.tap(10, alertButton(d, "Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 0))
+    back.tap(10, d.alertButton("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 0))
         .shot(11, "facebook-finished");
     g.run(home, back, 12, "--open-url 'fb4242://authorize#access_token=GALLERY&expires_in=3600'");
     ::unsetenv("XDG_DATA_HOME");
@@ -459,7 +354,7 @@ void facebookScene(Gallery& g, gallery::GalleryServer& server, FakePrograms&)
 }
 
 // The lab, the store with its confirm dialog, the bought units in the lab's bubble, two experiments.
-void labScene(Gallery& g, gallery::GalleryServer&)
+void labScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
@@ -473,7 +368,7 @@ void labScene(Gallery& g, gallery::GalleryServer&)
 
 // The apps grid (shown at the second start, once the configuration is known), then the store offering a
 // grid app in place of a refill, and the offer screen.
-void gridScene(Gallery& g, gallery::GalleryServer& server)
+void gridScene(Gallery& g, fakecontent::FakeContentServer& server)
 {
     const Device& d = g.device();
     server.setConfig(Config::Grid);
@@ -486,7 +381,7 @@ void gridScene(Gallery& g, gallery::GalleryServer& server)
     server.setConfig(Config::Quiet);
 }
 
-void newsScene(Gallery& g, gallery::GalleryServer& server)
+void newsScene(Gallery& g, fakecontent::FakeContentServer& server)
 {
     server.setConfig(Config::Quiet);
     server.setNews(true);
@@ -498,19 +393,19 @@ void newsScene(Gallery& g, gallery::GalleryServer& server)
     server.setNews(false);
 }
 
-void aboutScene(Gallery& g, gallery::GalleryServer& server)
+void aboutScene(Gallery& g, fakecontent::FakeContentServer& server)
 {
     const Device& d = g.device();
     server.setConfig(Config::About);
     Script s = g.script();
     s.tap(2, d.aboutButton()).shot(4, "about").tap(5, d.aboutIcon(2)).shot(6, "newsletter-question");
-    s.tap(7, alertButton(d, "", "Subscribe to Chumly Newsletter?", "NO", {"YES"}, 0)).tap(8, d.aboutIcon(0));
+    s.tap(7, d.alertButton("", "Subscribe to Chumly Newsletter?", "NO", {"YES"}, 0)).tap(8, d.aboutIcon(0));
     s.shot(8.1, "about-facebook-not-set-up").shot(10, "about-facebook-later");
     g.run(g.home("about", json::object(), true), s, 11);
     server.setConfig(Config::Quiet);
 }
 
-void houseAdScene(Gallery& g, gallery::GalleryServer& server)
+void houseAdScene(Gallery& g, fakecontent::FakeContentServer& server)
 {
     server.setConfig(Config::HouseAd);
     Script s = g.script();
@@ -539,7 +434,7 @@ int main(int argc, char** argv)
     }
     platform::Paths::setResources(TAVRIN_RESOURCES);
 
-    gallery::GalleryServer server;
+    fakecontent::FakeContentServer server;
     if (!server.start()) {
         std::fprintf(stderr, "gallery: no port for the loopback server\n");
         return 1;
@@ -551,7 +446,7 @@ int main(int argc, char** argv)
     programs.installRecording("xdg-open");
     programs.installRecording("xdg-mime");
 
-    using Scene = std::function<void(Gallery&, gallery::GalleryServer&)>;
+    using Scene = std::function<void(Gallery&, fakecontent::FakeContentServer&)>;
     const std::vector<std::pair<std::string, Scene>> scenes = {
         {"room", roomScenes},
         {"zones", zoneScenes},
@@ -560,7 +455,7 @@ int main(int argc, char** argv)
         {"photos", photosScene},
         {"mail", mailScene},
         {"youtube", youtubeScene},
-        {"facebook", [&](Gallery& g, gallery::GalleryServer& s) { facebookScene(g, s, programs); }},
+        {"facebook", [&](Gallery& g, fakecontent::FakeContentServer& s) { facebookScene(g, s, programs); }},
         {"lab", labScene},
         {"grid", gridScene},
         {"news", newsScene},
@@ -569,8 +464,8 @@ int main(int argc, char** argv)
     };
     int written = 0;
     for (const std::string& name : devices) {
-        Device device = loadDevice(name, TAVRIN_RESOURCES);
-        if (!device.scene.is_object() || !device.share.is_object()) {
+        Device device(name, TAVRIN_RESOURCES);
+        if (!device.loaded()) {
             std::fprintf(stderr, "gallery: no layouts in %s\n", TAVRIN_RESOURCES);
             return 1;
         }

@@ -1,20 +1,29 @@
-#include "GalleryServer.h"
+#pragma once
 
+// The content server, video service and social service that whole-app runs talk to: one loopback server
+// answering the configuration with its grid, the grid's icons, the news with its image, the house ad with
+// its banner, the video service's sign-in, upload and entry, and the social service's methods. Which
+// configuration it answers is chosen per run. Used by the gallery and by the tests that look at screens.
+
+#include "Support/LoopbackServer.h"
+
+#include "Classes/Store/TavPurchasePacks.h"
 #include "Platform/UI/Canvas.h"
 #include "Platform/UI/Color.h"
 #include "Platform/UI/Font.h"
 #include "Platform/UI/Image.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
-namespace gallery {
-
-namespace {
+namespace fakecontent {
 
 struct App {
     const char* id;
@@ -25,7 +34,7 @@ struct App {
 
 // The grid's entries after this app's own: titles of every length, one at the price of a refill (so the
 // store offers it instead of the refill).
-const App kApps[] = {
+inline const App kApps[] = {
     {"qzparrot", "The Talking Parrot Deluxe", 0x2f9e44, 0.99},
     {"qzcat", "Cat", 0xe8590c, 1.99},
     {"qzrobot", "Robot Remix Studio", 0x1c7ed6, 2.99},
@@ -34,12 +43,12 @@ const App kApps[] = {
     {"qzfrog", "Frog Jump", 0x0ca678, 0},
 };
 
-platform::Color rgb(uint32_t c, float alpha = 1)
+inline platform::Color rgb(uint32_t c, float alpha = 1)
 {
     return {float((c >> 16) & 0xff) / 255.0f, float((c >> 8) & 0xff) / 255.0f, float(c & 0xff) / 255.0f, alpha};
 }
 
-void drawText(platform::Canvas& canvas, const std::string& text, double size, bool bold, double cx, double cy,
+inline void drawText(platform::Canvas& canvas, const std::string& text, double size, bool bold, double cx, double cy,
     platform::Color colour)
 {
     platform::Font font = bold ? platform::Font::boldSystemFont(size) : platform::Font::systemFont(size);
@@ -47,9 +56,12 @@ void drawText(platform::Canvas& canvas, const std::string& text, double size, bo
     canvas.drawMask(r.mask.data(), r.width, r.height, r.width, int(cx - r.width / 2.0), int(cy - r.height / 2.0), colour);
 }
 
-std::string png(const platform::Canvas& canvas)
+inline std::string png(const platform::Canvas& canvas)
 {
-    std::filesystem::path file = std::filesystem::temp_directory_path() / ("gallery-png-" + std::to_string(::getpid()) + ".png");
+    // The server answers on several threads: each picture has a file of its own.
+    static std::atomic<int> counter = 0;
+    std::filesystem::path file = std::filesystem::temp_directory_path()
+        / ("fake-content-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".png");
     if (!canvas.makeImage()->writePng(file.string()))
         return {};
     std::ifstream in(file, std::ios::binary);
@@ -59,7 +71,7 @@ std::string png(const platform::Canvas& canvas)
 }
 
 // A 114 x 114 icon: the app's colour with its initial.
-std::string iconPng(const App& app)
+inline std::string iconPng(const App& app)
 {
     platform::Canvas canvas(114, 114);
     canvas.clear(rgb(app.colour));
@@ -68,7 +80,7 @@ std::string iconPng(const App& app)
     return png(canvas);
 }
 
-std::string ownIconPng()
+inline std::string ownIconPng()
 {
     platform::Canvas canvas(114, 114);
     canvas.clear(rgb(0x8d5a2b));
@@ -78,7 +90,7 @@ std::string ownIconPng()
 }
 
 // The news picture, side by side (194 or 388 pixels for a retina screen).
-std::string newsPng(int side)
+inline std::string newsPng(int side)
 {
     platform::Canvas canvas(side, side);
     canvas.clear(rgb(0x2f9e44));
@@ -91,7 +103,7 @@ std::string newsPng(int side)
 }
 
 // The house ad's banner at the size of the requested format.
-std::string bannerPng(int w, int h)
+inline std::string bannerPng(int w, int h)
 {
     platform::Canvas canvas(w, h);
     canvas.clear(rgb(0x1864ab));
@@ -101,16 +113,53 @@ std::string bannerPng(int w, int h)
     return png(canvas);
 }
 
-const char* kEntry = "<?xml version='1.0' encoding='UTF-8'?><entry xmlns='http://www.w3.org/2005/Atom'>"
+inline const char* kEntry = "<?xml version='1.0' encoding='UTF-8'?><entry xmlns='http://www.w3.org/2005/Atom'>"
                      "<id>tag:video,2011:gallery</id><link rel='alternate' type='text/html' href='http://video.test/watch?v=gallery'/>"
                      "<link rel='self' type='application/atom+xml' href='SELF'/>"
                      "<media:group><media:content url='http://video.test/v/gallery' type='application/x-shockwave-flash'/>"
                      "<media:thumbnail url='http://img.test/gallery/0.jpg' height='240'/></media:group></entry>";
 
-} // namespace
+class FakeContentServer {
+public:
+    enum class Config {
+        Quiet,    // this app alone: no grid, no ad
+        Grid,     // this app and six others, some with long titles; one costs what a refill costs, and no daily gift
+        About,    // social links and the newsletter address
+        HouseAd,  // the house ad first in the ad rotation
+    };
 
-GalleryServer::GalleryServer()
+    FakeContentServer();
+    // Binds and serves; false when no port could be had.
+    bool start();
+    void setConfig(Config config);
+    // Whether the news check finds an entry (otherwise its reply is empty).
+    void setNews(bool news);
+
+    std::string url(const std::string& path) const { return m_server.url(path); }
+
+private:
+    std::string configJson() const;
+
+    LoopbackServer m_server;
+    mutable std::mutex m_mutex;
+    std::string m_refillPacks; // the grid configuration's packs: a refill at the price of a grid app, no daily gift
+    Config m_config = Config::Quiet;
+    bool m_news = false;
+};
+
+inline FakeContentServer::FakeContentServer()
 {
+    // The single-tube refill of the first tube, on each device kind, at the parrot's price; and a daily gift of
+    // nothing, so that the first tube is still empty at a later start and opens the store.
+    m_refillPacks = std::string(R"({"id": ")") + PurchasePacks::kDailyPackId + R"(", "price": "0", "items": [{"name": ")"
+        + PurchasePacks::kAllItemsId + R"(", "amount": "0"}]})";
+    for (auto kind : {TavPurchasePacks::DeviceKind::Phone, TavPurchasePacks::DeviceKind::Tablet}) {
+        TavPurchasePacks packs(kind, TavPurchasePacks::ProductPrefixes{});
+        m_refillPacks += std::string(m_refillPacks.empty() ? "" : ", ") + R"({"id": ")"
+            + packs.getPurchaseIdentifier(TavPurchasePacks::kItemTypeTube1).value_or("")
+            + R"(", "price": "0.99", "items": [{"name": ")"
+            + packs.getItemIdentifier(TavPurchasePacks::kItemTypeTube1) + R"(", "amount": "5"}]})";
+    }
     httplib::Server& http = m_server.http;
     http.set_keep_alive_max_count(1);
     http.Post(R"(/rest/chumly/v1/.*)", [this](const httplib::Request&, httplib::Response& res) {
@@ -167,21 +216,21 @@ GalleryServer::GalleryServer()
     http.Put(R"(/rest/.*)", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
 }
 
-bool GalleryServer::start() { return m_server.start() > 0; }
+inline bool FakeContentServer::start() { return m_server.start() > 0; }
 
-void GalleryServer::setNews(bool news)
+inline void FakeContentServer::setNews(bool news)
 {
     std::lock_guard lock(m_mutex);
     m_news = news;
 }
 
-void GalleryServer::setConfig(Config config)
+inline void FakeContentServer::setConfig(Config config)
 {
     std::lock_guard lock(m_mutex);
     m_config = config;
 }
 
-std::string GalleryServer::configJson() const
+inline std::string FakeContentServer::configJson() const
 {
     Config config;
     {
@@ -205,9 +254,14 @@ std::string GalleryServer::configJson() const
     if (config == Config::About)
         json += R"(, "aboutFBUrl": "https://social.test/profile.php?id=%@", "aboutTWUrl": "https://microblog.test/maker",
             "subscriptionEmail": "news@example.com")";
+    if (config == Config::Grid) {
+        // The single-tube refill of the first tube costs what the parrot costs, so the store offers the
+        // parrot in its place (the offer screen); the pack's id on each device kind.
+        json += R"(, "iapuPacks": [)" + m_refillPacks + "]";
+    }
     if (config == Config::HouseAd)
         json += R"(, "adProviderPriority": ["Vellmark:)" + url("/house/ad") + "\"]";
     return json + "}";
 }
 
-} // namespace gallery
+} // namespace fakecontent
