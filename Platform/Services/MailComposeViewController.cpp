@@ -27,7 +27,8 @@ constexpr double kBarButtonWidth = 80;
 const Color kBar = Color::gray(0.9f);
 const Color kRule = Color::gray(0.8f);
 const Color kCaption = Color::gray(0.45f);
-const Color kTint = Color::rgba8(0, 102, 204);
+// Dark enough to read on the bar.
+const Color kTint = Color::rgba8(0, 90, 190);
 
 // The screen's root view: lays its parts out again whenever the presentation gives it its size.
 class ComposeView : public View {
@@ -56,7 +57,7 @@ std::shared_ptr<Button> makeBarButton(const std::string& title, bool bold)
     button->setTitle(localized(title));
     button->setTitleFont(bold ? Font::boldSystemFont(17) : Font::systemFont(17));
     button->setTitleColor(kTint);
-    button->setTitleColor(Color::gray(0.6f), ControlStateDisabled);
+    button->setTitleColor(Color::gray(0.4f), ControlStateDisabled);
     return button;
 }
 

@@ -16,13 +16,14 @@ DrawFn pill(double w, double h)
     return [w, h](cairo_t* cr) {
         double r = h / 2 - 2;
         roundRect(cr, 2, 2, w - 4, h - 4, r);
-        verticalGradient(cr, 2, h - 2, 0x6fb6f0, 0x2f63b8);
+        // Deep enough that a white title reads on it, sheen included.
+        verticalGradient(cr, 2, h - 2, 0x3576c4, 0x1a3f86);
         cairo_fill_preserve(cr);
         rgb(cr, kOutline);
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
         roundRect(cr, 5, 5, w - 10, h * 0.42, r - 3);
-        rgb(cr, 0xffffff, 0.28);
+        rgb(cr, 0xffffff, 0.16);
         cairo_fill(cr);
     };
 }

@@ -121,18 +121,24 @@ void glyphStrip(cairo_t* cr)
     for (int g = 0; g < 15; ++g) {
         double boxW = g == 11 ? 21 : 18, top = g * 50.0;
         double inkW = g == 11 ? 19 : 10;
-        // Digits at 24, narrowed to the ink width; signs shrink as well.
+        // Digits at 24, narrowed to the ink width; the signs keep their shape and shrink to it instead.
         double size = 24;
         cairo_text_extents_t e;
         cairo_set_font_size(cr, size);
         cairo_text_extents(cr, glyphs[g], &e);
         double squeeze = std::min(1.0, (inkW - outline) / std::max(1.0, e.width));
+        if (g >= 12) {
+            size *= squeeze;
+            squeeze = 1;
+            cairo_set_font_size(cr, size);
+            cairo_text_extents(cr, glyphs[g], &e);
+        }
         double baseline = g == 10 ? top + 25 : top + 14 + 0.36 * size;
         cairo_save(cr);
         cairo_translate(cr, boxW / 2, 0);
         cairo_scale(cr, squeeze, 1);
         double x = -e.width / 2 - e.x_bearing;
-        // A dark outline with a soft shadow, then a warm white fill.
+        // A dark outline, then a warm white fill.
         cairo_move_to(cr, x, baseline);
         cairo_text_path(cr, glyphs[g]);
         cairo_restore(cr);
@@ -258,7 +264,8 @@ void offerPanel(cairo_t* cr)
     roundRect(cr, 2, 2, 296, 146, 16);
     cairo_clip(cr);
     cairo_rectangle(cr, 0, 0, 300, 38);
-    verticalGradient(cr, 0, 38, 0x45a0a8, 0x2f7f86);
+    // Dark enough for the white line of text on it.
+    verticalGradient(cr, 0, 38, 0x2f8088, 0x1f5e64);
     cairo_fill(cr);
     cairo_move_to(cr, 0, 38);
     cairo_line_to(cr, 300, 38);
