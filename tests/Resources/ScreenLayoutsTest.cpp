@@ -6,12 +6,14 @@
 #include "Classes/Scenes/SceneLayout.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Services/MailComposeViewController.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Font.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/TextDrawing.h"
 #include "Platform/UI/View.h"
+#include "Platform/UI/Window.h"
 
 #include <nlohmann/json.hpp>
 
@@ -355,3 +357,46 @@ TEST(ScreenLayouts, TheMailComposersTextsFit)
     platform::Paths::setResources(previousResources);
 }
 
+// After an upload the rate dialog comes up over the finished view: it leaves every button of that view free
+// ("Post to Facebook", "Send via email", "Close"), on each device kind.
+TEST(ScreenLayouts, TheRateDialogLeavesTheFinishedViewsButtonsFree)
+{
+    std::string previousResources = platform::Paths::resources();
+    platform::Paths::setResources(kBundle.string());
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        platform::Screen::configure(kind.name);
+        auto window = std::make_shared<platform::Window>(true);
+        window->makeKeyAndVisible();
+        auto alert = std::make_shared<platform::AlertView>("Like This App?", "Please rate it in the App Store!", nullptr,
+            "No Thanks", std::vector<std::string>{"Rate It!"});
+        alert->show();
+        std::shared_ptr<platform::Button> button = alert->buttonViewAtIndex(0);
+        ASSERT_TRUE(button && button->superview());
+        const platform::View* panel = button->superview();
+        platform::Point from = panel->convertPointToWindow({0, 0});
+        platform::Point to = panel->convertPointToWindow({panel->bounds().width(), panel->bounds().height()});
+        platform::Rect dialog(from.x, from.y, to.x - from.x, to.y - from.y);
+        ASSERT_GT(dialog.width(), 100);
+        // The share screen is a 540 x 620 form sheet centred on a tablet, the whole screen on a phone.
+        platform::Point sheet = kind.tablet ? platform::Point{114, 202} : platform::Point{0, 0};
+        json layout = readLayout(nibOf("ShareMainView", kind));
+        for (const char* view : {"uploadYouTubeFinished", "facebookUploadFinished"}) {
+            platform::Rect origin = rectOf(layout, view);
+            int buttons = 0;
+            for (const auto& [key, entry] : layout["buttons"].items()) {
+                if (key.rfind(std::string(view) + "/", 0) != 0)
+                    continue;
+                ++buttons;
+                platform::Rect r = rectOf(layout, key);
+                platform::Rect onScreen(sheet.x + origin.minX() + r.minX(), sheet.y + origin.minY() + r.minY(), r.width(),
+                    r.height());
+                EXPECT_FALSE(onScreen.intersects(dialog)) << key;
+            }
+            EXPECT_GE(buttons, 2) << view;
+        }
+        alert->dismissWithClickedButtonIndex(0, false);
+    }
+    platform::Screen::configure("tablet");
+    platform::Paths::setResources(previousResources);
+}

@@ -151,3 +151,34 @@ TEST_F(DialogTest, PhoneActionSheetIgnoresOutsideTapsAndShowsCancelLast)
 }
 
 } // namespace
+
+namespace {
+
+// An alert is opaque: its panel looks the same whatever lies behind it.
+TEST_F(DialogTest, AnAlertHidesWhatLiesBehindIt)
+{
+    auto backdrop = std::make_shared<View>(Rect(0, 0, 768, 1024));
+    window->addSubview(backdrop);
+    auto alert = std::make_shared<AlertView>("Subscribe?", "Subscribe to the newsletter?", nullptr, "NO",
+        std::vector<std::string>{"YES"});
+    alert->show();
+    std::shared_ptr<Button> button = alert->buttonViewAtIndex(0);
+    ASSERT_TRUE(button && button->superview());
+    const View* panel = button->superview();
+    Point from = panel->convertPointToWindow({0, 0});
+    Point to = panel->convertPointToWindow({panel->bounds().width(), panel->bounds().height()});
+    std::vector<std::shared_ptr<Image>> shots;
+    for (Color colour : {Color::white(), Color::rgba8(255, 0, 0), Color::black()}) {
+        backdrop->setBackgroundColor(colour);
+        shots.push_back(window->snapshot());
+    }
+    int seeThrough = 0;
+    // Inside the panel, clear of its rounded corners.
+    for (int y = int(from.y) + 12; y < int(to.y) - 12; ++y)
+        for (int x = int(from.x) + 12; x < int(to.x) - 12; ++x)
+            seeThrough += shots[0]->pixelAt(x, y) != shots[1]->pixelAt(x, y) || shots[0]->pixelAt(x, y) != shots[2]->pixelAt(x, y);
+    EXPECT_EQ(seeThrough, 0);
+    alert->dismissWithClickedButtonIndex(0, false);
+}
+
+} // namespace

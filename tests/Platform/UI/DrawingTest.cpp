@@ -7,6 +7,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -124,6 +125,51 @@ TEST_F(DrawingTest, LabelAndButtonTitleDrawText)
         EXPECT_EQ(shot->pixelAt(197, y), 0x000000ffu);
     }
     EXPECT_GT(Font::systemFont(17).measure("Hello").width, 20);
+}
+
+// A line too long for its label keeps its beginning and ends in an ellipsis, whatever its alignment: never a
+// middle cut out of it at both ends.
+TEST_F(DrawingTest, ATooLongLineEndsInAnEllipsis)
+{
+    const Font font = Font::boldSystemFont(20);
+    const std::string text = "Upload to YouTube today";
+    // The columns with ink in the label's area (x 100 to 300), drawn in a label `width` wide.
+    auto inkColumns = [&](TextAlignment alignment, double width, const std::string& shown) {
+        auto label = std::make_shared<Label>(Rect(100, 100, width, 40));
+        label->setText(shown);
+        label->setFont(font);
+        label->setTextColor(Color::white());
+        label->setTextAlignment(alignment);
+        window->addSubview(label);
+        auto shot = window->snapshot();
+        label->removeFromSuperview();
+        std::vector<bool> ink(200, false);
+        for (int x = 0; x < 200; ++x)
+            for (int y = 100; y < 140; ++y)
+                ink[size_t(x)] = ink[size_t(x)] || brightnessOf(shot->pixelAt(100 + x, y)) > 300;
+        return ink;
+    };
+    auto firstInk = [](const std::vector<bool>& ink) { return int(std::find(ink.begin(), ink.end(), true) - ink.begin()); };
+    auto lastInk = [](const std::vector<bool>& ink) { return int(ink.rend() - std::find(ink.rbegin(), ink.rend(), true)) - 1; };
+    ASSERT_GT(font.measure(text).width, 200);
+    std::vector<bool> whole = inkColumns(TextAlignment::Left, 400, text);
+    std::vector<bool> dots = inkColumns(TextAlignment::Left, 400, "\u2026");
+    const int wordColumns = int(font.measure("Upload").width) - 2, dotsColumns = lastInk(dots) - firstInk(dots) + 1;
+    ASSERT_GT(dotsColumns, 6);
+    for (TextAlignment alignment : {TextAlignment::Left, TextAlignment::Center, TextAlignment::Right}) {
+        std::vector<bool> cut = inkColumns(alignment, 150, text);
+        int first = firstInk(cut), last = lastInk(cut);
+        ASSERT_LT(first, 150);
+        // The first word shows whole, as it shows in a wide label...
+        for (int x = 0; x < wordColumns; ++x)
+            EXPECT_EQ(cut[size_t(first + x)], whole[size_t(firstInk(whole) + x)]) << "column " << x;
+        // ...and the line ends inside the label in three dots: three runs of ink in its last columns.
+        EXPECT_LT(last, 150);
+        int runs = 0;
+        for (int x = last - dotsColumns + 1; x <= last; ++x)
+            runs += cut[size_t(x)] && (x == last - dotsColumns + 1 || !cut[size_t(x - 1)]) ? 1 : 0;
+        EXPECT_EQ(runs, 3);
+    }
 }
 
 TEST_F(DrawingTest, ButtonFallsBackToNormalStateImages)
