@@ -143,6 +143,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
 
     // Conversion: the progress view, then the video on a thread of its own (skipped while a sign-on is

@@ -36,9 +36,9 @@ public:
 
     virtual ~VideoUploadService() = default;
 
-    // The account the next upload signs in with; none when either part is empty.
     // Whether the settings name a service to upload to; an upload without one fails at once.
     virtual bool isSetUp() const { return true; }
+    // The account the next upload signs in with; none when either part is empty.
     virtual void setCredentials(const std::string& user, const std::string& password) = 0;
     virtual void setDeveloperKey(const std::string& key) = 0;
     // Starts the upload; answers its ticket. Exactly one finish report follows, unless it is cancelled.

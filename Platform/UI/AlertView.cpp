@@ -67,6 +67,18 @@ std::shared_ptr<Button> AlertView::buttonViewAtIndex(int index) const
 
 std::shared_ptr<AlertView> AlertView::visibleAlert() { return g_visible; }
 
+void AlertView::addSubviewBelowAlert(Window& window, std::shared_ptr<View> view)
+{
+    const std::vector<std::shared_ptr<View>>& subviews = window.subviews();
+    auto alert = g_visible && g_visible->m_overlay
+        ? std::find(subviews.begin(), subviews.end(), g_visible->m_overlay)
+        : subviews.end();
+    if (alert == subviews.end())
+        window.addSubview(std::move(view));
+    else
+        window.insertSubview(std::move(view), size_t(alert - subviews.begin()));
+}
+
 void AlertView::show()
 {
     auto self = weak_from_this().lock();

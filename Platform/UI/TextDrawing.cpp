@@ -72,7 +72,8 @@ void TextDrawing::drawLine(Canvas& canvas, const View::DrawContext& context, con
     canvas.setClip(saved);
 }
 
-std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& font, double width, int maxLines)
+std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& font, double width, int maxLines,
+    double pixelsPerPoint)
 {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -85,7 +86,7 @@ std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& 
             size_t space = paragraph.find(' ', pos);
             std::string word = paragraph.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
             std::string candidate = line.empty() ? word : line + " " + word;
-            if (!line.empty() && font.measure(candidate).width > width) {
+            if (!line.empty() && font.measure(candidate, pixelsPerPoint).width > width) {
                 lines.push_back(line);
                 line = word;
             } else {

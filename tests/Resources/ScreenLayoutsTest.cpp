@@ -225,7 +225,7 @@ void expectLabelTextFits(const std::string& where, const std::string& text, cons
         EXPECT_LE(font.measure(text).height, frame.height() + 4) << kind.name << " " << where;
         return;
     }
-    std::vector<std::string> wrapped = platform::TextDrawing::wrap(text, font, frame.width());
+    std::vector<std::string> wrapped = platform::TextDrawing::wrap(text, font, frame.width(), 0, kind.scale);
     if (lines > 0) {
         EXPECT_LE(int(wrapped.size()), lines) << kind.name << " " << where << ": \"" << text << "\"";
     }
@@ -357,8 +357,8 @@ TEST(ScreenLayouts, TheMailComposersTextsFit)
     platform::Paths::setResources(previousResources);
 }
 
-// After an upload the rate dialog comes up over the finished view: it leaves every button of that view free
-// ("Post to Facebook", "Send via email", "Close"), on each device kind.
+// After an upload the rate dialog comes up over the finished view: it leaves that view's text and every one of
+// its buttons ("Post to Facebook", "Send via email", "Close") free, on each device kind.
 TEST(ScreenLayouts, TheRateDialogLeavesTheFinishedViewsButtonsFree)
 {
     std::string previousResources = platform::Paths::resources();
@@ -383,17 +383,18 @@ TEST(ScreenLayouts, TheRateDialogLeavesTheFinishedViewsButtonsFree)
         json layout = readLayout(nibOf("ShareMainView", kind));
         for (const char* view : {"uploadYouTubeFinished", "facebookUploadFinished"}) {
             platform::Rect origin = rectOf(layout, view);
-            int buttons = 0;
-            for (const auto& [key, entry] : layout["buttons"].items()) {
-                if (key.rfind(std::string(view) + "/", 0) != 0)
-                    continue;
-                ++buttons;
-                platform::Rect r = rectOf(layout, key);
-                platform::Rect onScreen(sheet.x + origin.minX() + r.minX(), sheet.y + origin.minY() + r.minY(), r.width(),
-                    r.height());
-                EXPECT_FALSE(onScreen.intersects(dialog)) << key;
-            }
-            EXPECT_GE(buttons, 2) << view;
+            int elements = 0;
+            for (const char* section : {"zones", "buttons"})
+                for (const auto& [key, entry] : layout[section].items()) {
+                    if (key.rfind(std::string(view) + "/", 0) != 0)
+                        continue;
+                    ++elements;
+                    platform::Rect r = rectOf(layout, key);
+                    platform::Rect onScreen(sheet.x + origin.minX() + r.minX(), sheet.y + origin.minY() + r.minY(),
+                        r.width(), r.height());
+                    EXPECT_FALSE(onScreen.intersects(dialog)) << key;
+                }
+            EXPECT_GE(elements, 3) << view;
         }
         alert->dismissWithClickedButtonIndex(0, false);
     }

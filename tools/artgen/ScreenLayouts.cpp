@@ -77,15 +77,17 @@ ScreenLayout offer(bool tablet)
     Builder b(tablet ? "AppCircleOfferViewIpad" : "AppCircleOfferView", tablet, tablet ? 768 : 320,
               tablet ? 1024 : 480);
     if (tablet) {
+        // The offer, what it earns and the install button stand as one block in the middle of the panel,
+        // evenly apart.
         b.image("background", kOfferPanelTablet, "offerBackIpad.png")
-            .zone("offerIcon", {60, 110, 114, 114})
-            .zone("offerLblTitle", {196, 110, 480, 114})
-            .zone("offerDescription", {60, 244, 648, 120})
-            .zone("downloadAndBuyTextView", {84, 400, 600, 100})
-            .zone("offeredItemsImageView", {84, 400, 600, 300})
-            .zone("offeredItem", {420, 520, 88, 132})
-            .button("btnRefresh", {700, 143, kRefreshTablet, kRefreshTablet}, "refreshIpad.png")
-            .textButton("offerBtn", 304, 860, "Install");
+            .zone("offerIcon", {60, 199, 114, 114})
+            .zone("offerLblTitle", {196, 199, 480, 114})
+            .zone("offerDescription", {60, 323, 648, 40})
+            .zone("downloadAndBuyTextView", {84, 389, 600, 100})
+            .zone("offeredItemsImageView", {84, 389, 600, 300})
+            .zone("offeredItem", {420, 509, 88, 132})
+            .button("btnRefresh", {700, 232, kRefreshTablet, kRefreshTablet}, "refreshIpad.png")
+            .textButton("offerBtn", 304, 769, "Install");
     } else {
         b.image("background", kNewsPanelPhone, "dialogBack.png")
             .zone("offerIcon", {20, 50, 57, 57})
@@ -141,8 +143,8 @@ ScreenLayout news(bool tablet)
 // backdrop) with its forms, progress and finished views, each on an opaque panel. Forms cover the screen; on
 // phones they slide up while a lower field is edited, so the title and description fields sit where 50 and
 // 190 points (video form) or 30 and 170 points (comment form) of sliding bring them above the keyboard. Every
-// field has its caption above it. The finished views keep their buttons below the middle of the screen,
-// where the rate dialog comes up over them.
+// field has its caption above it. The finished views keep their text above and their buttons below the
+// middle of the screen, where the rate dialog comes up between them.
 ScreenLayout share(bool tablet)
 {
     Builder b(tablet ? "ShareMainViewIpad" : "ShareMainView", tablet, tablet ? 540 : 320, tablet ? 620 : 480);
@@ -170,7 +172,7 @@ ScreenLayout share(bool tablet)
             .zone("youTubeUploadProgress/progressView", {20, 76, 360, 10})
             .wideButton("youTubeUploadProgress/buttonStopUploading", 70, 110, "Cancel upload")
             .zone("uploadYouTubeFinished", {40, 20, 460, 580})
-            .zone("uploadYouTubeFinished/labelUploadFinished", {20, 24, 420, 90})
+            .zone("uploadYouTubeFinished/labelUploadFinished", {20, 110, 420, 90})
             .wideButton("uploadYouTubeFinished/buttonPostToFacebook", 100, 380, "Post to Facebook")
             .wideButton("uploadYouTubeFinished/buttonSendViaEmail", 100, 446, "Send via email")
             .wideButton("uploadYouTubeFinished/buttonClose", 100, 512, "Close")
@@ -187,7 +189,7 @@ ScreenLayout share(bool tablet)
             .zone("facebookBackground/progressViewFacebookUpload", {20, 76, 360, 10})
             .wideButton("facebookBackground/facebookCancelUploadButton", 70, 110, "Cancel")
             .zone("facebookUploadFinished", {40, 20, 460, 580})
-            .zone("facebookUploadFinished/labelTitle", {20, 24, 420, 90})
+            .zone("facebookUploadFinished/labelTitle", {20, 110, 420, 90})
             .wideButton("facebookUploadFinished/buttonSendViaEmail", 100, 446, "Send via email")
             .wideButton("facebookUploadFinished/buttonClose", 100, 512, "Close");
     } else {
@@ -214,7 +216,7 @@ ScreenLayout share(bool tablet)
             .zone("youTubeUploadProgress/progressView", {20, 60, 240, 10})
             .wideButton("youTubeUploadProgress/buttonStopUploading", 40, 90, "Cancel upload")
             .zone("uploadYouTubeFinished", {10, 10, 300, 460})
-            .zone("uploadYouTubeFinished/labelUploadFinished", {10, 14, 280, 60})
+            .zone("uploadYouTubeFinished/labelUploadFinished", {10, 80, 280, 60})
             .wideButton("uploadYouTubeFinished/buttonPostToFacebook", 50, 312, "Post to Facebook")
             .wideButton("uploadYouTubeFinished/buttonSendViaEmail", 50, 362, "Send via email")
             .wideButton("uploadYouTubeFinished/buttonClose", 50, 412, "Close")
@@ -231,7 +233,7 @@ ScreenLayout share(bool tablet)
             .zone("facebookBackground/progressViewFacebookUpload", {20, 60, 240, 10})
             .wideButton("facebookBackground/facebookCancelUploadButton", 40, 90, "Cancel")
             .zone("facebookUploadFinished", {10, 10, 300, 460})
-            .zone("facebookUploadFinished/labelTitle", {10, 14, 280, 60})
+            .zone("facebookUploadFinished/labelTitle", {10, 80, 280, 60})
             .wideButton("facebookUploadFinished/buttonSendViaEmail", 50, 362, "Send via email")
             .wideButton("facebookUploadFinished/buttonClose", 50, 412, "Close");
     }

@@ -205,8 +205,9 @@ void zoneScenes(Gallery& g, fakecontent::FakeContentServer&)
     const Device& d = g.device();
     Script s = g.script();
     double t = 1;
-    auto tapZone = [&](const std::string& zone, const std::string& name, double hold = 4) {
-        s.tap(t, d.zone(zone)).shot(t + 0.7, name);
+    // Each animation caught 0.7 s in, or when told, earlier (the leg pokes' "!" shows in their first frames).
+    auto tapZone = [&](const std::string& zone, const std::string& name, double hold = 4, double at = 0.7) {
+        s.tap(t, d.zone(zone)).shot(t + at, name);
         t += hold;
     };
     // Reading: the paper, the picture, the legs (the third touch within 15 s folds the paper).
@@ -222,8 +223,8 @@ void zoneScenes(Gallery& g, fakecontent::FakeContentServer&)
     tapZone("stomach", "poke-belly");
     tapZone("leftArm", "poke-left-arm");
     tapZone("rightArm", "poke-right-arm");
-    tapZone("leftLeg", "poke-left-leg");
-    tapZone("rightLeg", "poke-right-leg");
+    tapZone("leftLeg", "poke-left-leg", 4, 0.3);
+    tapZone("rightLeg", "poke-right-leg", 4, 0.3);
     tapZone("pictureRect", "picture-break", 5);
     P head = d.zone("head");
     s.drag(t, {head.x - 40, head.y}, {head.x + 40, head.y}, 0.4).shot(t + 0.7, "slap");
@@ -232,6 +233,11 @@ void zoneScenes(Gallery& g, fakecontent::FakeContentServer&)
     s.drag(t, {belly.x - 30, belly.y}, {belly.x + 30, belly.y + 10}, 1.2).shot(t + 1.0, "tickle");
     t += 5;
     s.drag(t, {picture.x - 20, picture.y}, {picture.x + 25, picture.y + 5}, 1.0).shot(t + 0.8, "swing");
+    t += 4;
+    // Held at the swing zone's right edge: the widest swing, still on the screen.
+    const json& zoneFrame = d.scene["zones"]["picture"];
+    double right = zoneFrame[0].get<double>() + zoneFrame[2].get<double>() - 1;
+    s.drag(t, picture, {right, picture.y}, 1.0).shot(t + 0.95, "swing-widest");
     t += 4;
     s.tap(t, d.button("drink")).shot(t + 2.5, "drink");
     t += 10;

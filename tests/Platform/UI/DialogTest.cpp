@@ -3,6 +3,7 @@
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ViewController.h"
 
 using namespace platform;
 
@@ -153,6 +154,37 @@ TEST_F(DialogTest, PhoneActionSheetIgnoresOutsideTapsAndShowsCancelLast)
 } // namespace
 
 namespace {
+
+// An alert stays on top: a sheet, or a screen presented, while it shows comes up below it, and the alert's
+// buttons still take the taps.
+TEST_F(DialogTest, WhatComesUpWhileAnAlertShowsStaysBelowIt)
+{
+    auto scene = std::make_shared<View>(window->bounds());
+    window->addSubview(scene);
+    auto alert = std::make_shared<AlertView>("Error", "The store's review page is not set up.", &recorder, "OK");
+    alert->show();
+    auto sheet = std::make_shared<ActionSheet>("", &recorder);
+    for (const char* t : {"Play", "Save to Photos", "Send via E-Mail", "Close"})
+        sheet->addButtonWithTitle(t);
+    sheet->showInView(scene.get());
+    auto presenter = std::make_shared<ViewController>();
+    presenter->setView(scene);
+    auto screen = std::make_shared<ViewController>();
+    screen->setView(std::make_shared<View>(window->bounds()));
+    screen->view()->setBackgroundColor(Color::white());
+    presenter->presentModalViewController(screen, false);
+    std::shared_ptr<Button> ok = alert->buttonViewAtIndex(0);
+    ASSERT_TRUE(ok);
+    Point centre = ok->convertPointToWindow(ok->bounds().center());
+    EXPECT_EQ(window->hitTest(centre), ok.get());
+    // The topmost of the window's views is the alert's.
+    const View* top = window->subviews().back().get();
+    EXPECT_TRUE(top == ok.get() || ok->isDescendantOf(top));
+    tapButton(ok);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"alert0.clicked0", "alert0.dismissed0"}));
+    presenter->dismissModalViewControllerAnimated(false);
+    sheet->dismissWithClickedButtonIndex(3, false);
+}
 
 // An alert is opaque: its panel looks the same whatever lies behind it.
 TEST_F(DialogTest, AnAlertHidesWhatLiesBehindIt)

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
+#include <sstream>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +173,37 @@ TEST_F(DrawingTest, ATooLongLineEndsInAnEllipsis)
             runs += cut[size_t(x)] && (x == last - dotsColumns + 1 || !cut[size_t(x - 1)]) ? 1 : 0;
         EXPECT_EQ(runs, 3);
     }
+}
+
+// A wrapped text is measured as it is drawn: on a retina screen, where a line may come out a little wider
+// than at one pixel a point, every word still shows and none ends in an ellipsis.
+TEST_F(DrawingTest, WrappedLinesFitAsTheyAreDrawnOnARetinaScreen)
+{
+    Screen::configure("phone-retina");
+    window = std::make_shared<Window>(true);
+    const std::string text = "The social service is not set up.";
+    // A size at which the line is wider drawn at two pixels a point than at one.
+    std::optional<Font> font;
+    for (double size = 12; size <= 24 && !font; size += 0.5)
+        if (Font::systemFont(size).measure(text, 2.0).width > Font::systemFont(size).measure(text).width + 0.2)
+            font = Font::systemFont(size);
+    ASSERT_TRUE(font);
+    auto label = std::make_shared<Label>(Rect(0, 0, std::ceil(font->measure(text).width), 200));
+    label->setNumberOfLines(0);
+    label->setFont(*font);
+    label->setText(text);
+    label->setTextColor(Color::white());
+    window->addSubview(label);
+    std::string base = tempPath("wrapped");
+    ASSERT_TRUE(window->saveTextSurvey(base));
+    std::ifstream in(base + ".json");
+    std::stringstream json;
+    json << in.rdbuf();
+    EXPECT_EQ(json.str().find("\u2026"), std::string::npos) << json.str();
+    EXPECT_EQ(json.str().find("\xe2\x80\xa6"), std::string::npos) << json.str();
+    for (const char* word : {"The", "social", "service", "set", "up."})
+        EXPECT_NE(json.str().find(word), std::string::npos) << word << " in " << json.str();
+    Screen::configure("tablet");
 }
 
 TEST_F(DrawingTest, ButtonFallsBackToNormalStateImages)
