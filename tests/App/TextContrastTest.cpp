@@ -297,8 +297,8 @@ TEST_P(TextContrastTest, TheCountdownAndTheMicrophoneAlert)
     ASSERT_EQ(run("--audio-in none --audio-out none --device " + places.name + " --script '" + file.string()
                   + "' --quit-after 2"),
         0);
-    // The countdown is at 9 or 8 then.
-    expectLegible({{"countdown", {""}}, {"no-microphone", {"microphone"}}});
+    // The recording started a little after the tap: 9 seconds are left.
+    expectLegible({{"countdown", {"9"}}, {"no-microphone", {"microphone"}}});
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceKinds, TextContrastTest, ::testing::Values("tablet", "phone", "phone-retina"),
