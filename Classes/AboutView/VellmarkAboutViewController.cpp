@@ -107,10 +107,9 @@ void VellmarkAboutViewController::viewDidLoad()
     m_webView->setBackgroundColor(platform::Color::clear());
     m_webView->setOpaque(false);
     m_webView->setDelegate(this);
-    // The page scrolls inside its own frame, never over the icons above it.
-    m_webView->setClipsToBounds(true);
     if (m_backgroundImageView) {
-        // Over the scene the page's text reads on a dimmed panel; the picture behind keeps its alpha.
+        // Over the scene the page's text reads on a dimmed panel, inside whose edge it scrolls; the picture
+        // behind keeps its alpha.
         auto dim = std::make_shared<platform::View>(m_webView->frame());
         dim->setBackgroundColor(platform::Color { 0, 0, 0, 0.62f });
         dim->layer().setCornerRadius(10);

@@ -81,7 +81,8 @@ TEST_F(AboutScreenTest, IconsAndPageFollowTheConfiguration)
     }
 }
 
-// The page scrolls inside its own frame: scrolled down, none of it shows over the icons above it.
+// The page scrolls inside its own frame (a scroll view clips): scrolled down, none of it shows over the icons
+// above it.
 TEST_F(AboutScreenTest, ThePageScrollsInsideItsFrame)
 {
     for (const char* device : {"tablet", "phone"}) {
