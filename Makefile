@@ -11,7 +11,7 @@ TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 SANITIZED_FLAGS = $(CONFIGURE_FLAGS) -DTAVRIN_BUNDLE_FROM=$(abspath $(BUILD))
 
-.PHONY: run test bench deps configure build bundle test-asan test-tsan fuzz
+.PHONY: run test bench deps configure build bundle gallery test-asan test-tsan fuzz
 
 deps:
 	@bash scripts/install-deps
@@ -33,6 +33,13 @@ test: build
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# Every screen on the tablet, the phone and the retina phone, driven as a user would drive it: the pictures in
+# $(BUILD)/gallery/<device>/ and one contact sheet per device in $(BUILD)/gallery/<device>.png. GALLERY_ARGS
+# may name one device (--device phone) or some scenes (--only lab).
+gallery: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target gallery resources
+	./$(BUILD)/tools/gallery/gallery $(BUILD)/gallery $(GALLERY_ARGS)
 
 # The plain build's bundle (hand-written resources and generated art), which the sanitized builds share.
 bundle: configure

@@ -23,7 +23,8 @@ bool playable(const platform::ScriptDriver::Command& c)
     case Kind::Tap: return finite(c.from);
     case Kind::Drag: return finite(c.from) && finite(c.to) && std::isfinite(c.duration) && c.duration >= 0;
     case Kind::Scroll: return finite(c.from) && std::isfinite(c.steps);
-    case Kind::Screenshot: return !c.file.empty();
+    case Kind::Screenshot:
+    case Kind::Texts: return !c.file.empty();
     case Kind::Type: return !c.text.empty();
     case Kind::Key:
     case Kind::MemoryWarning:

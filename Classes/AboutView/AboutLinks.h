@@ -9,6 +9,8 @@ class AboutLinks {
 public:
     static constexpr const char* kMakerWebSiteSetting = "makerWebSite";
     static constexpr const char* kFacebookPageIdSetting = "facebookPageId";
+    // What the Facebook icon shows when the link needs the page id and the settings have none.
+    static constexpr const char* kFacebookPageNotSetUpMessage = "The Facebook page is not set up.";
 
     // Opens a web address (http or https) in the desktop's browser; anything else is refused (false).
     static bool openURL(const std::string& url);

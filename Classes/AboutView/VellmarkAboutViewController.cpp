@@ -6,7 +6,9 @@
 #include "Classes/Promo/AppsGridNews.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/Localized.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Screen.h"
@@ -105,6 +107,15 @@ void VellmarkAboutViewController::viewDidLoad()
     m_webView->setBackgroundColor(platform::Color::clear());
     m_webView->setOpaque(false);
     m_webView->setDelegate(this);
+    if (m_backgroundImageView) {
+        // Over the scene the page's text reads on a dimmed panel, inside whose edge it scrolls; the picture
+        // behind keeps its alpha.
+        auto dim = std::make_shared<platform::View>(m_webView->frame());
+        dim->setBackgroundColor(platform::Color { 0, 0, 0, 0.62f });
+        dim->layer().setCornerRadius(10);
+        dim->setUserInteractionEnabled(false);
+        root->addSubview(dim);
+    }
     root->addSubview(m_webView);
     // The page would otherwise lie over an icon that shares its top edge and take its taps.
     for (const auto* icon : { &m_facebookButton, &m_twitterButton, &m_newsletterButton })
@@ -198,8 +209,14 @@ void VellmarkAboutViewController::logTouchEvent(const std::string& item)
 void VellmarkAboutViewController::touchFacebook()
 {
     logTouchEvent("facebookIcon");
-    if (std::optional<std::string> link = AboutLinks::facebookLink(configuration().aboutFBLink(), AboutLinks::facebookPageId()))
+    if (std::optional<std::string> link = AboutLinks::facebookLink(configuration().aboutFBLink(), AboutLinks::facebookPageId())) {
         AboutLinks::openURL(*link);
+        return;
+    }
+    // The icon never does nothing: without the page id there is no page, and the user hears so.
+    auto alert = std::make_shared<platform::AlertView>(platform::localized("Error"),
+        platform::localized(AboutLinks::kFacebookPageNotSetUpMessage), nullptr, platform::localized("OK"));
+    alert->show();
 }
 
 void VellmarkAboutViewController::touchTwitter()

@@ -55,6 +55,11 @@ void AppsGridController::loadView()
     m_imgBackImage->setContentMode(platform::ContentMode::AspectFill);
     m_imgBackImage->setClipsToBounds(true);
     root->addSubview(m_imgBackImage);
+    // The scene's picture stays, dimmed, so that the title and the grey names read over it.
+    auto dim = std::make_shared<platform::View>(m_imgBackImage->frame());
+    dim->setBackgroundColor(platform::Color { 0, 0, 0, 0.72f });
+    dim->setUserInteractionEnabled(false);
+    root->addSubview(dim);
 
     m_lblTitle = std::make_shared<platform::Label>(
         layout.zone("lblTitle").value_or(tablet ? platform::Rect(20, 12, 300, 56) : platform::Rect(10, 5, 165, 44)));

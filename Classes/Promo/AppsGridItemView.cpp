@@ -38,7 +38,8 @@ AppsGridItemView::AppsGridItemView(const platform::Rect& frame) : platform::View
     }
     m_iconLabel->setOpaque(false);
     m_iconLabel->setBackgroundColor(platform::Color::clear());
-    m_iconLabel->setTextColor(platform::Color::gray(0.5f));
+    // A light grey: it reads on the grid's dimmed backdrop.
+    m_iconLabel->setTextColor(platform::Color::gray(0.7f));
     m_iconLabel->setTextAlignment(platform::TextAlignment::Center);
     addSubview(m_iconLabel);
 

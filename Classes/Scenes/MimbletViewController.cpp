@@ -253,6 +253,10 @@ void MimbletViewController::forgetControls()
     forget(m_btnGrid);
     forget(m_aboutButton);
     forget(m_recordVideoButton);
+    if (m_countDownBackdrop) {
+        m_countDownBackdrop->removeFromSuperview();
+        m_countDownBackdrop.reset();
+    }
     if (m_countDownLabel) {
         m_countDownLabel->removeFromSuperview();
         m_countDownLabel.reset();
@@ -326,6 +330,14 @@ void MimbletViewController::initViews()
     m_countDownLabel->setTextAlignment(platform::TextAlignment::Center);
     m_countDownLabel->setOpaque(false);
     m_countDownLabel->setBackgroundColor(platform::Color::clear());
+    if (!m_countDownBackdrop) {
+        m_countDownBackdrop = std::make_shared<platform::View>(m_countDownLabel->frame());
+        m_countDownBackdrop->setBackgroundColor(platform::Color { 1, 0.97f, 0.9f, 0.92f });
+        m_countDownBackdrop->layer().setCornerRadius(tablet ? 8 : 6);
+        m_countDownBackdrop->setUserInteractionEnabled(false);
+    }
+    m_countDownBackdrop->setHidden(m_countDownLabel->text().empty());
+    root->addSubview(m_countDownBackdrop);
     root->addSubview(m_countDownLabel);
 
     setGridButton();

@@ -478,6 +478,7 @@ private:
     std::shared_ptr<AppsGridController> m_gridViewController;
     std::shared_ptr<platform::Button> m_recordVideoButton;
     std::shared_ptr<platform::Label> m_countDownLabel;
+    std::shared_ptr<platform::View> m_countDownBackdrop; // behind the countdown while it shows
     std::shared_ptr<platform::View> m_adParentView;
     std::unique_ptr<AdViewController> m_adController;
     std::vector<std::string> m_recButtonAnimImages;
@@ -520,6 +521,8 @@ public:
     // Outside taps on a tablet's sheet within this time of its showing only bring it back.
     static constexpr double kOutsideTapGrace = 1.0;
     static constexpr int kNoInternetAlertTag = 33;
+    // The chosen upload's service has no settings; dismissing it brings the sheet back, as tag 33 does.
+    static constexpr int kServiceNotSetUpAlertTag = 34;
 
     using enum ShareType;
 
@@ -558,6 +561,8 @@ public:
     void logShareEvent(const std::string& item);
     void handleMissedActionSheetClick();
     void showNoInternetConnectionDialog();
+    void setCountdownText(const std::string& text);
+    void showServiceNotSetUpDialog(const std::string& message);
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int index) override;
     // Presents the share screen for the type (tablets: a form sheet).
     void shareVideo(int32_t shareType);

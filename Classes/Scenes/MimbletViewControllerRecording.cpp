@@ -27,6 +27,8 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/Services/SocialHttpClient.h"
+#include "Platform/Services/VideoServiceClient.h"
 #include "Platform/UI/ViewAnimation.h"
 
 #include <cmath>
@@ -109,7 +111,19 @@ void MimbletViewController::animationRecordingLoop()
     } else if (time >= kCountdownStartTime && m_countDownLabel) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", int(std::floor(kMaximumRecordingTime - time)));
+        setCountdownText(text);
+    }
+}
+
+void MimbletViewController::setCountdownText(const std::string& text)
+{
+    if (m_countDownLabel)
         m_countDownLabel->setText(text);
+    // The countdown reads on a light badge of its own, whatever the room shows behind it.
+    if (m_countDownBackdrop) {
+        if (m_countDownLabel)
+            m_countDownBackdrop->setFrame(m_countDownLabel->frame());
+        m_countDownBackdrop->setHidden(text.empty());
     }
 }
 
@@ -190,8 +204,7 @@ void MimbletViewController::setRecButtonImage(const std::string& name, bool anim
         m_recordVideoButton->setBackgroundImage(platform::Image::named(name));
         m_recordVideoButton->setTitle("");
     }
-    if (m_countDownLabel)
-        m_countDownLabel->setText("");
+    setCountdownText("");
     if (animated)
         startRecButtonAnimation();
     else
@@ -362,10 +375,30 @@ bool MimbletViewController::hasInternetReachability() const
 
 void MimbletViewController::shareVideoOnline(int32_t shareType)
 {
-    if (hasInternetReachability())
-        shareVideo(shareType);
-    else
+    if (!hasInternetReachability()) {
         showNoInternetConnectionDialog();
+        return;
+    }
+    // A service without its settings would fail only after the video is made and the form filled in:
+    // the user hears at once, as the flow's own failure would tell him, and stays at the sheet.
+    bool video = shareType == kShareVideoToYouTube;
+    bool setUp = video ? ShareMainView::sharedYouTubeService()->isSetUp() : ShareMainView::sharedFacebook()->isSetUp();
+    if (!setUp) {
+        platform::log("MimbletViewController: the %s service is not set up; nothing shared\n", video ? "video" : "social");
+        showServiceNotSetUpDialog(video ? platform::VideoServiceClient::kNotSetUpMessage
+                                        : platform::SocialHttpClient::kNotSetUpMessage);
+        return;
+    }
+    shareVideo(shareType);
+}
+
+void MimbletViewController::showServiceNotSetUpDialog(const std::string& message)
+{
+    auto alert = std::make_shared<platform::AlertView>(platform::localized("Error"), platform::localized(message), this,
+        platform::localized("OK"));
+    alert->setTag(kServiceNotSetUpAlertTag);
+    m_noInternetAlert = alert;
+    alert->show();
 }
 
 void MimbletViewController::didSelectActionSheetButton(int index)
@@ -466,7 +499,7 @@ void MimbletViewController::showNoInternetConnectionDialog()
 void MimbletViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert, int index)
 {
     (void)index;
-    if (alert.tag() == kNoInternetAlertTag)
+    if (alert.tag() == kNoInternetAlertTag || alert.tag() == kServiceNotSetUpAlertTag)
         performSheetCall(kReshowActionSheet, kSheetReshowDelay, [this] { reshowActionSheet(); });
 }
 

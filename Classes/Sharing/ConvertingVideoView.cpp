@@ -1,14 +1,11 @@
 #include "Classes/Sharing/ConvertingVideoView.h"
 
 #include "Classes/Scenes/SceneLayout.h"
+#include "Classes/Sharing/SharePanelView.h"
 #include "Platform/UI/Canvas.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ProgressView.h"
 #include "Platform/UI/Screen.h"
-
-namespace {
-constexpr double kConvertingPanelRadius = 12;
-}
 
 ConvertingVideoView::ConvertingVideoView(const SceneLayout& layout)
     : platform::View(layout.zone("convertingVideoView").value_or(platform::Rect()))
@@ -44,5 +41,6 @@ void ConvertingVideoView::setLabelConvertingVideo(std::shared_ptr<platform::Labe
 
 void ConvertingVideoView::drawContent(platform::Canvas& canvas, const DrawContext& context) const
 {
-    canvas.fillRoundedRect(context.rect, kConvertingPanelRadius * context.scaleX, platform::Color { 0, 0, 0, 0.6f });
+    // The share screen's other panels' look: nothing of the scene shows through the progress.
+    SharePanelView::drawPanel(canvas, context.rect, context.scaleX);
 }

@@ -98,6 +98,20 @@ void ShareMainView::loadView()
     setView(std::move(root));
 }
 
+void ShareMainView::viewWillAppear(bool animated)
+{
+    platform::ViewController::viewWillAppear(animated);
+    if (isTablet())
+        return;
+    // A phone's form slides the screen up while a lower field is edited: the screen reaches that far below
+    // the display, in the panels' colour, so that what it uncovers is its own (and takes the taps there).
+    std::shared_ptr<platform::View> root = view();
+    platform::Rect frame = root->frame();
+    frame.size.height = platform::Screen::main().size().height + YouTubeUpload::kDescriptionSlide;
+    root->setFrame(frame);
+    root->setBackgroundColor(platform::Color::rgba8(0x22, 0x33, 0x3d));
+}
+
 void ShareMainView::viewDidLoad()
 {
     platform::ViewController::viewDidLoad();
@@ -105,6 +119,8 @@ void ShareMainView::viewDidLoad()
     if (isTablet()) {
         root->setOpaque(true);
         root->setBackgroundColor(platform::Color::black());
+        // The form sheet's panel, in the style of the app's other dialogs, over the black.
+        m_backgroundImage->setImage(platform::Image::named("dialogBackIpad.png"));
     } else {
         std::shared_ptr<platform::Image> image = m_delegate ? m_delegate->getAnimationImage() : nullptr;
         m_backgroundImage->setImage(backdropImage(image ? image : SoundAnimation::animationStartImage()));

@@ -80,6 +80,8 @@ public:
     static constexpr const char* kRatingFileName = "properties.plist";
     // The store's review page: its host and the app's ids there, by device kind.
     static constexpr const char* kStoreHostSetting = "storeReviewHost";
+    // What "Rate It!" shows when the settings name no review page.
+    static constexpr const char* kReviewPageNotSetUpMessage = "The store's review page is not set up.";
     static constexpr const char* kStoreIdPhoneSetting = "storeAppIdPhone";
     static constexpr const char* kStoreIdTabletSetting = "storeAppIdTablet";
     // The video site's developer key and the keywords every upload carries.
@@ -141,6 +143,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
 
     // Conversion: the progress view, then the video on a thread of its own (skipped while a sign-on is

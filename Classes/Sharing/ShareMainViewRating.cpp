@@ -4,10 +4,12 @@
 
 #include "Classes/Scenes/MimbletViewController.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Localized.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/SavedFiles.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/UrlOpener.h"
 
@@ -82,6 +84,10 @@ void ShareMainView::openReviewPage()
     if (address.empty()) {
         platform::log("ShareMainView: no store review page is set (settings \"%s\" and \"%s\"/\"%s\")\n",
             kStoreHostSetting, kStoreIdPhoneSetting, kStoreIdTabletSetting);
+        // "Rate It!" never does nothing: the user hears that there is no page to go to.
+        auto alert = std::make_shared<platform::AlertView>(platform::localized("Error"),
+            platform::localized(kReviewPageNotSetUpMessage), nullptr, platform::localized("OK"));
+        alert->show();
         return;
     }
     platform::UrlOpener().openURL(address);

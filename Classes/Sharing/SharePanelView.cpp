@@ -107,5 +107,20 @@ void SharePanelView::replaceElement(const std::shared_ptr<platform::View>& old, 
 
 void SharePanelView::drawContent(platform::Canvas& canvas, const DrawContext& context) const
 {
-    canvas.fillRoundedRect(context.rect, kPanelRadius * context.scaleX, platform::Color { 0, 0, 0, 0.6f });
+    drawPanel(canvas, context.rect, context.scaleX);
+}
+
+void SharePanelView::drawPanel(platform::Canvas& canvas, const platform::Rect& rect, double scale)
+{
+    // The dialogs' panel: opaque slate with a light rim and a thin gold line inside it, so the white texts
+    // read the same over whatever the screen shows behind.
+    const double s = scale;
+    canvas.fillRoundedRect(rect, kPanelRadius * s, platform::Color::rgba8(0x22, 0x33, 0x3d));
+    auto inset = [&](double d) {
+        return platform::Rect(rect.minX() + d, rect.minY() + d, rect.width() - 2 * d, rect.height() - 2 * d);
+    };
+    canvas.strokeRoundedRect(inset(1.5 * s), (kPanelRadius - 1.5) * s, 3 * s,
+        platform::Color { 1, 1, 1, 0.85f });
+    canvas.strokeRoundedRect(inset(6 * s), (kPanelRadius - 5) * s, 1.2 * s,
+        platform::Color::rgba8(0xff, 0xd8, 0x6b, 128));
 }

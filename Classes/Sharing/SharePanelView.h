@@ -21,6 +21,10 @@ public:
 
     const std::string& layoutName() const { return m_name; }
 
+    // The share screen's panel drawn into `rect` (pixels) at `scale` pixels a point: opaque, so that what
+    // lies behind never shows through its texts.
+    static void drawPanel(platform::Canvas& canvas, const platform::Rect& rect, double scale);
+
 protected:
     // Elements framed by "<name>/<element>", added on top of what is already there.
     std::shared_ptr<platform::Label> addLabel(const SceneLayout& layout, const std::string& element, int lines = 1);

@@ -103,6 +103,12 @@ void AppCircleOfferView::loadView()
 
     auto root = std::make_shared<platform::View>(bounds);
     root->setBackgroundColor(platform::Color::black());
+    // The dialogs' panel behind the offer, when the layout names one.
+    if (std::optional<SceneLayout::Element> back = layout.image("background")) {
+        auto panel = std::make_shared<platform::ImageView>(back->frame);
+        panel->setImage(platform::Image::named(back->image));
+        root->addSubview(panel);
+    }
 
     m_offeredItemsImageView = std::make_shared<platform::ImageView>(zone("offeredItemsImageView"));
     root->addSubview(m_offeredItemsImageView);

@@ -21,11 +21,16 @@ namespace {
 constexpr double kBarHeight = 44;
 constexpr double kRowHeight = 40;
 constexpr double kMargin = 12;
-constexpr double kCaptionWidth = 96;
+constexpr double kCaptionWidth = 100;
+// Between a caption and its value.
+constexpr double kCaptionGap = 8;
+// The bar's buttons; the title has the width between them.
+constexpr double kBarButtonWidth = 80;
 const Color kBar = Color::gray(0.9f);
 const Color kRule = Color::gray(0.8f);
 const Color kCaption = Color::gray(0.45f);
-const Color kTint = Color::rgba8(0, 102, 204);
+// Dark enough to read on the bar.
+const Color kTint = Color::rgba8(0, 90, 190);
 
 // The screen's root view: lays its parts out again whenever the presentation gives it its size.
 class ComposeView : public View {
@@ -62,7 +67,7 @@ std::shared_ptr<Button> makeBarButton(const std::string& title, bool bold)
     button->setTitle(localized(title));
     button->setTitleFont(bold ? Font::boldSystemFont(17) : Font::systemFont(17));
     button->setTitleColor(kTint);
-    button->setTitleColor(Color::gray(0.6f), ControlStateDisabled);
+    button->setTitleColor(Color::gray(0.4f), ControlStateDisabled);
     return button;
 }
 
@@ -213,12 +218,12 @@ void MailComposeViewController::layout()
     double w = view()->bounds().width();
     double h = view()->bounds().height();
     m_rowViews[0]->setFrame(Rect(0, 0, w, kBarHeight));
-    m_cancel->setFrame(Rect(4, 4, 90, kBarHeight - 8));
-    m_send->setFrame(Rect(w - 94, 4, 90, kBarHeight - 8));
-    m_title->setFrame(Rect(100, 0, std::max(0.0, w - 200), kBarHeight));
+    m_cancel->setFrame(Rect(4, 4, kBarButtonWidth, kBarHeight - 8));
+    m_send->setFrame(Rect(w - 4 - kBarButtonWidth, 4, kBarButtonWidth, kBarHeight - 8));
+    m_title->setFrame(Rect(8 + kBarButtonWidth, 0, std::max(0.0, w - 2 * (8 + kBarButtonWidth)), kBarHeight));
 
     bool hasAttachment = m_message.attachment.has_value();
-    double valueX = kMargin + kCaptionWidth;
+    double valueX = kMargin + kCaptionWidth + kCaptionGap;
     double valueWidth = std::max(0.0, w - valueX - kMargin);
     std::shared_ptr<View> values[3] = {m_to, m_subject, m_attachment};
     double y = kBarHeight;

@@ -62,6 +62,8 @@ public:
     virtual ~SocialClient() = default;
 
     virtual bool isSessionValid() const = 0;
+    // Whether the settings name a service to sign on to and send to.
+    virtual bool isSetUp() const { return true; }
     // Starts the sign-on. Answers true when it went on outside the app (the browser): the app is then
     // expected to end, and a later start with the return address resumes. Otherwise the delegate hears.
     virtual bool authorize(const std::vector<std::string>& permissions, SocialSessionDelegate* delegate) = 0;

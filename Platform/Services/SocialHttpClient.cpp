@@ -121,6 +121,13 @@ std::string SocialHttpClient::appIdOfDeviceKind()
     return id.empty() ? Settings::shared().string(kAppIdSetting) : id;
 }
 
+bool SocialHttpClient::isSetUp() const
+{
+    if (Settings::shared().string(kRestUrlSetting).empty() || appId().empty())
+        return false;
+    return isSessionValid() || !authorizeURL({}).empty();
+}
+
 std::string SocialHttpClient::returnScheme() const { return "fb" + appId(); }
 
 std::string SocialHttpClient::authorizeURL(const std::vector<std::string>& permissions) const
@@ -236,7 +243,7 @@ uint64_t SocialHttpClient::send(const std::string& method, const SocialParams& p
     };
     if (base.empty()) {
         log("SocialHttpClient: the setting %s names no service; %s not sent\n", kRestUrlSetting, method.c_str());
-        fail({ kServerDomain, kNoNetworkCode, {}, "The social service is not set up." });
+        fail({ kServerDomain, kNoNetworkCode, {}, kNotSetUpMessage });
         return 0;
     }
     struct Field {

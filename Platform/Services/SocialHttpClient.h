@@ -29,6 +29,8 @@ public:
     static constexpr const char* kRestUrlSetting = "socialRestURL";
     static constexpr const char* kExpirationKey = "socialSessionExpiration";
     static constexpr const char* kCredentialService = "socialSession";
+    // The message of a request without a service to send it to.
+    static constexpr const char* kNotSetUpMessage = "The social service is not set up.";
 
     // Shows the dialog's text with Cancel and Share; calls `answer` with whether the user chose Share.
     using DialogPresenter = std::function<void(const std::string& title, const std::string& text,
@@ -48,6 +50,8 @@ public:
     std::string authorizeURL(const std::vector<std::string>& permissions) const;
 
     bool isSessionValid() const override;
+    // The methods' address and the app's id are set, and a session is kept or can be asked for.
+    bool isSetUp() const override;
     bool authorize(const std::vector<std::string>& permissions, SocialSessionDelegate* delegate) override;
     bool handleOpenURL(const std::string& url) override;
     void logout(SocialSessionDelegate* delegate) override;

@@ -153,6 +153,11 @@ std::string VideoServiceClient::multipartBody(const VideoUploadRequest& request,
     return out;
 }
 
+bool VideoServiceClient::isSetUp() const
+{
+    return !Settings::shared().string(kUploadUrlSetting).empty() && !Settings::shared().string(kLoginUrlSetting).empty();
+}
+
 uint64_t VideoServiceClient::uploadVideo(const VideoUploadRequest& request, Progress progress, Finish finish)
 {
     auto upload = std::make_shared<Upload>();
@@ -165,7 +170,7 @@ uint64_t VideoServiceClient::uploadVideo(const VideoUploadRequest& request, Prog
     std::string loginUrl = Settings::shared().string(kLoginUrlSetting);
     if (Settings::shared().string(kUploadUrlSetting).empty() || (!m_user.empty() && loginUrl.empty())) {
         log("VideoServiceClient: the settings %s and %s name no service; nothing uploaded\n", kLoginUrlSetting, kUploadUrlSetting);
-        fail(upload->ticket, { kDomain, kNotConfiguredCode, {}, "The video service is not set up." });
+        fail(upload->ticket, { kDomain, kNotConfiguredCode, {}, kNotSetUpMessage });
         return upload->ticket;
     }
     if (m_user.empty()) {

@@ -33,6 +33,10 @@ public:
 
     // Reports on `http`'s loop; AsyncHttpClient::shared() by default.
     explicit VideoServiceClient(AsyncHttpClient* http = nullptr);
+    // The message of an upload without a service to upload to.
+    static constexpr const char* kNotSetUpMessage = "The video service is not set up.";
+    // Both addresses are set: the form always names a user, who signs in first.
+    bool isSetUp() const override;
     ~VideoServiceClient() override;
 
     void setCredentials(const std::string& user, const std::string& password) override;

@@ -42,6 +42,8 @@ public:
     virtual void setServiceShouldFollowNextLinks(bool follow) = 0;
     virtual void setIsServiceRetryEnabled(bool retry) = 0;
 
+    // Whether the settings name a service to upload to; an upload without one fails at once.
+    virtual bool isSetUp() const { return true; }
     // The account the next upload signs in with; none when either part is empty.
     virtual void setCredentials(const std::string& user, const std::string& password) = 0;
     virtual void setDeveloperKey(const std::string& key) = 0;

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Localized.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
@@ -146,7 +147,7 @@ void ActionSheet::showInView(View* view)
     else
         m_panel->setFrame(Rect(area.minX(), area.maxY() - height, width, height));
     m_overlay->addSubview(m_panel);
-    window->addSubview(m_overlay);
+    AlertView::addSubviewBelowAlert(*window, m_overlay);
 }
 
 void ActionSheet::clicked(int index)

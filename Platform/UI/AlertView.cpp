@@ -21,7 +21,8 @@ std::deque<std::shared_ptr<AlertView>> g_awaitingWindow;
 constexpr double kWidth = 284;
 constexpr double kMargin = 16;
 constexpr double kButtonHeight = 44;
-const Color kPanel{0.10f, 0.16f, 0.36f, 0.94f};
+// Opaque: nothing behind an alert shows through its text.
+const Color kPanel{0.10f, 0.16f, 0.36f, 1.0f};
 } // namespace
 
 AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
@@ -68,6 +69,18 @@ std::shared_ptr<Button> AlertView::buttonViewAtIndex(int index) const
 }
 
 std::shared_ptr<AlertView> AlertView::visibleAlert() { return g_visible; }
+
+void AlertView::addSubviewBelowAlert(Window& window, std::shared_ptr<View> view)
+{
+    const std::vector<std::shared_ptr<View>>& subviews = window.subviews();
+    auto alert = g_visible && g_visible->m_overlay
+        ? std::find(subviews.begin(), subviews.end(), g_visible->m_overlay)
+        : subviews.end();
+    if (alert == subviews.end())
+        window.addSubview(std::move(view));
+    else
+        window.insertSubview(std::move(view), size_t(alert - subviews.begin()));
+}
 
 void AlertView::show()
 {

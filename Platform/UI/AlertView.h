@@ -52,6 +52,9 @@ public:
     std::shared_ptr<Button> buttonViewAtIndex(int index) const;
     // The alert on screen, if any.
     static std::shared_ptr<AlertView> visibleAlert();
+    // Adds `view` to the window on top of everything but the alert on screen, which stays above it: a sheet
+    // or a screen that comes up while an alert shows never hides the alert.
+    static void addSubviewBelowAlert(Window& window, std::shared_ptr<View> view);
 
 private:
     void present();

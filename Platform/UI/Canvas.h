@@ -12,6 +12,8 @@ union pixman_image;
 
 namespace platform {
 
+class TextSurvey;
+
 // A CPU bitmap to draw into: RGBA bytes, 8 bits per component, transparent when made. It keeps its
 // pixels premultiplied by their alpha, as the compositor (pixman) wants them; where the canvas is opaque
 // (the window's always is) that is the same as straight colour. Coordinates are pixels; every operation
@@ -52,6 +54,11 @@ public:
 
     std::shared_ptr<Image> makeImage(double scale = 1.0) const;
 
+    // The survey that the text drawn on this canvas reports to, and that says whether to draw it; none by
+    // default (text is drawn). Not owned, not copied with the canvas.
+    void setTextSurvey(TextSurvey* survey) { m_textSurvey = survey; }
+    TextSurvey* textSurvey() const { return m_textSurvey; }
+
     // A rounded clip that works with any drawing: begin keeps the corner squares of `rect` (pixels) as
     // they are, end puts those pixels back wherever they lie outside the rounded shape, blending by
     // coverage along the curve (only inside the clip rectangle then in force). Drawing in between may not
@@ -88,6 +95,7 @@ private:
     std::vector<uint8_t> m_pixels;
     Rect m_clip;
     pixman_image* m_image = nullptr;
+    TextSurvey* m_textSurvey = nullptr;
 };
 
 } // namespace platform

@@ -264,10 +264,12 @@ public:
     double width() const { return m_width; }
     double height() const { return m_document && m_laidOut ? std::max(0, m_document->height()) : 0; }
 
-    std::shared_ptr<Image> render(double scale)
+    std::shared_ptr<Image> render(double scale, bool withText)
     {
         if (!m_document || !m_laidOut || m_width <= 0 || height() <= 0 || !(scale > 0))
             return nullptr;
+        m_drawText = withText;
+        m_textRuns.clear();
         int w = static_cast<int>(std::ceil(m_width * scale));
         int h = static_cast<int>(std::ceil(height() * scale));
         if (h > kMaxPixelHeight) {
@@ -325,6 +327,7 @@ public:
 
     const std::string& title() const { return m_title; }
     const std::string& baseUrl() const { return m_baseUrl; }
+    const std::vector<TextRun>& textRuns() const { return m_textRuns; }
 
     // litehtml::document_container
 
@@ -390,6 +393,10 @@ public:
     {
         const FontData* font = fontFor(id);
         if (!font || !text || !*text)
+            return;
+        m_textRuns.push_back({text, Rect(pos.x, pos.y, pos.width, pos.height),
+            Color::rgba8(color.red, color.green, color.blue, color.alpha)});
+        if (!m_drawText)
             return;
         cairo_t* cr = reinterpret_cast<cairo_t*>(hdc);
         cairo_save(cr);
@@ -747,6 +754,8 @@ private:
     int m_width = 0;
     int m_viewportHeight = 0;
     bool m_laidOut = false;
+    bool m_drawText = true;
+    std::vector<TextRun> m_textRuns;
 };
 
 HtmlDocument::HtmlDocument(const std::string& html, const std::string& baseFolder)
@@ -763,7 +772,9 @@ double HtmlDocument::width() const { return m_container->width(); }
 
 double HtmlDocument::height() const { return m_container->height(); }
 
-std::shared_ptr<Image> HtmlDocument::render(double scale) { return m_container->render(scale); }
+std::shared_ptr<Image> HtmlDocument::render(double scale, bool withText) { return m_container->render(scale, withText); }
+
+const std::vector<HtmlDocument::TextRun>& HtmlDocument::textRuns() const { return m_container->textRuns(); }
 
 std::string HtmlDocument::linkAt(Point point) { return m_container->linkAt(point); }
 

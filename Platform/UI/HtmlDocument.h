@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Platform/UI/Color.h"
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/Image.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -24,8 +26,16 @@ public:
     double width() const;
     double height() const;
     // The laid-out page drawn at `scale` pixels per point, transparent where the page has no
-    // background; null before a layout or when the page is empty.
-    std::shared_ptr<Image> render(double scale);
+    // background; null before a layout or when the page is empty. Without its text, the page shows
+    // what lies behind each word.
+    std::shared_ptr<Image> render(double scale, bool withText = true);
+    // The words and spaces of the last render: each run's text, box (points, page coordinates) and colour.
+    struct TextRun {
+        std::string text;
+        Rect box;
+        Color color;
+    };
+    const std::vector<TextRun>& textRuns() const;
     // The absolute address of the link at `point` (points, page coordinates), or empty.
     std::string linkAt(Point point);
     std::string title() const;

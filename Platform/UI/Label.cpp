@@ -72,7 +72,7 @@ Font Label::fittingFont(double width) const
 
 double Label::heightForWidth(double width) const
 {
-    size_t lines = m_lines == 1 ? 1 : TextDrawing::wrap(m_text, m_font, width, m_lines).size();
+    size_t lines = m_lines == 1 ? 1 : TextDrawing::wrap(m_text, m_font, width, m_lines, Screen::main().scale()).size();
     return m_font.measure("").height * static_cast<double>(lines);
 }
 
@@ -84,8 +84,8 @@ void Label::drawContent(Canvas& canvas, const DrawContext& context) const
         return;
     }
     double width = context.scaleX > 0 ? context.rect.width() / context.scaleX : 0;
-    TextDrawing::drawLines(canvas, context, TextDrawing::wrap(m_text, m_font, width, m_lines), m_font, m_textColor,
-        m_alignment);
+    TextDrawing::drawLines(canvas, context, TextDrawing::wrap(m_text, m_font, width, m_lines, context.scaleY), m_font,
+        m_textColor, m_alignment);
 }
 
 } // namespace platform

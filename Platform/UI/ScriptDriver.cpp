@@ -65,13 +65,13 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
             return fail("bad time");
         std::vector<std::string> args;
         std::string word;
-        if (verb == "screenshot") {
+        if (verb == "screenshot" || verb == "texts") {
             std::string rest;
             std::getline(words, rest);
-            c.kind = Command::Kind::Screenshot;
+            c.kind = verb == "texts" ? Command::Kind::Texts : Command::Kind::Screenshot;
             c.file = trimmed(rest);
             if (c.file.empty())
-                return fail("screenshot needs a file name");
+                return fail(verb + " needs a file name");
             commands.push_back(c);
             continue;
         }
@@ -187,6 +187,10 @@ void ScriptDriver::run(size_t index)
     case Command::Kind::Screenshot:
         if (!m_window.saveScreenshot(c.file))
             log("Script: screenshot to %s failed", c.file.c_str());
+        break;
+    case Command::Kind::Texts:
+        if (!m_window.saveTextSurvey(c.file))
+            log("Script: the texts to %s failed", c.file.c_str());
         break;
     case Command::Kind::MemoryWarning:
         if (m_handlers.memoryWarning)

@@ -17,6 +17,7 @@ class Window;
 //   at SECONDS tap X Y
 //   at SECONDS drag X1 Y1 X2 Y2 DURATION
 //   at SECONDS screenshot FILE.png
+//   at SECONDS texts BASE             (the screen's texts and what lies behind them: Window::saveTextSurvey)
 //   at SECONDS memory-warning
 //   at SECONDS quit
 //   at SECONDS type TEXT              (the rest of the line, typed into the focused field)
@@ -26,7 +27,7 @@ class Window;
 class ScriptDriver {
 public:
     struct Command {
-        enum class Kind { Tap, Drag, Screenshot, MemoryWarning, Quit, Type, Key, Scroll };
+        enum class Kind { Tap, Drag, Screenshot, Texts, MemoryWarning, Quit, Type, Key, Scroll };
         Kind kind = Kind::Tap;
         double at = 0;
         Point from;

@@ -40,7 +40,8 @@ private:
     std::vector<std::string> m_titles;
     int m_selected = kNoSegment;
     bool m_momentary = false;
-    Color m_tint = Color::rgba8(0, 122, 255);
+    // A blue that reads on the white segments.
+    Color m_tint = Color::rgba8(0, 100, 210);
     Font m_font = Font::boldSystemFont(13);
 };
 

@@ -1,17 +1,55 @@
 #include "Platform/UI/TextDrawing.h"
 
 #include "Platform/UI/Canvas.h"
+#include "Platform/UI/TextSurvey.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+// The text as it fits `width` points: whole, or its longest head followed by an ellipsis.
+std::string truncatedToWidth(const std::string& text, const Font& font, double width, double pixelsPerPoint)
+{
+    if (font.measure(text, pixelsPerPoint).width <= width)
+        return text;
+    static const std::string kEllipsis = "\u2026";
+    // Cut at character boundaries: the starts of UTF-8 sequences.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    auto candidate = [&](size_t count) {
+        std::string head = text.substr(0, count < starts.size() ? starts[count] : text.size());
+        while (!head.empty() && head.back() == ' ')
+            head.pop_back();
+        return head + kEllipsis;
+    };
+    // The longest head that fits with the ellipsis after it.
+    size_t low = 0, high = starts.size();
+    while (low < high) {
+        size_t mid = (low + high + 1) / 2;
+        if (font.measure(candidate(mid), pixelsPerPoint).width <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return candidate(low);
+}
+
+} // namespace
 
 void TextDrawing::drawLine(Canvas& canvas, const View::DrawContext& context, const std::string& text,
     const Font& font, Color color, TextAlignment alignment)
 {
     if (text.empty() || color.alpha <= 0)
         return;
-    Font::Rendered line = font.render(text, context.scaleY);
+    // A line too long for its rectangle ends in an ellipsis, never cut at both ends.
+    std::string shown = truncatedToWidth(text, font, context.rect.width() / context.scaleY, context.scaleY);
+    Font::Rendered line = font.render(shown, context.scaleY);
     if (line.width <= 0 || line.height <= 0)
         return;
     const Rect& r = context.rect;
@@ -21,14 +59,21 @@ void TextDrawing::drawLine(Canvas& canvas, const View::DrawContext& context, con
     else if (alignment == TextAlignment::Right)
         x = r.maxX() - line.width;
     double y = r.minY() + (r.height() - line.height) / 2;
+    const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
+    const Color drawn = color.withAlpha(color.alpha * context.alpha);
     Rect saved = canvas.clip();
+    if (TextSurvey* survey = canvas.textSurvey()) {
+        survey->add(shown, Rect(px, py, line.width, line.height).intersection(saved.intersection(r)), drawn);
+        if (!survey->drawsText())
+            return;
+    }
     canvas.setClip(saved.intersection(r));
-    canvas.drawMask(line.mask.data(), line.width, line.height, line.width, static_cast<int>(std::lround(x)),
-        static_cast<int>(std::lround(y)), color.withAlpha(color.alpha * context.alpha));
+    canvas.drawMask(line.mask.data(), line.width, line.height, line.width, px, py, drawn);
     canvas.setClip(saved);
 }
 
-std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& font, double width, int maxLines)
+std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& font, double width, int maxLines,
+    double pixelsPerPoint)
 {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -41,7 +86,7 @@ std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& 
             size_t space = paragraph.find(' ', pos);
             std::string word = paragraph.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
             std::string candidate = line.empty() ? word : line + " " + word;
-            if (!line.empty() && font.measure(candidate).width > width) {
+            if (!line.empty() && font.measure(candidate, pixelsPerPoint).width > width) {
                 lines.push_back(line);
                 line = word;
             } else {

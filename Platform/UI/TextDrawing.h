@@ -20,7 +20,9 @@ public:
         Color color, TextAlignment alignment);
     // Breaks text into lines no wider than `width` points, at spaces where it can (and at explicit
     // line breaks); at most `maxLines` lines when it is above 0.
-    static std::vector<std::string> wrap(const std::string& text, const Font& font, double width, int maxLines = 0);
+    // Widths are measured as the text is drawn at `pixelsPerPoint`, so that each line fits where it is drawn.
+    static std::vector<std::string> wrap(const std::string& text, const Font& font, double width, int maxLines = 0,
+        double pixelsPerPoint = 1);
     // Draws wrapped lines one below the other, the block vertically centred.
     static void drawLines(Canvas& canvas, const View::DrawContext& context, const std::vector<std::string>& lines,
         const Font& font, Color color, TextAlignment alignment);

@@ -10,7 +10,8 @@
 namespace platform {
 
 namespace {
-const Color kPlaceholderColor = Color::gray(0.7f);
+// Lighter than the text, and still legible on the white field.
+const Color kPlaceholderColor = Color::gray(0.45f);
 const Color kCaretColor = Color::rgba8(66, 107, 242);
 constexpr double kCaretWidth = 2;
 constexpr const char* kDot = "\u2022";

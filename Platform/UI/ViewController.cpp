@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/View.h"
@@ -195,12 +196,12 @@ void ViewController::presentModalViewController(std::shared_ptr<ViewController> 
         auto dim = std::make_shared<View>(window->bounds());
         dim->setBackgroundColor(Color{0, 0, 0, 0.4f});
         controller->m_dimView = dim;
-        window->addSubview(dim);
+        AlertView::addSubviewBelowAlert(*window, dim);
         v->setFrame(sheetFrame(window->bounds(), controller->m_presentationStyle));
     } else {
         v->setFrame(window->bounds());
     }
-    window->addSubview(v);
+    AlertView::addSubviewBelowAlert(*window, v);
     if (!sheet)
         presenter->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);

@@ -3,7 +3,9 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/UI/HtmlDocument.h"
 #include "Platform/UI/ImageView.h"
+#include "Platform/UI/Canvas.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/TextSurvey.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +32,49 @@ bool hasScheme(const std::string& url)
 
 } // namespace
 
+// The drawn page. On a canvas that surveys its texts it reports the page's words where they land, and
+// when the survey leaves texts out it shows the page drawn without them.
+class WebPageView final : public ImageView {
+public:
+    void setDocument(HtmlDocument* document)
+    {
+        m_document = document;
+        m_withoutText.reset();
+    }
+
+protected:
+    void drawContent(Canvas& canvas, const DrawContext& context) const override
+    {
+        TextSurvey* survey = canvas.textSurvey();
+        if (!survey || !m_document || !image()) {
+            ImageView::drawContent(canvas, context);
+            return;
+        }
+        for (const HtmlDocument::TextRun& run : m_document->textRuns()) {
+            Rect box(context.rect.minX() + run.box.minX() * context.scaleX,
+                context.rect.minY() + run.box.minY() * context.scaleY, run.box.width() * context.scaleX,
+                run.box.height() * context.scaleY);
+            survey->add(run.text, box.intersection(canvas.clip()),
+                run.color.withAlpha(run.color.alpha * context.alpha));
+        }
+        if (survey->drawsText()) {
+            ImageView::drawContent(canvas, context);
+            return;
+        }
+        if (!m_withoutText) {
+            m_withoutText = m_document->render(image()->scale(), false);
+            // The next plain render puts the page's own runs back.
+            m_document->render(image()->scale(), true);
+        }
+        if (m_withoutText)
+            canvas.drawImage(*m_withoutText, context.rect, context.alpha);
+    }
+
+private:
+    HtmlDocument* m_document = nullptr;
+    mutable std::shared_ptr<Image> m_withoutText;
+};
+
 WebView::WebView() { setUp(); }
 
 WebView::WebView(const Rect& frame) : ScrollView(frame) { setUp(); }
@@ -40,7 +85,7 @@ void WebView::setUp()
 {
     setBackgroundColor(Color::clear());
     setOpaque(false);
-    m_page = std::make_shared<ImageView>();
+    m_page = std::make_shared<WebPageView>();
     insertSubview(m_page, 0);
 }
 
@@ -91,6 +136,7 @@ void WebView::relayout()
     m_document->layout(size.width, size.height);
     auto image = m_document->render(Screen::main().scale());
     m_page->setImage(image);
+    m_page->setDocument(m_document.get());
     Size pageSize = Image::sizeOf(image);
     m_page->setFrame(Rect({0, 0}, pageSize));
     setContentSize({size.width, pageSize.height});

@@ -11,6 +11,7 @@ namespace platform {
 class HtmlDocument;
 class Image;
 class ImageView;
+class WebPageView;
 class WebView;
 
 enum class WebViewNavigationType { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };
@@ -61,7 +62,7 @@ private:
 
     WebViewDelegate* m_delegate = nullptr;
     std::unique_ptr<HtmlDocument> m_document;
-    std::shared_ptr<ImageView> m_page;
+    std::shared_ptr<WebPageView> m_page;
     std::string m_url;
     std::string m_baseFolder;
 };

@@ -1,10 +1,12 @@
 #include "Platform/UI/Window.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Canvas.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/TextSurvey.h"
 #include "Platform/UI/WindowPresenter.h"
 
 #include <SDL.h>
@@ -135,6 +137,28 @@ bool Window::saveScreenshot(const std::string& path) const
 {
     auto image = snapshot();
     return image && image->writePng(path);
+}
+
+bool Window::saveTextSurvey(const std::string& base) const
+{
+    const Screen& screen = Screen::main();
+    TextSurvey shown(true), behind(false);
+    Canvas withText(screen.pixelWidth(), screen.pixelHeight()), withoutText(screen.pixelWidth(), screen.pixelHeight());
+    withText.setTextSurvey(&shown);
+    withoutText.setTextSurvey(&behind);
+    renderInto(withText);
+    renderInto(withoutText);
+    Value::Array lines;
+    for (const TextSurvey::Line& line : shown.lines()) {
+        const Rect& b = line.box;
+        const Color& c = line.color;
+        lines.push_back(Value::Dictionary{{"text", line.text},
+            {"box", Value::Array{b.minX(), b.minY(), b.width(), b.height()}},
+            {"color", Value::Array{double(c.red), double(c.green), double(c.blue), double(c.alpha)}}});
+    }
+    Value survey = Value::Dictionary{{"scale", screen.scale()}, {"lines", std::move(lines)}};
+    return withText.makeImage(screen.scale())->writePng(base + ".png")
+        && withoutText.makeImage(screen.scale())->writePng(base + "-behind.png") && Json::write(base + ".json", survey);
 }
 
 void Window::scheduleRedraw()

@@ -1,6 +1,10 @@
 // The whole app driven by taps, as a user drives it: every control the scene shows answers a finger on it.
+#include "Platform/Foundation/Files.h"
+#include "Platform/Net/Reachability.h"
 #include "Support/EventLog.h"
 #include "Support/FakePrograms.h"
+#include "Support/LoopbackServer.h"
+#include "Support/ScreenPlaces.h"
 #include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +54,19 @@ protected:
         arguments << (audioIn.empty() ? quietDevices(quitAfter) : "--audio-in '" + audioIn + "' --audio-out none ")
                   << "--device " << device.name << " --script '" << (dir / "script.txt").string() << "' --quit-after " << quitAfter;
         return run(arguments.str());
+    }
+
+    std::string appLog() const
+    {
+        return platform::Files::readText((home / "Library" / "Logs" / "tavrin.log").string()).value_or("");
+    }
+
+    // Where an alert shows a button: the same alert laid out here, on a window of the device's screen.
+    static Point alertButton(const Device& device, const std::string& title, const std::string& message,
+        const std::string& cancel, const std::vector<std::string>& others, int index)
+    {
+        Place p = ScreenPlaces(device.name, TAVRIN_RESOURCES).alertButton(title, message, cancel, others, index);
+        return { p.x, p.y };
     }
 
     std::vector<std::string> logged(const std::string& event, const std::string& key)
@@ -143,6 +160,83 @@ TEST_F(ControlTapsTest, TheMicrophoneAlertsButton)
             << "the first tap lands on the alert, the second on the button";
         fs::remove_all(home);
     }
+}
+
+// With the default settings no upload service is set up: choosing one on the sheet says so at once, in the
+// flow's own error alert, before any video is made or any form shown; its OK brings the sheet back.
+TEST_F(ControlTapsTest, AnUploadWithoutItsServiceSaysSoAtOnce)
+{
+    if (platform::Reachability::reachabilityForInternetConnection()->currentReachabilityStatus()
+        == platform::Reachability::Status::NotReachable)
+        GTEST_SKIP() << "no network route: the sheet answers with the no-connection alert first";
+    struct Choice {
+        int button;
+        const char* item;
+        const char* message;
+    };
+    const Choice choices[] = { { 4, "youtube", "The video service is not set up." },
+        { 3, "facebook", "The social service is not set up." } };
+    for (const Device* device : { &kTablet, &kPhone })
+        for (const Choice& choice : choices) {
+            SCOPED_TRACE(std::string(device->name) + " " + choice.item);
+            Point ok = alertButton(*device, "Error", choice.message, "OK", {}, 0);
+            ASSERT_GE(ok.x, 0);
+            std::ostringstream script;
+            script << "at 1 tap " << device->record << "\n"
+                   << "at 3 tap " << device->record << "\n"
+                   << "at 4 tap " << device->sheet[choice.button] << "\n"
+                   << "at 5 tap " << ok << "\n"
+                   << "at 6 tap " << device->sheet[5] << "\n";
+            ASSERT_EQ(runScript(*device, script.str(), 7), 0);
+            EXPECT_NE(appLog().find(std::string("AlertView: \"Error\" \"") + choice.message + "\""), std::string::npos)
+                << appLog();
+            EXPECT_FALSE(fs::exists(home / "Documents" / "AR" / "AR_Video.mp4")) << "no video was made";
+            EXPECT_EQ(appLog().find("Converting"), std::string::npos);
+            EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string> { choice.item, "close" }))
+                << "the choice is logged, and the sheet is back after the alert";
+            fs::remove_all(home);
+        }
+}
+
+// "Rate It!" without a store review page to open says so, instead of doing nothing.
+TEST_F(ControlTapsTest, RateItWithoutAReviewPageSaysSo)
+{
+    FakePrograms programs { "control-taps-rate-bin" };
+    programs.install("xdg-user-dir", "echo '" + (dir / "videos").string() + "'");
+    const Device& device = kTablet;
+    Point saved = alertButton(device, "", "Your video was saved to Photos.", "OK", {}, 0);
+    Point rate = alertButton(device, "Like This App?", "Please rate it in the App Store!", "No Thanks", { "Rate It!" }, 1);
+    std::ostringstream script;
+    script << "at 1 tap " << device.record << "\n"
+           << "at 3 tap " << device.record << "\n"
+           << "at 4 tap " << device.sheet[1] << "\n"
+           << "at 8 tap " << saved << "\n"
+           << "at 9 tap " << rate << "\n";
+    ASSERT_EQ(runScript(device, script.str(), 10), 0);
+    std::vector<std::string> rated = logged("RateAppOnAppStore", "userWillRate");
+    EXPECT_EQ(rated, (std::vector<std::string> { "yes" }));
+    EXPECT_NE(appLog().find("AlertView: \"Error\" \"The store's review page is not set up.\""), std::string::npos)
+        << appLog();
+}
+
+// The about screen's Facebook icon, with a link that needs the page id and no page id set, says so.
+TEST_F(ControlTapsTest, TheAboutFacebookIconWithoutAPageSaysSo)
+{
+    LoopbackServer server;
+    server.http.set_keep_alive_max_count(1);
+    server.http.Post(R"(/rest/.*)", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"aboutFBUrl": "https://www.facebook.com/profile.php?id=%@", "aboutTWUrl": "0"})",
+            "application/json");
+    });
+    ASSERT_GT(server.start(), 0);
+    fs::create_directories(home);
+    std::ofstream(home / "settings.json") << R"({"contentServerHost": ")" << server.url("") << "\"}";
+    // The tablet's about button, then the Facebook icon at the top left of the about sheet (540 x 620,
+    // centred on the screen).
+    ASSERT_EQ(runScript(kTablet, "at 3 tap 165 160\nat 5 tap 149 237\n", 6), 0);
+    EXPECT_EQ(logged("AboutScreen", "clicked"), (std::vector<std::string> { "facebookIcon" }));
+    EXPECT_NE(appLog().find("AlertView: \"Error\" \"The Facebook page is not set up.\""), std::string::npos)
+        << appLog();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -64,6 +65,158 @@ TEST(SceneArt, SleepingZsStayClearOfTheSceneControls)
             for (const PixelRect& c : rects)
                 EXPECT_LT(meanDifference(frame, reading, c), 0.5)
                     << r.name << " " << name << " under (" << c.x << ", " << c.y << ", " << c.w << ", " << c.h << ")";
+        }
+    }
+}
+
+// A folder's frames, in order.
+std::vector<fs::path> framesOf(const fs::path& folder)
+{
+    std::vector<fs::path> frames;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".jpg")
+            frames.push_back(entry.path());
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+// Whether two pixels differ by more than `threshold` in a colour channel.
+bool differs(const Pixels& a, const Pixels& b, int x, int y, int threshold)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c])) > threshold)
+            return true;
+    return false;
+}
+
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    long count = 0;
+    void add(int x, int y)
+    {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+        ++count;
+    }
+};
+
+// The picture on the wall at rest, with its string, in pixels: what the swing's frame at rest shows above the
+// dog's head that neither of its two farthest swings shows.
+Box restingPicture(const SceneRoot& r)
+{
+    std::vector<fs::path> swing = framesOf(kBundle / r.name / "picture_swing");
+    Box box;
+    EXPECT_EQ(swing.size(), 25u);
+    if (swing.size() != 25)
+        return box;
+    Pixels rest = decodePixels(swing[12]), left = decodePixels(swing.front()), right = decodePixels(swing.back());
+    bool tablet = std::string(r.kind) == "tablet";
+    // Above the head and right of it: (350, 0)-(768, 265) on a tablet, (150, 0)-(320, 118) on a phone.
+    int x0 = (tablet ? 350 : 150) * r.pixelsPerPoint, y1 = (tablet ? 265 : 118) * r.pixelsPerPoint;
+    for (int y = 0; y < y1; ++y)
+        for (int x = x0; x < rest.width; ++x)
+            if (differs(rest, left, x, y, 40) && differs(rest, right, x, y, 40))
+                box.add(x, y);
+    return box;
+}
+
+TEST(SceneArt, ThePictureHangsBelowTheBannerInsideItsTapRectangle)
+{
+    // The ad banner takes the top of the screen: 110 points on a tablet, 50 on a phone. The picture's fixed
+    // tap rectangle is (469, 77, 158, 184) on a tablet and (205, 26, 76, 89) on a phone.
+    for (const SceneRoot& r : kRoots) {
+        SCOPED_TRACE(r.name);
+        bool tablet = std::string(r.kind) == "tablet";
+        int ppp = r.pixelsPerPoint;
+        Box picture = restingPicture(r);
+        EXPECT_GT(picture.count, long(1500 * ppp * ppp) * (tablet ? 4 : 1));
+        EXPECT_GE(picture.y0, (tablet ? 110 : 50) * ppp);
+        PixelRect tap = tablet ? PixelRect{469, 77, 158, 184} : PixelRect{205, 26, 76, 89};
+        EXPECT_GE(picture.x0, tap.x * ppp);
+        EXPECT_GE(picture.y0, tap.y * ppp);
+        EXPECT_LE(picture.x1, (tap.x + tap.w) * ppp);
+        EXPECT_LE(picture.y1, (tap.y + tap.h) * ppp);
+    }
+}
+
+TEST(SceneArt, TheSwingingPictureStaysOnTheScreen)
+{
+    // At every angle the picture keeps clear of the screen's side edges (the last 2 points): there the
+    // frames show what the picture at rest shows.
+    for (const SceneRoot& r : kRoots)
+        for (const char* folder : {"picture_swing", "picture_swing_newspaper"}) {
+            SCOPED_TRACE(std::string(r.name) + " " + folder);
+            std::vector<fs::path> frames = framesOf(kBundle / r.name / folder);
+            ASSERT_EQ(frames.size(), 25u);
+            Pixels rest = decodePixels(frames[12]);
+            int edge = 2 * r.pixelsPerPoint, bottom = rest.height / 2;
+            for (const fs::path& file : frames) {
+                Pixels frame = decodePixels(file);
+                int changed = 0;
+                for (int y = 0; y < bottom; ++y)
+                    for (int x = 0; x < rest.width; x = x + 1 == edge ? rest.width - edge : x + 1)
+                        changed += differs(frame, rest, x, y, 40) ? 1 : 0;
+                EXPECT_EQ(changed, 0) << file.filename();
+            }
+        }
+}
+
+TEST(SceneArt, NothingTheDogDoesReachesThePicture)
+{
+    // The picture at rest and 4 points beside and above it look the same in every frame of every animation of
+    // the room but the picture's own: no sign the dog shows ("!", stars, "BURP!", Z's) goes over its frame or
+    // beside it. (The head, tossed in a slap, may come up close under it.)
+    for (const SceneRoot& r : kRoots) {
+        SCOPED_TRACE(r.name);
+        Box picture = restingPicture(r);
+        ASSERT_GT(picture.count, 0);
+        int margin = 4 * r.pixelsPerPoint;
+        Pixels rest = decodePixels(kBundle / r.name / "default" / "default_0000.jpg");
+        ASSERT_FALSE(rest.empty());
+        int x0 = std::max(0, picture.x0 - margin), y0 = std::max(0, picture.y0 - margin);
+        int x1 = std::min(rest.width, picture.x1 + margin), y1 = picture.y1;
+        for (const auto& entry : fs::directory_iterator(kBundle / r.name)) {
+            std::string folder = entry.path().filename().string();
+            if (!entry.is_directory() || folder.rfind("lab_", 0) == 0 || folder.rfind("picture_", 0) == 0)
+                continue;
+            for (const fs::path& file : framesOf(entry.path())) {
+                Pixels frame = decodePixels(file);
+                int changed = 0;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x)
+                        changed += differs(frame, rest, x, y, 80) ? 1 : 0;
+                EXPECT_EQ(changed, 0) << folder << "/" << file.filename().string();
+            }
+        }
+    }
+}
+
+TEST(SceneArt, TheCountdownHasThePlaceUnderTheRecordButtonToItself)
+{
+    // The countdown's frame: (0, 220, 120, 24) on a tablet, (0, 105, 60, 20) on a phone, 5 points into the
+    // record button's (0, 50, 60, 60). The button's picture leaves those 5 points clear, and behind the frame
+    // the room shows only its wall (light, never the lamp's yellow shade or its dark outline).
+    for (const char* name : {"RecButton0.png", "RecButton1.png", "RecButton2.png", "RecButton3.png", "RecButton0@2x.png",
+             "RecButton1@2x.png", "RecButton2@2x.png", "RecButton3@2x.png"}) {
+        Pixels button = decodePixels(kBundle / name);
+        ASSERT_EQ(button.height % 60, 0) << name;
+        int ppp = button.height / 60, opaque = 0;
+        for (int y = 55 * ppp; y < button.height; ++y)
+            for (int x = 0; x < button.width; ++x)
+                opaque += button.at(x, y)[3] > 16 ? 1 : 0;
+        EXPECT_EQ(opaque, 0) << name;
+    }
+    for (const SceneRoot& r : kRoots) {
+        bool tablet = std::string(r.kind) == "tablet";
+        PixelRect label = tablet ? PixelRect{0, 220, 120, 24} : PixelRect{0, 105, 60, 20};
+        int ppp = r.pixelsPerPoint;
+        for (const char* pose : {"default_0000.jpg", "default_0001.jpg", "default_0002.jpg"}) {
+            Pixels frame = decodePixels(kBundle / r.name / "default" / pose);
+            ASSERT_FALSE(frame.empty());
+            int notWall = 0;
+            for (int y = label.y * ppp; y < (label.y + label.h) * ppp; ++y)
+                for (int x = 0; x < label.w * ppp; ++x)
+                    notWall += frame.at(x, y)[2] < 150 || frame.at(x, y)[0] < 180 ? 1 : 0;
+            EXPECT_EQ(notWall, 0) << r.name << " " << pose;
         }
     }
 }

@@ -4,6 +4,16 @@
 #include "BundlePixels.h"
 
 #include "Classes/Scenes/SceneLayout.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Services/MailComposeViewController.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Font.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/Screen.h"
+#include "Platform/UI/TextDrawing.h"
+#include "Platform/UI/View.h"
+#include "Platform/UI/Window.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,7 +57,8 @@ const std::vector<Screen> kScreens = {
       "youtubeupload/labelDescription", "youtubeupload/labelProgress", "youTubeUploadProgress",
       "youTubeUploadProgress/progressView", "youTubeUploadProgress/labelUpload", "uploadYouTubeFinished",
       "uploadYouTubeFinished/labelUploadFinished", "facebookBeforeUploadView", "facebookBeforeUploadView/titleView",
-      "facebookBeforeUploadView/descriptionView", "facebookBeforeUploadView/labelDescription", "facebookBackground",
+      "facebookBeforeUploadView/labelTitle", "facebookBeforeUploadView/descriptionView",
+      "facebookBeforeUploadView/labelDescription", "facebookBackground",
       "facebookBackground/progressViewFacebookUpload", "facebookBackground/facebookProgressLabel",
       "facebookUploadFinished", "facebookUploadFinished/labelTitle"},
      {"youtubeupload/shareButton", "youtubeupload/closeButton", "youtubeupload/hideKeyboardButton",
@@ -165,3 +176,228 @@ TEST(ScreenLayouts, TheNewsImageHasItsFixedFrame)
 }
 
 } // namespace
+
+namespace {
+
+// The device kinds, by how they draw text: glyphs are whole pixels, so widths differ a little by scale.
+struct Kind {
+    const char* name;
+    bool tablet;
+    double scale;
+};
+const Kind kKinds[] = {{"tablet", true, 1}, {"phone", false, 1}, {"phone-retina", false, 2}};
+
+struct Face {
+    double tablet, phone;
+    bool bold;
+    platform::Font on(const Kind& kind) const
+    {
+        double size = kind.tablet ? tablet : phone;
+        return bold ? platform::Font::boldSystemFont(size) : platform::Font::systemFont(size);
+    }
+};
+
+double widthOf(const std::string& text, const platform::Font& font, const Kind& kind)
+{
+    return font.measure(text, kind.scale).width;
+}
+
+// A button's title keeps a quarter of the button's height clear on each side (the pill's round ends).
+void expectButtonTitleFits(const std::string& where, const std::string& title, const platform::Font& font,
+    const platform::Rect& frame, const Kind& kind)
+{
+    double room = frame.width() - frame.height() / 2;
+    EXPECT_LE(widthOf(title, font, kind), room)
+        << kind.name << " " << where << ": \"" << title << "\" at " << font.pointSize() << " in " << frame.width();
+}
+
+// A label's text fits its frame: one line (at the font it may shrink to), or wrapped within its height.
+void expectLabelTextFits(const std::string& where, const std::string& text, const platform::Font& font, int lines,
+    const platform::Rect& frame, const Kind& kind, double minimumSize = 0)
+{
+    if (lines == 1) {
+        platform::Font fitted = font;
+        while (widthOf(text, fitted, kind) > frame.width() && fitted.pointSize() - 1 >= minimumSize && minimumSize > 0)
+            fitted = fitted.isBold() ? platform::Font::boldSystemFont(fitted.pointSize() - 1)
+                                     : platform::Font::systemFont(fitted.pointSize() - 1);
+        EXPECT_LE(widthOf(text, fitted, kind), frame.width())
+            << kind.name << " " << where << ": \"" << text << "\" at " << fitted.pointSize() << " in " << frame.width();
+        EXPECT_LE(font.measure(text).height, frame.height() + 4) << kind.name << " " << where;
+        return;
+    }
+    std::vector<std::string> wrapped = platform::TextDrawing::wrap(text, font, frame.width(), 0, kind.scale);
+    if (lines > 0) {
+        EXPECT_LE(int(wrapped.size()), lines) << kind.name << " " << where << ": \"" << text << "\"";
+    }
+    for (const std::string& line : wrapped)
+        EXPECT_LE(widthOf(line, font, kind), frame.width()) << kind.name << " " << where << ": \"" << line << "\"";
+    EXPECT_LE(double(wrapped.size()) * font.measure("").height, frame.height() + 4)
+        << kind.name << " " << where << ": \"" << text << "\" in " << wrapped.size() << " lines";
+}
+
+std::string nibOf(const std::string& phoneNib, const Kind& kind)
+{
+    for (const Screen& s : kScreens)
+        if (phoneNib == s.phoneNib)
+            return kind.tablet ? s.tabletNib : s.phoneNib;
+    return phoneNib;
+}
+
+platform::Rect rectOf(const json& layout, const std::string& key)
+{
+    const json& entry = layout["zones"].contains(key) ? layout["zones"][key] : layout["buttons"][key];
+    std::vector<double> f = frameOf(entry);
+    return platform::Rect(f[0], f[1], f[2], f[3]);
+}
+
+// The fonts the screens draw their layout buttons' titles in.
+const std::map<std::string, Face> kButtonFaces = {
+    {"ShareMainView", {20, 15, true}},
+    {"AppsGridController", {15, 15, true}},
+    {"AppCircleOfferView", {24, 17, true}},
+};
+
+// Texts the screens set in code, in the elements of their layouts, at the fonts they use.
+struct CodeText {
+    const char* phoneNib;
+    const char* key;
+    const char* text;
+    Face face;
+    int lines;               // 0: as many as it takes
+    double minimumSize = 0;  // a label that shrinks to fit, down to this size
+};
+const CodeText kCodeTexts[] = {
+    {"ShareMainView", "convertingVideoView/labelConvertingVideo", "Converting video...", {24, 18, true}, 1},
+    {"ShareMainView", "youtubeupload/labelUsername", "Username:", {22, 16, true}, 1},
+    {"ShareMainView", "youtubeupload/labelPassword", "Password:", {22, 16, true}, 1},
+    {"ShareMainView", "youtubeupload/labelTitle", "Title:", {22, 16, true}, 1},
+    {"ShareMainView", "youtubeupload/labelDescription", "Description:", {22, 16, true}, 1},
+    {"ShareMainView", "youTubeUploadProgress/labelUpload", "Uploading video...", {22, 16, true}, 1},
+    {"ShareMainView", "uploadYouTubeFinished/labelUploadFinished", "Your video was uploaded to YouTube.", {22, 16, true}, 0},
+    {"ShareMainView", "facebookBeforeUploadView/labelTitle", "Title:", {22, 16, true}, 1},
+    {"ShareMainView", "facebookBeforeUploadView/labelDescription", "Add your comment:", {22, 16, true}, 1},
+    {"ShareMainView", "facebookBackground/facebookProgressLabel", "Working...", {22, 16, true}, 1},
+    {"ShareMainView", "facebookBackground/facebookProgressLabel", "Checking user upload limit...", {22, 16, true}, 1},
+    {"ShareMainView", "facebookBackground/facebookProgressLabel", "Uploading video...", {22, 16, true}, 1},
+    {"ShareMainView", "facebookUploadFinished/labelTitle", "Your video was uploaded to Facebook.", {22, 16, true}, 0},
+    {"AppsGridController", "lblTitle", "Chumly Collection", {26, 17, true}, 1},
+    {"PellPurchase", "lblTitle", "Just a moment...", {28, 17, true}, 1},
+    {"PellPurchase", "lblTitle", "Purchase in progress", {28, 17, true}, 1},
+    {"AppCircleOfferView", "downloadAndBuyTextView", "Download and launch the app to get:", {26, 14, true}, 2},
+};
+
+} // namespace
+
+// Every titled button of every screen's layout, and every text the screens set in code, fits its frame at its
+// font on each device kind: a longer text would end in an ellipsis.
+TEST(ScreenLayouts, EveryTitleFitsItsFrameOnEveryDeviceKind)
+{
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        for (const auto& [phoneNib, face] : kButtonFaces) {
+            json layout = readLayout(nibOf(phoneNib, kind));
+            ASSERT_TRUE(layout.is_object()) << phoneNib;
+            for (const auto& [key, entry] : layout["buttons"].items()) {
+                if (!entry.contains("title"))
+                    continue;
+                expectButtonTitleFits(phoneNib + " " + key, entry["title"], face.on(kind), rectOf(layout, key), kind);
+            }
+        }
+        for (const CodeText& t : kCodeTexts) {
+            json layout = readLayout(nibOf(t.phoneNib, kind));
+            ASSERT_TRUE(layout["zones"].contains(t.key) || layout["buttons"].contains(t.key)) << t.key;
+            expectLabelTextFits(std::string(t.phoneNib) + " " + t.key, t.text, t.face.on(kind), t.lines,
+                rectOf(layout, t.key), kind, t.minimumSize);
+        }
+    }
+}
+
+// The mail composer lays itself out in code: its title, bar buttons and captions fit on the phone's full
+// screen and in the tablet's form sheet, with a caption clear of its value.
+TEST(ScreenLayouts, TheMailComposersTextsFit)
+{
+    std::string previousResources = platform::Paths::resources();
+    platform::Paths::setResources(kBundle.string());
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        platform::Screen::configure(kind.name);
+        auto composer = std::make_shared<platform::MailComposeViewController>();
+        composer->setSubject("Tavrin video");
+        composer->addAttachmentData(std::vector<uint8_t>(2048, 1), "video/mp4", "Tavrin.mp4");
+        std::shared_ptr<platform::View> root = composer->view();
+        root->setFrame(kind.tablet ? platform::Rect(0, 0, 540, 620) : platform::Rect(0, 0, 320, 480));
+        int texts = 0;
+        std::vector<platform::Rect> captions, values;
+        for (const std::shared_ptr<platform::View>& child : root->subviews()) {
+            if (child->isHidden())
+                continue;
+            if (auto* label = dynamic_cast<platform::Label*>(child.get()); label && !label->text().empty()) {
+                ++texts;
+                std::string text = label->text();
+                if (text == "To:" || text == "Subject:" || text == "Attachment:")
+                    captions.push_back(label->frame());
+                else if (label->numberOfLines() == 1 && text != "New Message")
+                    values.push_back(label->frame());
+                if (label->numberOfLines() == 1)
+                    expectLabelTextFits("composer", text, label->font(), 1, label->frame(), kind);
+            } else if (auto* button = dynamic_cast<platform::Button*>(child.get()); button && !button->currentTitle().empty()) {
+                ++texts;
+                EXPECT_LE(widthOf(button->currentTitle(), button->titleFont(), kind), button->frame().width())
+                    << "\"" << button->currentTitle() << "\"";
+            }
+        }
+        EXPECT_GE(texts, 6) << "title, two buttons, three captions";
+        for (const platform::Rect& caption : captions)
+            for (const platform::Rect& value : values)
+                if (caption.minY() == value.minY()) {
+                    EXPECT_GE(value.minX() - caption.maxX(), 4) << "a caption runs into its value";
+                }
+    }
+    platform::Screen::configure("tablet");
+    platform::Paths::setResources(previousResources);
+}
+
+// After an upload the rate dialog comes up over the finished view: it leaves that view's text and every one of
+// its buttons ("Post to Facebook", "Send via email", "Close") free, on each device kind.
+TEST(ScreenLayouts, TheRateDialogLeavesTheFinishedViewsButtonsFree)
+{
+    std::string previousResources = platform::Paths::resources();
+    platform::Paths::setResources(kBundle.string());
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        platform::Screen::configure(kind.name);
+        auto window = std::make_shared<platform::Window>(true);
+        window->makeKeyAndVisible();
+        auto alert = std::make_shared<platform::AlertView>("Like This App?", "Please rate it in the App Store!", nullptr,
+            "No Thanks", std::vector<std::string>{"Rate It!"});
+        alert->show();
+        std::shared_ptr<platform::Button> button = alert->buttonViewAtIndex(0);
+        ASSERT_TRUE(button && button->superview());
+        const platform::View* panel = button->superview();
+        platform::Point from = panel->convertPointToWindow({0, 0});
+        platform::Point to = panel->convertPointToWindow({panel->bounds().width(), panel->bounds().height()});
+        platform::Rect dialog(from.x, from.y, to.x - from.x, to.y - from.y);
+        ASSERT_GT(dialog.width(), 100);
+        // The share screen is a 540 x 620 form sheet centred on a tablet, the whole screen on a phone.
+        platform::Point sheet = kind.tablet ? platform::Point{114, 202} : platform::Point{0, 0};
+        json layout = readLayout(nibOf("ShareMainView", kind));
+        for (const char* view : {"uploadYouTubeFinished", "facebookUploadFinished"}) {
+            platform::Rect origin = rectOf(layout, view);
+            int elements = 0;
+            for (const char* section : {"zones", "buttons"})
+                for (const auto& [key, entry] : layout[section].items()) {
+                    if (key.rfind(std::string(view) + "/", 0) != 0)
+                        continue;
+                    ++elements;
+                    platform::Rect r = rectOf(layout, key);
+                    platform::Rect onScreen(sheet.x + origin.minX() + r.minX(), sheet.y + origin.minY() + r.minY(),
+                        r.width(), r.height());
+                    EXPECT_FALSE(onScreen.intersects(dialog)) << key;
+                }
+            EXPECT_GE(elements, 3) << view;
+        }
+        alert->dismissWithClickedButtonIndex(0, false);
+    }
+    platform::Screen::configure("tablet");
+    platform::Paths::setResources(previousResources);
+}

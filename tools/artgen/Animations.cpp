@@ -408,7 +408,8 @@ Frames swipe(float dir)
         p.smile = -0.5f;
         p.earSwing = -1.5f * dir;
         p.earLiftR = dir < 0 ? 0.2f : 0.9f;
-        p.earLiftL = dir < 0 ? 0.9f : 0.2f;
+        // The ear flung up on the screen's right stays under the picture on the wall.
+        p.earLiftL = dir < 0 ? 0.65f : 0.2f;
         p.motion = 1;
     });
     s.to(hit, 1);

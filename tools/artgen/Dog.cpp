@@ -497,10 +497,11 @@ SleepGlyph sleepGlyph(Pt head, double t)
 void drawDogEffects(cairo_t* cr, const Pose& p, const DogRig& rig)
 {
     Pt head = rig.head;
+    // The signs stay clear of the picture on the wall, up and to the right of the head.
     if (p.stars > 0) {
         for (int i = 0; i < 3; ++i) {
             double a = p.stars * 2 * kPi + i * 2 * kPi / 3;
-            star(cr, head.x + std::cos(a) * 50, head.y - 52 + std::sin(a) * 12, 7, 0xffd84a);
+            star(cr, head.x + std::cos(a) * 32, head.y - 54 + std::sin(a) * 10, 7, 0xffd84a);
         }
     }
     if (p.zzz >= 0) {
@@ -524,7 +525,7 @@ void drawDogEffects(cairo_t* cr, const Pose& p, const DogRig& rig)
             cairo_fill(cr);
         }
         if (s > 0.5)
-            text(cr, "BURP!", head.x + 58, head.y - 40 - 14 * s, 12 + 8 * s, true, 0x4d8a2a, 3);
+            text(cr, "BURP!", head.x + 58, head.y - 14 - 6 * s, 12 + 8 * s, true, 0x4d8a2a, 3);
     }
     if (p.sweat > 0) {
         double x = head.x + 52, y = head.y - 28 + p.sweat * 10;
@@ -535,7 +536,7 @@ void drawDogEffects(cairo_t* cr, const Pose& p, const DogRig& rig)
     }
     if (p.exclaim > 0) {
         double s = std::min(1.0, (double)p.exclaim);
-        text(cr, "!", head.x + 50, head.y - 50, 22 * s + 4, true, 0xd2343a, 3);
+        text(cr, "!", head.x - 50, head.y - 46, 22 * s + 4, true, 0xd2343a, 3);
     }
     if (p.giggle > 0) {
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -550,7 +551,7 @@ void drawDogEffects(cairo_t* cr, const Pose& p, const DogRig& rig)
     if (p.hearts > 0) {
         for (int i = 0; i < 2; ++i) {
             double t = std::fmod(p.hearts + i * 0.5, 1.0);
-            double x = head.x + (i ? 56 : -56), y = head.y - 30 - t * 40, r = 5 + t * 2;
+            double x = head.x + (i ? 56 : -56), y = head.y - 20 - t * 24, r = 5 + t * 2;
             cairo_move_to(cr, x, y + r);
             cairo_curve_to(cr, x - 2 * r, y - 0.2 * r, x - r, y - 1.6 * r, x, y - 0.6 * r);
             cairo_curve_to(cr, x + r, y - 1.6 * r, x + 2 * r, y - 0.2 * r, x, y + r);

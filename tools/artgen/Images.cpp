@@ -299,7 +299,13 @@ void roomImages(ImageSink& sink)
     // Record button: blink pair 0/2, idle 1, replay 3.
     for (int i = 0; i < 4; ++i) {
         std::string n = "RecButton" + std::to_string(i);
-        sink.phone(n, 60, 60, 100, recButton(i));
+        // On a phone the countdown's frame reaches 5 points up into the button's: its picture keeps clear of
+        // them, a little smaller and at the top.
+        sink.phone(n, 60, 60, 100, [draw = recButton(i)](cairo_t* cr) {
+            cairo_translate(cr, 5, 0);
+            cairo_scale(cr, 0.9, 0.9);
+            draw(cr);
+        });
         sink.render(n + "-120.png", 120, 120, 100, recButton(i));
     }
     // Phone button of the character scene.

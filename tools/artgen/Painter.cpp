@@ -74,21 +74,22 @@ void drawRoom(cairo_t* cr)
     rgb(cr, 0xe2b35c, 0.8);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    // Floor lamp on the left, with a warm glow.
-    cairo_pattern_t* glow = cairo_pattern_create_radial(26, 140, 4, 26, 140, 120);
+    // Floor lamp on the left, with a warm glow; its shade stays below the recording countdown, which a phone
+    // shows under the record button (down to 125 points).
+    cairo_pattern_t* glow = cairo_pattern_create_radial(26, 164, 4, 26, 164, 120);
     cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.95, 0.7, 0.55);
     cairo_pattern_add_color_stop_rgba(glow, 1, 1, 0.95, 0.7, 0);
     cairo_set_source(cr, glow);
-    cairo_arc(cr, 26, 140, 120, 0, 2 * kPi);
+    cairo_arc(cr, 26, 164, 120, 0, 2 * kPi);
     cairo_fill(cr);
     cairo_pattern_destroy(glow);
-    capsule(cr, 26, 150, 26, 352, 4, 0x5a4632);
+    capsule(cr, 26, 174, 26, 352, 4, 0x5a4632);
     ellipse(cr, 26, 354, 18, 5);
     fillLine(cr, 0x5a4632);
-    cairo_move_to(cr, 6, 152);
-    cairo_line_to(cr, 46, 152);
-    cairo_line_to(cr, 38, 112);
-    cairo_line_to(cr, 14, 112);
+    cairo_move_to(cr, 6, 176);
+    cairo_line_to(cr, 46, 176);
+    cairo_line_to(cr, 38, 136);
+    cairo_line_to(cr, 14, 136);
     cairo_close_path(cr);
     fillLine(cr, 0xf6d77a);
 }

@@ -16,13 +16,14 @@ DrawFn pill(double w, double h)
     return [w, h](cairo_t* cr) {
         double r = h / 2 - 2;
         roundRect(cr, 2, 2, w - 4, h - 4, r);
-        verticalGradient(cr, 2, h - 2, 0x6fb6f0, 0x2f63b8);
+        // Deep enough that a white title reads on it, sheen included.
+        verticalGradient(cr, 2, h - 2, 0x3576c4, 0x1a3f86);
         cairo_fill_preserve(cr);
         rgb(cr, kOutline);
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
         roundRect(cr, 5, 5, w - 10, h * 0.42, r - 3);
-        rgb(cr, 0xffffff, 0.28);
+        rgb(cr, 0xffffff, 0.16);
         cairo_fill(cr);
     };
 }
@@ -80,10 +81,16 @@ void screenImages(ImageSink& sink)
                pill(kFormButtonPhone.w, kFormButtonPhone.h));
     sink.render("formButtonIpad.png", int(kFormButtonTablet.w), int(kFormButtonTablet.h), kFormButtonTablet.w,
                 pill(kFormButtonTablet.w, kFormButtonTablet.h));
+    sink.phone("formButtonWide", int(kWideButtonPhone.w), int(kWideButtonPhone.h), kWideButtonPhone.w,
+               pill(kWideButtonPhone.w, kWideButtonPhone.h));
+    sink.render("formButtonWideIpad.png", int(kWideButtonTablet.w), int(kWideButtonTablet.h), kWideButtonTablet.w,
+                pill(kWideButtonTablet.w, kWideButtonTablet.h));
     sink.phone("refresh", int(kRefreshPhone), int(kRefreshPhone), 100, refreshIcon);
     sink.render("refreshIpad.png", int(kRefreshTablet), int(kRefreshTablet), 100, refreshIcon);
     sink.phone("dialogBack", int(kNewsPanelPhone.w), int(kNewsPanelPhone.h), kNewsPanelPhone.w,
                panel(kNewsPanelPhone.w, kNewsPanelPhone.h));
     sink.render("dialogBackIpad.png", int(kNewsPanelTablet.w), int(kNewsPanelTablet.h), kNewsPanelTablet.w,
                 panel(kNewsPanelTablet.w, kNewsPanelTablet.h));
+    sink.render("offerBackIpad.png", int(kOfferPanelTablet.w), int(kOfferPanelTablet.h), kOfferPanelTablet.w,
+                panel(kOfferPanelTablet.w, kOfferPanelTablet.h));
 }

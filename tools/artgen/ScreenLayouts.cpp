@@ -32,11 +32,17 @@ public:
         l_.images.push_back({key, r, image, ""});
         return *this;
     }
-    // A text button on the pill image, its origin given; the size is the pill's.
+    // A text button on the narrow pill image, its origin given; the size is the pill's.
     Builder& textButton(const std::string& key, double x, double y, const std::string& title)
     {
         Rect s = tablet_ ? kFormButtonTablet : kFormButtonPhone;
         return button(key, {x, y, s.w, s.h}, tablet_ ? "formButtonIpad.png" : "formButton.png", title);
+    }
+    // The same on the wide pill.
+    Builder& wideButton(const std::string& key, double x, double y, const std::string& title)
+    {
+        Rect s = tablet_ ? kWideButtonTablet : kWideButtonPhone;
+        return button(key, {x, y, s.w, s.h}, tablet_ ? "formButtonWideIpad.png" : "formButtonWide.png", title);
     }
     // The round close button in the top right corner of a screen w wide.
     Builder& closeButton(const std::string& key, double w)
@@ -71,23 +77,27 @@ ScreenLayout offer(bool tablet)
     Builder b(tablet ? "AppCircleOfferViewIpad" : "AppCircleOfferView", tablet, tablet ? 768 : 320,
               tablet ? 1024 : 480);
     if (tablet) {
-        b.zone("offerIcon", {60, 110, 114, 114})
-            .zone("offerLblTitle", {196, 110, 480, 114})
-            .zone("offerDescription", {60, 244, 648, 120})
-            .zone("downloadAndBuyTextView", {84, 400, 600, 100})
-            .zone("offeredItemsImageView", {84, 400, 600, 300})
-            .zone("offeredItem", {420, 520, 88, 132})
-            .button("btnRefresh", {700, 143, kRefreshTablet, kRefreshTablet}, "refreshIpad.png")
-            .textButton("offerBtn", 284, 860, "Install");
+        // The offer, what it earns and the install button stand as one block in the middle of the panel,
+        // evenly apart.
+        b.image("background", kOfferPanelTablet, "offerBackIpad.png")
+            .zone("offerIcon", {60, 199, 114, 114})
+            .zone("offerLblTitle", {196, 199, 480, 114})
+            .zone("offerDescription", {60, 323, 648, 40})
+            .zone("downloadAndBuyTextView", {84, 389, 600, 100})
+            .zone("offeredItemsImageView", {84, 389, 600, 300})
+            .zone("offeredItem", {420, 509, 88, 132})
+            .button("btnRefresh", {700, 232, kRefreshTablet, kRefreshTablet}, "refreshIpad.png")
+            .textButton("offerBtn", 304, 769, "Install");
     } else {
-        b.zone("offerIcon", {20, 50, 57, 57})
+        b.image("background", kNewsPanelPhone, "dialogBack.png")
+            .zone("offerIcon", {20, 50, 57, 57})
             .zone("offerLblTitle", {88, 50, 180, 57})
             .zone("offerDescription", {20, 115, 280, 60})
             .zone("downloadAndBuyTextView", {10, 190, 300, 50})
             .zone("offeredItemsImageView", {10, 190, 300, 150})
             .zone("offeredItem", {175, 238, 44, 66})
             .button("btnRefresh", {278, 62, kRefreshPhone, kRefreshPhone}, "refresh.png")
-            .textButton("offerBtn", 90, 400, "Install");
+            .textButton("offerBtn", 110, 400, "Install");
     }
     return b.closeButton("btnClose", tablet ? 768 : 320).done();
 }
@@ -99,11 +109,11 @@ ScreenLayout appsGrid(bool tablet)
     Builder b(tablet ? "AppsGridControllerIpad" : "AppsGridController", tablet, tablet ? 540 : 320,
               tablet ? 620 : 480);
     if (tablet)
-        b.zone("imgBackImage", {0, 0, 540, 620}).zone("lblTitle", {20, 12, 300, 56}).zone("tableView", {0, 76, 540, 544})
-            .textButton("btnClose", 320, 12, "Close");
+        b.zone("imgBackImage", {0, 0, 540, 620}).zone("lblTitle", {20, 12, 340, 56}).zone("tableView", {0, 76, 540, 544})
+            .textButton("btnClose", 364, 12, "Close");
     else
-        b.zone("imgBackImage", {0, 0, 320, 480}).zone("lblTitle", {10, 5, 165, 44}).zone("tableView", {0, 52, 320, 428})
-            .textButton("btnClose", 175, 5, "Close");
+        b.zone("imgBackImage", {0, 0, 320, 480}).zone("lblTitle", {10, 5, 200, 44}).zone("tableView", {0, 52, 320, 428})
+            .textButton("btnClose", 212, 5, "Close");
     return b.done();
 }
 
@@ -129,99 +139,103 @@ ScreenLayout news(bool tablet)
     return b.done();
 }
 
-// The share screen (tablet: a 540 x 620 form sheet; phone: full screen over the frame backdrop) with its
-// forms, progress and finished views. Forms cover the screen; on phones they slide up while a lower field
-// is edited, so the title and description fields sit where 50 and 190 points (YouTube) or 30 and 170
-// points (Facebook) of sliding bring them above the keyboard.
+// The share screen (tablet: a 540 x 620 form sheet on the dialogs' panel; phone: full screen over the frame
+// backdrop) with its forms, progress and finished views, each on an opaque panel. Forms cover the screen; on
+// phones they slide up while a lower field is edited, so the title and description fields sit where 50 and
+// 190 points (video form) or 30 and 170 points (comment form) of sliding bring them above the keyboard. Every
+// field has its caption above it. The finished views keep their text above and their buttons below the
+// middle of the screen, where the rate dialog comes up between them.
 ScreenLayout share(bool tablet)
 {
     Builder b(tablet ? "ShareMainViewIpad" : "ShareMainView", tablet, tablet ? 540 : 320, tablet ? 620 : 480);
     if (tablet) {
-        const double fw = 500, x0 = 30, w = 440, bx1 = 40, bx2 = 260, by = 490;
+        const double fw = 500, x0 = 30, w = 440, bx1 = 30, bx2 = 310, by = 496;
         b.zone("backgroundImage", {0, 0, 540, 620})
             .zone("convertingVideoView", {70, 250, 400, 120})
             .zone("convertingVideoView/labelConvertingVideo", {10, 16, 380, 34})
             .zone("convertingVideoView/progressViewConvert", {20, 76, 360, 10})
             .zone("youtubeupload", {20, 20, fw, 580})
             .button("youtubeupload/hideKeyboardButton", {0, 0, fw, 580})
-            .zone("youtubeupload/labelUsername", {x0, 30, w, 24})
-            .zone("youtubeupload/usernameView", {x0, 56, w, 36})
-            .zone("youtubeupload/labelPassword", {x0, 104, w, 24})
-            .zone("youtubeupload/passwordView", {x0, 130, w, 36})
-            .zone("youtubeupload/labelTitle", {x0, 178, w, 24})
+            .zone("youtubeupload/labelUsername", {x0, 24, w, 24})
+            .zone("youtubeupload/usernameView", {x0, 52, w, 36})
+            .zone("youtubeupload/labelPassword", {x0, 100, w, 24})
+            .zone("youtubeupload/passwordView", {x0, 128, w, 36})
+            .zone("youtubeupload/labelTitle", {x0, 176, w, 24})
             .zone("youtubeupload/titleView", {x0, 204, w, 36})
             .zone("youtubeupload/labelDescription", {x0, 252, w, 24})
-            .zone("youtubeupload/descriptionView", {x0, 278, w, 160})
-            .zone("youtubeupload/labelProgress", {x0, 446, w, 24})
-            .textButton("youtubeupload/shareButton", bx1, by, "Upload to YouTube")
+            .zone("youtubeupload/descriptionView", {x0, 280, w, 160})
+            .zone("youtubeupload/labelProgress", {x0, 452, w, 24})
+            .wideButton("youtubeupload/shareButton", bx1, by, "Upload to YouTube")
             .textButton("youtubeupload/closeButton", bx2, by, "Close")
-            .zone("youTubeUploadProgress", {70, 230, 400, 180})
-            .zone("youTubeUploadProgress/labelUpload", {10, 16, 380, 34})
-            .zone("youTubeUploadProgress/progressView", {20, 70, 360, 10})
-            .textButton("youTubeUploadProgress/buttonStopUploading", 100, 104, "Cancel upload")
-            .zone("uploadYouTubeFinished", {70, 150, 400, 320})
-            .zone("uploadYouTubeFinished/labelUploadFinished", {10, 16, 380, 70})
-            .textButton("uploadYouTubeFinished/buttonPostToFacebook", 100, 100, "Post to Facebook")
-            .textButton("uploadYouTubeFinished/buttonSendViaEmail", 100, 172, "Send via email")
-            .textButton("uploadYouTubeFinished/buttonClose", 100, 244, "Close")
+            .zone("youTubeUploadProgress", {70, 215, 400, 190})
+            .zone("youTubeUploadProgress/labelUpload", {10, 20, 380, 34})
+            .zone("youTubeUploadProgress/progressView", {20, 76, 360, 10})
+            .wideButton("youTubeUploadProgress/buttonStopUploading", 70, 110, "Cancel upload")
+            .zone("uploadYouTubeFinished", {40, 20, 460, 580})
+            .zone("uploadYouTubeFinished/labelUploadFinished", {20, 110, 420, 90})
+            .wideButton("uploadYouTubeFinished/buttonPostToFacebook", 100, 380, "Post to Facebook")
+            .wideButton("uploadYouTubeFinished/buttonSendViaEmail", 100, 446, "Send via email")
+            .wideButton("uploadYouTubeFinished/buttonClose", 100, 512, "Close")
             .zone("facebookBeforeUploadView", {20, 20, fw, 580})
             .button("facebookBeforeUploadView/hideKeyboardButton", {0, 0, fw, 580})
-            .zone("facebookBeforeUploadView/titleView", {x0, 200, w, 36})
-            .zone("facebookBeforeUploadView/labelDescription", {x0, 250, w, 24})
-            .zone("facebookBeforeUploadView/descriptionView", {x0, 276, w, 160})
-            .textButton("facebookBeforeUploadView/shareButton", bx1, by, "Upload to Facebook")
+            .zone("facebookBeforeUploadView/labelTitle", {x0, 24, w, 24})
+            .zone("facebookBeforeUploadView/titleView", {x0, 52, w, 36})
+            .zone("facebookBeforeUploadView/labelDescription", {x0, 100, w, 24})
+            .zone("facebookBeforeUploadView/descriptionView", {x0, 128, w, 340})
+            .wideButton("facebookBeforeUploadView/shareButton", bx1, by, "Upload to Facebook")
             .textButton("facebookBeforeUploadView/closeButton", bx2, by, "Close")
-            .zone("facebookBackground", {70, 230, 400, 180})
-            .zone("facebookBackground/facebookProgressLabel", {10, 16, 380, 34})
-            .zone("facebookBackground/progressViewFacebookUpload", {20, 70, 360, 10})
-            .textButton("facebookBackground/facebookCancelUploadButton", 100, 104, "Cancel")
-            .zone("facebookUploadFinished", {70, 190, 400, 250})
-            .zone("facebookUploadFinished/labelTitle", {10, 16, 380, 70})
-            .textButton("facebookUploadFinished/buttonSendViaEmail", 100, 100, "Send via email")
-            .textButton("facebookUploadFinished/buttonClose", 100, 172, "Close");
+            .zone("facebookBackground", {70, 215, 400, 190})
+            .zone("facebookBackground/facebookProgressLabel", {10, 20, 380, 34})
+            .zone("facebookBackground/progressViewFacebookUpload", {20, 76, 360, 10})
+            .wideButton("facebookBackground/facebookCancelUploadButton", 70, 110, "Cancel")
+            .zone("facebookUploadFinished", {40, 20, 460, 580})
+            .zone("facebookUploadFinished/labelTitle", {20, 110, 420, 90})
+            .wideButton("facebookUploadFinished/buttonSendViaEmail", 100, 446, "Send via email")
+            .wideButton("facebookUploadFinished/buttonClose", 100, 512, "Close");
     } else {
-        const double x0 = 20, w = 280, bx1 = 16, bx2 = 164, by = 392;
+        const double x0 = 20, w = 280, bx1 = 10, bx2 = 214, by = 392;
         b.zone("backgroundImage", {0, 0, 320, 480})
             .zone("convertingVideoView", {20, 170, 280, 110})
             .zone("convertingVideoView/labelConvertingVideo", {10, 14, 260, 30})
             .zone("convertingVideoView/progressViewConvert", {20, 64, 240, 10})
             .zone("youtubeupload", {0, 0, 320, 480})
             .button("youtubeupload/hideKeyboardButton", {0, 0, 320, 480})
-            .zone("youtubeupload/labelUsername", {x0, 36, w, 20})
-            .zone("youtubeupload/usernameView", {x0, 58, w, 32})
-            .zone("youtubeupload/labelPassword", {x0, 98, w, 20})
-            .zone("youtubeupload/passwordView", {x0, 120, w, 32})
-            .zone("youtubeupload/labelTitle", {x0, 160, w, 20})
-            .zone("youtubeupload/titleView", {x0, 182, w, 32})
-            .zone("youtubeupload/labelDescription", {x0, 222, w, 20})
-            .zone("youtubeupload/descriptionView", {x0, 244, w, 96})
-            .zone("youtubeupload/labelProgress", {x0, 346, w, 20})
-            .textButton("youtubeupload/shareButton", bx1, by, "Upload to YouTube")
+            .zone("youtubeupload/labelUsername", {x0, 30, w, 20})
+            .zone("youtubeupload/usernameView", {x0, 52, w, 32})
+            .zone("youtubeupload/labelPassword", {x0, 92, w, 20})
+            .zone("youtubeupload/passwordView", {x0, 114, w, 32})
+            .zone("youtubeupload/labelTitle", {x0, 154, w, 20})
+            .zone("youtubeupload/titleView", {x0, 176, w, 32})
+            .zone("youtubeupload/labelDescription", {x0, 216, w, 20})
+            .zone("youtubeupload/descriptionView", {x0, 238, w, 96})
+            .zone("youtubeupload/labelProgress", {x0, 344, w, 20})
+            .wideButton("youtubeupload/shareButton", bx1, by, "Upload to YouTube")
             .textButton("youtubeupload/closeButton", bx2, by, "Close")
             .zone("youTubeUploadProgress", {20, 165, 280, 150})
             .zone("youTubeUploadProgress/labelUpload", {10, 14, 260, 30})
             .zone("youTubeUploadProgress/progressView", {20, 60, 240, 10})
-            .textButton("youTubeUploadProgress/buttonStopUploading", 70, 90, "Cancel upload")
-            .zone("uploadYouTubeFinished", {20, 110, 280, 260})
-            .zone("uploadYouTubeFinished/labelUploadFinished", {10, 14, 260, 60})
-            .textButton("uploadYouTubeFinished/buttonPostToFacebook", 70, 84, "Post to Facebook")
-            .textButton("uploadYouTubeFinished/buttonSendViaEmail", 70, 144, "Send via email")
-            .textButton("uploadYouTubeFinished/buttonClose", 70, 204, "Close")
+            .wideButton("youTubeUploadProgress/buttonStopUploading", 40, 90, "Cancel upload")
+            .zone("uploadYouTubeFinished", {10, 10, 300, 460})
+            .zone("uploadYouTubeFinished/labelUploadFinished", {10, 80, 280, 60})
+            .wideButton("uploadYouTubeFinished/buttonPostToFacebook", 50, 312, "Post to Facebook")
+            .wideButton("uploadYouTubeFinished/buttonSendViaEmail", 50, 362, "Send via email")
+            .wideButton("uploadYouTubeFinished/buttonClose", 50, 412, "Close")
             .zone("facebookBeforeUploadView", {0, 0, 320, 480})
             .button("facebookBeforeUploadView/hideKeyboardButton", {0, 0, 320, 480})
-            .zone("facebookBeforeUploadView/titleView", {x0, 206, w, 32})
-            .zone("facebookBeforeUploadView/labelDescription", {x0, 248, w, 20})
-            .zone("facebookBeforeUploadView/descriptionView", {x0, 270, w, 100})
-            .textButton("facebookBeforeUploadView/shareButton", bx1, by, "Upload to Facebook")
+            .zone("facebookBeforeUploadView/labelTitle", {x0, 150, w, 20})
+            .zone("facebookBeforeUploadView/titleView", {x0, 172, w, 32})
+            .zone("facebookBeforeUploadView/labelDescription", {x0, 214, w, 20})
+            .zone("facebookBeforeUploadView/descriptionView", {x0, 236, w, 100})
+            .wideButton("facebookBeforeUploadView/shareButton", bx1, by, "Upload to Facebook")
             .textButton("facebookBeforeUploadView/closeButton", bx2, by, "Close")
             .zone("facebookBackground", {20, 165, 280, 150})
             .zone("facebookBackground/facebookProgressLabel", {10, 14, 260, 30})
             .zone("facebookBackground/progressViewFacebookUpload", {20, 60, 240, 10})
-            .textButton("facebookBackground/facebookCancelUploadButton", 70, 90, "Cancel")
-            .zone("facebookUploadFinished", {20, 140, 280, 200})
-            .zone("facebookUploadFinished/labelTitle", {10, 14, 260, 60})
-            .textButton("facebookUploadFinished/buttonSendViaEmail", 70, 84, "Send via email")
-            .textButton("facebookUploadFinished/buttonClose", 70, 144, "Close");
+            .wideButton("facebookBackground/facebookCancelUploadButton", 40, 90, "Cancel")
+            .zone("facebookUploadFinished", {10, 10, 300, 460})
+            .zone("facebookUploadFinished/labelTitle", {10, 80, 280, 60})
+            .wideButton("facebookUploadFinished/buttonSendViaEmail", 50, 362, "Send via email")
+            .wideButton("facebookUploadFinished/buttonClose", 50, 412, "Close");
     }
     return b.done();
 }

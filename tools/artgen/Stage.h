@@ -21,9 +21,11 @@ struct Device {
 const std::vector<Device>& devices();
 
 namespace stage {
-// The picture hangs from a nail above its frame.
-constexpr Rect picture{205, 26, 76, 89};
-constexpr double nailX = 243, nailY = 16;
+// The picture hangs from a nail above its frame, inside the scene's fixed picture rectangle (205, 26, 76,
+// 89) and below the 50 points that an ad banner takes at the top of a phone's screen. It is narrow and short
+// enough that its corners stay on a phone's screen at the widest swing.
+constexpr Rect picture{211, 58, 64, 54};
+constexpr double nailX = 243, nailY = 52;
 // Swing zone: wider than the frame, centred on it, so the finger's x maps onto -75..75.
 constexpr Rect pictureSwing{175, 14, 136, 108};
 

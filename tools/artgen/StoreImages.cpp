@@ -5,6 +5,7 @@
 #include "ImageKit.h"
 #include "LabStage.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -106,35 +107,44 @@ void plusSign(cairo_t* cr)
 // ------------------------------------------------------------------------------------------------ glyphs
 
 // Glyph rows of the number strip, from the top: 1..9, 0, a dot, a wide percent, plus, minus, times. Each
-// row is 50 points apart; a glyph fills 18 x 28 points (the wide one 21), centred in its box.
+// row is 50 points apart; a glyph stands in an 18 x 28 point box (the wide one 21), centred in it.
+//
+// Numbers are joined with a fixed overlap of 8 points (a sign after a number with 4), so a glyph's ink,
+// outline included, keeps to the middle 10 points of its box: neighbours then meet outline to outline
+// and never cover each other's fill. The digits are drawn condensed to keep their height in that width.
 void glyphStrip(cairo_t* cr)
 {
     static const char* glyphs[15] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", ".", "%", "+", "-", "\xc3\x97"};
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    const double outline = 2.4;
     for (int g = 0; g < 15; ++g) {
         double boxW = g == 11 ? 21 : 18, top = g * 50.0;
-        // Digits at 24; wider signs shrink until they fit their box with their outline.
+        double inkW = g == 11 ? 19 : 10;
+        // Digits at 24, narrowed to the ink width; the signs keep their shape and shrink to it instead.
         double size = 24;
         cairo_text_extents_t e;
-        for (;; size -= 0.5) {
+        cairo_set_font_size(cr, size);
+        cairo_text_extents(cr, glyphs[g], &e);
+        double squeeze = std::min(1.0, (inkW - outline) / std::max(1.0, e.width));
+        if (g >= 12) {
+            size *= squeeze;
+            squeeze = 1;
             cairo_set_font_size(cr, size);
             cairo_text_extents(cr, glyphs[g], &e);
-            if (e.width + 4 <= boxW - 1 || size <= 8)
-                break;
         }
-        double baseline = g == 10 ? top + 24 : top + 14 + 0.36 * size;
-        double x = (boxW - e.width) / 2 - e.x_bearing;
-        // A dark outline with a soft shadow, then a warm white fill.
-        cairo_move_to(cr, x + 0.8, baseline + 1.2);
-        cairo_text_path(cr, glyphs[g]);
-        rgb(cr, 0x000000, 0.25);
-        cairo_set_line_width(cr, 3.6);
-        cairo_stroke(cr);
+        double baseline = g == 10 ? top + 25 : top + 14 + 0.36 * size;
+        cairo_save(cr);
+        cairo_translate(cr, boxW / 2, 0);
+        cairo_scale(cr, squeeze, 1);
+        double x = -e.width / 2 - e.x_bearing;
+        // A dark outline, then a warm white fill.
         cairo_move_to(cr, x, baseline);
         cairo_text_path(cr, glyphs[g]);
+        cairo_restore(cr);
+        // The path is taken condensed; the outline is stroked unscaled, so it is as thick on every glyph.
         rgb(cr, kOutline);
-        cairo_set_line_width(cr, 3.2);
+        cairo_set_line_width(cr, outline);
         cairo_stroke_preserve(cr);
         verticalGradient(cr, top + 4, top + 26, 0xffffff, 0xffe27a);
         cairo_fill(cr);
@@ -159,17 +169,7 @@ void buyButton(cairo_t* cr)
     ellipse(cr, 139, 24, 118, 14);
     rgb(cr, 0xffffff, 0.35);
     cairo_fill(cr);
-    // A faint shopping basket in the lower right corner.
-    cairo_move_to(cr, 236, 96);
-    cairo_line_to(cr, 264, 96);
-    cairo_line_to(cr, 259, 114);
-    cairo_line_to(cr, 241, 114);
-    cairo_close_path(cr);
-    cairo_move_to(cr, 240, 96);
-    cairo_curve_to(cr, 242, 82, 258, 82, 260, 96);
-    rgb(cr, 0xc27a12, 0.35);
-    cairo_set_line_width(cr, 2.4);
-    cairo_stroke(cr);
+    // No decoration below the sheen: the goods and their amounts fill the panel up to its right edge.
 }
 
 // The price badge, 84 x 48: a red burst with a white ring, for a price label of 60 x 20 in its middle.
@@ -200,26 +200,27 @@ void priceBadge(cairo_t* cr)
 
 // ------------------------------------------------------------------------------------------------ rewards
 
-// The reward bubble, 267 x 140: a speech bubble whose tail points down at the dog.
+// The rewards bubble, 267 x 140: the goods stand at y 40 with their "+N" under them, down to y 134, so the
+// body reaches the image's bottom and its tail points out of the left side instead.
 void rewardBubble(cairo_t* cr)
 {
     cairo_new_sub_path(cr);
-    const double x = 3, y = 3, w = 261, h = 122, r = 26;
+    const double x = 15, y = 2, w = 250, h = 136, r = 24;
+    cairo_arc(cr, x + r, y + r, r, kPi, 1.5 * kPi);
     cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
     cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_line_to(cr, 104, y + h);
-    cairo_line_to(cr, 84, 137);
-    cairo_line_to(cr, 86, y + h);
     cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 1.5 * kPi);
+    cairo_line_to(cr, x, 112);
+    cairo_line_to(cr, 2, 128);
+    cairo_line_to(cr, x, 94);
     cairo_close_path(cr);
-    verticalGradient(cr, 3, 137, 0xffffff, 0xe9f6ff);
+    verticalGradient(cr, 2, 138, 0xffffff, 0xe9f6ff);
     cairo_fill_preserve(cr);
     rgb(cr, kOutline);
     cairo_set_line_width(cr, 3);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
-    ellipse(cr, 133.5, 20, 100, 9);
+    ellipse(cr, 140, 18, 100, 8);
     rgb(cr, 0xd8ecf8, 0.6);
     cairo_fill(cr);
 }
@@ -263,7 +264,8 @@ void offerPanel(cairo_t* cr)
     roundRect(cr, 2, 2, 296, 146, 16);
     cairo_clip(cr);
     cairo_rectangle(cr, 0, 0, 300, 38);
-    verticalGradient(cr, 0, 38, 0x45a0a8, 0x2f7f86);
+    // Dark enough for the white line of text on it.
+    verticalGradient(cr, 0, 38, 0x2f8088, 0x1f5e64);
     cairo_fill(cr);
     cairo_move_to(cr, 0, 38);
     cairo_line_to(cr, 300, 38);

@@ -82,6 +82,35 @@ TEST_F(AboutScreenTest, IconsAndPageFollowTheConfiguration)
     }
 }
 
+// The page scrolls inside its own frame (a scroll view clips): scrolled down, none of it shows over the icons
+// above it.
+TEST_F(AboutScreenTest, ThePageScrollsInsideItsFrame)
+{
+    for (const char* device : {"tablet", "phone"}) {
+        SCOPED_TRACE(device);
+        TearDown();
+        setUpDevice(device);
+        configure(kAllThree);
+        std::shared_ptr<VellmarkAboutViewController> about = showAbout();
+        ASSERT_TRUE(about->webView());
+        auto before = window->snapshot();
+        about->webView()->setContentOffset({0, 200});
+        auto after = window->snapshot();
+        double scale = platform::Screen::main().scale();
+        int top = int(about->webView()->frame().minY() * scale), changed = 0;
+        for (int y = 0; y < top; ++y)
+            for (int x = 0; x < before->pixelWidth(); ++x)
+                changed += before->pixelAt(x, y) != after->pixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(changed, 0);
+        // The page did scroll.
+        int scrolled = 0;
+        for (int y = top; y < int(about->webView()->frame().maxY() * scale); ++y)
+            for (int x = 0; x < before->pixelWidth(); ++x)
+                scrolled += before->pixelAt(x, y) != after->pixelAt(x, y) ? 1 : 0;
+        EXPECT_GT(scrolled, 1000);
+    }
+}
+
 // A link tapped in the page opens in the desktop's browser and the page stays; a link of another
 // scheme opens nowhere, though the desktop has a program for it.
 TEST_F(AboutScreenTest, LinksInThePageOpenOutsideAndOnlyOnTheWeb)

@@ -6,6 +6,8 @@
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Services/SocialClient.h"
+#include "Platform/Services/VideoUploadService.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewAnimation.h"
 
@@ -17,8 +19,50 @@ namespace {
 
 using Args = std::map<std::string, std::string>;
 
+// Upload services that are set up and do nothing more: choosing one on the sheet opens the share screen.
+class IdleVideoService : public platform::VideoUploadService {
+public:
+    void setCredentials(const std::string&, const std::string&) override { }
+    void setDeveloperKey(const std::string&) override { }
+    uint64_t uploadVideo(const platform::VideoUploadRequest&, Progress, Finish) override { return 1; }
+    void cancel(uint64_t) override { }
+    void fetchEntryText(const std::string&, double, std::function<void(std::optional<std::string>)>) override { }
+};
+
+class IdleSocialClient : public platform::SocialClient {
+public:
+    bool isSessionValid() const override { return false; }
+    bool authorize(const std::vector<std::string>&, platform::SocialSessionDelegate*) override { return false; }
+    bool handleOpenURL(const std::string&) override { return false; }
+    void logout(platform::SocialSessionDelegate*) override { }
+    void setSessionDelegate(platform::SocialSessionDelegate*) override { }
+    void requestWithMethodName(const std::string&, const platform::SocialParams&, const std::string&,
+        platform::SocialRequestDelegate*) override
+    {
+    }
+    void cancelCurrentRequest() override { }
+    void forgetDelegates(platform::SocialSessionDelegate*, platform::SocialRequestDelegate*,
+        platform::SocialDialogDelegate*) override
+    {
+    }
+    void dialog(const std::string&, const platform::SocialParams&, platform::SocialDialogDelegate*) override { }
+};
+
 class ShareSheetTest : public RecordingTest {
 protected:
+    void SetUp() override
+    {
+        RecordingTest::SetUp();
+        ShareMainView::setSharedYouTubeService(std::make_shared<IdleVideoService>());
+        ShareMainView::setSharedFacebook(std::make_shared<IdleSocialClient>());
+    }
+    void TearDown() override
+    {
+        RecordingTest::TearDown();
+        ShareMainView::setSharedYouTubeService(nullptr);
+        ShareMainView::setSharedFacebook(nullptr);
+    }
+
     // A short recording stopped into the sheet.
     void recordIntoTheSheet(const char* device = "tablet")
     {

@@ -2,7 +2,9 @@
 // typing into them through the script driver, the stored login, the upload form's check, and the phone's
 // slide while a lower field is edited.
 #include "Classes/Scenes/SceneLayout.h"
+#include "Classes/Sharing/ConvertingVideoView.h"
 #include "Classes/Sharing/FacebookBeforeUploadView.h"
+#include "Classes/Sharing/ShareProgressViews.h"
 #include "Classes/Sharing/UserCredentials.h"
 #include "Classes/Sharing/YouTubeUpload.h"
 #include "Platform/Foundation/Clock.h"
@@ -227,6 +229,38 @@ TEST_F(ShareFormsTest, TheUploadFormWantsUserNamePasswordAndTitle)
 
     facebook->shareVideo();
     EXPECT_EQ(delegate.calls.back(), "social upload");
+}
+
+// Every view of the share screen stands on an opaque panel: inside it nothing of what lies behind shows, on
+// either device kind.
+TEST_F(ShareFormsTest, EveryPanelHidesWhatLiesBehindIt)
+{
+    for (const char* device : { "tablet", "phone" }) {
+        SCOPED_TRACE(device);
+        show(device);
+        SceneLayout layout = SceneLayout::named(std::string(device) == "tablet" ? "ShareMainViewIpad" : "ShareMainView");
+        const std::vector<std::shared_ptr<platform::View>> panels = { youtube, facebook,
+            std::make_shared<ConvertingVideoView>(layout), std::make_shared<YouTubeUploadProgress>(layout),
+            std::make_shared<FacebookUpload>(layout), std::make_shared<YouTubeUploadFinished>(layout),
+            std::make_shared<FacebookUploadFinished>(layout) };
+        for (const std::shared_ptr<platform::View>& panel : panels) {
+            parent->addSubview(panel);
+            std::vector<std::shared_ptr<platform::Image>> shots;
+            for (platform::Color colour : { platform::Color::white(), platform::Color::rgba8(255, 0, 0), platform::Color::black() }) {
+                parent->setBackgroundColor(colour);
+                shots.push_back(window->snapshot());
+            }
+            // Inside the panel, clear of its rounded corners.
+            platform::Rect r = panel->convertRectToView(panel->bounds(), nullptr);
+            double scale = platform::Screen::main().scale();
+            int seeThrough = 0;
+            for (int y = int((r.minY() + 14) * scale); y < int((r.maxY() - 14) * scale); ++y)
+                for (int x = int((r.minX() + 14) * scale); x < int((r.maxX() - 14) * scale); ++x)
+                    seeThrough += shots[0]->pixelAt(x, y) != shots[1]->pixelAt(x, y) || shots[0]->pixelAt(x, y) != shots[2]->pixelAt(x, y);
+            EXPECT_EQ(seeThrough, 0) << r.minX() << " " << r.minY() << " " << r.width() << " " << r.height();
+            panel->removeFromSuperview();
+        }
+    }
 }
 
 // On phones editing the title or the description slides the screen up (after 0.2 s, over 0.4 s) by the

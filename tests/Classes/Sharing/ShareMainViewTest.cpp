@@ -264,6 +264,35 @@ TEST_F(ShareMainViewTest, EachVideoTypeConvertsAndHandsOverToItsFlow)
     }
 }
 
+// On a phone the video form slides the screen up while its description is edited: what that uncovers at the
+// bottom of the display is the share screen's own, in the panels' colour and taking the taps, never the scene.
+TEST_F(ShareMainViewTest, ASlidUpPhoneFormUncoversOnlyTheScreen)
+{
+    recordShortly(true);
+    showScene("phone");
+    open(1);
+    awaitConversion();
+    RunLoop::main().runFor(0.5);
+    ASSERT_EQ(screen->steps, std::vector<std::string> { "upload form" });
+    std::shared_ptr<YouTubeUpload> form = screen->youtubeupload();
+    ASSERT_TRUE(form && form->window());
+    form->descriptionView()->becomeFirstResponder();
+    RunLoop::main().runFor(1.0);
+    ASSERT_DOUBLE_EQ(screen->view()->frame().minY(), -190);
+    for (platform::Point p : { platform::Point { 160, 300 }, platform::Point { 10, 470 }, platform::Point { 310, 479 } }) {
+        platform::View* hit = window->hitTest(p);
+        bool onScreen = false;
+        for (platform::View* v = hit; v; v = v->superview())
+            onScreen = onScreen || v == screen->view().get();
+        EXPECT_TRUE(onScreen) << p.x << " " << p.y;
+    }
+    std::shared_ptr<platform::Image> shot = window->snapshot();
+    EXPECT_EQ(shot->pixelAt(160, 470), 0x22333dffu);
+    form->closeKeyboardVideo();
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(screen->view()->frame().minY(), 0);
+}
+
 // A conversion that fails shows the tag-16 alert and nothing is shared; its button leads back to the sheet.
 TEST_F(ShareMainViewTest, AFailedConversionAlertsAndGoesBackToTheSheet)
 {

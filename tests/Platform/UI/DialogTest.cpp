@@ -3,6 +3,7 @@
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ViewController.h"
 
 using namespace platform;
 
@@ -148,6 +149,68 @@ TEST_F(DialogTest, PhoneActionSheetIgnoresOutsideTapsAndShowsCancelLast)
     tapButton(sheet->buttonViewAtIndex(2));
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"sheet.clicked2", "sheet.dismissed2"}));
     Screen::configure("tablet");
+}
+
+} // namespace
+
+namespace {
+
+// An alert stays on top: a sheet, or a screen presented, while it shows comes up below it, and the alert's
+// buttons still take the taps.
+TEST_F(DialogTest, WhatComesUpWhileAnAlertShowsStaysBelowIt)
+{
+    auto scene = std::make_shared<View>(window->bounds());
+    window->addSubview(scene);
+    auto alert = std::make_shared<AlertView>("Error", "The store's review page is not set up.", &recorder, "OK");
+    alert->show();
+    auto sheet = std::make_shared<ActionSheet>("", &recorder);
+    for (const char* t : {"Play", "Save to Photos", "Send via E-Mail", "Close"})
+        sheet->addButtonWithTitle(t);
+    sheet->showInView(scene.get());
+    auto presenter = std::make_shared<ViewController>();
+    presenter->setView(scene);
+    auto screen = std::make_shared<ViewController>();
+    screen->setView(std::make_shared<View>(window->bounds()));
+    screen->view()->setBackgroundColor(Color::white());
+    presenter->presentModalViewController(screen, false);
+    std::shared_ptr<Button> ok = alert->buttonViewAtIndex(0);
+    ASSERT_TRUE(ok);
+    Point centre = ok->convertPointToWindow(ok->bounds().center());
+    EXPECT_EQ(window->hitTest(centre), ok.get());
+    // The topmost of the window's views is the alert's.
+    const View* top = window->subviews().back().get();
+    EXPECT_TRUE(top == ok.get() || ok->isDescendantOf(top));
+    tapButton(ok);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"alert0.clicked0", "alert0.dismissed0"}));
+    presenter->dismissModalViewControllerAnimated(false);
+    sheet->dismissWithClickedButtonIndex(3, false);
+}
+
+// An alert is opaque: its panel looks the same whatever lies behind it.
+TEST_F(DialogTest, AnAlertHidesWhatLiesBehindIt)
+{
+    auto backdrop = std::make_shared<View>(Rect(0, 0, 768, 1024));
+    window->addSubview(backdrop);
+    auto alert = std::make_shared<AlertView>("Subscribe?", "Subscribe to the newsletter?", nullptr, "NO",
+        std::vector<std::string>{"YES"});
+    alert->show();
+    std::shared_ptr<Button> button = alert->buttonViewAtIndex(0);
+    ASSERT_TRUE(button && button->superview());
+    const View* panel = button->superview();
+    Point from = panel->convertPointToWindow({0, 0});
+    Point to = panel->convertPointToWindow({panel->bounds().width(), panel->bounds().height()});
+    std::vector<std::shared_ptr<Image>> shots;
+    for (Color colour : {Color::white(), Color::rgba8(255, 0, 0), Color::black()}) {
+        backdrop->setBackgroundColor(colour);
+        shots.push_back(window->snapshot());
+    }
+    int seeThrough = 0;
+    // Inside the panel, clear of its rounded corners.
+    for (int y = int(from.y) + 12; y < int(to.y) - 12; ++y)
+        for (int x = int(from.x) + 12; x < int(to.x) - 12; ++x)
+            seeThrough += shots[0]->pixelAt(x, y) != shots[1]->pixelAt(x, y) || shots[0]->pixelAt(x, y) != shots[2]->pixelAt(x, y);
+    EXPECT_EQ(seeThrough, 0);
+    alert->dismissWithClickedButtonIndex(0, false);
 }
 
 } // namespace

@@ -7,7 +7,11 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cmath>
+#include <sstream>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +128,82 @@ TEST_F(DrawingTest, LabelAndButtonTitleDrawText)
         EXPECT_EQ(shot->pixelAt(197, y), 0x000000ffu);
     }
     EXPECT_GT(Font::systemFont(17).measure("Hello").width, 20);
+}
+
+// A line too long for its label keeps its beginning and ends in an ellipsis, whatever its alignment: never a
+// middle cut out of it at both ends.
+TEST_F(DrawingTest, ATooLongLineEndsInAnEllipsis)
+{
+    const Font font = Font::boldSystemFont(20);
+    const std::string text = "Upload to YouTube today";
+    // The columns with ink in the label's area (x 100 to 300), drawn in a label `width` wide.
+    auto inkColumns = [&](TextAlignment alignment, double width, const std::string& shown) {
+        auto label = std::make_shared<Label>(Rect(100, 100, width, 40));
+        label->setText(shown);
+        label->setFont(font);
+        label->setTextColor(Color::white());
+        label->setTextAlignment(alignment);
+        window->addSubview(label);
+        auto shot = window->snapshot();
+        label->removeFromSuperview();
+        std::vector<bool> ink(200, false);
+        for (int x = 0; x < 200; ++x)
+            for (int y = 100; y < 140; ++y)
+                ink[size_t(x)] = ink[size_t(x)] || brightnessOf(shot->pixelAt(100 + x, y)) > 300;
+        return ink;
+    };
+    auto firstInk = [](const std::vector<bool>& ink) { return int(std::find(ink.begin(), ink.end(), true) - ink.begin()); };
+    auto lastInk = [](const std::vector<bool>& ink) { return int(ink.rend() - std::find(ink.rbegin(), ink.rend(), true)) - 1; };
+    ASSERT_GT(font.measure(text).width, 200);
+    std::vector<bool> whole = inkColumns(TextAlignment::Left, 400, text);
+    std::vector<bool> dots = inkColumns(TextAlignment::Left, 400, "\u2026");
+    const int wordColumns = int(font.measure("Upload").width) - 2, dotsColumns = lastInk(dots) - firstInk(dots) + 1;
+    ASSERT_GT(dotsColumns, 6);
+    for (TextAlignment alignment : {TextAlignment::Left, TextAlignment::Center, TextAlignment::Right}) {
+        std::vector<bool> cut = inkColumns(alignment, 150, text);
+        int first = firstInk(cut), last = lastInk(cut);
+        ASSERT_LT(first, 150);
+        // The first word shows whole, as it shows in a wide label...
+        for (int x = 0; x < wordColumns; ++x)
+            EXPECT_EQ(cut[size_t(first + x)], whole[size_t(firstInk(whole) + x)]) << "column " << x;
+        // ...and the line ends inside the label in three dots: three runs of ink in its last columns.
+        EXPECT_LT(last, 150);
+        int runs = 0;
+        for (int x = last - dotsColumns + 1; x <= last; ++x)
+            runs += cut[size_t(x)] && (x == last - dotsColumns + 1 || !cut[size_t(x - 1)]) ? 1 : 0;
+        EXPECT_EQ(runs, 3);
+    }
+}
+
+// A wrapped text is measured as it is drawn: on a retina screen, where a line may come out a little wider
+// than at one pixel a point, every word still shows and none ends in an ellipsis.
+TEST_F(DrawingTest, WrappedLinesFitAsTheyAreDrawnOnARetinaScreen)
+{
+    Screen::configure("phone-retina");
+    window = std::make_shared<Window>(true);
+    const std::string text = "The social service is not set up.";
+    // A size at which the line is wider drawn at two pixels a point than at one.
+    std::optional<Font> font;
+    for (double size = 12; size <= 24 && !font; size += 0.5)
+        if (Font::systemFont(size).measure(text, 2.0).width > Font::systemFont(size).measure(text).width + 0.2)
+            font = Font::systemFont(size);
+    ASSERT_TRUE(font);
+    auto label = std::make_shared<Label>(Rect(0, 0, std::ceil(font->measure(text).width), 200));
+    label->setNumberOfLines(0);
+    label->setFont(*font);
+    label->setText(text);
+    label->setTextColor(Color::white());
+    window->addSubview(label);
+    std::string base = tempPath("wrapped");
+    ASSERT_TRUE(window->saveTextSurvey(base));
+    std::ifstream in(base + ".json");
+    std::stringstream json;
+    json << in.rdbuf();
+    EXPECT_EQ(json.str().find("\u2026"), std::string::npos) << json.str();
+    EXPECT_EQ(json.str().find("\xe2\x80\xa6"), std::string::npos) << json.str();
+    for (const char* word : {"The", "social", "service", "set", "up."})
+        EXPECT_NE(json.str().find(word), std::string::npos) << word << " in " << json.str();
+    Screen::configure("tablet");
 }
 
 TEST_F(DrawingTest, ButtonFallsBackToNormalStateImages)

@@ -25,10 +25,11 @@ TEST(ScriptParseTest, ReadsEveryCommand)
                                         "at 1 drag 10 20 30 40 0.25\n"
                                         "at 2 screenshot /tmp/shot one.png\n"
                                         "at 3 memory-warning\n"
-                                        "at 4 quit\n",
+                                        "at 4 quit\n"
+                                        "at 5 texts /tmp/survey one\n",
         error);
     ASSERT_TRUE(commands) << error;
-    ASSERT_EQ(commands->size(), 5u);
+    ASSERT_EQ(commands->size(), 6u);
     using Kind = ScriptDriver::Command::Kind;
     EXPECT_EQ((*commands)[0].kind, Kind::Tap);
     EXPECT_EQ((*commands)[0].from, (Point{100, 200}));
@@ -40,6 +41,8 @@ TEST(ScriptParseTest, ReadsEveryCommand)
     EXPECT_EQ((*commands)[3].kind, Kind::MemoryWarning);
     EXPECT_EQ((*commands)[4].kind, Kind::Quit);
     EXPECT_DOUBLE_EQ((*commands)[4].at, 4);
+    EXPECT_EQ((*commands)[5].kind, Kind::Texts);
+    EXPECT_EQ((*commands)[5].file, "/tmp/survey one");
 }
 
 TEST(ScriptParseTest, MalformedLinesNameTheirLineNumber)
@@ -53,6 +56,7 @@ TEST(ScriptParseTest, MalformedLinesNameTheirLineNumber)
         {"\n\nat 1 drag 1 2 3 4\n", "line 3"},
         {"at 1 drag 1 2 3 4 -1\n", "line 1"},
         {"at 1 screenshot\n", "line 1"},
+        {"at 1 texts \n", "line 1"},
         {"at 1 quit now\n", "line 1"},
         {"at 1 jump 1 2\n", "line 1"},
         {"at 1 tap 1 2e\n", "line 1"},

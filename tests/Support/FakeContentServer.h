@@ -1,0 +1,267 @@
+#pragma once
+
+// The content server, video service and social service that whole-app runs talk to: one loopback server
+// answering the configuration with its grid, the grid's icons, the news with its image, the house ad with
+// its banner, the video service's sign-in, upload and entry, and the social service's methods. Which
+// configuration it answers is chosen per run. Used by the gallery and by the tests that look at screens.
+
+#include "Support/LoopbackServer.h"
+
+#include "Classes/Store/TavPurchasePacks.h"
+#include "Platform/UI/Canvas.h"
+#include "Platform/UI/Color.h"
+#include "Platform/UI/Font.h"
+#include "Platform/UI/Image.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fakecontent {
+
+struct App {
+    const char* id;
+    const char* title;
+    uint32_t colour;
+    double price;
+};
+
+// The grid's entries after this app's own: titles of every length, one at the price of a refill (so the
+// store offers it instead of the refill).
+inline const App kApps[] = {
+    {"qzparrot", "The Talking Parrot Deluxe", 0x2f9e44, 0.99},
+    {"qzcat", "Cat", 0xe8590c, 1.99},
+    {"qzrobot", "Robot Remix Studio", 0x1c7ed6, 2.99},
+    {"qzpiano", "Piano", 0x7048e8, 0},
+    {"qzgiraffe", "Giraffe Goes to the Moon Again", 0xd6336c, 2.99},
+    {"qzfrog", "Frog Jump", 0x0ca678, 0},
+};
+
+inline platform::Color rgb(uint32_t c, float alpha = 1)
+{
+    return {float((c >> 16) & 0xff) / 255.0f, float((c >> 8) & 0xff) / 255.0f, float(c & 0xff) / 255.0f, alpha};
+}
+
+inline void drawText(platform::Canvas& canvas, const std::string& text, double size, bool bold, double cx, double cy,
+    platform::Color colour)
+{
+    platform::Font font = bold ? platform::Font::boldSystemFont(size) : platform::Font::systemFont(size);
+    platform::Font::Rendered r = font.render(text, 1.0);
+    canvas.drawMask(r.mask.data(), r.width, r.height, r.width, int(cx - r.width / 2.0), int(cy - r.height / 2.0), colour);
+}
+
+inline std::string png(const platform::Canvas& canvas)
+{
+    // The server answers on several threads: each picture has a file of its own.
+    static std::atomic<int> counter = 0;
+    std::filesystem::path file = std::filesystem::temp_directory_path()
+        / ("fake-content-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".png");
+    if (!canvas.makeImage()->writePng(file.string()))
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+    return bytes;
+}
+
+// A 114 x 114 icon: the app's colour with its initial.
+inline std::string iconPng(const App& app)
+{
+    platform::Canvas canvas(114, 114);
+    canvas.clear(rgb(app.colour));
+    canvas.fillEllipse({17, 17, 80, 80}, rgb(0xffffff, 0.25f));
+    drawText(canvas, std::string(1, app.title[0]), 60, true, 57, 57, rgb(0xffffff));
+    return png(canvas);
+}
+
+inline std::string ownIconPng()
+{
+    platform::Canvas canvas(114, 114);
+    canvas.clear(rgb(0x8d5a2b));
+    canvas.fillEllipse({22, 22, 70, 70}, rgb(0xf1c27d));
+    drawText(canvas, "T", 50, true, 57, 57, rgb(0x5c3a1a));
+    return png(canvas);
+}
+
+// The news picture, side by side (194 or 388 pixels for a retina screen).
+inline std::string newsPng(int side)
+{
+    platform::Canvas canvas(side, side);
+    canvas.clear(rgb(0x2f9e44));
+    double s = side / 194.0;
+    canvas.fillEllipse({30 * s, 40 * s, 134 * s, 120 * s}, rgb(0x8ce99a));
+    canvas.fillEllipse({70 * s, 70 * s, 18 * s, 18 * s}, rgb(0x212529));
+    canvas.fillEllipse({106 * s, 70 * s, 18 * s, 18 * s}, rgb(0x212529));
+    canvas.fillRoundedRect({80 * s, 110 * s, 34 * s, 24 * s}, 8 * s, rgb(0xfab005));
+    return png(canvas);
+}
+
+// The house ad's banner at the size of the requested format.
+inline std::string bannerPng(int w, int h)
+{
+    platform::Canvas canvas(w, h);
+    canvas.clear(rgb(0x1864ab));
+    canvas.fillRect({0, 0, double(w), h * 0.45}, rgb(0xffffff, 0.12f));
+    canvas.fillRoundedRect({h * 0.15, h * 0.15, h * 0.7, h * 0.7}, h * 0.15, rgb(0x2f9e44));
+    drawText(canvas, "The Talking Parrot - free today!", h * 0.32, true, w / 2.0 + h * 0.4, h / 2.0, rgb(0xffffff));
+    return png(canvas);
+}
+
+inline const char* kEntry = "<?xml version='1.0' encoding='UTF-8'?><entry xmlns='http://www.w3.org/2005/Atom'>"
+                     "<id>tag:video,2011:gallery</id><link rel='alternate' type='text/html' href='http://video.test/watch?v=gallery'/>"
+                     "<link rel='self' type='application/atom+xml' href='SELF'/>"
+                     "<media:group><media:content url='http://video.test/v/gallery' type='application/x-shockwave-flash'/>"
+                     "<media:thumbnail url='http://img.test/gallery/0.jpg' height='240'/></media:group></entry>";
+
+class FakeContentServer {
+public:
+    enum class Config {
+        Quiet,    // this app alone: no grid, no ad
+        Grid,     // this app and six others, some with long titles; one costs what a refill costs, and no daily gift
+        About,    // social links and the newsletter address
+        HouseAd,  // the house ad first in the ad rotation
+    };
+
+    FakeContentServer();
+    // Binds and serves; false when no port could be had.
+    bool start();
+    void setConfig(Config config);
+    // Whether the news check finds an entry (otherwise its reply is empty).
+    void setNews(bool news);
+
+    std::string url(const std::string& path) const { return m_server.url(path); }
+
+private:
+    std::string configJson() const;
+
+    LoopbackServer m_server;
+    mutable std::mutex m_mutex;
+    std::string m_refillPacks; // the grid configuration's packs: a refill at the price of a grid app, no daily gift
+    Config m_config = Config::Quiet;
+    bool m_news = false;
+};
+
+inline FakeContentServer::FakeContentServer()
+{
+    // The single-tube refill of the first tube, on each device kind, at the parrot's price; and a daily gift of
+    // nothing, so that the first tube is still empty at a later start and opens the store.
+    m_refillPacks = std::string(R"({"id": ")") + PurchasePacks::kDailyPackId + R"(", "price": "0", "items": [{"name": ")"
+        + PurchasePacks::kAllItemsId + R"(", "amount": "0"}]})";
+    for (auto kind : {TavPurchasePacks::DeviceKind::Phone, TavPurchasePacks::DeviceKind::Tablet}) {
+        TavPurchasePacks packs(kind, TavPurchasePacks::ProductPrefixes{});
+        m_refillPacks += std::string(m_refillPacks.empty() ? "" : ", ") + R"({"id": ")"
+            + packs.getPurchaseIdentifier(TavPurchasePacks::kItemTypeTube1).value_or("")
+            + R"(", "price": "0.99", "items": [{"name": ")"
+            + packs.getItemIdentifier(TavPurchasePacks::kItemTypeTube1) + R"(", "amount": "5"}]})";
+    }
+    httplib::Server& http = m_server.http;
+    http.set_keep_alive_max_count(1);
+    http.Post(R"(/rest/chumly/v1/.*)", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(configJson(), "application/json");
+    });
+    http.Get(R"(/icon/(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
+        size_t i = std::stoul(req.matches[1]);
+        res.set_content(i == 0 ? ownIconPng() : iconPng(kApps[(i - 1) % std::size(kApps)]), "image/png");
+    });
+    http.Get(R"(/rest/v1/news/.*)", [this](const httplib::Request&, httplib::Response& res) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_news) {
+                res.set_content("", "application/json");
+                return;
+            }
+        }
+        res.set_content(R"({"timestamp": 7, "appId": "qzparrot", "imageBigUrl": ")" + url("/news/parrot194.png")
+                + R"(", "title": "The Talking Parrot", "description": "He repeats everything you say, in a voice of his own. Teach him a song and take him along!", "url": "http://example.com/parrot", "okButtonText": "Get it"})",
+            "application/json");
+    });
+    http.Get(R"(/news/parrot(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(newsPng(std::stoi(req.matches[1])), "image/png");
+    });
+    http.Get("/house/ad", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string size = req.get_param_value("w") + "x" + req.get_param_value("h");
+        res.set_content(R"({"ad": [{"imageURL": ")" + url("/house/banner" + size + ".png")
+                + R"(", "actionURL": "http://example.com/parrot"}]})",
+            "application/json");
+    });
+    http.Get(R"(/house/banner(\d+)x(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(bannerPng(std::stoi(req.matches[1]), std::stoi(req.matches[2])), "image/png");
+    });
+    // The video service: sign-in, upload, the new entry.
+    http.Post("/video/login", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("SID=1\nLSID=2\nAuth=GALLERY\n", "text/plain");
+    });
+    http.Post("/video/uploads", [this](const httplib::Request&, httplib::Response& res) {
+        std::string entry = kEntry;
+        entry.replace(entry.find("SELF"), 4, url("/video/entry"));
+        res.set_content(entry, "application/atom+xml");
+    });
+    http.Get("/video/entry", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kEntry, "application/atom+xml");
+    });
+    // The social service's methods: a generous upload limit, then the uploaded video.
+    http.Post(R"(/method/(.*))", [](const httplib::Request& req, httplib::Response& res) {
+        if (std::string(req.matches[1]) == "facebook.video.getUploadLimits")
+            res.set_content(R"({"size": 100000000})", "application/json");
+        else
+            res.set_content(R"({"link": "https://social.test/v/9", "src_big": "https://social.test/9.jpg"})",
+                "application/json");
+    });
+    http.Put(R"(/rest/.*)", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+}
+
+inline bool FakeContentServer::start() { return m_server.start() > 0; }
+
+inline void FakeContentServer::setNews(bool news)
+{
+    std::lock_guard lock(m_mutex);
+    m_news = news;
+}
+
+inline void FakeContentServer::setConfig(Config config)
+{
+    std::lock_guard lock(m_mutex);
+    m_config = config;
+}
+
+inline std::string FakeContentServer::configJson() const
+{
+    Config config;
+    {
+        std::lock_guard lock(m_mutex);
+        config = m_config;
+    }
+    std::string friends = R"({"friendId": "qztavrin", "position": -100, "title": "Tavrin", "iconUrl": ")"
+        + url("/icon/0.png") + R"(", "price": 0.99, "storeUrl": "http://example.com/tavrin"})";
+    if (config == Config::Grid) {
+        int position = 1;
+        for (const App& app : kApps) {
+            char price[32];
+            std::snprintf(price, sizeof price, "%.2f", app.price);
+            friends += std::string(R"(, {"friendId": ")") + app.id + R"(", "position": )" + std::to_string(position)
+                + R"(, "title": ")" + app.title + R"(", "iconUrl": ")" + url("/icon/" + std::to_string(position) + ".png")
+                + R"(", "price": )" + price + R"(, "storeUrl": "http://example.com/)" + app.id + "\"}";
+            ++position;
+        }
+    }
+    std::string json = R"({"friendsList": [)" + friends + "]";
+    if (config == Config::About)
+        json += R"(, "aboutFBUrl": "https://social.test/profile.php?id=%@", "aboutTWUrl": "https://microblog.test/maker",
+            "subscriptionEmail": "news@example.com")";
+    if (config == Config::Grid) {
+        // The single-tube refill of the first tube costs what the parrot costs, so the store offers the
+        // parrot in its place (the offer screen); the pack's id on each device kind.
+        json += R"(, "iapuPacks": [)" + m_refillPacks + "]";
+    }
+    if (config == Config::HouseAd)
+        json += R"(, "adProviderPriority": ["Vellmark:)" + url("/house/ad") + "\"]";
+    return json + "}";
+}
+
+} // namespace fakecontent

@@ -1,0 +1,137 @@
+#pragma once
+
+// Where a user's finger goes on each device kind to reach the app's screens, in points: the scene's buttons
+// and zones (from the bundle's layouts), the share sheet, the share forms, the about screen, the lab's
+// tubes, the store's buttons and the apps grid; and where an alert shows one of its buttons. Shared by the
+// whole-app tests and the gallery.
+
+#include "Platform/Foundation/Paths.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Screen.h"
+#include "Platform/UI/Window.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct Place {
+    double x = 0, y = 0;
+};
+
+inline Place operator+(Place a, Place b) { return {a.x + b.x, a.y + b.y}; }
+
+// "X Y", as a --script line takes a point.
+inline std::string str(Place p)
+{
+    std::ostringstream s;
+    s << p.x << " " << p.y;
+    return s.str();
+}
+
+class ScreenPlaces {
+public:
+    // The device kind "tablet", "phone" or "phone-retina", with the layouts of the bundle in `resources`.
+    ScreenPlaces(const std::string& device, const std::filesystem::path& resources)
+        : name(device)
+        , tablet(device == "tablet")
+        , width(tablet ? 768 : 320)
+        , height(tablet ? 1024 : 480)
+        , m_resources(resources)
+    {
+        std::filesystem::path layout = resources / "Layout";
+        scene = read(layout / (tablet ? "layout-tablet.json" : "layout-phone.json"));
+        share = read(layout / (tablet ? "ShareMainViewIpad.json" : "ShareMainView.json"));
+        grid = read(layout / (tablet ? "AppsGridControllerIpad.json" : "AppsGridController.json"));
+        // A tablet shows the share screen and the grid as a form sheet, centred; a phone full screen.
+        sheetOrigin = tablet ? Place{114, 202} : Place{0, 0};
+    }
+
+    bool loaded() const { return scene.is_object() && share.is_object() && grid.is_object(); }
+
+    Place record() const { return tablet ? Place{60, 160} : Place{30, 80}; }
+    // The share sheet: Play, Save to Photos, E-Mail, Facebook, YouTube, Close.
+    Place sheet(int i) const
+    {
+        if (tablet)
+            return {384, 382.0 + 52 * i};
+        return i == 5 ? Place{160, 446} : Place{160, 178.0 + 52 * i};
+    }
+    Place zone(const std::string& key) const { return centreOf(scene["zones"][key]); }
+    Place button(const std::string& key) const { return centreOf(scene["buttons"][key]); }
+    // An element of the share screen: "view/element" inside its view, on the screen.
+    Place shareElement(const std::string& key) const
+    {
+        size_t slash = key.find('/');
+        const nlohmann::json& section = share["zones"].contains(key) ? share["zones"] : share["buttons"];
+        Place inView = centreOf(section[key]);
+        Place view = slash == std::string::npos ? Place{0, 0} : originOf(share["zones"][key.substr(0, slash)]);
+        return sheetOrigin + view + inView;
+    }
+    Place aboutButton() const { return tablet ? Place{165, 160} : Place{80, 80}; }
+    // The about screen's icons (Facebook, Twitter, newsletter) and close button.
+    Place aboutIcon(int i) const { return tablet ? Place{149.0 + 65 * i, 237} : Place{40.0 + 50 * i, 40}; }
+    Place aboutClose() const { return tablet ? Place{634, 222} : Place{290, 30}; }
+    Place tube(int i) const { return tablet ? Place{60.0 + 161 * i, 964} : Place{30.0 + 64 * i, 450}; }
+    Place chair() const { return tablet ? Place{704, 964} : Place{286, 450}; }
+    // The store's stacked buttons when three show (single tube, all tubes, unlimited).
+    Place storeButton(int i) const { return tablet ? Place{408, 312.0 + 260 * i} : Place{179, 140.0 + 130 * i}; }
+    Place bubble() const { return tablet ? Place{384, 512} : Place{170, 240}; }
+    Place gridClose() const { return sheetOrigin + centreOf(grid["buttons"]["btnClose"]); }
+    Place mailSend() const { return sheetOrigin + Place{(tablet ? 540 : width) - 44, 22}; }
+
+    // Where an alert shows its button `index` (0 the cancel button): the same alert laid out here, on a window
+    // of this device's screen; (-1, -1) when it has no such button.
+    Place alertButton(const std::string& title, const std::string& message, const std::string& cancel,
+        const std::vector<std::string>& others, int index) const
+    {
+        std::string previousResources = platform::Paths::resources();
+        platform::Paths::setResources(m_resources.string());
+        platform::Screen::configure(name);
+        auto window = std::make_shared<platform::Window>(true);
+        window->makeKeyAndVisible();
+        auto alert = std::make_shared<platform::AlertView>(title, message, nullptr, cancel, others);
+        alert->show();
+        Place centre{-1, -1};
+        if (auto button = alert->buttonViewAtIndex(index)) {
+            platform::Point p = button->convertPointToWindow(button->bounds().center());
+            centre = {p.x, p.y};
+        }
+        alert->dismissWithClickedButtonIndex(0, false);
+        platform::Paths::setResources(previousResources);
+        return centre;
+    }
+
+    std::string name;
+    bool tablet;
+    double width, height;
+    nlohmann::json scene; // the character scene's layout
+    nlohmann::json share; // the share screen's layout
+    nlohmann::json grid;  // the apps grid's layout
+    Place sheetOrigin;    // where a form sheet's view lies on the screen (phones: full screen)
+
+private:
+    static nlohmann::json read(const std::filesystem::path& path)
+    {
+        std::ifstream in(path);
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+    // The centre of a layout entry ("zones" hold frames, the other sections objects with a frame).
+    static Place centreOf(const nlohmann::json& entry)
+    {
+        const nlohmann::json& f = entry.is_array() ? entry : entry["frame"];
+        return {f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2};
+    }
+    static Place originOf(const nlohmann::json& entry)
+    {
+        const nlohmann::json& f = entry.is_array() ? entry : entry["frame"];
+        return {f[0].get<double>(), f[1].get<double>()};
+    }
+
+    std::filesystem::path m_resources;
+};
