@@ -5,6 +5,7 @@
 #include "AppRunFixture.h"
 
 #include "Platform/UI/Image.h"
+#include "Support/EarlierPlayer.h"
 #include "Support/FakeContentServer.h"
 #include "Support/FakePrograms.h"
 #include "Support/ScreenPlaces.h"
@@ -233,6 +234,7 @@ TEST_P(TextContrastTest, TheStoreAndItsConfirmDialog)
 {
     // Without the content server: nothing fills a tube before the first one is touched.
     writeSettings(json::object(), false);
+    ASSERT_TRUE(saveEarlierPlayersStatus(home));
     tap(1.5, places.button("lab"));
     tap(3.5, places.tube(0));
     survey(5, "store");
@@ -261,6 +263,7 @@ TEST_P(TextContrastTest, TheAppsGridAndTheOfferScreen)
 {
     server.setConfig(Config::Grid);
     writeSettings();
+    ASSERT_TRUE(saveEarlierPlayersStatus(home));
     runScript(3);
     survey(2, "apps-grid");
     tap(3, places.gridClose());

@@ -103,7 +103,7 @@ struct Box {
 // dog's head that neither of its two farthest swings shows.
 Box restingPicture(const SceneRoot& r)
 {
-    std::vector<fs::path> swing = framesOf(kBundle / r.name / "picture_swing");
+    std::vector<fs::path> swing = framesOf(kSceneBundle / r.name / "picture_swing");
     Box box;
     EXPECT_EQ(swing.size(), 25u);
     if (swing.size() != 25)
@@ -123,7 +123,7 @@ TEST(SceneArt, ThePictureHangsBelowTheBannerInsideItsTapRectangle)
 {
     // The ad banner takes the top of the screen: 110 points on a tablet, 50 on a phone. The picture's fixed
     // tap rectangle is (469, 77, 158, 184) on a tablet and (205, 26, 76, 89) on a phone.
-    for (const SceneRoot& r : kRoots) {
+    for (const SceneRoot& r : kSceneRoots) {
         SCOPED_TRACE(r.name);
         bool tablet = std::string(r.kind) == "tablet";
         int ppp = r.pixelsPerPoint;
@@ -142,10 +142,10 @@ TEST(SceneArt, TheSwingingPictureStaysOnTheScreen)
 {
     // At every angle the picture keeps clear of the screen's side edges (the last 2 points): there the
     // frames show what the picture at rest shows.
-    for (const SceneRoot& r : kRoots)
+    for (const SceneRoot& r : kSceneRoots)
         for (const char* folder : {"picture_swing", "picture_swing_newspaper"}) {
             SCOPED_TRACE(std::string(r.name) + " " + folder);
-            std::vector<fs::path> frames = framesOf(kBundle / r.name / folder);
+            std::vector<fs::path> frames = framesOf(kSceneBundle / r.name / folder);
             ASSERT_EQ(frames.size(), 25u);
             Pixels rest = decodePixels(frames[12]);
             int edge = 2 * r.pixelsPerPoint, bottom = rest.height / 2;
@@ -165,16 +165,16 @@ TEST(SceneArt, NothingTheDogDoesReachesThePicture)
     // The picture at rest and 4 points beside and above it look the same in every frame of every animation of
     // the room but the picture's own: no sign the dog shows ("!", stars, "BURP!", Z's) goes over its frame or
     // beside it. (The head, tossed in a slap, may come up close under it.)
-    for (const SceneRoot& r : kRoots) {
+    for (const SceneRoot& r : kSceneRoots) {
         SCOPED_TRACE(r.name);
         Box picture = restingPicture(r);
         ASSERT_GT(picture.count, 0);
         int margin = 4 * r.pixelsPerPoint;
-        Pixels rest = decodePixels(kBundle / r.name / "default" / "default_0000.jpg");
+        Pixels rest = decodePixels(kSceneBundle / r.name / "default" / "default_0000.jpg");
         ASSERT_FALSE(rest.empty());
         int x0 = std::max(0, picture.x0 - margin), y0 = std::max(0, picture.y0 - margin);
         int x1 = std::min(rest.width, picture.x1 + margin), y1 = picture.y1;
-        for (const auto& entry : fs::directory_iterator(kBundle / r.name)) {
+        for (const auto& entry : fs::directory_iterator(kSceneBundle / r.name)) {
             std::string folder = entry.path().filename().string();
             if (!entry.is_directory() || folder.rfind("lab_", 0) == 0 || folder.rfind("picture_", 0) == 0)
                 continue;
@@ -197,7 +197,7 @@ TEST(SceneArt, TheCountdownHasThePlaceUnderTheRecordButtonToItself)
     // the room shows only its wall (light, never the lamp's yellow shade or its dark outline).
     for (const char* name : {"RecButton0.png", "RecButton1.png", "RecButton2.png", "RecButton3.png", "RecButton0@2x.png",
              "RecButton1@2x.png", "RecButton2@2x.png", "RecButton3@2x.png"}) {
-        Pixels button = decodePixels(kBundle / name);
+        Pixels button = decodePixels(kSceneBundle / name);
         ASSERT_EQ(button.height % 60, 0) << name;
         int ppp = button.height / 60, opaque = 0;
         for (int y = 55 * ppp; y < button.height; ++y)
@@ -205,12 +205,12 @@ TEST(SceneArt, TheCountdownHasThePlaceUnderTheRecordButtonToItself)
                 opaque += button.at(x, y)[3] > 16 ? 1 : 0;
         EXPECT_EQ(opaque, 0) << name;
     }
-    for (const SceneRoot& r : kRoots) {
+    for (const SceneRoot& r : kSceneRoots) {
         bool tablet = std::string(r.kind) == "tablet";
         PixelRect label = tablet ? PixelRect{0, 220, 120, 24} : PixelRect{0, 105, 60, 20};
         int ppp = r.pixelsPerPoint;
         for (const char* pose : {"default_0000.jpg", "default_0001.jpg", "default_0002.jpg"}) {
-            Pixels frame = decodePixels(kBundle / r.name / "default" / pose);
+            Pixels frame = decodePixels(kSceneBundle / r.name / "default" / pose);
             ASSERT_FALSE(frame.empty());
             int notWall = 0;
             for (int y = label.y * ppp; y < (label.y + label.h) * ppp; ++y)

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kBundle = TAVRIN_RESOURCES;
+const fs::path kStoreBundle = TAVRIN_RESOURCES;
 
 // The first and last columns of a glyph's solid ink (alpha of at least half) in its row of the strip.
 struct Ink {
@@ -49,7 +49,7 @@ TEST(StoreArt, JoinedGlyphsNeverCoverEachOther)
     const int plus = 12;
     for (const Strip& s : strips) {
         SCOPED_TRACE(s.name);
-        Pixels strip = decodePixels(kBundle / s.name);
+        Pixels strip = decodePixels(kStoreBundle / s.name);
         ASSERT_FALSE(strip.empty());
         int k = s.pixelsPerPoint;
         auto ink = [&](int glyph) { return inkOf(strip, glyph, s.rowPitch * k, s.box * k, s.height * k); };
@@ -79,7 +79,7 @@ TEST(StoreArt, RewardAmountsLieOnTheBubble)
         {"bubbleBig.png", "yellow.png", 267, 40, 38, 28, 5}, {"bubbleBig@2x.png", "yellow@2x.png", 267, 40, 38, 28, 5}};
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.bubble);
-        Pixels bubble = decodePixels(kBundle / k.bubble), tube = decodePixels(kBundle / k.tube);
+        Pixels bubble = decodePixels(kStoreBundle / k.bubble), tube = decodePixels(kStoreBundle / k.tube);
         ASSERT_FALSE(bubble.empty() || tube.empty());
         // The tube's size in points: the phone's retina picture is drawn at half its pixels.
         int tubeScale = std::string(k.tube).find("@2x") != std::string::npos ? 2 : 1;
@@ -106,7 +106,7 @@ TEST(StoreArt, TheBuyButtonIsPlainUnderItsGoods)
     // one colour (the button's gradient), with nothing drawn on it.
     for (const char* name : {"buttonBuy.png", "buttonBuy@2x.png", "buttonBuyIpad.png"}) {
         SCOPED_TRACE(name);
-        Pixels button = decodePixels(kBundle / name);
+        Pixels button = decodePixels(kStoreBundle / name);
         ASSERT_FALSE(button.empty());
         int x0 = button.width * 60 / 100, x1 = button.width * 90 / 100;
         for (int y = button.height * 55 / 100; y < button.height * 88 / 100; ++y) {

@@ -20,6 +20,7 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Window.h"
 #include "Support/AppProcess.h"
+#include "Support/EarlierPlayer.h"
 #include "Support/FakeContentServer.h"
 #include "Support/FakePrograms.h"
 #include "Support/ScreenPlaces.h"
@@ -369,7 +370,9 @@ void labScene(Gallery& g, fakecontent::FakeContentServer&)
     s.tap(10.5, d.bubble()).tap(11.5, d.tube(0)).shot(12.2, "lab-pour").tap(12.5, d.tube(1)).shot(16, "lab-mix");
     s.shot(19, "experiment-gasoline").shot(21, "experiment-gasoline-late");
     s.tap(30, d.tube(2)).tap(31, d.tube(3)).shot(38, "experiment-dragon").shot(40, "experiment-dragon-late");
-    g.run(g.home("lab"), s, 45);
+    fs::path home = g.home("lab");
+    saveEarlierPlayersStatus(home);
+    g.run(home, s, 45);
 }
 
 // The apps grid (shown at the second start, once the configuration is known), then the store offering a
@@ -379,6 +382,7 @@ void gridScene(Gallery& g, fakecontent::FakeContentServer& server)
     const Device& d = g.device();
     server.setConfig(Config::Grid);
     fs::path home = g.home("grid", json::object(), true);
+    saveEarlierPlayersStatus(home);
     g.run(home, g.script(), 3);
     Script s = g.script();
     s.shot(2, "apps-grid").tap(3, d.gridClose()).tap(4.5, d.button("lab")).tap(6.5, d.tube(0));

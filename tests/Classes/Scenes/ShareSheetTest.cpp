@@ -22,6 +22,9 @@ using Args = std::map<std::string, std::string>;
 // Upload services that are set up and do nothing more: choosing one on the sheet opens the share screen.
 class IdleVideoService : public platform::VideoUploadService {
 public:
+    void setShouldCacheDatedData(bool) override { }
+    void setServiceShouldFollowNextLinks(bool) override { }
+    void setIsServiceRetryEnabled(bool) override { }
     void setCredentials(const std::string&, const std::string&) override { }
     void setDeveloperKey(const std::string&) override { }
     uint64_t uploadVideo(const platform::VideoUploadRequest&, Progress, Finish) override { return 1; }

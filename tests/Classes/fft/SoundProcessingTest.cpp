@@ -694,13 +694,21 @@ TEST(SoundProcessingThreads, CaptureFeedsWhileTheMainThreadDrivesTheProcessor)
     std::atomic<int> utterances { 0 };
     std::thread capture([&] {
         Samples quiet = constant(0), speech = tone(100), noise = tone(7, 300);
+        // As the capture queue does, nothing more is handed in once an utterance is finished, until the
+        // processor is cleared.
+        auto feed = [&](const Samples& buffer) {
+            if (processor.IsSpeechEnded())
+                std::this_thread::yield();
+            else
+                processor.Add16BitData(buffer.data(), uint32_t(buffer.size()));
+        };
         while (!stop) {
             for (int i = 0; i < 6; ++i)
-                processor.Add16BitData(quiet.data(), uint32_t(quiet.size()));
+                feed(quiet);
             for (int i = 0; i < 12; ++i)
-                processor.Add16BitData(speech.data(), uint32_t(speech.size()));
+                feed(speech);
             for (int i = 0; i < 6; ++i)
-                processor.Add16BitData(noise.data(), uint32_t(noise.size()));
+                feed(noise);
             utterances += 1;
         }
     });
@@ -718,8 +726,11 @@ TEST(SoundProcessingThreads, CaptureFeedsWhileTheMainThreadDrivesTheProcessor)
             processor.FlushProcessingBuffer();
         if (i % 211 == 0)
             processor.ClearBuffer();
-        if (i % 17 == 0)
+        if (i % 17 == 0) {
+            // The scene dropping what was heard.
             processor.RequestClear();
+            processor.SetSpeechEnded(false);
+        }
     }
     stop = true;
     capture.join();

@@ -274,18 +274,27 @@ TEST_F(SocialHttpClientTest, ErrorsCancelAndTheFeedDialog)
     c->dialog("stream.publish", publish, &recorder);
     ASSERT_TRUE(runUntil([&] { return recorder.events.back() == "dialog-completed"; }));
     EXPECT_EQ(dialogText, "My dog\nhttp://video.test/watch?v=1");
-    EXPECT_EQ(requests().back().path, "/method/stream.publish");
-    EXPECT_EQ(requests().back().files.find("attachment")->second.content, socialParam(publish, "attachment"));
+    // The cancelled request may still reach the server, at any time: the posts are picked out by their path.
+    auto posts = [&] {
+        std::vector<Seen> found;
+        for (const Seen& r : requests())
+            if (r.path == "/method/stream.publish")
+                found.push_back(r);
+        return found;
+    };
+    ASSERT_EQ(posts().size(), 1u);
+    auto attachment = posts().back().files.find("attachment");
+    ASSERT_NE(attachment, posts().back().files.end());
+    EXPECT_EQ(attachment->second.content, socialParam(publish, "attachment"));
     answer = R"({"error_code":102,"error_msg":"expired"})";
     c->dialog("stream.publish", publish, &recorder);
     ASSERT_TRUE(runUntil([&] { return recorder.events.back() == "dialog-failed"; }));
     EXPECT_EQ(recorder.error->code, 102);
 
-    size_t sent = requests().size();
     auto declining = client(false);
     declining->dialog("stream.publish", publish, &recorder);
     ASSERT_TRUE(runUntil([&] { return recorder.events.back() == "dialog-dismissed"; }));
-    EXPECT_EQ(requests().size(), sent);
+    EXPECT_EQ(posts().size(), 2u);
 }
 
 TEST(DesktopSchemeHandlerTest, RefusesWhatIsNotASchemeAndQuotesTheProgram)
