@@ -107,7 +107,8 @@ TEST_F(RepeatedAnimationUntillSoundEndsTest, ASoundThatCannotPlayIsNotWaitedFor)
         double endsAfter;
     };
     const Case cases[] = {
-        { "a player that starts the sound but never plays it", RepeatedAnimationUntillSoundEnds::kSoundStartLimit + 0.1 },
+        // The wait for a sound to start is 5 s.
+        { "a player that starts the sound but never plays it", 5.1 },
         { "an owner without a player", 0.1 },
         { "no owner", 0.1 },
         { "a player that cannot start the sound", 0.1 },

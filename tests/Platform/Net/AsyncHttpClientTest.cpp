@@ -154,6 +154,11 @@ TEST_F(AsyncHttpClientTest, HttpsPeersAreVerified)
     });
     ASSERT_GT(https.start(), 0);
     const std::string caFile = ::testing::TempDir() + "async-https-ca-" + std::to_string(::getpid()) + ".pem";
+    // Removed however the test ends.
+    struct RemovedAtExit {
+        std::string path;
+        ~RemovedAtExit() { std::remove(path.c_str()); }
+    } removed { caFile };
     ASSERT_TRUE(loopback.writePem(caFile));
 
     AsyncHttpClient client(loop);
@@ -169,7 +174,6 @@ TEST_F(AsyncHttpClientTest, HttpsPeersAreVerified)
         EXPECT_EQ(answer->isSuccess(), trusted) << answer->error;
         EXPECT_EQ(answer->bodyText(), trusted ? "over TLS" : "");
     }
-    std::remove(caFile.c_str());
 }
 
 } // namespace

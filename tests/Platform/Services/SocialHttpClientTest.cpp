@@ -282,9 +282,10 @@ TEST_F(SocialHttpClientTest, ErrorsCancelAndTheFeedDialog)
                 found.push_back(r);
         return found;
     };
-    ASSERT_EQ(posts().size(), 1u);
-    auto attachment = posts().back().files.find("attachment");
-    ASSERT_NE(attachment, posts().back().files.end());
+    const std::vector<Seen> published = posts();
+    ASSERT_EQ(published.size(), 1u);
+    auto attachment = published.back().files.find("attachment");
+    ASSERT_NE(attachment, published.back().files.end());
     EXPECT_EQ(attachment->second.content, socialParam(publish, "attachment"));
     answer = R"({"error_code":102,"error_msg":"expired"})";
     c->dialog("stream.publish", publish, &recorder);
