@@ -8,8 +8,10 @@ CONFIGURE_FLAGS = $(CMAKE_FLAGS) $(if $(UNITY),-DCMAKE_UNITY_BUILD=$(UNITY))
 # The sanitized builds live beside the plain one and read its bundle, so the art is drawn once, by plain tools.
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
-FUZZ_BUILD ?= build-fuzz
 SANITIZED_FLAGS = $(CONFIGURE_FLAGS) -DTAVRIN_BUNDLE_FROM=$(abspath $(BUILD))
+# The sanitized builds use clang: it compiles them faster than GCC, and its libFuzzer lets the fuzz targets share the
+# ASan build's objects. The plain build keeps the system's compiler.
+SANITIZED_COMPILERS = -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 
 .PHONY: run test bench deps configure build bundle gallery test-asan test-tsan fuzz
 
@@ -47,20 +49,20 @@ bundle: configure
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, leaks included.
 test-asan: bundle
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Asan $(SANITIZED_FLAGS) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Asan $(SANITIZED_COMPILERS) $(SANITIZED_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The tests that run threads under ThreadSanitizer (the list is in tests/CMakeLists.txt).
 test-tsan: bundle
-	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Tsan $(SANITIZED_FLAGS) >/dev/null
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Tsan $(SANITIZED_COMPILERS) $(SANITIZED_FLAGS) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Every fuzz target (fuzz/*_fuzzer.cpp), built with clang, libFuzzer, ASan and UBSan, run for its count of runs
-# (fuzz/runs.txt) from its seeds. FUZZ_RUNS_SCALE multiplies every count (0.1 for a quick pass, 10 for a long one).
+# Every fuzz target (fuzz/*_fuzzer.cpp), built with libFuzzer in the ASan build's folder (from its objects: after
+# make test-asan only the targets themselves compile), run for its count of runs (fuzz/runs.txt) from its seeds.
+# FUZZ_RUNS_SCALE multiplies every count (0.1 for a quick pass, 10 for a long one).
 fuzz: bundle
-	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-	  $(SANITIZED_FLAGS) >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
-	@scripts/run-fuzzers $(FUZZ_BUILD)
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Asan $(SANITIZED_COMPILERS) $(SANITIZED_FLAGS) >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target fuzzers
+	@scripts/run-fuzzers $(ASAN_BUILD)

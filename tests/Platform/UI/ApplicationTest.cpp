@@ -243,8 +243,13 @@ long residentKiB()
 
 TEST_F(ApplicationTest, MemoryWarningGivesFreedHeapBackToTheSystem)
 {
+// GCC names the sanitizers with macros, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers keep a heap of their own";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizers keep a heap of their own";
+#endif
 #endif
     start();
     // 64 MiB of small blocks freed, but held in the heap by the last one, made after them, as dropped
