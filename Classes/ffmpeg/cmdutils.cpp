@@ -15,10 +15,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -51,6 +54,43 @@ void showLibraryVersion(const char* name, unsigned built, unsigned linked)
         linked >> 16, linked >> 8 & 0xff, linked & 0xff);
 }
 
+// The device library is opened only to name its version and licence. The front end uses no device, and linked
+// it would bring some two hundred libraries (capture devices, filters, their codecs) into every start of the app.
+class DeviceLibrary {
+public:
+    DeviceLibrary()
+    {
+        const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
+        m_handle = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        if (!m_handle)
+            platform::log("FFmpeg: cannot open %s: %s", name.c_str(), ::dlerror());
+    }
+    ~DeviceLibrary()
+    {
+        if (m_handle)
+            ::dlclose(m_handle);
+    }
+    DeviceLibrary(const DeviceLibrary&) = delete;
+    DeviceLibrary& operator=(const DeviceLibrary&) = delete;
+
+    // 0 when the library is not there.
+    unsigned version() const
+    {
+        auto call = reinterpret_cast<unsigned (*)()>(symbol("avdevice_version"));
+        return call ? call() : 0;
+    }
+    const char* license() const
+    {
+        auto call = reinterpret_cast<const char* (*)()>(symbol("avdevice_license"));
+        return call ? call() : "not found";
+    }
+
+private:
+    void* symbol(const char* name) const { return m_handle ? ::dlsym(m_handle, name) : nullptr; }
+
+    void* m_handle = nullptr;
+};
+
 // The program's name and version, then each library: the version it was built against, then the one linked.
 void show_version()
 {
@@ -58,16 +98,17 @@ void show_version()
     showLibraryVersion("avutil", LIBAVUTIL_VERSION_INT, avutil_version());
     showLibraryVersion("avcodec", LIBAVCODEC_VERSION_INT, avcodec_version());
     showLibraryVersion("avformat", LIBAVFORMAT_VERSION_INT, avformat_version());
-    showLibraryVersion("avdevice", LIBAVDEVICE_VERSION_INT, avdevice_version());
+    showLibraryVersion("avdevice", LIBAVDEVICE_VERSION_INT, DeviceLibrary().version());
     showLibraryVersion("swscale", LIBSWSCALE_VERSION_INT, swscale_version());
     showLibraryVersion("swresample", LIBSWRESAMPLE_VERSION_INT, swresample_version());
 }
 
 void show_license()
 {
+    const DeviceLibrary devices;
     std::printf("%s is linked with libraries under these licenses:\n", kProgramName);
     std::printf("libavutil: %s\nlibavcodec: %s\nlibavformat: %s\nlibavdevice: %s\nlibswscale: %s\nlibswresample: %s\n",
-        avutil_license(), avcodec_license(), avformat_license(), avdevice_license(), swscale_license(),
+        avutil_license(), avcodec_license(), avformat_license(), devices.license(), swscale_license(),
         swresample_license());
 }
 
