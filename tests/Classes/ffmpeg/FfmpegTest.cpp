@@ -185,7 +185,8 @@ TEST_F(FfmpegTest, PrintingOptionsEndWithStatusZero)
         {{"ffmpeg", "--help", "-bogus"}, {"usage: ffmpeg"}},
         {{"ffmpeg", "-version", "-i", caf(), "-acodec", "copy", "-y", output()}, {"FFmpeg version ", "libavcodec",
             "libavformat", "libswscale", linked}},
-        {{"ffmpeg", "-L"}, {"libavcodec: ", "GPL"}},
+        // The device library, opened for its licence, is found.
+        {{"ffmpeg", "-L"}, {"libavcodec: ", "GPL", "libavdevice: GPL"}},
         {{"ffmpeg", "-formats"}, {"File formats:", "  E mp4 ", " DE caf ", " DE image2 "}},
         {{"ffmpeg", "-codecs"}, {"Codecs:", " DEV mpeg4 ", " DEA aac ", " DEV mjpeg "}},
         {{"ffmpeg", "-bsfs"}, {"Bitstream filters:", "aac_adtstoasc"}},
