@@ -142,12 +142,14 @@ public:
                 fs::remove(entry.path());
     }
 
-    // A fresh home, with these settings (and the content server's address when `server`).
+    // A fresh home, with these settings (and the content server's address when `server`), of a player who had
+    // the first-run reward long ago: its bubble would stand over every scene's first seconds.
     fs::path home(const std::string& name, json settings = json::object(), bool server = false)
     {
         fs::path home = m_work / name;
         fs::remove_all(home);
         fs::create_directories(home);
+        saveEarlierPlayersStatus(home);
         if (server)
             settings["contentServerHost"] = m_server.url("");
         std::ofstream(home / "settings.json") << settings.dump();
@@ -370,9 +372,7 @@ void labScene(Gallery& g, fakecontent::FakeContentServer&)
     s.tap(10.5, d.bubble()).tap(11.5, d.tube(0)).shot(12.2, "lab-pour").tap(12.5, d.tube(1)).shot(16, "lab-mix");
     s.shot(19, "experiment-gasoline").shot(21, "experiment-gasoline-late");
     s.tap(30, d.tube(2)).tap(31, d.tube(3)).shot(38, "experiment-dragon").shot(40, "experiment-dragon-late");
-    fs::path home = g.home("lab");
-    saveEarlierPlayersStatus(home);
-    g.run(home, s, 45);
+    g.run(g.home("lab"), s, 45);
 }
 
 // The apps grid (shown at the second start, once the configuration is known), then the store offering a
@@ -382,7 +382,6 @@ void gridScene(Gallery& g, fakecontent::FakeContentServer& server)
     const Device& d = g.device();
     server.setConfig(Config::Grid);
     fs::path home = g.home("grid", json::object(), true);
-    saveEarlierPlayersStatus(home);
     g.run(home, g.script(), 3);
     Script s = g.script();
     s.shot(2, "apps-grid").tap(3, d.gridClose()).tap(4.5, d.button("lab")).tap(6.5, d.tube(0));
