@@ -161,6 +161,7 @@ void SoundAnimation::stopTimer()
         m_timer.reset();
     }
     m_timerView = nullptr;
+    m_spareFrame.reset();
 }
 
 void SoundAnimation::playNextFrame()
@@ -228,8 +229,13 @@ void SoundAnimation::playNextFrame()
             continue;
         }
         if (m_animationFrameCount == due && draw) {
-            if (m_timerView)
-                m_timerView->setImage(loadImageWithPath(*path));
+            if (m_timerView) {
+                std::shared_ptr<platform::Image> shown = m_timerView->image();
+                m_timerView->setImage(m_isCachedAnimation
+                        ? loadCachedImageWithPath(*path)
+                        : platform::Image::fromFile(*path, std::exchange(m_spareFrame, nullptr)));
+                m_spareFrame = std::move(shown);
+            }
             addNewAnimationRecordingImage(path);
         }
         return;

@@ -187,6 +187,9 @@ private:
     std::shared_ptr<platform::Timer> m_timer;
     // The view the running clock draws into: the one given to the play() that started the clock.
     platform::ImageView* m_timerView = nullptr;
+    // The frame the view showed before the current one: an uncached animation decodes its next frame into that
+    // frame's memory once nothing else holds it, rather than into fresh pages at every frame.
+    std::shared_ptr<platform::Image> m_spareFrame;
     platform::ImageView* m_imageView = nullptr;
     int32_t m_soundFrameStart = 0;
     bool m_isCachedAnimation = false;

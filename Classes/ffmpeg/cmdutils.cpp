@@ -61,7 +61,8 @@ public:
     DeviceLibrary()
     {
         const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
-        m_handle = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        // Once opened it stays, as a linked library would: what its libraries set up when loaded stays theirs.
+        m_handle = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
         if (!m_handle)
             platform::log("FFmpeg: cannot open %s: %s", name.c_str(), ::dlerror());
     }

@@ -102,14 +102,16 @@ bool isJpeg(const std::vector<uint8_t>& bytes)
 // A JPEG decoded straight into the image's pixels: every frame of an animation is one, and going through
 // SDL's surfaces costs two more picture-sized allocations and copies a frame. Null when the picture is not
 // a JPEG or this decoder cannot read it (a CMYK one, say); the general path then has its try.
-std::shared_ptr<Image> fromJpeg(const std::vector<uint8_t>& bytes, int width, int height, double scale)
+std::shared_ptr<Image> fromJpeg(
+    const std::vector<uint8_t>& bytes, int width, int height, double scale, std::vector<uint8_t> pixels = {})
 {
     if (!isJpeg(bytes))
         return nullptr;
     tjhandle handle = tjInitDecompress();
     if (!handle)
         return nullptr;
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    // Every byte is written by the decoder: memory lent by an earlier picture is used as it is.
+    pixels.resize(static_cast<size_t>(width) * height * 4);
     int result = tjDecompress2(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), width, 0,
         height, TJPF_RGBA, 0);
     // A warning (a damaged or cut-short file) still leaves a whole picture, as the general path would show it.
@@ -198,7 +200,9 @@ Image::Image(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double 
     m_pixels.resize(static_cast<size_t>(m_width) * m_height * 4, 0);
 }
 
-std::shared_ptr<Image> Image::fromFile(const std::string& path)
+std::shared_ptr<Image> Image::fromFile(const std::string& path) { return fromFile(path, nullptr); }
+
+std::shared_ptr<Image> Image::fromFile(const std::string& path, std::shared_ptr<Image> spare)
 {
     std::string chosen = path;
     double scale = hasRetinaSuffix(path) ? 2.0 : 1.0;
@@ -213,7 +217,13 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path)
     std::vector<uint8_t> bytes;
     if (!readFile(chosen, bytes))
         return nullptr;
-    auto image = fromData(bytes, scale);
+    std::shared_ptr<Image> image;
+    int width = 0, height = 0;
+    if (spare && spare.use_count() == 1 && headerSize(bytes, width, height) && width <= kMaxPixelSide
+        && height <= kMaxPixelSide)
+        image = fromJpeg(bytes, width, height, scale, std::move(spare->m_pixels));
+    if (!image)
+        image = fromData(bytes, scale);
     if (!image)
         log("Image: cannot decode %s", chosen.c_str());
     return image;

@@ -22,6 +22,9 @@ public:
     // Decodes a PNG or JPEG file. On a scale-2 screen a "name@2x.ext" beside the file is preferred;
     // a file whose name carries "@2x" gets scale 2. Null when missing or undecodable.
     static std::shared_ptr<Image> fromFile(const std::string& path);
+    // The same, decoding a JPEG into the pixel memory of `spare` when nothing else holds it: pictures shown one
+    // after another (animation frames) reuse one another's memory rather than new pages each time.
+    static std::shared_ptr<Image> fromFile(const std::string& path, std::shared_ptr<Image> spare);
     // Decodes PNG or JPEG bytes. Null when undecodable, or larger than kMaxPixelSide either way (the
     // header is read first, so a huge claimed size costs nothing).
     static std::shared_ptr<Image> fromData(const std::vector<uint8_t>& bytes, double scale = 1.0);
