@@ -140,6 +140,44 @@ TEST_F(ImageFilesTest, JpegsDecodeWholeEvenWhenCutShort)
     }
 }
 
+// A frame decoded into the memory of the one shown before it: the memory is reused only when nothing else holds
+// that earlier picture, and the new picture is the file's either way.
+TEST_F(ImageFilesTest, AFrameReusesTheMemoryOfASpareNothingElseHolds)
+{
+    const int width = 40, height = 30;
+    auto frame = [&](uint8_t shade) {
+        fs::path path = dir / ("frame-" + std::to_string(shade) + ".jpg");
+        std::vector<uint8_t> jpeg
+            = Image(width, height, std::vector<uint8_t>(size_t(width) * height * 4, shade)).jpegData(0.95);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
+        return path.string();
+    };
+    const std::string dark = frame(30), light = frame(220);
+    auto expectLight = [&](const std::shared_ptr<Image>& image) {
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), width);
+        EXPECT_EQ(image->pixelHeight(), height);
+        EXPECT_NEAR(image->pixels()[0], 220, 8);
+        EXPECT_NEAR(image->pixels()[image->pixels().size() - 4], 220, 8);
+    };
+
+    std::shared_ptr<Image> spare = Image::fromFile(dark);
+    ASSERT_TRUE(spare);
+    const uint8_t* memory = spare->pixels().data();
+    std::shared_ptr<Image> next = Image::fromFile(light, std::move(spare));
+    expectLight(next);
+    EXPECT_EQ(next->pixels().data(), memory);
+
+    // Still shown somewhere: left whole, and the next frame gets memory of its own.
+    std::shared_ptr<Image> shown = Image::fromFile(dark);
+    std::shared_ptr<Image> alsoHeld = shown;
+    std::shared_ptr<Image> other = Image::fromFile(light, shown);
+    expectLight(other);
+    EXPECT_NE(other->pixels().data(), alsoHeld->pixels().data());
+    ASSERT_EQ(alsoHeld->pixels().size(), size_t(width) * height * 4);
+    EXPECT_NEAR(alsoHeld->pixels()[0], 30, 8);
+}
+
 // Pictures are PNG or JPEG: one in any other format is refused, from its bytes and from a file, even one named
 // .png, though SDL_image would decode it.
 TEST_F(ImageFilesTest, PicturesInOtherFormatsAreRefused)
