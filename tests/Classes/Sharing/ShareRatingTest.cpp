@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -43,7 +45,12 @@ protected:
             record.set("didUserRateAppDateAtDate", platform::Date { Clock::now() - *ago });
         ASSERT_TRUE(platform::PropertyList::write(path(), record));
     }
-    Value stored() const { return platform::PropertyList::read(path()).value_or(Value()); }
+    Value stored() const
+    {
+        if (std::optional<Value> value = platform::PropertyList::read(path()))
+            return std::move(*value);
+        return Value();
+    }
 
     TemporaryHome home { "share-rating-test" };
     std::shared_ptr<ShareMainView> screen;
