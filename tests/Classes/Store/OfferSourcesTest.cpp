@@ -266,6 +266,8 @@ TEST_F(OfferSourcesTest, AnIconOverItsPixelBudgetIsLeftOut)
         auto request = AsyncHttpRequest::initWithStringURL(*AppCircleOffers::recommendationsURL("10.0.0.1"));
         request->setCallback([source](AsyncHttpRequest& reply) { source->flurryOffersAPICallback(reply); });
         ASSERT_TRUE(request->sendRequest());
+        // The icon's fetch starts from the reply's handler: the offer is answered once it has come back.
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !receiver->answers.empty(); }, 120)) << side;
         waitForExchanges();
         ASSERT_EQ(receiver->answers.size(), 1u) << side;
         ASSERT_TRUE(receiver->answers[0]) << side;
