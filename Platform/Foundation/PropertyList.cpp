@@ -26,10 +26,13 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 // Deeper nesting than this is treated as corrupt, so that a hostile file cannot exhaust the stack.
 constexpr int kMaxDepth = 512;
-// A binary list may name one object from many places, and libplist copies it into each: a list that would expand
-// to more values than this is treated as corrupt, so that a small hostile file cannot exhaust memory. Far more
-// than any list the app keeps holds (a list without shared containers expands to at most one value per byte).
-constexpr uint64_t kMaxExpandedValues = 262144;
+// A binary list may name one object from many places, and libplist copies it into each, then writes every copy
+// out again when the list is saved. A list whose copies would come to more than this written out, and to more
+// than kMaxExpansion times its own size, is treated as corrupt, so that a small hostile file cannot exhaust
+// memory or time. Far more than any list the app keeps needs; a large list without shared objects stays
+// within the second bound.
+constexpr uint64_t kMaxExpandedBytes = 1024 * 1024;
+constexpr uint64_t kMaxExpansion = 64;
 
 std::optional<Value> fromPlist(plist_t node, int depth)
 {
@@ -226,9 +229,10 @@ bool binaryStringsHaveNoNul(const uint8_t* data, size_t size)
 enum class ListShape { Within, TooDeep, TooLarge };
 
 // The deepest chain of containers below the root object of a binary list, through the object references
-// (each object measured once; a reference cycle counts as too deep), and how many values the list expands to
-// once every reference is followed: an object named twice counts twice, with all it holds.
-ListShape binaryDepthWithin(const uint8_t* data, size_t size, int limit, uint64_t valueLimit)
+// (each object measured once; a reference cycle counts as too deep), and about how many bytes the list comes
+// to written out as XML once every reference is followed: an object named twice counts twice, with all it
+// holds, and each value costs one byte more for every container around it (its indentation).
+ListShape binaryDepthWithin(const uint8_t* data, size_t size, int limit, uint64_t byteLimit)
 {
     if (size < 8 + 32)
         return ListShape::Within;
@@ -243,65 +247,98 @@ ListShape binaryDepthWithin(const uint8_t* data, size_t size, int limit, uint64_
         || count > (size - tableOffset) / offsetSize || root >= count)
         return ListShape::Within;
 
-    // Where an object's references start and how many it has (0 for anything but an array, set or dict).
-    auto references = [&](uint64_t object, uint64_t& first) -> uint64_t {
+    // An object's kind, its length (elements, characters or bytes) and where what it holds starts; false for
+    // an object whose header lies outside the data.
+    struct Header {
+        uint8_t kind = 0;
+        uint64_t length = 0;
+        uint64_t first = 0;
+    };
+    auto header = [&](uint64_t object, Header& h) {
         uint64_t offset = bigEndian(data + tableOffset + object * offsetSize, offsetSize);
         if (offset >= end)
-            return 0;
-        uint8_t kind = data[offset] >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD)
-            return 0;
-        uint64_t n = data[offset] & 0x0f;
-        first = offset + 1;
-        if (n == 0x0f) {
-            if (first >= end || (data[first] >> 4) != 0x1)
-                return 0;
-            size_t bytes = size_t(1) << (data[first] & 0x0f);
-            if (bytes > 8 || first + 1 + bytes > end)
-                return 0;
-            n = bigEndian(data + first + 1, bytes);
-            first += 1 + bytes;
+            return false;
+        h.kind = data[offset] >> 4;
+        h.length = data[offset] & 0x0f;
+        h.first = offset + 1;
+        bool sized = h.kind == 0x4 || h.kind == 0x5 || h.kind == 0x6 || h.kind == 0xA || h.kind == 0xC
+            || h.kind == 0xD;
+        if (sized && h.length == 0x0f) {
+            if (h.first >= end || (data[h.first] >> 4) != 0x1)
+                return false;
+            size_t bytes = size_t(1) << (data[h.first] & 0x0f);
+            if (bytes > 8 || h.first + 1 + bytes > end)
+                return false;
+            h.length = bigEndian(data + h.first + 1, bytes);
+            h.first += 1 + bytes;
         }
-        if (kind == 0xD)
-            n = n > UINT64_MAX / 2 ? 0 : n * 2; // keys, then values
-        if (first > end || n > (end - first) / refSize)
+        return h.first <= end;
+    };
+    // Where an object's references start and how many it has (0 for anything but an array, set or dict).
+    auto references = [&](const Header& h) -> uint64_t {
+        if (h.kind != 0xA && h.kind != 0xC && h.kind != 0xD)
             return 0;
-        return n;
+        uint64_t n = h.kind == 0xD ? (h.length > UINT64_MAX / 2 ? 0 : h.length * 2) : h.length; // keys, then values
+        return n > (end - h.first) / refSize ? 0 : n;
+    };
+    // What the object itself comes to written out: its tags and line, and its text or data (UTF-16 text may
+    // take three bytes a character as UTF-8; data is written in base64 over several lines). A length past the
+    // end of the data counts only the bytes there are: libplist refuses such an object.
+    auto ownBytes = [&](const Header& h) -> uint64_t {
+        uint64_t there = end - h.first;
+        switch (h.kind) {
+        case 0x4: return 32 + 2 * std::min(h.length, there);
+        case 0x5: return 32 + std::min(h.length, there);
+        case 0x6: return 32 + 3 * std::min(h.length, there / 2);
+        case 0x8: return 64; // a reference to an archived object, written as a dictionary of one key
+        default: return 32;
+        }
     };
 
     constexpr int32_t kUnseen = -1, kOnPath = -2;
     std::vector<int32_t> height(size_t(count), kUnseen);
-    // The values each measured object expands to, itself included (at most valueLimit + 1).
-    std::vector<uint64_t> expanded(size_t(count), 0);
+    // What each measured object expands to, itself included: its values and its bytes (each at most
+    // byteLimit + 1, so the sums below cannot overflow).
+    std::vector<uint64_t> expandedValues(size_t(count), 0);
+    std::vector<uint64_t> expandedBytes(size_t(count), 0);
     struct Frame {
         uint64_t object, first, refs, next;
         int32_t height;
-        uint64_t values;
+        uint64_t values, bytes;
     };
     std::vector<Frame> path;
     auto enter = [&](uint64_t object) {
-        Frame frame { object, 0, 0, 0, 1, 1 };
-        frame.refs = references(object, frame.first);
+        Frame frame { object, 0, 0, 0, 1, 1, 32 };
+        Header h;
+        if (header(object, h)) {
+            frame.first = h.first;
+            frame.refs = references(h);
+            frame.bytes = ownBytes(h);
+        }
         height[size_t(object)] = kOnPath;
         path.push_back(frame);
     };
-    // Adds what a child expands to; false once the parent passes the limit.
-    auto addValues = [&](Frame& parent, uint64_t values) {
+    // Adds what a child expands to, each of its values one level deeper; false once the parent passes the limit.
+    auto addChild = [&](Frame& parent, uint64_t values, uint64_t bytes) {
         parent.values += values;
-        return parent.values <= valueLimit;
+        parent.bytes += bytes + values;
+        return parent.bytes <= byteLimit;
     };
     enter(root);
+    if (path.back().bytes > byteLimit)
+        return ListShape::TooLarge;
     while (!path.empty()) {
         Frame& top = path.back();
         if (top.next == top.refs) {
             int32_t h = top.height;
-            uint64_t values = top.values;
+            uint64_t values = top.values, bytes = top.bytes;
             height[size_t(top.object)] = h;
-            expanded[size_t(top.object)] = values;
+            expandedValues[size_t(top.object)] = values;
+            expandedBytes[size_t(top.object)] = bytes;
             path.pop_back();
             if (!path.empty()) {
                 path.back().height = std::max(path.back().height, h + 1);
-                if (!addValues(path.back(), values))
+                if (!addChild(path.back(), values, bytes))
                     return ListShape::TooLarge;
             }
             continue;
@@ -317,12 +354,14 @@ ListShape binaryDepthWithin(const uint8_t* data, size_t size, int limit, uint64_
             if (int(path.size()) >= limit)
                 return ListShape::TooDeep;
             enter(child);
+            if (path.back().bytes > byteLimit)
+                return ListShape::TooLarge;
             continue;
         }
         if (int(path.size()) + known > limit)
             return ListShape::TooDeep;
         top.height = std::max(top.height, known + 1);
-        if (!addValues(top, expanded[size_t(child)]))
+        if (!addChild(top, expandedValues[size_t(child)], expandedBytes[size_t(child)]))
             return ListShape::TooLarge;
     }
     return ListShape::Within;
@@ -407,15 +446,16 @@ std::optional<Value> PropertyList::parse(const void* bytes, size_t size)
     if (binary && !binaryStringsHaveNoNul(data, size))
         return std::nullopt;
     // (The XML form has the <plist> element around the value.)
-    ListShape shape = binary ? binaryDepthWithin(data, size, kMaxDepth + 1, kMaxExpandedValues)
+    uint64_t expansionLimit = std::max<uint64_t>(kMaxExpandedBytes, kMaxExpansion * size);
+    ListShape shape = binary ? binaryDepthWithin(data, size, kMaxDepth + 1, expansionLimit)
         : xmlDepthWithin(data, size, kMaxDepth + 2) ? ListShape::Within : ListShape::TooDeep;
     if (shape == ListShape::TooDeep) {
         log("PropertyList: nested more than %d deep; refused", kMaxDepth);
         return std::nullopt;
     }
     if (shape == ListShape::TooLarge) {
-        log("PropertyList: its shared objects expand to more than %llu values; refused",
-            static_cast<unsigned long long>(kMaxExpandedValues));
+        log("PropertyList: its shared objects would expand to more than %llu KiB; refused",
+            static_cast<unsigned long long>(expansionLimit / 1024));
         return std::nullopt;
     }
     plist_t root = nullptr;

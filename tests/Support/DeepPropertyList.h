@@ -48,10 +48,10 @@ inline std::vector<uint8_t> deepBinaryList(int depth, bool cycle = false)
     return out;
 }
 
-// Object i is an array holding object i + 1 twice; the last of the `levels` objects is empty; the first (the
-// root) also holds the last `rootExtra` more times. Each object is stored once, but the list expands to
-// 2^levels - 1 + rootExtra values: a few hundred bytes that a parser copying each reference makes huge.
-inline std::vector<uint8_t> sharedBinaryList(int levels, int rootExtra = 0)
+// A chain of `lead` arrays, each holding the next, leads to the first of `levels` arrays that each hold the next
+// one twice; the last of those is empty, or a string of `text` letters. Each object is stored once, but the list
+// expands to lead + 2^levels - 1 values: a few hundred bytes that a parser copying each reference makes huge.
+inline std::vector<uint8_t> sharedBinaryList(int levels, int lead = 0, int text = 0)
 {
     std::vector<uint8_t> out { 'b', 'p', 'l', 'i', 's', 't', '0', '0' };
     auto put = [&](uint64_t value, int bytes) {
@@ -59,24 +59,24 @@ inline std::vector<uint8_t> sharedBinaryList(int levels, int rootExtra = 0)
             out.push_back(uint8_t(value >> (8 * b)));
     };
     std::vector<uint64_t> offsets;
-    for (int i = 0; i < levels; ++i) {
+    int objects = lead + levels;
+    for (int i = 0; i < objects; ++i) {
         offsets.push_back(out.size());
-        if (i == levels - 1) {
-            out.push_back(0xA0);
+        if (i == objects - 1) {
+            if (text == 0) {
+                out.push_back(0xA0);
+            } else {
+                out.push_back(0x5F);
+                out.push_back(0x12); // a 4-byte length follows
+                put(uint64_t(text), 4);
+                out.insert(out.end(), size_t(text), 'a');
+            }
             continue;
         }
-        int refs = 2 + (i == 0 ? rootExtra : 0);
-        if (refs < 15) {
-            out.push_back(uint8_t(0xA0 | refs));
-        } else {
-            out.push_back(0xAF);
-            out.push_back(0x12); // a 4-byte count follows
-            put(uint64_t(refs), 4);
-        }
+        out.push_back(i < lead ? 0xA1 : 0xA2);
         put(uint64_t(i + 1), 4);
-        put(uint64_t(i + 1), 4);
-        for (int e = 0; i == 0 && e < rootExtra; ++e)
-            put(uint64_t(levels - 1), 4);
+        if (i >= lead)
+            put(uint64_t(i + 1), 4);
     }
     uint64_t table = out.size();
     for (uint64_t offset : offsets)
@@ -84,7 +84,7 @@ inline std::vector<uint8_t> sharedBinaryList(int levels, int rootExtra = 0)
     put(0, 6);
     out.push_back(4); // offset size
     out.push_back(4); // reference size
-    put(uint64_t(levels), 8);
+    put(uint64_t(objects), 8);
     put(0, 8); // the root
     put(table, 8);
     return out;

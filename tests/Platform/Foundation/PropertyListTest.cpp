@@ -159,8 +159,9 @@ TEST(PropertyListTest, DeeplyNestedListsAreRefusedBeforeParsing)
 }
 
 // A binary list whose objects each hold the next one twice is a few hundred bytes, yet it expands to 2^levels
-// values once every reference is followed: one expanding to more than 262144 values is refused before it is
-// parsed, as unreadable.
+// values once every reference is followed, and the app writes every copy out again when it saves the list. One
+// whose copies come to more than 1 MiB written out (counting each value's indentation and text) is refused before
+// it is parsed, as unreadable, unless the file itself is over 1/64 of that.
 TEST(PropertyListTest, ListsThatExpandPastTheLimitAreRefusedBeforeParsing)
 {
     std::function<size_t(const Value&)> values = [&](const Value& v) {
@@ -170,10 +171,34 @@ TEST(PropertyListTest, ListsThatExpandPastTheLimitAreRefusedBeforeParsing)
                 n += values(item);
         return n;
     };
-    auto fits = PropertyList::parse(sharedBinaryList(18, 1));
+    auto writtenSize = [](const Value& v) { return PropertyList::serialize(v, PropertyList::Format::Xml)->size(); };
+    constexpr size_t kMiB = 1024 * 1024;
+
+    auto fits = PropertyList::parse(sharedBinaryList(14));
     ASSERT_TRUE(fits);
-    EXPECT_EQ(values(*fits), 262144u);
-    EXPECT_FALSE(PropertyList::parse(sharedBinaryList(18, 2)));
+    EXPECT_EQ(values(*fits), 16383u);
+    EXPECT_GT(writtenSize(*fits), kMiB / 4);
+    EXPECT_LT(writtenSize(*fits), kMiB);
+    EXPECT_FALSE(PropertyList::parse(sharedBinaryList(15)));
+
+    // Deep copies cost their indentation, long ones their text: each list here holds few enough values to fit.
+    ASSERT_TRUE(PropertyList::parse(sharedBinaryList(11)));
+    ASSERT_TRUE(PropertyList::parse(deepBinaryList(500)));
+    EXPECT_FALSE(PropertyList::parse(sharedBinaryList(11, 500)));
+    ASSERT_TRUE(PropertyList::parse(sharedBinaryList(10, 0, 200)));
+    EXPECT_FALSE(PropertyList::parse(sharedBinaryList(10, 0, 2000)));
+
+    // A large list that names nothing twice is read whole, though it is over 1 MiB written out.
+    Value::Array words;
+    for (int i = 0; i < 4000; ++i)
+        words.push_back(Value(std::to_string(i) + std::string(300, 'a')));
+    Value large(std::move(words));
+    auto bytes = PropertyList::serialize(large, PropertyList::Format::Binary);
+    ASSERT_TRUE(bytes);
+    auto back = PropertyList::parse(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->asArray().size(), 4000u);
+    EXPECT_GT(writtenSize(*back), kMiB);
 
     TempFolder dir;
     std::vector<uint8_t> hostile = sharedBinaryList(60);
