@@ -1,12 +1,16 @@
 #pragma once
 // Pixels of bundle frames and images for comparing drawn art: decoding, cutting out, laying an image
 // over a frame the way the scenes do, and the mean difference of two pictures over a rectangle.
+#include "Platform/Foundation/Files.h"
 #include "Platform/UI/Image.h"
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -32,15 +36,58 @@ struct Pixels {
 
 inline Pixels decodePixels(const std::filesystem::path& path)
 {
-    std::ifstream f(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::shared_ptr<platform::Image> image = platform::Image::fromData(bytes);
+    std::shared_ptr<platform::Image> image = platform::Image::fromFile(path.string());
     Pixels p;
     if (image) {
         p.width = image->pixelWidth();
         p.height = image->pixelHeight();
         p.rgba = image->pixels();
     }
+    return p;
+}
+
+namespace bundlepixels {
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+[[noreturn]] inline void jpegFailed(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+inline void jpegQuiet(j_common_ptr) { }
+} // namespace bundlepixels
+
+// The top `rows` rows of a JPEG frame (all of them if it has fewer), as decodePixels gives them: the decoder
+// stops there, so that a test looking at the top of many frames decodes only what it looks at. Empty if the
+// file is no readable JPEG.
+inline Pixels decodeTopRows(const std::filesystem::path& path, int rows)
+{
+    std::vector<uint8_t> bytes = platform::Files::read(path.string()).value_or(std::vector<uint8_t>());
+    Pixels p;
+    jpeg_decompress_struct info;
+    bundlepixels::JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = bundlepixels::jpegFailed;
+    error.manager.output_message = bundlepixels::jpegQuiet;
+    jpeg_create_decompress(&info);
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return Pixels();
+    }
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    p.width = int(info.output_width);
+    p.height = std::min(std::max(rows, 0), int(info.output_height));
+    p.rgba.resize(size_t(p.width) * size_t(p.height) * 4);
+    while (int(info.output_scanline) < p.height) {
+        JSAMPROW row = p.rgba.data() + size_t(info.output_scanline) * size_t(p.width) * 4;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
     return p;
 }
 

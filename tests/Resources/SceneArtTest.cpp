@@ -150,7 +150,8 @@ TEST(SceneArt, TheSwingingPictureStaysOnTheScreen)
             Pixels rest = decodePixels(frames[12]);
             int edge = 2 * r.pixelsPerPoint, bottom = rest.height / 2;
             for (const fs::path& file : frames) {
-                Pixels frame = decodePixels(file);
+                Pixels frame = decodeTopRows(file, bottom);
+                ASSERT_EQ(frame.height, bottom) << file.filename();
                 int changed = 0;
                 for (int y = 0; y < bottom; ++y)
                     for (int x = 0; x < rest.width; x = x + 1 == edge ? rest.width - edge : x + 1)
@@ -179,7 +180,8 @@ TEST(SceneArt, NothingTheDogDoesReachesThePicture)
             if (!entry.is_directory() || folder.rfind("lab_", 0) == 0 || folder.rfind("picture_", 0) == 0)
                 continue;
             for (const fs::path& file : framesOf(entry.path())) {
-                Pixels frame = decodePixels(file);
+                Pixels frame = decodeTopRows(file, y1);
+                ASSERT_EQ(frame.height, y1) << folder << "/" << file.filename().string();
                 int changed = 0;
                 for (int y = y0; y < y1; ++y)
                     for (int x = x0; x < x1; ++x)
