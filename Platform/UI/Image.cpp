@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -27,46 +28,6 @@
 namespace platform {
 
 namespace {
-
-// Where an SDL stream made by memorySink puts what is written to it.
-struct MemorySink {
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
-};
-
-// An SDL stream that writes into `sink`; freed with SDL_FreeRW.
-SDL_RWops* memorySink(MemorySink& sink)
-{
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw)
-        return nullptr;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &sink;
-    rw->size = [](SDL_RWops* rw) -> Sint64 { return Sint64(static_cast<MemorySink*>(rw->hidden.unknown.data1)->bytes.size()); };
-    rw->seek = [](SDL_RWops* rw, Sint64 offset, int whence) -> Sint64 {
-        MemorySink& s = *static_cast<MemorySink*>(rw->hidden.unknown.data1);
-        Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? Sint64(s.at) : Sint64(s.bytes.size());
-        if (base + offset < 0)
-            return SDL_SetError("seek before the start");
-        s.at = size_t(base + offset);
-        return Sint64(s.at);
-    };
-    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-    rw->write = [](SDL_RWops* rw, const void* data, size_t size, size_t count) -> size_t {
-        MemorySink& s = *static_cast<MemorySink*>(rw->hidden.unknown.data1);
-        size_t length = size * count;
-        if (s.bytes.size() < s.at + length)
-            s.bytes.resize(s.at + length);
-        std::memcpy(s.bytes.data() + s.at, data, length);
-        s.at += length;
-        return count;
-    };
-    rw->close = [](SDL_RWops* rw) -> int {
-        SDL_FreeRW(rw);
-        return 0;
-    };
-    return rw;
-}
 
 void initDecoders()
 {
@@ -360,19 +321,22 @@ bool Image::writePng(const std::string& path) const
         log("Image: %s is not a regular file; no PNG written there", path.c_str());
         return false;
     }
-    initDecoders();
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(m_pixels.data()), m_width,
-        m_height, 32, m_width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface)
-        return false;
-    // Encoded in memory, then saved whole like every other file.
-    MemorySink png;
-    SDL_RWops* sink = memorySink(png);
-    bool ok = sink && IMG_SavePNG_RW(surface, sink, 0) == 0;
-    if (sink)
-        SDL_FreeRW(sink);
-    SDL_FreeSurface(surface);
-    ok = ok && Files::writeAtomically(path, png.bytes);
+    // Encoded in memory, then saved whole like every other file. The pictures written are screenshots, read back
+    // by whoever asked for them: libpng's fast setting compresses them in a fraction of the time, a little larger.
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(m_width);
+    image.height = png_uint_32(m_height);
+    image.format = PNG_FORMAT_RGBA;
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    // Never read before libpng writes it, so left unset.
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
+    bool ok = png_image_write_to_memory(&image, buffer.get(), &size, 0, m_pixels.data(), 0, nullptr) != 0;
+    if (!ok)
+        log("Image: PNG encoding failed: %s", image.message);
+    png_image_free(&image);
+    ok = ok && Files::writeAtomically(path, buffer.get(), size);
     if (!ok)
         log("Image: cannot write PNG %s", path.c_str());
     return ok;
