@@ -130,7 +130,7 @@ TEST(PropertyListTest, TextThatIsNoUtf8IsWrittenReadably)
     }
 }
 
-// A list nested far deeper than any real one is refused before it is parsed, in either form: parsing or
+// A list nested deeper than 512 levels is refused before it is parsed, in either form: parsing or
 // freeing it would overflow the stack (a million levels of XML, a hundred thousand of binary objects). A
 // reference cycle in a binary list counts as endless nesting.
 TEST(PropertyListTest, DeeplyNestedListsAreRefusedBeforeParsing)
@@ -148,6 +148,14 @@ TEST(PropertyListTest, DeeplyNestedListsAreRefusedBeforeParsing)
     auto shallowBinary = PropertyList::parse(deepBinaryList(100));
     ASSERT_TRUE(shallowBinary);
     EXPECT_EQ(depthOf(*shallowBinary), 99);
+
+    // The deepest list read holds 512 levels below its root, in either form; one level more is refused.
+    for (int arrays : {513, 514}) {
+        SCOPED_TRACE(arrays);
+        xml = deepXmlList(arrays);
+        EXPECT_EQ(PropertyList::parse(Value::Data(xml.begin(), xml.end())).has_value(), arrays == 513);
+        EXPECT_EQ(PropertyList::parse(deepBinaryList(arrays)).has_value(), arrays == 513);
+    }
 
     TempFolder dir;
     xml = deepXmlList(1000000);
@@ -249,6 +257,11 @@ TEST(JsonTest, MalformedInputIsAbsent)
     for (const char* text : {"", "{", "{\"a\":}", "[1,2", "nul", "{\"a\":1}}", "\xff"})
         EXPECT_FALSE(Json::parse(text)) << text;
     EXPECT_FALSE(Json::parse(std::string(100000, '[') + std::string(100000, ']')));
+    // 512 levels below the root are read; one more is refused, with the reason.
+    EXPECT_TRUE(Json::parse(std::string(513, '[') + std::string(513, ']')));
+    std::string error;
+    EXPECT_FALSE(Json::parse(std::string(514, '[') + std::string(514, ']'), &error));
+    EXPECT_EQ(error, "nested more than 512 levels deep");
     TempFolder dir;
     ASSERT_TRUE(Files::writeAtomically(dir / "grid.json", std::string("{\"apps\": [1, 2")));
     EXPECT_FALSE(Json::read(dir / "grid.json"));
