@@ -384,12 +384,26 @@ TEST_F(ShareUploadsTest, AWrongPasswordOrACancelLeadsBackToTheForm)
     EXPECT_FALSE(shows(screen->uploadYouTubeFinished(), *screen));
 }
 
-// Once the video is up, the entry is read and the video registered before the finished view: the
-// progress view's cancel does nothing then, so the form never comes back and the video goes up once.
+// The video site's client, noting how long each read of an entry may take.
+class EntryTimeouts : public platform::VideoServiceClient {
+public:
+    std::vector<double> seen;
+    void fetchEntryText(const std::string& url, double timeout,
+        std::function<void(std::optional<std::string> text)> completion) override
+    {
+        seen.push_back(timeout);
+        VideoServiceClient::fetchEntryText(url, timeout, std::move(completion));
+    }
+};
+
+// Once the video is up, the entry is read (given 30 s to answer) and the video registered before the finished
+// view: the progress view's cancel does nothing then, so the form never comes back and the video goes up once.
 TEST_F(ShareUploadsTest, TheCancelDoesNothingOnceTheVideoIsUp)
 {
     useFakes();
     fakeVideoSite();
+    auto service = std::make_shared<EntryTimeouts>();
+    ShareMainView::setSharedYouTubeService(service);
     holdEntry = true;
     recordShortly();
     open(ShareMainView::kShareVideoToYouTube);
@@ -408,6 +422,7 @@ TEST_F(ShareUploadsTest, TheCancelDoesNothingOnceTheVideoIsUp)
     RunLoop::main().runFor(5);
     EXPECT_EQ(requests("/uploads").size(), 1u);
     EXPECT_EQ(requests("/rest/v1/chumly/Tavrin/").size(), 1u);
+    EXPECT_EQ(service->seen, std::vector<double> { 30 });
 }
 
 // The social site's REST methods: the upload limit, the upload, the feed post (answers as set).
