@@ -64,6 +64,8 @@ void Reachability::poll()
 
 Reachability::Status Reachability::readSystemStatus() const
 {
+    if (m_reader)
+        return m_reader();
     std::string ipv4 = Files::readText("/proc/net/route").value_or("");
     std::string ipv6 = Files::readText("/proc/net/ipv6_route").value_or("");
     return hasDefaultRoute(ipv4, ipv6, upInterfaces()) ? Status::ReachableViaWiFi : Status::NotReachable;

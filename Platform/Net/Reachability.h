@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -35,6 +36,8 @@ public:
     // Test hook: the status is this one until cleared (none), whatever the system says; a change posts
     // the notification at once.
     void setForcedStatus(std::optional<Status> status);
+    // Test hook: where the system's status is read from at each poll (none: the route tables and interfaces).
+    void setSystemStatusReader(std::function<Status()> reader) { m_reader = std::move(reader); }
 
     // Whether the route tables (the text of /proc/net/route and /proc/net/ipv6_route) give a default
     // route through one of the interfaces that are up.
@@ -51,6 +54,7 @@ private:
 
     Status m_status = Status::NotReachable;
     std::optional<Status> m_forced;
+    std::function<Status()> m_reader;
     std::shared_ptr<Timer> m_timer;
 };
 

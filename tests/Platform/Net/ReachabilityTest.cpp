@@ -71,4 +71,33 @@ TEST(ReachabilityTest, AForcedStatePostsOneNotificationPerChange)
     platform::Clock::useReal();
 }
 
+// Without a forced state, the system's status is read every 3 s: a change shows in the next read, not before.
+TEST(ReachabilityTest, TheSystemIsReadEveryThreeSeconds)
+{
+    platform::Clock::useManual();
+    platform::RunLoop::bindMainToCurrentThread();
+    auto monitor = Reachability::reachabilityForInternetConnection();
+    Reachability::Status system = Reachability::Status::NotReachable;
+    monitor->setSystemStatusReader([&] { return system; });
+    monitor->startNotifier();
+    int posted = 0, observer = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(&observer, Reachability::kChangedNotification,
+        [&](const platform::Notification&) { ++posted; });
+    platform::RunLoop::main().runFor(1);
+    system = Reachability::Status::ReachableViaWiFi;
+    platform::RunLoop::main().runFor(1.9);
+    EXPECT_EQ(posted, 0);
+    platform::RunLoop::main().runFor(0.2);
+    EXPECT_EQ(posted, 1);
+    system = Reachability::Status::NotReachable;
+    platform::RunLoop::main().runFor(2.8);
+    EXPECT_EQ(posted, 1);
+    platform::RunLoop::main().runFor(0.4);
+    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(monitor->currentReachabilityStatus(), Reachability::Status::NotReachable);
+    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
+    monitor.reset();
+    platform::Clock::useReal();
+}
+
 } // namespace
