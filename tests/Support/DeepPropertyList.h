@@ -17,35 +17,53 @@ inline std::string deepXmlList(int depth)
     return text + "</plist>\n";
 }
 
+// Writes a binary list object by object, with 4-byte offsets and references; object 0 is the root.
+class BinaryListWriter {
+public:
+    // Starts the next object.
+    void object() { m_offsets.push_back(m_out.size()); }
+    void byte(uint8_t value) { m_out.push_back(value); }
+    void put(uint64_t value, int bytes)
+    {
+        for (int b = bytes - 1; b >= 0; --b)
+            m_out.push_back(uint8_t(value >> (8 * b)));
+    }
+    void text(size_t length, char letter) { m_out.insert(m_out.end(), length, uint8_t(letter)); }
+    // The list: the objects, their offset table and the trailer.
+    std::vector<uint8_t> finish()
+    {
+        uint64_t table = m_out.size();
+        for (uint64_t offset : m_offsets)
+            put(offset, 4);
+        put(0, 6);
+        byte(4); // offset size
+        byte(4); // reference size
+        put(m_offsets.size(), 8);
+        put(0, 8); // the root
+        put(table, 8);
+        return std::move(m_out);
+    }
+
+private:
+    std::vector<uint8_t> m_out { 'b', 'p', 'l', 'i', 's', 't', '0', '0' };
+    std::vector<uint64_t> m_offsets;
+};
+
 // Object i is an array holding object i + 1; the last one is empty. `cycle` makes the last hold the first.
 inline std::vector<uint8_t> deepBinaryList(int depth, bool cycle = false)
 {
-    std::vector<uint8_t> out { 'b', 'p', 'l', 'i', 's', 't', '0', '0' };
-    auto put = [&](uint64_t value, int bytes) {
-        for (int b = bytes - 1; b >= 0; --b)
-            out.push_back(uint8_t(value >> (8 * b)));
-    };
-    std::vector<uint64_t> offsets;
+    BinaryListWriter list;
     for (int i = 0; i < depth; ++i) {
-        offsets.push_back(out.size());
+        list.object();
         bool last = i == depth - 1;
         if (last && !cycle) {
-            out.push_back(0xA0);
+            list.byte(0xA0);
         } else {
-            out.push_back(0xA1);
-            put(last ? 0 : uint64_t(i + 1), 4);
+            list.byte(0xA1);
+            list.put(last ? 0 : uint64_t(i + 1), 4);
         }
     }
-    uint64_t table = out.size();
-    for (uint64_t offset : offsets)
-        put(offset, 4);
-    put(0, 6);
-    out.push_back(4); // offset size
-    out.push_back(4); // reference size
-    put(uint64_t(depth), 8);
-    put(0, 8); // the root
-    put(table, 8);
-    return out;
+    return list.finish();
 }
 
 // A chain of `lead` arrays, each holding the next, leads to the first of `levels` arrays that each hold the next
@@ -53,39 +71,25 @@ inline std::vector<uint8_t> deepBinaryList(int depth, bool cycle = false)
 // expands to lead + 2^levels - 1 values: a few hundred bytes that a parser copying each reference makes huge.
 inline std::vector<uint8_t> sharedBinaryList(int levels, int lead = 0, int text = 0)
 {
-    std::vector<uint8_t> out { 'b', 'p', 'l', 'i', 's', 't', '0', '0' };
-    auto put = [&](uint64_t value, int bytes) {
-        for (int b = bytes - 1; b >= 0; --b)
-            out.push_back(uint8_t(value >> (8 * b)));
-    };
-    std::vector<uint64_t> offsets;
+    BinaryListWriter list;
     int objects = lead + levels;
     for (int i = 0; i < objects; ++i) {
-        offsets.push_back(out.size());
+        list.object();
         if (i == objects - 1) {
             if (text == 0) {
-                out.push_back(0xA0);
+                list.byte(0xA0);
             } else {
-                out.push_back(0x5F);
-                out.push_back(0x12); // a 4-byte length follows
-                put(uint64_t(text), 4);
-                out.insert(out.end(), size_t(text), 'a');
+                list.byte(0x5F);
+                list.byte(0x12); // a 4-byte length follows
+                list.put(uint64_t(text), 4);
+                list.text(size_t(text), 'a');
             }
             continue;
         }
-        out.push_back(i < lead ? 0xA1 : 0xA2);
-        put(uint64_t(i + 1), 4);
+        list.byte(i < lead ? 0xA1 : 0xA2);
+        list.put(uint64_t(i + 1), 4);
         if (i >= lead)
-            put(uint64_t(i + 1), 4);
+            list.put(uint64_t(i + 1), 4);
     }
-    uint64_t table = out.size();
-    for (uint64_t offset : offsets)
-        put(offset, 4);
-    put(0, 6);
-    out.push_back(4); // offset size
-    out.push_back(4); // reference size
-    put(uint64_t(objects), 8);
-    put(0, 8); // the root
-    put(table, 8);
-    return out;
+    return list.finish();
 }
