@@ -1,8 +1,6 @@
 #include "Platform/UI/TextField.h"
 
 #include "Platform/UI/Canvas.h"
-#include "Platform/UI/Pasteboard.h"
-#include "Platform/UI/Screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,26 +23,13 @@ std::string dots(size_t count)
 }
 } // namespace
 
-// Measured as drawn on this screen, so that the caret and the wrapping match the pixels.
-Size TextField::measure(const std::string& text) const { return m_font.measure(text, Screen::main().scale()); }
+TextField::TextField() : TextInput(*this, true) { setUp(); }
 
-TextField::TextField() { setUp(); }
-
-TextField::TextField(const Rect& frame) : Control(frame) { setUp(); }
+TextField::TextField(const Rect& frame) : Control(frame), TextInput(*this, true) { setUp(); }
 
 TextField::~TextField() = default;
 
 void TextField::setUp() { setOpaque(false); }
-
-void TextField::setText(const std::string& text)
-{
-    m_edit.setText(text, true);
-    if (m_editing)
-        keepCaretVisible();
-    else
-        m_scroll = 0;
-    setNeedsDisplay();
-}
 
 void TextField::setPlaceholder(const std::string& placeholder)
 {
@@ -52,114 +37,52 @@ void TextField::setPlaceholder(const std::string& placeholder)
     setNeedsDisplay();
 }
 
-void TextField::setFont(const Font& font)
-{
-    m_font = font;
-    keepCaretVisible();
-    setNeedsDisplay();
-}
-
-void TextField::setTextColor(Color color)
-{
-    m_textColor = color;
-    setNeedsDisplay();
-}
-
-void TextField::setTextAlignment(TextAlignment alignment)
-{
-    m_alignment = alignment;
-    setNeedsDisplay();
-}
-
 void TextField::setSecureTextEntry(bool secure)
 {
     m_secure = secure;
+    // Dots measure differently.
+    edited();
+}
+
+// Whatever changed, the caret stays in view (outside editing the text is not scrolled) and the field redraws.
+void TextField::edited()
+{
     keepCaretVisible();
     setNeedsDisplay();
 }
+
+void TextField::fontChanged() { edited(); }
+
+void TextField::restyled() { setNeedsDisplay(); }
 
 std::string TextField::displayText() const
 {
     return m_secure ? dots(m_edit.characterCount(0, m_edit.text().size())) : m_edit.text();
 }
 
-bool TextField::becomeFirstResponder() { return KeyInput::becomeFirstResponder(*this); }
-
-bool TextField::resignFirstResponder()
-{
-    KeyInput::resignFirstResponder(*this);
-    return true;
-}
-
-bool TextField::isFirstResponder() const { return KeyInput::isFirstResponder(*this); }
-
 bool TextField::acceptsFocus() const { return isEnabled() && !isHidden(); }
 
-void TextField::focusChanged(bool focused)
+void TextField::editingChanged(bool editing)
 {
-    if (focused == m_editing)
-        return;
-    m_editing = focused;
-    if (focused) {
-        m_edit.setCaret(m_edit.text().size());
-        keepCaretVisible();
-    } else {
-        m_scroll = 0;
-    }
-    setNeedsDisplay();
-    if (m_delegate) {
-        if (focused)
-            m_delegate->textFieldDidBeginEditing(*this);
-        else
-            m_delegate->textFieldDidEndEditing(*this);
-    }
-}
-
-void TextField::didMoveToWindow()
-{
-    if (!window() && m_editing)
-        focusChanged(false);
-}
-
-void TextField::insertText(const std::string& text)
-{
-    if (!m_editing)
-        return;
-    m_edit.insert(text, true);
     edited();
+    if (!m_delegate)
+        return;
+    if (editing)
+        m_delegate->textFieldDidBeginEditing(*this);
+    else
+        m_delegate->textFieldDidEndEditing(*this);
 }
 
-void TextField::keyDown(Key key)
+void TextField::didMoveToWindow() { endEditingOutsideWindow(); }
+
+void TextField::returnPressed()
 {
-    if (!m_editing)
-        return;
-    switch (key) {
-    case Key::Return:
-        if (!m_delegate || m_delegate->textFieldShouldReturn(*this))
-            sendActionsForControlEvent(ControlEvent::EditingDidEndOnExit);
-        return;
-    case Key::Home:
-        m_edit.setCaret(0);
-        break;
-    case Key::End:
-        m_edit.setCaret(m_edit.text().size());
-        break;
-    case Key::Paste:
-        insertText(Pasteboard::general().string());
-        return;
-    default:
-        if (!m_edit.applyEditingKey(key))
-            return;
-        break;
-    }
-    edited();
+    if (!m_delegate || m_delegate->textFieldShouldReturn(*this))
+        sendActionsForControlEvent(ControlEvent::EditingDidEndOnExit);
 }
 
-void TextField::edited()
-{
-    keepCaretVisible();
-    setNeedsDisplay();
-}
+// One line: home and end go to the ends of the text.
+std::pair<size_t, size_t> TextField::caretLine() const { return { 0, m_edit.text().size() }; }
 
 void TextField::touchesEnded(const TouchSet& touches, const TouchEvent& event)
 {

@@ -1,10 +1,7 @@
 #pragma once
 
 #include "Platform/UI/Control.h"
-#include "Platform/UI/EditableText.h"
-#include "Platform/UI/Font.h"
-#include "Platform/UI/KeyInput.h"
-#include "Platform/UI/TextDrawing.h"
+#include "Platform/UI/TextInput.h"
 
 #include <string>
 
@@ -27,34 +24,19 @@ public:
 // sends the EditingDidEndOnExit actions. Text that does not fit scrolls to keep the caret in view.
 // A secure field draws one dot per character and never hands its text to anything but its owner.
 // Without text it shows the placeholder in grey.
-class TextField : public Control, public KeyResponder {
+class TextField : public Control, public TextInput {
 public:
     TextField();
     explicit TextField(const Rect& frame);
     ~TextField() override;
 
-    std::string text() const { return m_edit.text(); }
-    void setText(const std::string& text);
     std::string placeholder() const { return m_placeholder; }
     void setPlaceholder(const std::string& placeholder);
-    Font font() const { return m_font; }
-    void setFont(const Font& font);
-    Color textColor() const { return m_textColor; }
-    void setTextColor(Color color);
-    TextAlignment textAlignment() const { return m_alignment; }
-    void setTextAlignment(TextAlignment alignment);
     bool isSecureTextEntry() const { return m_secure; }
     void setSecureTextEntry(bool secure);
     TextFieldDelegate* delegate() const { return m_delegate; }
     void setDelegate(TextFieldDelegate* delegate) { m_delegate = delegate; }
 
-    bool becomeFirstResponder();
-    bool resignFirstResponder();
-    bool isFirstResponder() const;
-    bool isEditing() const { return m_editing; }
-
-    // The caret as a byte offset into the text.
-    size_t caretOffset() const { return m_edit.caret(); }
     // What is drawn for the text: the text, or a dot per character when secure.
     std::string displayText() const;
     // How far (points) the text is scrolled left to keep the caret in view.
@@ -64,9 +46,6 @@ public:
     static constexpr double kInset = 4;
 
     bool acceptsFocus() const override;
-    void insertText(const std::string& text) override;
-    void keyDown(Key key) override;
-    void focusChanged(bool focused) override;
     void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
     void setFrame(const Rect& frame) override;
 
@@ -76,20 +55,19 @@ protected:
 
 private:
     void setUp();
-    Size measure(const std::string& text) const;
-    void edited();
+    void edited() override;
+    void fontChanged() override;
+    void restyled() override;
+    void editingChanged(bool editing) override;
+    void returnPressed() override;
+    std::pair<size_t, size_t> caretLine() const override;
     void keepCaretVisible();
     double textWidth(size_t upTo) const;
     double textOrigin() const;
     size_t offsetAt(double x) const;
 
-    EditableText m_edit;
     std::string m_placeholder;
-    Font m_font = Font::systemFont(17);
-    Color m_textColor = Color::black();
-    TextAlignment m_alignment = TextAlignment::Left;
     bool m_secure = false;
-    bool m_editing = false;
     double m_scroll = 0;
     TextFieldDelegate* m_delegate = nullptr;
 };

@@ -1,8 +1,6 @@
 #include "Platform/UI/TextView.h"
 
 #include "Platform/UI/Canvas.h"
-#include "Platform/UI/Pasteboard.h"
-#include "Platform/UI/Screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +11,6 @@ namespace {
 const Color kCursorColor = Color::rgba8(66, 107, 242);
 constexpr double kCursorWidth = 2;
 } // namespace
-
-// Measured as drawn on this screen, so that the caret and the wrapping match the pixels.
-Size TextView::measure(const std::string& text) const { return m_font.measure(text, Screen::main().scale()); }
 
 // Draws the owner's lines; as tall as the text (or the view), it scrolls with the content offset.
 class TextView::Content : public View {
@@ -53,9 +48,9 @@ private:
     const TextView& m_owner;
 };
 
-TextView::TextView() { setUp(); }
+TextView::TextView() : TextInput(*this, false) { setUp(); }
 
-TextView::TextView(const Rect& frame) : ScrollView(frame) { setUp(); }
+TextView::TextView(const Rect& frame) : ScrollView(frame), TextInput(*this, false) { setUp(); }
 
 TextView::~TextView() = default;
 
@@ -66,31 +61,9 @@ void TextView::setUp()
     relayout();
 }
 
-void TextView::setText(const std::string& text)
-{
-    m_edit.setText(text, false);
-    relayout();
-    if (m_editing)
-        keepCaretVisible();
-}
+void TextView::fontChanged() { relayout(); }
 
-void TextView::setFont(const Font& font)
-{
-    m_font = font;
-    relayout();
-}
-
-void TextView::setTextColor(Color color)
-{
-    m_textColor = color;
-    m_content->setNeedsDisplay();
-}
-
-void TextView::setTextAlignment(TextAlignment alignment)
-{
-    m_alignment = alignment;
-    m_content->setNeedsDisplay();
-}
+void TextView::restyled() { m_content->setNeedsDisplay(); }
 
 void TextView::setEditable(bool editable)
 {
@@ -208,39 +181,18 @@ void TextView::keepCaretVisible()
     setContentOffset(offset);
 }
 
-bool TextView::becomeFirstResponder() { return KeyInput::becomeFirstResponder(*this); }
-
-bool TextView::resignFirstResponder()
-{
-    KeyInput::resignFirstResponder(*this);
-    return true;
-}
-
-bool TextView::isFirstResponder() const { return KeyInput::isFirstResponder(*this); }
-
 bool TextView::acceptsFocus() const { return m_editable && !isHidden(); }
 
-void TextView::focusChanged(bool focused)
+void TextView::editingChanged(bool editing)
 {
-    if (focused == m_editing)
-        return;
-    m_editing = focused;
-    if (focused)
-        m_edit.setCaret(m_edit.text().size());
     m_content->setNeedsDisplay();
-    if (m_delegate) {
-        if (focused)
-            m_delegate->textViewDidBeginEditing(*this);
-        else
-            m_delegate->textViewDidEndEditing(*this);
-    }
+    if (m_delegate && editing)
+        m_delegate->textViewDidBeginEditing(*this);
+    else if (m_delegate)
+        m_delegate->textViewDidEndEditing(*this);
 }
 
-void TextView::didMoveToWindow()
-{
-    if (!window() && m_editing)
-        focusChanged(false);
-}
+void TextView::didMoveToWindow() { endEditingOutsideWindow(); }
 
 void TextView::didTap(Point point)
 {
@@ -250,43 +202,20 @@ void TextView::didTap(Point point)
     m_content->setNeedsDisplay();
 }
 
-void TextView::insertText(const std::string& text)
+std::pair<size_t, size_t> TextView::caretLine() const
 {
-    if (!m_editing)
-        return;
-    m_edit.insert(text, false);
-    edited();
-}
-
-void TextView::keyDown(Key key)
-{
-    if (!m_editing)
-        return;
-    switch (key) {
-    case Key::Return:
-        m_edit.insert("\n", false);
-        break;
-    case Key::Home:
-        m_edit.setCaret(m_lines.empty() ? 0 : m_lines[lineOf(m_edit.caret())].start);
-        break;
-    case Key::End:
-        m_edit.setCaret(m_lines.empty() ? 0 : m_lines[lineOf(m_edit.caret())].end);
-        break;
-    case Key::Paste:
-        insertText(Pasteboard::general().string());
-        return;
-    default:
-        if (!m_edit.applyEditingKey(key))
-            return;
-        break;
-    }
-    edited();
+    if (m_lines.empty())
+        return { 0, 0 };
+    const Line& line = m_lines[lineOf(m_edit.caret())];
+    return { line.start, line.end };
 }
 
 void TextView::edited()
 {
     relayout();
-    keepCaretVisible();
+    // Text set from outside moves no view that is not being edited.
+    if (m_editing)
+        keepCaretVisible();
 }
 
 } // namespace platform
