@@ -11,7 +11,6 @@
 #include "Classes/Store/PurchasePacks.h"
 #include "Classes/Store/PurchaseWithOffers.h"
 #include "Classes/Store/TapJoyOffers.h"
-#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/HtmlEntities.h"
 #include "Platform/Foundation/Localized.h"
 #include "Platform/Foundation/Log.h"
@@ -27,16 +26,6 @@
 #include <cmath>
 
 namespace {
-
-SceneLayout layoutOfNib(const std::string& nib)
-{
-    std::optional<std::string> path = platform::Bundle::main().pathForResource(nib, "json", "Layout");
-    if (!path) {
-        platform::log("AppCircleOfferView: the bundle has no Layout/%s.json; the screen uses its own frames", nib.c_str());
-        return {};
-    }
-    return SceneLayout::fromFile(*path);
-}
 
 // Where the screen's parts lie without a layout, in phone points (a tablet doubles them and centres).
 platform::Rect fallback(const std::string& name, bool tablet)
@@ -91,7 +80,7 @@ void AppCircleOfferView::loadView()
 {
     const bool tablet = isTablet();
     const platform::Rect bounds = platform::Screen::main().bounds();
-    SceneLayout layout = layoutOfNib(m_nib);
+    SceneLayout layout = SceneLayout::named(m_nib);
     auto zone = [&](const std::string& name) { return layout.zone(name).value_or(fallback(name, tablet)); };
     auto button = [&](const std::string& name, const char* image) {
         std::optional<SceneLayout::Button> entry = layout.button(name);

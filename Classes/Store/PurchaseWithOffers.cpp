@@ -11,7 +11,6 @@
 #include "Classes/Store/TapJoyOffers.h"
 #include "Classes/Store/PurchasePack.h"
 #include "Classes/Store/PurchasePacks.h"
-#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localized.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -26,16 +25,6 @@
 namespace {
 
 constexpr const char* kAnswerTimeoutSelector = "answerTimedOut";
-
-SceneLayout layoutNamed(const std::string& nib)
-{
-    std::optional<std::string> path = platform::Bundle::main().pathForResource(nib, "json", "Layout");
-    if (!path) {
-        platform::log("PurchaseWithOffers: the bundle has no Layout/%s.json; the screen uses its own frames", nib.c_str());
-        return {};
-    }
-    return SceneLayout::fromFile(*path);
-}
 
 std::string offerIdentifier(int32_t type)
 {
@@ -100,7 +89,7 @@ void PurchaseWithOffers::loadView()
 {
     const platform::Rect bounds = platform::Screen::main().bounds();
     const bool tablet = isTablet();
-    SceneLayout layout = layoutNamed(m_nib);
+    SceneLayout layout = SceneLayout::named(m_nib);
 
     auto root = std::make_shared<platform::View>(bounds);
     root->setBackgroundColor(platform::Color::black());
