@@ -11,16 +11,14 @@
 
 namespace {
 
-platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
-bool isTablet() { return platform::Screen::main().isTablet(); }
-
 constexpr const char* kAdLoadTimeOut = "adLoadTimeOut";
 constexpr const char* kStartNewAdLoadingSeqence = "startNewAdLoadingSeqence";
 constexpr const char* kLoadNextAdProviderInQueue = "loadNextAdProviderInQueue";
 
 std::string placementSetting(const char* name)
 {
-    return platform::Settings::shared().string(std::string(name) + (isTablet() ? "Tablet" : "Phone"));
+    const char* device = platform::Screen::main().isTablet() ? "Tablet" : "Phone";
+    return platform::Settings::shared().string(std::string(name) + device);
 }
 
 class NoAdNetworkClients : public AdNetworkClients {
@@ -88,7 +86,7 @@ void AdViewController::setAdsPaused(bool paused)
 {
     m_adsPaused = paused;
     if (paused)
-        mainLoop().cancelAll(this);
+        platform::RunLoop::main().cancelAll(this);
 }
 
 void AdViewController::showAds(bool show)
@@ -148,19 +146,21 @@ void AdViewController::loadNextAdProviderInQueue()
 
 void AdViewController::scheduleNextAdProviderInQueue()
 {
-    mainLoop().cancelPrevious(this, kLoadNextAdProviderInQueue);
-    mainLoop().performAfter(this, kLoadNextAdProviderInQueue, kNextProviderDelay, [this] { loadNextAdProviderInQueue(); });
+    platform::RunLoop::main().cancelPrevious(this, kLoadNextAdProviderInQueue);
+    platform::RunLoop::main().performAfter(this, kLoadNextAdProviderInQueue, kNextProviderDelay,
+        [this] { loadNextAdProviderInQueue(); });
 }
 
 void AdViewController::scheduleNewAdRefresh()
 {
-    mainLoop().cancelPrevious(this, kStartNewAdLoadingSeqence);
-    mainLoop().performAfter(this, kStartNewAdLoadingSeqence, kRefreshDelay, [this] { startNewAdLoadingSeqence(); });
+    platform::RunLoop::main().cancelPrevious(this, kStartNewAdLoadingSeqence);
+    platform::RunLoop::main().performAfter(this, kStartNewAdLoadingSeqence, kRefreshDelay,
+        [this] { startNewAdLoadingSeqence(); });
 }
 
 AdBannerSpec AdViewController::bannerSpec(AdNetwork network) const
 {
-    bool tablet = isTablet();
+    bool tablet = platform::Screen::main().isTablet();
     AdBannerSpec spec;
     spec.network = network;
     switch (network) {
@@ -216,7 +216,7 @@ void AdViewController::requestNewAdOfType(const AdProvider& provider)
         std::shared_ptr<AdNetworkView> banner = networkView(AdNetwork::IAd);
         if (banner && reused && banner->hasLoadedAd()) {
             // The banner has an ad already: it shows without waiting.
-            mainLoop().cancelPrevious(this, kAdLoadTimeOut);
+            platform::RunLoop::main().cancelPrevious(this, kAdLoadTimeOut);
             m_currentAd = banner;
             adProviderDidLoadAd(banner.get());
             return;
@@ -243,8 +243,9 @@ void AdViewController::requestNewAdOfType(const AdProvider& provider)
     case AdProvider::kHouseAd:
     case AdProvider::kHouseAdWithDeviceParameters:
         if (!m_adVellmark) {
+            bool tablet = platform::Screen::main().isTablet();
             m_adVellmark = VellmarkAdView::initWithAdProvider(
-                provider, isTablet() ? VellmarkAdView::kTabletFormat : VellmarkAdView::kPhoneFormat, this);
+                provider, tablet ? VellmarkAdView::kTabletFormat : VellmarkAdView::kPhoneFormat, this);
         } else {
             m_adVellmark->setAdProvider(provider);
             m_adVellmark->refreshAd();
@@ -262,8 +263,8 @@ void AdViewController::requestNewAdOfType(const AdProvider& provider)
 void AdViewController::scheduleAdLoadTimeOut()
 {
     double timeout = m_currentAd == m_adVellmark ? kHouseAdLoadTimeout : kLoadTimeout;
-    mainLoop().cancelPrevious(this, kAdLoadTimeOut);
-    mainLoop().performAfter(this, kAdLoadTimeOut, timeout, [this] {
+    platform::RunLoop::main().cancelPrevious(this, kAdLoadTimeOut);
+    platform::RunLoop::main().performAfter(this, kAdLoadTimeOut, timeout, [this] {
         if (!m_isAdLoaded && m_currentAd)
             adProviderDidFailToLoadAd(m_currentAd.get());
     });
@@ -273,7 +274,7 @@ void AdViewController::adProviderDidLoadAd(const platform::View* adView)
 {
     if (m_adsPaused || m_isAdLoaded || !adView || adView != m_currentAd.get())
         return;
-    mainLoop().cancelPrevious(this, kAdLoadTimeOut);
+    platform::RunLoop::main().cancelPrevious(this, kAdLoadTimeOut);
     m_isAdLoaded = true;
     addAdToParentView();
     scheduleNewAdRefresh();
@@ -283,7 +284,7 @@ void AdViewController::adProviderDidFailToLoadAd(const platform::View* adView)
 {
     if (m_adsPaused || !adView || adView != m_currentAd.get())
         return;
-    mainLoop().cancelPrevious(this, kAdLoadTimeOut);
+    platform::RunLoop::main().cancelPrevious(this, kAdLoadTimeOut);
     loadNextAdProviderInQueue();
 }
 
@@ -326,7 +327,7 @@ bool AdViewController::isNetworkView(const platform::View* view, AdNetwork netwo
 
 platform::Rect AdViewController::getParentViewFrameForAd(const platform::View* adView) const
 {
-    if (!isTablet())
+    if (!platform::Screen::main().isTablet())
         return isNetworkView(adView, AdNetwork::InMobi) ? platform::Rect(0, 0, 320, 48) : platform::Rect(0, 0, 320, 50);
     if (isNetworkView(adView, AdNetwork::IAd))
         return platform::Rect(0, 0, 768, 66);

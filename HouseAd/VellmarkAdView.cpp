@@ -19,8 +19,6 @@
 
 namespace {
 
-platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
-
 constexpr const char* kAdLoadSuccess = "adLoadSuccess";
 constexpr const char* kAdLoadFailed = "adLoadFailed";
 
@@ -68,7 +66,7 @@ VellmarkAdView::~VellmarkAdView() { stopLoading(); }
 
 void VellmarkAdView::stopLoading()
 {
-    mainLoop().cancelAll(this);
+    platform::RunLoop::main().cancelAll(this);
     if (m_request) {
         m_request->cancel();
         m_request.reset();
@@ -93,8 +91,8 @@ void VellmarkAdView::refreshAd()
     if (!m_adLoadStart || platform::Clock::monotonic() - *m_adLoadStart >= kRefreshInterval) {
         getNewAdFromServer();
     } else if (m_isAdLoaded) {
-        mainLoop().cancelPrevious(this, kAdLoadSuccess);
-        mainLoop().performAfter(this, kAdLoadSuccess, kRepeatSuccessDelay, [this] { adLoadSuccess(); });
+        platform::RunLoop::main().cancelPrevious(this, kAdLoadSuccess);
+        platform::RunLoop::main().performAfter(this, kAdLoadSuccess, kRepeatSuccessDelay, [this] { adLoadSuccess(); });
     }
 }
 
@@ -148,8 +146,8 @@ void VellmarkAdView::send(
     m_request.reset();
     // Reported on the next turn, never from inside the call that asked for the ad.
     std::string reason = request->getErrorString();
-    mainLoop().cancelPrevious(this, kAdLoadFailed);
-    mainLoop().performAfter(this, kAdLoadFailed, 0, [this, reason] { adLoadFailedWithError(reason); });
+    platform::RunLoop::main().cancelPrevious(this, kAdLoadFailed);
+    platform::RunLoop::main().performAfter(this, kAdLoadFailed, 0, [this, reason] { adLoadFailedWithError(reason); });
 }
 
 void VellmarkAdView::getNewAdFromServer()

@@ -20,8 +20,6 @@ namespace {
 
 const char* const kCellIdentifier = "Cell";
 
-bool isTablet() { return platform::Screen::main().isTablet(); }
-
 } // namespace
 
 AppsGridController::AppsGridController()
@@ -43,7 +41,7 @@ AppsGridController::~AppsGridController()
 
 void AppsGridController::loadView()
 {
-    bool tablet = isTablet();
+    bool tablet = platform::Screen::main().isTablet();
     SceneLayout layout = SceneLayout::named(tablet ? "AppsGridControllerIpad" : "AppsGridController");
     platform::Size size = layout.screenSize().value_or(tablet ? platform::Size{540, 620} : platform::Size{320, 480});
     auto root = std::make_shared<platform::View>(platform::Rect(0, 0, size.width, size.height));
@@ -109,7 +107,7 @@ void AppsGridController::viewDidAppear(bool animated)
 
 bool AppsGridController::shouldAutorotateToInterfaceOrientation(int orientation) const
 {
-    return orientation == 1 || (isTablet() && orientation == 2);
+    return orientation == 1 || (platform::Screen::main().isTablet() && orientation == 2);
 }
 
 int AppsGridController::numberOfRows(platform::TableView&)
@@ -165,7 +163,7 @@ void AppsGridController::sendTellAFriendEmail(const std::shared_ptr<AppsGridItem
     composer->setMailComposeDelegate(this);
     composer->setSubject(platform::localized("Check out ") + item->getLongAppTitle());
     composer->setMessageBody(tellAFriendBody(*item), true);
-    if (isTablet())
+    if (platform::Screen::main().isTablet())
         composer->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
     else
         composer->setModalTransitionStyle(platform::ModalTransitionStyle::FlipHorizontal);

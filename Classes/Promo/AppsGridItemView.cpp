@@ -10,15 +10,9 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
 
-namespace {
-
-bool isTablet() { return platform::Screen::main().isTablet(); }
-
-} // namespace
-
 AppsGridItemView::AppsGridItemView(const platform::Rect& frame) : platform::View(frame)
 {
-    bool tablet = isTablet();
+    bool tablet = platform::Screen::main().isTablet();
     setOpaque(false);
     setBackgroundColor(platform::Color::clear());
     setClipsToBounds(true);
@@ -51,7 +45,10 @@ AppsGridItemView::AppsGridItemView(const platform::Rect& frame) : platform::View
     addSubview(m_imgCheck);
 }
 
-platform::Point AppsGridItemView::giftOrigin() const { return isTablet() ? platform::Point{108, 0} : platform::Point{64.2, 0}; }
+platform::Point AppsGridItemView::giftOrigin() const
+{
+    return platform::Screen::main().isTablet() ? platform::Point{108, 0} : platform::Point{64.2, 0};
+}
 
 void AppsGridItemView::setGridItem(std::shared_ptr<AppsGridItem> item)
 {

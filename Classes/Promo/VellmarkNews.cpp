@@ -35,8 +35,6 @@ namespace {
 
 const char* const kDisplayModally = "displayNewsDialogModaly";
 
-bool isTablet() { return platform::Screen::main().isTablet(); }
-
 std::optional<std::string> stringFor(const platform::Value& entry, const char* key)
 {
     const platform::Value* value = entry.find(key);
@@ -233,7 +231,7 @@ void VellmarkNews::checkForNewsIfNeeded(VellmarkNewsDelegate* delegate)
         platform::log("VellmarkNews: without a content server host there is no news check");
         return;
     }
-    bool tablet = isTablet() || AppsGridNews::isIPad();
+    bool tablet = platform::Screen::main().isTablet() || AppsGridNews::isIPad();
     m_newsUrl = getNewsURLWithUserLanguage(*server
         + (tablet ? "/rest/v1/news/ipad/character/%@/?appname=Tavrin" : "/rest/v1/news/iphone/character/%@/?appname=Tavrin"));
     if (m_checking.exchange(true))
@@ -366,12 +364,13 @@ bool VellmarkNews::hasPendingNewsToShow()
 
 platform::Rect VellmarkNews::getBtnImageRect() const
 {
-    return isTablet() ? platform::Rect(49, 42, kImageSide, kImageSide) : platform::Rect(26, 24, kImageSide, kImageSide);
+    return platform::Screen::main().isTablet() ? platform::Rect(49, 42, kImageSide, kImageSide)
+                                               : platform::Rect(26, 24, kImageSide, kImageSide);
 }
 
 void VellmarkNews::loadView()
 {
-    bool tablet = isTablet();
+    bool tablet = platform::Screen::main().isTablet();
     SceneLayout layout = SceneLayout::named(tablet ? "VellmarkNewsIpadModal" : "VellmarkNews");
     platform::Size size = layout.screenSize().value_or(tablet ? platform::Size{540, 620} : platform::Size{320, 480});
     auto root = std::make_shared<platform::View>(platform::Rect(0, 0, size.width, size.height));
@@ -424,7 +423,7 @@ void VellmarkNews::loadView()
 
 bool VellmarkNews::shouldAutorotateToInterfaceOrientation(int orientation) const
 {
-    return orientation == 1 || (isTablet() && orientation == 2);
+    return orientation == 1 || (platform::Screen::main().isTablet() && orientation == 2);
 }
 
 std::shared_ptr<platform::Image> VellmarkNews::getNewsUIImage() const
@@ -462,7 +461,7 @@ void VellmarkNews::showPendingNews(std::shared_ptr<platform::ViewController> con
 void VellmarkNews::displayNewsDialog(const platform::Value& entry)
 {
     std::shared_ptr<platform::View> root = view();
-    if (isTablet()) {
+    if (platform::Screen::main().isTablet()) {
         setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
         root->setBackgroundColor(platform::Color::clear());
         setModalTransitionStyle(platform::ModalTransitionStyle::FlipHorizontal);
@@ -515,7 +514,7 @@ void VellmarkNews::closeDialog(bool fromSender)
     if (fromSender)
         logNewsEvent("close");
     removeNewsSplashDict();
-    if (isTablet()) {
+    if (platform::Screen::main().isTablet()) {
         platform::RunLoop::main().cancelPrevious(this, kDisplayModally);
         if (presentingViewController())
             dismissModalViewControllerAnimated(true);

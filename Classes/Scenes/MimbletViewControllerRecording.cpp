@@ -43,8 +43,6 @@ constexpr float kBlinkAlpha = 0.4f;
 constexpr double kBlinkDuration = 1.0;
 constexpr int kBlinkRepeats = 3600;
 
-bool isTablet() { return platform::Screen::main().isTablet(); }
-
 // The blink's fades: to `value`, then back to `other`, for `halves` fades, after which the button keeps
 // `final`. A later animation of the button takes over and ends the blink.
 void fadeButton(const std::weak_ptr<platform::Button>& weak, float value, float other, int halves, float final)
@@ -185,9 +183,15 @@ void MimbletViewController::processBufferedAnimationRecording(const std::shared_
 
 // ---- The record button's look
 
-const char* MimbletViewController::recButtonIdleImage() { return isTablet() ? "RecButton1-120.png" : "RecButton1.png"; }
+const char* MimbletViewController::recButtonIdleImage()
+{
+    return platform::Screen::main().isTablet() ? "RecButton1-120.png" : "RecButton1.png";
+}
 
-const char* MimbletViewController::recButtonReplayImage() { return isTablet() ? "RecButton3-120.png" : "RecButton3.png"; }
+const char* MimbletViewController::recButtonReplayImage()
+{
+    return platform::Screen::main().isTablet() ? "RecButton3-120.png" : "RecButton3.png";
+}
 
 void MimbletViewController::animateRecButtonImage()
 {
@@ -247,7 +251,8 @@ void MimbletViewController::startAnimationReplay()
     hideControls();
     if (m_recordVideoButton) {
         m_recordVideoButton->setHidden(false);
-        m_recordVideoButton->setFrame(isTablet() ? platform::Rect(0, 0, 120, 120) : platform::Rect(0, 0, 60, 60));
+        bool tablet = platform::Screen::main().isTablet();
+        m_recordVideoButton->setFrame(tablet ? platform::Rect(0, 0, 120, 120) : platform::Rect(0, 0, 60, 60));
     }
     AnimRecording& recording = AnimRecording::sharedRecording();
     if (recording.isRecording())
@@ -335,7 +340,7 @@ void MimbletViewController::reshowActionSheet()
     toggleAllControls(false);
     // One sheet at a time.
     dismissShownActionSheet();
-    bool tablet = isTablet();
+    bool tablet = platform::Screen::main().isTablet();
     auto sheet = std::make_shared<platform::ActionSheet>("", this);
     auto add = [&](const char* title) { return sheet->addButtonWithTitle(platform::localized(title)); };
     if (!m_actionSheetImageMode) {
@@ -468,7 +473,7 @@ void MimbletViewController::logShareEvent(const std::string& item)
 
 void MimbletViewController::handleMissedActionSheetClick()
 {
-    if (!isTablet())
+    if (!platform::Screen::main().isTablet())
         return;
     if (platform::Clock::monotonic() - m_actionSheetLastClickTime > kOutsideTapGrace) {
         m_actionSheetOutsideClicks += 1;
@@ -512,7 +517,7 @@ void MimbletViewController::shareVideo(int32_t shareType)
     screen->setShareType(shareType);
     screen->setDelegate(this);
     m_shareMainView = screen;
-    if (isTablet()) {
+    if (platform::Screen::main().isTablet()) {
         MimbletAppDelegate* app = MimbletAppDelegate::shared();
         screen->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
         presentModalViewController(screen, !(app && app->isSingleSignOnStart()));

@@ -27,8 +27,6 @@ namespace {
 // How long quitting waits for a stopped conversion to wind down.
 constexpr double kTerminationWait = 30.0;
 
-bool isTablet() { return platform::Screen::main().isTablet(); }
-
 // A retina phone's frame (640 x 960 pixels) is shown at its size in points.
 std::shared_ptr<platform::Image> backdropImage(std::shared_ptr<platform::Image> image)
 {
@@ -67,7 +65,10 @@ ShareMainView::~ShareMainView()
     }
 }
 
-std::string ShareMainView::nibName() { return isTablet() ? "ShareMainViewIpad" : "ShareMainView"; }
+std::string ShareMainView::nibName()
+{
+    return platform::Screen::main().isTablet() ? "ShareMainViewIpad" : "ShareMainView";
+}
 
 bool ShareMainView::isShareImageMode() const
 {
@@ -87,7 +88,7 @@ void ShareMainView::loadView()
 {
     SceneLayout layout = SceneLayout::named(nibName());
     platform::Size size = layout.screenSize().value_or(
-        isTablet() ? platform::Size { 540, 620 } : platform::Screen::main().size());
+        platform::Screen::main().isTablet() ? platform::Size { 540, 620 } : platform::Screen::main().size());
     auto root = std::make_shared<platform::View>(platform::Rect(0, 0, size.width, size.height));
     m_backgroundImage = std::make_shared<platform::ImageView>(
         layout.zone("backgroundImage").value_or(platform::Rect(0, 0, size.width, size.height)));
@@ -101,7 +102,7 @@ void ShareMainView::loadView()
 void ShareMainView::viewWillAppear(bool animated)
 {
     platform::ViewController::viewWillAppear(animated);
-    if (isTablet())
+    if (platform::Screen::main().isTablet())
         return;
     // A phone's form slides the screen up while a lower field is edited: the screen reaches that far below
     // the display, in the panels' colour, so that what it uncovers is its own (and takes the taps there).
@@ -116,7 +117,7 @@ void ShareMainView::viewDidLoad()
 {
     platform::ViewController::viewDidLoad();
     std::shared_ptr<platform::View> root = view();
-    if (isTablet()) {
+    if (platform::Screen::main().isTablet()) {
         root->setOpaque(true);
         root->setBackgroundColor(platform::Color::black());
         // The form sheet's panel, in the style of the app's other dialogs, over the black.
@@ -150,7 +151,7 @@ void ShareMainView::viewDidLoad()
     if (isShareImageMode()) {
         platform::RunLoop::main().performAfter(this, "shareImageStart", kShareImageStartDelay, [this] { shareImageStart(); });
     } else if (m_shareType == kShareYouTubeLinkToFacebook) {
-        if (isTablet())
+        if (platform::Screen::main().isTablet())
             platform::RunLoop::main().performAfter(this, "facebookStreamPublish", kTabletPublishDelay,
                 [this] { facebookStreamPublish(); });
         else
@@ -162,7 +163,7 @@ void ShareMainView::viewDidLoad()
 
 bool ShareMainView::shouldAutorotateToInterfaceOrientation(int orientation) const
 {
-    return orientation == 1 || (orientation == 2 && isTablet());
+    return orientation == 1 || (orientation == 2 && platform::Screen::main().isTablet());
 }
 
 // ---- Conversion
@@ -281,7 +282,7 @@ void ShareMainView::closeShareMainViewWithActionSheetBackOn()
 {
     std::shared_ptr<platform::ViewController> keep = shared_from_this();
     if (m_delegate) {
-        if (isTablet())
+        if (platform::Screen::main().isTablet())
             m_delegate->showActionSheetIpadOnMainThread();
         else
             m_delegate->showActionSheet();
