@@ -565,7 +565,7 @@ public:
     void showServiceNotSetUpDialog(const std::string& message);
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int index) override;
     // Presents the share screen for the type (tablets: a form sheet).
-    void shareVideo(int32_t shareType);
+    void shareVideo(ShareType shareType);
     // The share screen on screen (null when none).
     std::shared_ptr<ShareMainView> shareMainView() const { return m_shareMainView.lock(); }
 
@@ -606,7 +606,7 @@ private:
     // every call of the scene) never leaves the scene paused with the sheet gone and its controls hidden.
     void performSheetCall(const char* selector, double delay, std::function<void()> fn);
     // Uploads need the network: without it the user is told so.
-    void shareVideoOnline(int32_t shareType);
+    void shareVideoOnline(ShareType shareType);
     void forgetRecordingControls();
     static const char* recButtonIdleImage();
     static const char* recButtonReplayImage();

@@ -33,6 +33,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -42,6 +44,78 @@ const char* const kShareMainViewDidClose = "shareMainViewDidClose";
 constexpr float kBlinkAlpha = 0.4f;
 constexpr double kBlinkDuration = 1.0;
 constexpr int kBlinkRepeats = 3600;
+
+
+// One choice of the share sheet: its button, what "ShareMenuClicked" logs for it, and what a tap on it does.
+struct ShareSheetChoice {
+    enum class Action { Replay, Share, Close, CloseDeletingVideo };
+    // The English text, which is also the key of its translation.
+    const char* title;
+    const char* item;
+    Action action;
+    // What the share screen is opened with (Share only).
+    ShareType type = kShareNone;
+    // Only an MP4 video can go to the photo library.
+    bool onlyWithMP4 = false;
+
+    bool closes() const { return action == Action::Close || action == Action::CloseDeletingVideo; }
+};
+
+// The buttons in the order shown; "Close" comes last (on phones it is the sheet's cancel button).
+std::span<const ShareSheetChoice> sheetChoices(bool imageMode)
+{
+    using enum ShareSheetChoice::Action;
+    static constexpr ShareSheetChoice video[] = {
+        { "Play", "play", Replay },
+        { "Save to Photos", "library", Share, kShareVideoToLibrary, true },
+        { "Send via E-Mail", "email", Share, kShareVideoByMail },
+        { "Upload to Facebook", "facebook", Share, kShareVideoToFacebook },
+        { "Upload to YouTube", "youtube", Share, kShareVideoToYouTube },
+        // Leaving the video choices lets the video's work files go; leaving the image choices keeps them.
+        { "Close", "close", CloseDeletingVideo },
+    };
+    static constexpr ShareSheetChoice image[] = {
+        { "Save to Photos", "library", Share, kShareImageToLibrary },
+        { "Upload to Facebook", "facebook", Share, kShareImageToFacebook },
+        { "Send via E-Mail", "email", Share, kShareImageByMail },
+        { "Close", "close", Close },
+    };
+    if (imageMode)
+        return image;
+    return video;
+}
+
+// The choices shown now, in their order.
+std::vector<const ShareSheetChoice*> offeredChoices(bool imageMode)
+{
+    bool mp4 = AnimRecording::sharedRecording().isFFmpegVideo();
+    std::vector<const ShareSheetChoice*> offered;
+    for (const ShareSheetChoice& choice : sheetChoices(imageMode)) {
+        if (!choice.onlyWithMP4 || mp4)
+            offered.push_back(&choice);
+    }
+    return offered;
+}
+
+// Uploads need the network; the others stay on the device.
+bool needsNetwork(ShareType type)
+{
+    switch (type) {
+    case kShareVideoToYouTube:
+    case kShareVideoToFacebook:
+    case kShareImageToFacebook:
+    case kShareFacebookAfterLogin:
+    case kShareYouTubeLinkToFacebook:
+        return true;
+    case kShareNone:
+    case kShareVideoByMail:
+    case kShareVideoToLibrary:
+    case kShareImageByMail:
+    case kShareImageToLibrary:
+        return false;
+    }
+    return false;
+}
 
 // The blink's fades: to `value`, then back to `other`, for `halves` fades, after which the button keeps
 // `final`. A later animation of the button takes over and ends the blink.
@@ -342,20 +416,12 @@ void MimbletViewController::reshowActionSheet()
     dismissShownActionSheet();
     bool tablet = platform::Screen::main().isTablet();
     auto sheet = std::make_shared<platform::ActionSheet>("", this);
-    auto add = [&](const char* title) { return sheet->addButtonWithTitle(platform::localized(title)); };
-    if (!m_actionSheetImageMode) {
-        add("Play");
-        if (AnimRecording::sharedRecording().isFFmpegVideo())
-            add("Save to Photos");
-        add("Send via E-Mail");
-        add("Upload to Facebook");
-        add("Upload to YouTube");
-    } else {
-        add("Save to Photos");
-        add("Upload to Facebook");
-        add("Send via E-Mail");
+    int close = -1;
+    for (const ShareSheetChoice* choice : offeredChoices(m_actionSheetImageMode)) {
+        int index = sheet->addButtonWithTitle(platform::localized(choice->title));
+        if (choice->closes())
+            close = index;
     }
-    int close = add("Close");
     if (!tablet) {
         sheet->setCancelButtonIndex(close);
         sheet->setActionSheetStyle(platform::ActionSheetStyle::BlackOpaque);
@@ -378,7 +444,7 @@ bool MimbletViewController::hasInternetReachability() const
     return observer && observer->hasInternetReachability();
 }
 
-void MimbletViewController::shareVideoOnline(int32_t shareType)
+void MimbletViewController::shareVideoOnline(ShareType shareType)
 {
     if (!hasInternetReachability()) {
         showNoInternetConnectionDialog();
@@ -408,60 +474,31 @@ void MimbletViewController::showServiceNotSetUpDialog(const std::string& message
 
 void MimbletViewController::didSelectActionSheetButton(int index)
 {
-    if (!m_actionSheetImageMode) {
-        // Without "Save to Photos" the later buttons mean what they mean with it.
-        if (!AnimRecording::sharedRecording().isFFmpegVideo() && index > 0)
-            index += 1;
-        switch (index) {
-        case 0:
-            logShareEvent("play");
-            startAnimationReplay();
-            return;
-        case 1:
-            logShareEvent("library");
-            shareVideo(kShareVideoToLibrary);
-            return;
-        case 2:
-            logShareEvent("email");
-            shareVideo(kShareVideoByMail);
-            return;
-        case 3:
-            logShareEvent("facebook");
-            shareVideoOnline(kShareVideoToFacebook);
-            return;
-        case 4:
-            logShareEvent("youtube");
-            shareVideoOnline(kShareVideoToYouTube);
-            return;
-        case 5:
-            logShareEvent("close");
-            AnimRecording::sharedRecording().deleteFilesForVideoEncoding();
-            performSheetCall(kShareMainViewDidClose, kSheetCloseDelay, [this] { shareMainViewDidClose(); });
-            return;
-        default:
-            handleMissedActionSheetClick();
-            return;
-        }
-    }
-    switch (index) {
-    case 0:
-        logShareEvent("library");
-        shareVideo(kShareImageToLibrary);
-        return;
-    case 1:
-        logShareEvent("facebook");
-        shareVideoOnline(kShareImageToFacebook);
-        return;
-    case 2:
-        logShareEvent("email");
-        shareVideo(kShareImageByMail);
-        return;
-    case 3:
-        logShareEvent("close");
-        performSheetCall(kShareMainViewDidClose, kSheetCloseDelay, [this] { shareMainViewDidClose(); });
-        return;
-    default:
+    // The index counts only the choices shown: without "Save to Photos" (an AVI video) the buttons after it
+    // mean what they mean with it.
+    std::vector<const ShareSheetChoice*> offered = offeredChoices(m_actionSheetImageMode);
+    if (index < 0 || size_t(index) >= offered.size()) {
         handleMissedActionSheetClick();
+        return;
+    }
+    const ShareSheetChoice& choice = *offered[size_t(index)];
+    logShareEvent(choice.item);
+    using enum ShareSheetChoice::Action;
+    switch (choice.action) {
+    case Replay:
+        startAnimationReplay();
+        return;
+    case Share:
+        if (needsNetwork(choice.type))
+            shareVideoOnline(choice.type);
+        else
+            shareVideo(choice.type);
+        return;
+    case CloseDeletingVideo:
+        AnimRecording::sharedRecording().deleteFilesForVideoEncoding();
+        [[fallthrough]];
+    case Close:
+        performSheetCall(kShareMainViewDidClose, kSheetCloseDelay, [this] { shareMainViewDidClose(); });
         return;
     }
 }
@@ -508,7 +545,7 @@ void MimbletViewController::alertViewClickedButtonAtIndex(platform::AlertView& a
         performSheetCall(kReshowActionSheet, kSheetReshowDelay, [this] { reshowActionSheet(); });
 }
 
-void MimbletViewController::shareVideo(int32_t shareType)
+void MimbletViewController::shareVideo(ShareType shareType)
 {
     pauseAnimations();
     dismissShownActionSheet();

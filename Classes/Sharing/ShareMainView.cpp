@@ -248,7 +248,14 @@ void ShareMainView::doneConvertingVideo()
     case kShareVideoToLibrary:
         saveToPhotos();
         break;
-    default:
+    // Mail, and any type that has no step of its own (none comes here from the sheet).
+    case kShareVideoByMail:
+    case kShareNone:
+    case kShareImageToFacebook:
+    case kShareImageByMail:
+    case kShareImageToLibrary:
+    case kShareFacebookAfterLogin:
+    case kShareYouTubeLinkToFacebook:
         showSendMailWithAttachment();
         break;
     }

@@ -102,8 +102,8 @@ public:
     static std::string nibName();
 
     // Set before the screen is presented.
-    int32_t shareType() const { return m_shareType; }
-    void setShareType(int32_t shareType) { m_shareType = shareType; }
+    ShareType shareType() const { return m_shareType; }
+    void setShareType(ShareType shareType) { m_shareType = shareType; }
     ShareMainViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(ShareMainViewDelegate* delegate) { m_delegate = delegate; }
 
@@ -306,7 +306,7 @@ private:
     static SharingSessionData* sharingSessionData();
 
     AnimRecording& m_recording;
-    int32_t m_shareType = 0;
+    ShareType m_shareType = kShareNone;
     ShareMainViewDelegate* m_delegate = nullptr;
     std::string m_videoPath;
     std::optional<std::string> m_imagePath;

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
-// What a share screen is asked to do. The number is kept in the sharing record, so the values stay.
+// What a share screen is asked to do. The number is kept in the sharing record, so the values stay. A switch
+// over it names every value (no default), so that a new one is met everywhere it matters.
 enum ShareType : int32_t {
+    // Nothing asked yet: a fresh sharing record, or one whose stored number means nothing to this version.
+    kShareNone = 0,
     kShareVideoToYouTube = 1,
     kShareVideoToFacebook = 2,
     kShareVideoByMail = 3,

@@ -16,13 +16,35 @@ constexpr const char* kDescriptionKey = "kYtDescriptionKey";
 constexpr const char* kVideoUrlKey = "kYtVideoUrlKey";
 constexpr const char* kSwfUrlKey = "kYtVideoSwfUrlKey";
 constexpr const char* kThumbUrlKey = "kYtThumbUrlKey";
+
+// The stored number as a share type; one this version does not know is none, so the screen that resumes from
+// it goes on as any other type would, to the mail composer.
+ShareType shareTypeFromStored(int32_t stored)
+{
+    auto type = static_cast<ShareType>(stored);
+    switch (type) {
+    case kShareNone:
+    case kShareVideoToYouTube:
+    case kShareVideoToFacebook:
+    case kShareVideoByMail:
+    case kShareVideoToLibrary:
+    case kShareImageToFacebook:
+    case kShareImageByMail:
+    case kShareImageToLibrary:
+    case kShareFacebookAfterLogin:
+    case kShareYouTubeLinkToFacebook:
+        return type;
+    }
+    platform::log("SharingSessionData: the stored share type %d is unknown; read as none\n", stored);
+    return kShareNone;
+}
 } // namespace
 
 SharingSessionData::SharingSessionData() { clearSingleSignOnData(); }
 
 void SharingSessionData::clearSingleSignOnData()
 {
-    m_shareType = 0;
+    m_shareType = kShareNone;
     m_isSingleSignOnActive = false;
     m_videoPath.reset();
     m_imagePath.reset();
@@ -50,7 +72,7 @@ void SharingSessionData::initWithCoder(platform::KeyedDecoder& coder)
 {
     m_videoPath = coder.decodeString(kVideoPathKey);
     m_imagePath = coder.decodeString(kImagePathKey);
-    m_shareType = coder.decodeInt32(kShareTypeKey);
+    m_shareType = shareTypeFromStored(coder.decodeInt32(kShareTypeKey));
     m_isSingleSignOnActive = coder.decodeBool(kSingleSignOnKey);
     m_ytTitle = coder.decodeString(kTitleKey);
     m_ytDescription = coder.decodeString(kDescriptionKey);

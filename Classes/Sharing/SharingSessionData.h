@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Sharing/ShareType.h"
 #include "Platform/Foundation/Archivable.h"
 
 #include <cstdint>
@@ -29,8 +30,8 @@ public:
     void setVideoPath(std::optional<std::string> v) { m_videoPath = std::move(v); }
     const std::optional<std::string>& imagePath() const { return m_imagePath; }
     void setImagePath(std::optional<std::string> v) { m_imagePath = std::move(v); }
-    int32_t shareType() const { return m_shareType; }
-    void setShareType(int32_t v) { m_shareType = v; }
+    ShareType shareType() const { return m_shareType; }
+    void setShareType(ShareType v) { m_shareType = v; }
     bool isSingleSignOnActive() const { return m_isSingleSignOnActive; }
     void setIsSingleSignOnActive(bool v) { m_isSingleSignOnActive = v; }
     const std::optional<std::string>& ytTitle() const { return m_ytTitle; }
@@ -51,7 +52,7 @@ public:
 private:
     std::optional<std::string> m_videoPath;
     std::optional<std::string> m_imagePath;
-    int32_t m_shareType = 0;
+    ShareType m_shareType = kShareNone;
     bool m_isSingleSignOnActive = false;
     std::optional<std::string> m_ytTitle;
     std::optional<std::string> m_ytDescription;

@@ -89,7 +89,7 @@ protected:
         std::filesystem::create_directories(home->path() / "Documents");
         SharingSessionData data;
         data.setIsSingleSignOnActive(signOnActive);
-        data.setShareType(shareType);
+        data.setShareType(ShareType(shareType));
         ASSERT_TRUE(data.saveToFile((home->path() / "Documents" / "sharingSettings.plist").string()));
     }
     std::vector<LoggedEvent> launchEvents() const
@@ -200,7 +200,7 @@ TEST_F(MimbletAppDelegateTest, SharingStateIsSavedOnceOnTheWayOut)
     auto sharing = delegate->sharingSessionData();
     ASSERT_TRUE(sharing);
     EXPECT_EQ(sharing->shareType(), 2);
-    sharing->setShareType(9);
+    sharing->setShareType(kShareYouTubeLinkToFacebook);
     sharing->setVideoPath("/videos/AR_Video.mp4");
     EXPECT_EQ(SharingSessionData::loadFromFile(sharingFile())->shareType(), 2) << "nothing is written while running";
 
@@ -209,7 +209,7 @@ TEST_F(MimbletAppDelegateTest, SharingStateIsSavedOnceOnTheWayOut)
     EXPECT_EQ(saved->shareType(), 9);
     EXPECT_EQ(saved->videoPath(), std::optional<std::string>("/videos/AR_Video.mp4"));
 
-    sharing->setShareType(4);
+    sharing->setShareType(kShareVideoToLibrary);
     platform::NotificationCenter::defaultCenter().post(Application::kWillTerminateNotification);
     EXPECT_EQ(SharingSessionData::loadFromFile(sharingFile())->shareType(), 9);
     auto events = readEventLog();
@@ -228,7 +228,7 @@ TEST_F(MimbletAppDelegateTest, UnusableSharingFileGivesAFreshStateAndIsReplaced)
         {"corrupt bytes", [](const std::string& path) { platform::Files::writeAtomically(path, std::string("bplist00\x11garbage", 16)); }},
         {"truncated archive", [](const std::string& path) {
              SharingSessionData data;
-             data.setShareType(3);
+             data.setShareType(kShareVideoByMail);
              auto bytes = platform::KeyedArchive::archivedData(data, "sharingDataKey");
              ASSERT_TRUE(bytes);
              bytes->resize(bytes->size() / 2);
@@ -237,7 +237,7 @@ TEST_F(MimbletAppDelegateTest, UnusableSharingFileGivesAFreshStateAndIsReplaced)
         {"another class", [](const std::string& path) { platform::KeyedArchive::write(path, OtherRecord(), "sharingDataKey"); }},
         {"no root object", [](const std::string& path) {
              SharingSessionData data;
-             data.setShareType(3);
+             data.setShareType(kShareVideoByMail);
              platform::KeyedArchive::write(path, data, "someOtherKey");
          }},
     };
@@ -251,7 +251,7 @@ TEST_F(MimbletAppDelegateTest, UnusableSharingFileGivesAFreshStateAndIsReplaced)
         ASSERT_TRUE(delegate->sharingSessionData());
         EXPECT_EQ(delegate->sharingSessionData()->shareType(), 0);
         EXPECT_FALSE(delegate->sharingSessionData()->isSingleSignOnActive());
-        delegate->sharingSessionData()->setShareType(1);
+        delegate->sharingSessionData()->setShareType(kShareVideoToYouTube);
         app->finish();
         auto decoder = platform::KeyedArchive::decoder(sharingFile());
         ASSERT_TRUE(decoder);

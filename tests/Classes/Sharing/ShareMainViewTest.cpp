@@ -7,6 +7,8 @@
 #include "Classes/Sharing/ConvertingVideoView.h"
 #include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/SharingSessionData.h"
+#include "Platform/Foundation/KeyedArchive.h"
+#include "Platform/Foundation/KeyedEncoder.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
@@ -132,7 +134,7 @@ protected:
     {
         screen = std::make_shared<ObservedScreen>(*recording);
         screen->runFlows = runFlows;
-        screen->setShareType(type);
+        screen->setShareType(ShareType(type));
         screen->setDelegate(scene.get());
         screen->setMailTransport(mail);
         if (platform::Screen::main().isTablet())
@@ -399,7 +401,7 @@ TEST_F(ShareMainViewTest, TheAlertHandlerActsOnEachTag)
         Files::createFolder(AnimRecording::documentsPathAR());
         ASSERT_TRUE(Files::writeAtomically(recording->videoRecordingPath(), std::string("video")));
         auto shown = std::make_shared<ObservedScreen>(*recording);
-        shown->setShareType(row.type);
+        shown->setShareType(ShareType(row.type));
         shown->setDelegate(scene.get());
         shown->runFlows = false;
         shown->rateDue = row.rateDue;
@@ -432,7 +434,7 @@ TEST_F(ShareMainViewTest, TheAlertHandlerActsOnEachTag)
     // A phone asks for its sheet on the main thread.
     showScene("phone");
     auto shown = std::make_shared<ObservedScreen>(*recording);
-    shown->setShareType(4);
+    shown->setShareType(ShareMainView::kShareVideoToLibrary);
     shown->setDelegate(scene.get());
     auto alert = std::make_shared<platform::AlertView>("", "", nullptr, "OK");
     alert->setTag(14);
@@ -504,6 +506,29 @@ TEST_F(ShareMainViewTest, TheSignOnReturnResumesFromTheSharingRecord)
         }
         EXPECT_EQ(screen->steps, std::vector<std::string> { "publish link" });
     }
+}
+
+// A sharing record saved with a type this version does not know resumes as any type without a step of its
+// own does: the video is converted and goes to the mail composer.
+TEST_F(ShareMainViewTest, AnUnknownSavedTypeResumesToTheMailComposer)
+{
+    struct LaterRecord : platform::Archivable {
+        std::string archiveClassName() const override { return "SharingSessionData"; }
+        void encodeWithCoder(platform::KeyedEncoder& coder) const override { coder.encodeInt32(42, "sharingModeKey"); }
+        void initWithCoder(platform::KeyedDecoder&) override { }
+    };
+    ASSERT_TRUE(platform::KeyedArchive::write(platform::Paths::documentsPath("sharingSettings.plist"), LaterRecord(),
+        "sharingDataKey"));
+    appDelegate->loadSharingData();
+    EXPECT_EQ(record().shareType(), 0);
+
+    recordShortly(true);
+    showScene("phone");
+    open(ShareMainView::kShareFacebookAfterLogin, false);
+    EXPECT_TRUE(converting());
+    awaitConversion();
+    RunLoop::main().runFor(0.31);
+    EXPECT_EQ(screen->steps, std::vector<std::string> { "video mail" });
 }
 
 // The image types only show their backdrop: no conversion, nothing after their 0.1 s start.

@@ -183,7 +183,7 @@ protected:
         scene = std::make_shared<Scene>();
         window->addSubview(scene->view());
         screen = std::make_shared<ShareMainView>(*recording);
-        screen->setShareType(type);
+        screen->setShareType(ShareType(type));
         screen->setDelegate(scene.get());
         scene->presentModalViewController(screen, false);
         ASSERT_TRUE(RunLoop::main().runUntil([this] { return !screen->isConverting(); }, 120));

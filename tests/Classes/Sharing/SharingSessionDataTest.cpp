@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
@@ -18,13 +19,15 @@ namespace {
 // Writes only the keys a test names, under a chosen class name, as other writers of the file might.
 class PartialRecord : public platform::Archivable {
 public:
-    explicit PartialRecord(std::string className) : m_className(std::move(className)) { }
+    explicit PartialRecord(std::string className, int32_t shareType = 2)
+        : m_className(std::move(className)), m_shareType(shareType) { }
     std::string archiveClassName() const override { return m_className; }
-    void encodeWithCoder(platform::KeyedEncoder& coder) const override { coder.encodeInt32(2, "sharingModeKey"); }
+    void encodeWithCoder(platform::KeyedEncoder& coder) const override { coder.encodeInt32(m_shareType, "sharingModeKey"); }
     void initWithCoder(platform::KeyedDecoder&) override { }
 
 private:
     std::string m_className;
+    int32_t m_shareType;
 };
 
 class SharingSessionDataTest : public ::testing::Test {
@@ -44,7 +47,7 @@ TEST_F(SharingSessionDataTest, RoundTripKeepsEveryField)
 {
     SharingSessionData data;
     data.setVideoPath("/tmp/AR/AR_Video.mp4");
-    data.setShareType(8);
+    data.setShareType(kShareFacebookAfterLogin);
     data.setIsSingleSignOnActive(true);
     data.setYtTitle("title");
     data.setYtDescription("description");
@@ -75,6 +78,18 @@ TEST_F(SharingSessionDataTest, MissingKeysDecodeAsInitialValues)
     EXPECT_FALSE(data->ytTitle());
 }
 
+// The share types 0 to 9 read as saved; a number this version does not know (a later version's, or damage)
+// reads as 0, no share asked.
+TEST_F(SharingSessionDataTest, AnUnknownSavedShareTypeReadsAsNone)
+{
+    for (int32_t saved : { -1, 10, 42, INT32_MAX, INT32_MIN, 0, 1, 5, 8, 9 }) {
+        ASSERT_TRUE(platform::KeyedArchive::write(path, PartialRecord("SharingSessionData", saved), "sharingDataKey"));
+        auto data = SharingSessionData::loadFromFile(path);
+        ASSERT_TRUE(data) << saved;
+        EXPECT_EQ(data->shareType(), saved >= 0 && saved <= 9 ? saved : 0) << saved;
+    }
+}
+
 TEST_F(SharingSessionDataTest, UnusableFilesGiveAFreshRecord)
 {
     struct Case {
@@ -101,7 +116,7 @@ TEST_F(SharingSessionDataTest, UnusableFilesGiveAFreshRecord)
 TEST_F(SharingSessionDataTest, ClearingSignOnDropsUploadResults)
 {
     SharingSessionData data;
-    data.setShareType(1);
+    data.setShareType(kShareVideoToYouTube);
     data.setIsSingleSignOnActive(true);
     data.setVideoPath("v");
     data.setYtTitle("t");
