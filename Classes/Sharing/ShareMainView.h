@@ -222,6 +222,8 @@ public:
     void ticketHasDeliveredByteCount(uint64_t delivered, uint64_t total);
     void uploadTicketFinished(std::optional<platform::VideoEntry> entry, std::optional<platform::ServiceError> error);
     void closeUploadToYouTubeViews();
+    // The finished view with its texts (also on a screen opened after the sign-on, which uploaded nothing).
+    void showYouTubeFinishedView();
     void hideUploadProgress();
     void hideShareToYouTubeAndCloseModalView();
     bool isUploading() const { return m_uploadTicket != 0; }

@@ -75,7 +75,7 @@ void ShareMainView::hideFacebookBackground()
 {
     removeSubview(m_facebookBackground);
     if (m_shareType == kShareVideoToYouTube) {
-        showSubview(m_uploadYouTubeFinished);
+        showYouTubeFinishedView();
     } else if (m_shareType == kShareYouTubeLinkToFacebook) {
         showFacebookDidFinishUpload();
     } else if (isFacebookApplicationInstalled()) {
@@ -388,7 +388,7 @@ void ShareMainView::socialDialogDidComplete(const platform::SocialParams& params
         facebookIsUserFan();
     } else {
         removeSubview(m_facebookBackground);
-        showSubview(m_uploadYouTubeFinished);
+        showYouTubeFinishedView();
     }
 }
 

@@ -226,13 +226,18 @@ void ShareMainView::closeUploadToYouTubeViews()
 {
     setIdleTimerDisabled(false);
     removeSubview(m_youTubeUploadProgress);
+    showYouTubeFinishedView();
+    rateIfDue([] { });
+}
+
+void ShareMainView::showYouTubeFinishedView()
+{
     YouTubeUploadFinished& finished = *m_uploadYouTubeFinished;
     finished.labelUploadFinished()->setText(platform::localized("Your video was uploaded to YouTube."));
     finished.buttonPostToFacebook()->setTitle(platform::localized("Post to Facebook"));
     finished.buttonSendViaEmail()->setTitle(platform::localized("Send via email"));
     finished.buttonClose()->setTitle(platform::localized("Close"));
     showSubview(m_uploadYouTubeFinished);
-    rateIfDue([] { });
 }
 
 void ShareMainView::hideUploadProgress() { removeSubview(m_youTubeUploadProgress); }

@@ -319,6 +319,8 @@ void MailComposeViewController::finish(MailComposeResult result, const std::stri
     if (m_send) {
         m_send->setEnabled(false);
         m_cancel->setEnabled(false);
+        // The hand-off is over: the title no longer says it is under way.
+        m_title->setText(localized("New Message"));
     }
     auto keep = weak_from_this().lock();
     if (m_delegate)

@@ -85,7 +85,7 @@ std::shared_ptr<PaymentTransaction> PaymentQueue::transactionFrom(const Value& v
 PaymentQueue& PaymentQueue::defaultQueue()
 {
     static PaymentQueue queue(Configuration {Paths::home() + "/Library/Store", ProductCatalog::bundledPath(),
-        std::make_shared<ConfirmDialogAuthorizer>(), [] { return canMakePayments(); }});
+        std::make_shared<ConfirmDialogAuthorizer>(), [] { return canMakePayments(); }, ProductCatalog::replyDelay()});
     return queue;
 }
 
@@ -162,7 +162,15 @@ void PaymentQueue::addPayment(const Payment& payment)
     t->m_date = Clock::now();
     m_transactions.push_back(t);
     deliver({t});
-    later([t](PaymentQueue& q) { q.decide(t); });
+    if (m_config.decisionDelay <= 0) {
+        later([t](PaymentQueue& q) { q.decide(t); });
+        return;
+    }
+    std::weak_ptr<PaymentQueue*> alive = m_alive;
+    RunLoop::main().performAfter(this, "decide-" + t->transactionIdentifier(), m_config.decisionDelay, [alive, t] {
+        if (auto queue = alive.lock())
+            (*queue)->decide(t);
+    });
 }
 
 void PaymentQueue::decide(const std::shared_ptr<PaymentTransaction>& t)

@@ -40,10 +40,11 @@ public:
         std::string catalogPath;  // the products table
         std::shared_ptr<PaymentAuthorizer> authorizer;
         std::function<bool()> paymentsAllowed;
+        double decisionDelay = 0; // seconds before a new payment is taken up
     };
 
-    // The app's queue: the home's Library/Store, the bundled products table, the confirmation dialog and
-    // the setting "storePaymentsAllowed".
+    // The app's queue: the home's Library/Store, the bundled products table, the confirmation dialog, the
+    // setting "storePaymentsAllowed" and the store's reply delay.
     static PaymentQueue& defaultQueue();
     // Whether this user may pay: the setting "storePaymentsAllowed", true unless set to false.
     static bool canMakePayments();

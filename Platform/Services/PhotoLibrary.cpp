@@ -57,6 +57,61 @@ std::string baseName()
 
 std::string systemError(const std::string& what, int code) { return what + ": " + std::strerror(code); }
 
+// Copies the bytes of `from` into `to` (made anew); false with the system's reason in `failure` (a full disk
+// says so, where a copy that only counts the bytes written would say less).
+bool copyBytes(const std::string& from, const std::string& to, int& failure)
+{
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        failure = errno;
+        return false;
+    }
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+        failure = errno;
+        ::close(in);
+        return false;
+    }
+    bool copied = true;
+    char buffer[1 << 16];
+    while (copied) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0) {
+                failure = errno;
+                copied = false;
+            }
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0) {
+                failure = errno;
+                copied = false;
+                break;
+            }
+            done += w;
+        }
+    }
+    if (::close(out) != 0 && copied) {
+        failure = errno;
+        copied = false;
+    }
+    ::close(in);
+    return copied;
+}
+
+// A file or folder as an alert can show it: its folder's name and its own ("Videos/Tavrin"), which a line
+// holds where a whole path would be cut.
+std::string shown(const std::filesystem::path& path)
+{
+    return (path.parent_path().filename() / path.filename()).string();
+}
+
 } // namespace
 
 bool PhotoLibrary::isVideoCompatibleWithSavedPhotosAlbum(const std::string& path)
@@ -107,7 +162,7 @@ std::optional<std::string> PhotoLibrary::copyIntoAlbum(const std::string& path, 
     fs::path album = albumFolder();
     fs::create_directories(album, ec);
     if (ec) {
-        error = "Could not make the folder " + album.string() + ": " + ec.message();
+        error = "Could not make the folder " + shown(album) + ": " + ec.message();
         return std::nullopt;
     }
     std::string extension = fs::path(path).extension().string();
@@ -118,10 +173,9 @@ std::optional<std::string> PhotoLibrary::copyIntoAlbum(const std::string& path, 
     static std::atomic<unsigned> counter {0};
     fs::path partial
         = album / (".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + extension);
-    fs::copy_file(path, partial, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
+    if (int failure = 0; !copyBytes(path, partial.string(), failure)) {
+        error = systemError("Could not copy the video into " + shown(album), failure);
         fs::remove(partial, ec);
-        error = "Could not copy the video into " + album.string() + ": " + ec.message();
         return std::nullopt;
     }
     std::string base = baseName();
@@ -131,19 +185,19 @@ std::optional<std::string> PhotoLibrary::copyIntoAlbum(const std::string& path, 
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            error = systemError("Could not save the video as " + candidate.string(), errno);
+            error = systemError("Could not save the video as " + shown(candidate), errno);
             break;
         }
         ::close(fd);
         if (::rename(partial.c_str(), candidate.c_str()) != 0) {
-            error = systemError("Could not save the video as " + candidate.string(), errno);
+            error = systemError("Could not save the video as " + shown(candidate), errno);
             fs::remove(candidate, ec);
             break;
         }
         return candidate.string();
     }
     if (error.empty())
-        error = "No free name for the video in " + album.string();
+        error = "No free name for the video in " + shown(album);
     fs::remove(partial, ec);
     return std::nullopt;
 }

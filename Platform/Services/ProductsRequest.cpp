@@ -23,7 +23,11 @@ void ProductsRequest::start()
         log("ProductsRequest: a request must be made with std::make_shared to be started");
         return;
     }
-    RunLoop::main().post([self] { self->answer(); });
+    double delay = ProductCatalog::replyDelay();
+    if (delay > 0)
+        RunLoop::main().performAfter(this, "answer", delay, [self] { self->answer(); });
+    else
+        RunLoop::main().post([self] { self->answer(); });
 }
 
 void ProductsRequest::cancel()

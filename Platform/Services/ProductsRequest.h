@@ -27,7 +27,8 @@ public:
 };
 
 // Asks the store for products by identifier. It always answers (a table that cannot be read is a failure),
-// on the main loop, and keeps itself alive until then. Make it with std::make_shared.
+// on the main loop after the store's reply delay, and keeps itself alive until then. Make it with
+// std::make_shared.
 class ProductsRequest : public std::enable_shared_from_this<ProductsRequest> {
 public:
     explicit ProductsRequest(std::set<std::string> productIdentifiers,

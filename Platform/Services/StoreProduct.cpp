@@ -4,7 +4,9 @@
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -32,6 +34,15 @@ std::optional<double> priceOf(const Value& v)
 } // namespace
 
 std::string ProductCatalog::bundledPath() { return Paths::resources() + "/Store/products.json"; }
+
+double ProductCatalog::replyDelay()
+{
+    Value delay = Settings::shared().value(kReplyDelaySetting);
+    if (!delay.isNumber())
+        return 0;
+    double seconds = delay.asReal();
+    return std::isfinite(seconds) ? std::clamp(seconds, 0.0, 60.0) : 0;
+}
 
 std::optional<std::vector<Product>> ProductCatalog::load(const std::string& path, std::string& error)
 {

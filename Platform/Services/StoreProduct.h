@@ -22,7 +22,12 @@ struct Product {
 // price that is not a non-negative number are left out with a log line.
 class ProductCatalog {
 public:
+    static constexpr const char* kReplyDelaySetting = "storeReplyDelay";
+
     static std::string bundledPath();
+    // The seconds the store takes to answer a products request or to take up a payment, as a store across
+    // the network would: the setting "storeReplyDelay" (0 to 60; none by default).
+    static double replyDelay();
 
     // The products, or nothing with `error` set when the table is missing or is no array.
     static std::optional<std::vector<Product>> load(const std::string& path, std::string& error);

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -38,6 +40,39 @@ std::string truncatedToWidth(const std::string& text, const Font& font, double w
             high = mid - 1;
     }
     return candidate(low);
+}
+
+// Breaks off the lines of a word wider than `width` (an address, a token): each piece as long as fits, at a
+// character boundary; the rest, which fits, is returned to start the next line.
+std::string breakLongWord(std::string word, std::vector<std::string>& lines, const Font& font, double width,
+    double pixelsPerPoint)
+{
+    while (!word.empty() && font.measure(word, pixelsPerPoint).width > width) {
+        std::vector<size_t> ends;
+        for (size_t i = 1; i <= word.size(); ++i)
+            if (i == word.size() || (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80)
+                ends.push_back(i);
+        // The most characters that fit; one at least, so that a character wider than the line still moves on.
+        size_t low = 0, high = ends.size() - 1;
+        while (low < high) {
+            size_t mid = (low + high + 1) / 2;
+            if (font.measure(word.substr(0, ends[mid]), pixelsPerPoint).width <= width)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        size_t cut = ends[low];
+        // An address reads best broken after its punctuation, where that leaves the line at least half full.
+        for (size_t k = low + 1; k-- > 0 && ends[k] * 2 >= ends[low];) {
+            if (std::string_view("/?&=-_.").find(word[ends[k] - 1]) != std::string_view::npos) {
+                cut = ends[k];
+                break;
+            }
+        }
+        lines.push_back(word.substr(0, cut));
+        word.erase(0, cut);
+    }
+    return word;
 }
 
 } // namespace
@@ -85,6 +120,11 @@ std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& 
         while (pos < paragraph.size()) {
             size_t space = paragraph.find(' ', pos);
             std::string word = paragraph.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
+            if (width > 0 && font.measure(word, pixelsPerPoint).width > width) {
+                if (!line.empty())
+                    lines.push_back(std::exchange(line, std::string()));
+                word = breakLongWord(std::move(word), lines, font, width, pixelsPerPoint);
+            }
             std::string candidate = line.empty() ? word : line + " " + word;
             if (!line.empty() && font.measure(candidate, pixelsPerPoint).width > width) {
                 lines.push_back(line);

@@ -170,8 +170,11 @@ void TextField::drawContent(Canvas& canvas, const DrawContext& context) const
         TextDrawing::drawLine(canvas, line, m_placeholder, m_font, kPlaceholderColor, m_alignment);
     } else {
         DrawContext line = context;
-        double width = (textWidth(m_edit.text().size()) + m_font.pointSize()) * sx;
-        line.rect = Rect(r.minX() + textOrigin() * sx, r.minY(), width, r.height());
+        double total = textWidth(m_edit.text().size());
+        line.rect = Rect(r.minX() + textOrigin() * sx, r.minY(), (total + m_font.pointSize()) * sx, r.height());
+        // Not being edited, a text longer than the field ends in an ellipsis, as a label's does.
+        if (!m_editing && total > bounds().width() - 2 * kInset)
+            line.rect = textArea;
         TextDrawing::drawLine(canvas, line, shown, m_font, m_textColor, TextAlignment::Left);
     }
     canvas.setClip(saved.intersection(r));

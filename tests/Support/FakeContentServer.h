@@ -14,12 +14,15 @@
 #include "Platform/UI/Image.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -124,8 +127,9 @@ public:
     enum class Config {
         Quiet,    // this app alone: no grid, no ad
         Grid,     // this app and six others, some with long titles; one costs what a refill costs, and no daily gift
-        About,    // social links and the newsletter address
+        About,    // social links, the newsletter address and the page's like link
         HouseAd,  // the house ad first in the ad rotation
+        Offers,   // the grid with a gift address; refills at the price of grid apps, two for the all-tubes one
     };
 
     FakeContentServer();
@@ -134,6 +138,11 @@ public:
     void setConfig(Config config);
     // Whether the news check finds an entry (otherwise its reply is empty).
     void setNews(bool news);
+    // The video service is busy for the next `count` uploads: it answers them 503, as a loaded service does.
+    void setBusyUploads(int count);
+    // The social service's answer to `method` (a JSON text; empty: the usual answer), given after `seconds`.
+    void setMethodReply(const std::string& method, const std::string& json, double seconds = 0);
+    void clearMethodReplies();
 
     std::string url(const std::string& path) const { return m_server.url(path); }
 
@@ -143,8 +152,15 @@ private:
     LoopbackServer m_server;
     mutable std::mutex m_mutex;
     std::string m_refillPacks; // the grid configuration's packs: a refill at the price of a grid app, no daily gift
+    std::string m_offerPacks;  // those and the all-tubes refill at the price of two grid apps
     Config m_config = Config::Quiet;
     bool m_news = false;
+    int m_busyUploads = 0;
+    struct Reply {
+        std::string json;
+        double seconds = 0;
+    };
+    std::map<std::string, Reply> m_methodReplies;
 };
 
 inline FakeContentServer::FakeContentServer()
@@ -159,6 +175,16 @@ inline FakeContentServer::FakeContentServer()
             + packs.getPurchaseIdentifier(TavPurchasePacks::kItemTypeTube1).value_or("")
             + R"(", "price": "0.99", "items": [{"name": ")"
             + packs.getItemIdentifier(TavPurchasePacks::kItemTypeTube1) + R"(", "amount": "5"}]})";
+    }
+    m_offerPacks = m_refillPacks;
+    for (auto kind : {TavPurchasePacks::DeviceKind::Phone, TavPurchasePacks::DeviceKind::Tablet}) {
+        TavPurchasePacks packs(kind, TavPurchasePacks::ProductPrefixes{});
+        m_offerPacks += R"(, {"id": ")" + packs.getPurchaseIdentifier(PurchasePacks::kTypeAllTubes).value_or("")
+            + R"(", "price": "2.99", "items": [)";
+        for (const char* tube : TavPurchasePacks::kTubeItemIds)
+            m_offerPacks += std::string(tube == TavPurchasePacks::kTubeItemIds[0] ? "" : ", ") + R"({"name": ")" + tube
+                + R"(", "amount": "10"})";
+        m_offerPacks += "]}";
     }
     httplib::Server& http = m_server.http;
     http.set_keep_alive_max_count(1);
@@ -193,11 +219,24 @@ inline FakeContentServer::FakeContentServer()
     http.Get(R"(/house/banner(\d+)x(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content(bannerPng(std::stoi(req.matches[1]), std::stoi(req.matches[2])), "image/png");
     });
-    // The video service: sign-in, upload, the new entry.
-    http.Post("/video/login", [](const httplib::Request&, httplib::Response& res) {
+    // The video service: sign-in (the password "wrong" is refused), upload, the new entry.
+    http.Post("/video/login", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("Passwd") == "wrong") {
+            res.status = 403;
+            res.set_content("Error=BadAuthentication\n", "text/plain");
+            return;
+        }
         res.set_content("SID=1\nLSID=2\nAuth=GALLERY\n", "text/plain");
     });
     http.Post("/video/uploads", [this](const httplib::Request&, httplib::Response& res) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_busyUploads > 0) {
+                --m_busyUploads;
+                res.status = 503;
+                return;
+            }
+        }
         std::string entry = kEntry;
         entry.replace(entry.find("SELF"), 4, url("/video/entry"));
         res.set_content(entry, "application/atom+xml");
@@ -205,9 +244,20 @@ inline FakeContentServer::FakeContentServer()
     http.Get("/video/entry", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(kEntry, "application/atom+xml");
     });
-    // The social service's methods: a generous upload limit, then the uploaded video.
-    http.Post(R"(/method/(.*))", [](const httplib::Request& req, httplib::Response& res) {
-        if (std::string(req.matches[1]) == "facebook.video.getUploadLimits")
+    // The social service's methods: a generous upload limit, then the uploaded video; or what was set.
+    http.Post(R"(/method/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+        Reply reply;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_methodReplies.find(req.matches[1]);
+            if (it != m_methodReplies.end())
+                reply = it->second;
+        }
+        if (reply.seconds > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(reply.seconds));
+        if (!reply.json.empty())
+            res.set_content(reply.json, "application/json");
+        else if (std::string(req.matches[1]) == "facebook.video.getUploadLimits")
             res.set_content(R"({"size": 100000000})", "application/json");
         else
             res.set_content(R"({"link": "https://social.test/v/9", "src_big": "https://social.test/9.jpg"})",
@@ -222,6 +272,24 @@ inline void FakeContentServer::setNews(bool news)
 {
     std::lock_guard lock(m_mutex);
     m_news = news;
+}
+
+inline void FakeContentServer::setBusyUploads(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_busyUploads = count;
+}
+
+inline void FakeContentServer::setMethodReply(const std::string& method, const std::string& json, double seconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_methodReplies[method] = {json, seconds};
+}
+
+inline void FakeContentServer::clearMethodReplies()
+{
+    std::lock_guard lock(m_mutex);
+    m_methodReplies.clear();
 }
 
 inline void FakeContentServer::setConfig(Config config)
@@ -239,7 +307,7 @@ inline std::string FakeContentServer::configJson() const
     }
     std::string friends = R"({"friendId": "qztavrin", "position": -100, "title": "Tavrin", "iconUrl": ")"
         + url("/icon/0.png") + R"(", "price": 0.99, "storeUrl": "http://example.com/tavrin"})";
-    if (config == Config::Grid) {
+    if (config == Config::Grid || config == Config::Offers) {
         int position = 1;
         for (const App& app : kApps) {
             char price[32];
@@ -253,12 +321,14 @@ inline std::string FakeContentServer::configJson() const
     std::string json = R"({"friendsList": [)" + friends + "]";
     if (config == Config::About)
         json += R"(, "aboutFBUrl": "https://social.test/profile.php?id=%@", "aboutTWUrl": "https://microblog.test/maker",
-            "subscriptionEmail": "news@example.com")";
+            "subscriptionEmail": "news@example.com", "fbl": "https://social.test/pages/%@")";
     if (config == Config::Grid) {
         // The single-tube refill of the first tube costs what the parrot costs, so the store offers the
         // parrot in its place (the offer screen); the pack's id on each device kind.
         json += R"(, "iapuPacks": [)" + m_refillPacks + "]";
     }
+    if (config == Config::Offers)
+        json += R"(, "iapuPacks": [)" + m_offerPacks + R"(], "giftUrl": "https://store.test/gift?id=%@")";
     if (config == Config::HouseAd)
         json += R"(, "adProviderPriority": ["Vellmark:)" + url("/house/ad") + "\"]";
     return json + "}";

@@ -48,19 +48,21 @@ public:
         scene = read(layout / (tablet ? "layout-tablet.json" : "layout-phone.json"));
         share = read(layout / (tablet ? "ShareMainViewIpad.json" : "ShareMainView.json"));
         grid = read(layout / (tablet ? "AppsGridControllerIpad.json" : "AppsGridController.json"));
+        offer = read(layout / (tablet ? "AppCircleOfferViewIpad.json" : "AppCircleOfferView.json"));
         // A tablet shows the share screen and the grid as a form sheet, centred; a phone full screen.
         sheetOrigin = tablet ? Place{114, 202} : Place{0, 0};
     }
 
-    bool loaded() const { return scene.is_object() && share.is_object() && grid.is_object(); }
+    bool loaded() const { return scene.is_object() && share.is_object() && grid.is_object() && offer.is_object(); }
 
     Place record() const { return tablet ? Place{60, 160} : Place{30, 80}; }
-    // The share sheet: Play, Save to Photos, E-Mail, Facebook, YouTube, Close.
-    Place sheet(int i) const
+    // The share sheet's button `i` of `rows`: Play, Save to Photos, E-Mail, Facebook, YouTube, Close; without
+    // Save to Photos (an AVI video) five rows. A tablet's sheet stands centred, a phone's on the screen's foot.
+    Place sheet(int i, int rows = 6) const
     {
         if (tablet)
-            return {384, 382.0 + 52 * i};
-        return i == 5 ? Place{160, 446} : Place{160, 178.0 + 52 * i};
+            return {384, 512 + 52 * (i - (rows - 1) / 2.0)};
+        return i == rows - 1 ? Place{160, 446} : Place{160, 386.0 - 52 * (rows - 2 - i)};
     }
     Place zone(const std::string& key) const { return centreOf(scene["zones"][key]); }
     Place button(const std::string& key) const { return centreOf(scene["buttons"][key]); }
@@ -83,6 +85,10 @@ public:
     Place storeButton(int i) const { return tablet ? Place{408, 312.0 + 260 * i} : Place{179, 140.0 + 130 * i}; }
     Place bubble() const { return tablet ? Place{384, 512} : Place{170, 240}; }
     Place gridClose() const { return sheetOrigin + centreOf(grid["buttons"]["btnClose"]); }
+    // The gift button of the grid's first entry (this app's own): its origin in the entry, its image 40 points.
+    Place gridGift() const { return sheetOrigin + originOf(grid["zones"]["tableView"]) + Place{(tablet ? 108 : 64.2) + 20, 20}; }
+    // The offer screen's refresh button (full screen on both device kinds).
+    Place offerRefresh() const { return centreOf(offer["buttons"]["btnRefresh"]); }
     Place mailSend() const { return sheetOrigin + Place{(tablet ? 540 : width) - 44, 22}; }
 
     // Where an alert shows its button `index` (0 the cancel button): the same alert laid out here, on a window
@@ -113,6 +119,7 @@ public:
     nlohmann::json scene; // the character scene's layout
     nlohmann::json share; // the share screen's layout
     nlohmann::json grid;  // the apps grid's layout
+    nlohmann::json offer; // the offer screen's layout
     Place sheetOrigin;    // where a form sheet's view lies on the screen (phones: full screen)
 
 private:

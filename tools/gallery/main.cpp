@@ -1,15 +1,17 @@
 // gallery OUT [--device tablet|phone|phone-retina] [--only TEXT]
 //
 // Drives the app through every screen on each device kind, as a user would (taps, typing, a spoken sentence,
-// --script screenshots), against the loopback content server and fake desktop programs of the tests, and
-// writes the screenshots under OUT/<device>/ with one contact sheet per device (OUT/<device>.png). --only
-// runs the scenes whose name holds TEXT (the pictures of the others stay as they were).
+// --script screenshots), against the loopback content server and fake desktop programs of the tests (a run
+// without network or disk room in a namespace of its own), and writes the screenshots under OUT/<device>/
+// with one contact sheet per device (OUT/<device>.png). --only runs the scenes whose name holds TEXT (the
+// pictures of the others stay as they were).
 
 #include "ContactSheet.h"
 
 #include "Classes/Engine/SpokenUtterance.h"
 #include "Classes/Store/PurchasePacks.h"
 #include "Classes/Store/TavPurchasePacks.h"
+#include "Classes/Store/TavStatus.h"
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Paths.h"
@@ -47,8 +49,8 @@ namespace {
 using P = Place;
 using Device = ScreenPlaces;
 
-// The store's confirm dialog's "Buy" for the all-tubes refill.
-P buyAllTubes(const Device& device)
+// The store's confirm dialog for the all-tubes refill: its button `index` (0 "Cancel", 1 "Buy").
+P confirmAllTubes(const Device& device, int index)
 {
     TavPurchasePacks packs(device.tablet ? TavPurchasePacks::DeviceKind::Tablet : TavPurchasePacks::DeviceKind::Phone,
         TavPurchasePacks::ProductPrefixes{}, std::nullopt);
@@ -58,9 +60,11 @@ P buyAllTubes(const Device& device)
     for (const platform::Product& product : products.value_or(std::vector<platform::Product>{}))
         if (product.productIdentifier == id)
             return device.alertButton("Confirm Purchase", platform::ConfirmDialogAuthorizer::message(product), "Cancel",
-                {"Buy"}, 1);
+                {"Buy"}, index);
     return {device.width / 2, device.height / 2};
 }
+
+P buyAllTubes(const Device& device) { return confirmAllTubes(device, 1); }
 
 // A --script file being written, its screenshots numbered in the order of the whole device's gallery.
 class Script {
@@ -84,6 +88,11 @@ public:
         m_text << "at " << t << " type " << text << "\n";
         return *this;
     }
+    Script& key(double t, const std::string& name)
+    {
+        m_text << "at " << t << " key " << name << "\n";
+        return *this;
+    }
     Script& shot(double t, const std::string& name)
     {
         char number[16];
@@ -102,6 +111,42 @@ private:
     std::vector<gallery::Shot>& m_shots;
     std::ostringstream m_text;
 };
+
+// How one run of the app is started, beyond its home and script.
+struct RunOptions {
+    std::string more;      // further options of the app
+    fs::path microphone;   // what the capture device hears: quiet.wav unless set, "none" for no device
+    std::string prefix;    // what the command line starts with: a sandbox (offline, a small disk), variables
+    bool realTime = false; // the wall's clock: replies that take their time are seen taking it
+};
+
+// Whether this machine lets an unprivileged sandbox have namespaces of its own (a network without a route, a
+// small disk); without them those pictures show the screens of a working machine.
+bool sandboxesWork()
+{
+    static const bool work = std::system("unshare -rnm true >/dev/null 2>&1") == 0;
+    return work;
+}
+
+// A machine without a network: the run has only its own loopback interface, which is down.
+std::string offline()
+{
+    if (!sandboxesWork())
+        std::fprintf(stderr, "gallery: no network namespace here; the offline pictures show a connected machine\n");
+    return sandboxesWork() ? "unshare -rn " : "";
+}
+
+// A disk of `kilobytes` at `folder` (made if missing) for the run: what is written there beyond it fails.
+std::string smallDisk(const fs::path& folder, int kilobytes)
+{
+    fs::create_directories(folder);
+    if (!sandboxesWork()) {
+        std::fprintf(stderr, "gallery: no mount namespace here; the full-disk pictures show a roomy disk\n");
+        return "";
+    }
+    return "unshare -rm sh -c 'mount -t tmpfs -o size=" + std::to_string(kilobytes) + "k tmpfs \"$0\" && exec \"$@\"' '"
+        + folder.string() + "' ";
+}
 
 std::vector<int16_t> silence(double seconds) { return std::vector<int16_t>(size_t(11025 * seconds), 0); }
 
@@ -156,18 +201,19 @@ public:
         return home;
     }
 
-    void run(const fs::path& home, const Script& script, double quitAfter, const std::string& more = "",
-        const fs::path& microphone = {})
+    void run(const fs::path& home, const Script& script, double quitAfter, const RunOptions& options = {})
     {
         fs::path scriptFile = home.parent_path() / (home.filename().string() + "-script.txt");
         std::ofstream(scriptFile) << script.text();
-        fs::path mic = microphone.empty() ? m_work / "quiet.wav" : microphone;
+        fs::path mic = options.microphone.empty() ? m_work / "quiet.wav" : options.microphone;
         std::ostringstream command;
-        command << "'" << TAVRIN_BINARY << "' --offscreen --virtual-time --device " << m_device.name << " --home '"
+        command << options.prefix << "'" << TAVRIN_BINARY << "' --offscreen "
+                << (options.realTime ? "" : "--virtual-time ") << "--device " << m_device.name << " --home '"
                 << home.string() << "' --resources '" << TAVRIN_RESOURCES << "' "
                 << (mic == "none" ? std::string("--audio-in none") : "--audio-in '" + mic.string() + "'")
-                << " --audio-out none --script '" << scriptFile.string() << "' --quit-after " << quitAfter << " " << more
-                << " >/dev/null 2>'" << (home.parent_path() / (home.filename().string() + "-stderr.txt")).string() << "'";
+                << " --audio-out none --script '" << scriptFile.string() << "' --quit-after " << quitAfter << " "
+                << options.more << " >/dev/null 2>'"
+                << (home.parent_path() / (home.filename().string() + "-stderr.txt")).string() << "'";
         int code = apptest::runApp(command.str(), home.parent_path() / (home.filename().string() + "-sanitizer"));
         if (code != 0)
             std::fprintf(stderr, "gallery: %s: the app ended with %d (%s)\n", m_device.name.c_str(), code,
@@ -195,11 +241,11 @@ void roomScenes(Gallery& g, fakecontent::FakeContentServer&)
 
     Script mic = g.script();
     mic.shot(1.5, "no-microphone");
-    g.run(g.home("no-microphone"), mic, 2, "", "none");
+    g.run(g.home("no-microphone"), mic, 2, {.microphone = "none"});
 
     Script push = g.script();
     push.shot(2.5, "reward-bubble-room");
-    g.run(g.home("reward-bubble"), push, 3, "--push-launch");
+    g.run(g.home("reward-bubble"), push, 3, {.more = "--push-launch"});
 }
 
 // Every zone and button of the room, each animation caught in the middle.
@@ -269,16 +315,17 @@ void answerScene(Gallery& g, fakecontent::FakeContentServer&)
     double end = double(u.voiceEnd) / spoken::kRate;
     Script s = g.script();
     s.tap(0.5, d.button("drink")).shot(11.5, "listening").shot(end + 1.0, "answer");
-    g.run(g.home("answer"), s, end + 2, "", folder / "speech.wav");
+    g.run(g.home("answer"), s, end + 2, {.microphone = folder / "speech.wav"});
 }
 
-// Recording to the end: the blinking button, the countdown from 35 s, the share sheet at 45 s.
+// Recording to the end: the blinking button, the countdown from 35 s, the share sheet at 45 s, and its replay.
 void recordingScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
     s.tap(1, d.record()).shot(3, "recording").shot(37.3, "countdown").shot(45.7, "countdown-end").shot(48, "share-sheet");
-    g.run(g.home("recording"), s, 49);
+    s.tap(49, d.sheet(0)).shot(51, "replay");
+    g.run(g.home("recording"), s, 52);
 }
 
 // A short recording ending in the share sheet at 4 s.
@@ -287,15 +334,39 @@ Script& recordShort(Script& s, const Device& d)
     return s.tap(1, d.record()).tap(3, d.record());
 }
 
+P okButton(const Device& d, const std::string& title, const std::string& message)
+{
+    return d.alertButton(title, message, "OK", {}, 0);
+}
+
+// The desktop's mail program refuses the mail with this message (the fake xdg-email reads it).
+std::string mailRefused()
+{
+    return "GALLERY_MAIL_ERROR='xdg-email: no method available for opening mailto:' ";
+}
+
 void photosScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
     recordShort(s, d).tap(4, d.sheet(1)).shot(4.3, "converting").shot(8, "saved-to-photos");
-    s.tap(9, d.alertButton("", "Your video was saved to Photos.", "OK", {}, 0)).shot(10, "rate-dialog");
+    s.tap(9, okButton(d, "", "Your video was saved to Photos.")).shot(10, "rate-dialog");
     s.tap(11, d.alertButton("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 1))
         .shot(11.2, "rate-without-store");
     g.run(g.home("photos"), s, 13);
+
+    // The videos folder on a full disk: the copy into the album fails.
+    Script full = g.script();
+    recordShort(full, d).tap(4, d.sheet(1)).shot(8, "cannot-save-to-photos");
+    fs::path home = g.home("photos-full");
+    fs::path videos = home / "Videos";
+    g.run(home, full, 9, {.prefix = "GALLERY_VIDEOS='" + videos.string() + "' " + smallDisk(videos, 16)});
+
+    // No room for the video's work files: the conversion fails.
+    Script room = g.script();
+    recordShort(room, d).tap(4, d.sheet(1)).shot(8, "converting-failed");
+    home = g.home("photos-no-room");
+    g.run(home, room, 9, {.prefix = smallDisk(home / "Documents" / "AR", 32)});
 }
 
 void mailScene(Gallery& g, fakecontent::FakeContentServer&)
@@ -304,13 +375,45 @@ void mailScene(Gallery& g, fakecontent::FakeContentServer&)
     Script s = g.script();
     recordShort(s, d).tap(4, d.sheet(2)).shot(6, "mail-composer").tap(7, d.mailSend()).shot(8, "mail-sent");
     g.run(g.home("mail"), s, 9);
+
+    Script refused = g.script();
+    recordShort(refused, d).tap(4, d.sheet(2)).tap(7, d.mailSend()).shot(8, "mail-not-sent");
+    g.run(g.home("mail-refused"), refused, 9, {.prefix = mailRefused()});
+
+    Script none = g.script();
+    recordShort(none, d).tap(4, d.sheet(2)).shot(7, "no-mail-client");
+    g.run(g.home("mail-none", {{"mailEnabled", false}}), none, 8);
 }
+
+// The social service's settings: its app id, sign-on and methods at the fake.
+json socialSettings(fakecontent::FakeContentServer& server)
+{
+    return {{"socialAppId", "4242"}, {"socialAuthorizeURL", server.url("/oauth")}, {"socialRestURL", server.url("")}};
+}
+
+// A run that comes back from the social service's sign-on in the browser (the run before left for it).
+RunOptions signOnReturn(RunOptions options = {})
+{
+    options.more += " --open-url 'fb4242://authorize#access_token=GALLERY&expires_in=3600'";
+    return options;
+}
+
+// The desktop's data folder beside a home, where the sign-on's return address is registered.
+class DesktopData {
+public:
+    explicit DesktopData(const fs::path& home)
+    {
+        ::setenv("XDG_DATA_HOME", (home.parent_path() / (home.filename().string() + "-xdg")).c_str(), 1);
+    }
+    ~DesktopData() { ::unsetenv("XDG_DATA_HOME"); }
+};
 
 void youtubeScene(Gallery& g, fakecontent::FakeContentServer& server)
 {
     const Device& d = g.device();
     json settings = {{"videoServiceUploadURL", server.url("/video/uploads")},
         {"videoServiceLoginURL", server.url("/video/login")}};
+    P share = d.shareElement("youtubeupload/shareButton");
     Script s = g.script();
     recordShort(s, d).tap(4, d.sheet(4)).shot(5.5, "youtube-form-empty");
     s.tap(6, d.shareElement("youtubeupload/usernameView")).type(6.2, "gallery.user");
@@ -320,63 +423,153 @@ void youtubeScene(Gallery& g, fakecontent::FakeContentServer& server)
     // A tap beside the fields closes the keyboard, and a phone's form slides back down.
     if (!d.tablet)
         s.tap(7.6, {160, 175});
-    s.tap(8, d.shareElement("youtubeupload/shareButton")).shot(8, "youtube-progress");
+    // The service is busy at first: the client tries again a second later, meanwhile the progress shows.
+    s.tap(8, share).shot(8.6, "youtube-progress");
     s.shot(10, "youtube-finished-rate");
     s.tap(11, d.alertButton("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 0))
         .shot(12, "youtube-finished");
-    g.run(g.home("youtube", settings), s, 13);
 
     // Without the service's settings.
     Script bare = g.script();
     recordShort(bare, d).tap(4, d.sheet(4)).shot(4.2, "youtube-not-set-up").shot(7, "youtube-not-set-up-later");
+
+    s.tap(12.5, d.shareElement("uploadYouTubeFinished/buttonSendViaEmail")).shot(14, "youtube-send-via-email");
+    server.setBusyUploads(1);
+    g.run(g.home("youtube", settings), s, 15);
+    server.setBusyUploads(0);
     g.run(g.home("youtube-bare"), bare, 8);
+
+    // The form's warnings, one field after another, then a password the service refuses.
+    Script w = g.script();
+    recordShort(w, d).tap(4, d.sheet(4)).tap(6, share).shot(6.5, "youtube-warning-username");
+    w.tap(7, okButton(d, "Warning", "You have to enter your YouTube username"));
+    w.tap(7.5, d.shareElement("youtubeupload/usernameView")).type(7.7, "gallery.user").key(7.8, "return");
+    w.tap(8.5, share).shot(9, "youtube-warning-password");
+    w.tap(9.5, okButton(d, "Warning", "You have to enter your YouTube password"));
+    w.tap(10, d.shareElement("youtubeupload/passwordView")).type(10.2, "wrong").key(10.3, "return");
+    w.tap(10.6, d.shareElement("youtubeupload/titleView"));
+    for (int i = 0; i < 6; ++i)
+        w.key(10.8 + 0.05 * i, "backspace");
+    w.key(11.2, "return").tap(12, share).shot(12.5, "youtube-warning-title");
+    w.tap(13, okButton(d, "Warning", "Enter video title"));
+    w.tap(13.5, d.shareElement("youtubeupload/titleView")).type(13.7, "Tavrin").key(13.8, "return");
+    w.tap(14.5, share).shot(15, "youtube-wrong-password");
+    g.run(g.home("youtube-warnings", settings), w, 16);
+
+    // After an upload, the link goes to the social service: its sign-on leaves for the browser, whose
+    // return shows what will be posted; shared, the finished view is back.
+    json both = socialSettings(server);
+    both.update(settings);
+    fs::path home = g.home("youtube-social", both);
+    DesktopData desktop(home);
+    Script leave = g.script();
+    recordShort(leave, d).tap(4, d.sheet(4));
+    leave.tap(6, d.shareElement("youtubeupload/usernameView")).type(6.2, "gallery.user");
+    leave.tap(6.5, d.shareElement("youtubeupload/passwordView")).type(6.7, "secret").key(6.8, "return");
+    leave.tap(8, share);
+    leave.tap(11, d.alertButton("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 0));
+    leave.tap(12, d.shareElement("uploadYouTubeFinished/buttonPostToFacebook"));
+    g.run(home, leave, 30);
+    Script back = g.script();
+    back.shot(3, "youtube-post-to-facebook");
+    back.tap(4, d.alertButton("Post to your wall", "Tavrin\nhttp://video.test/watch?v=gallery", "Cancel", {"Share"}, 1));
+    back.shot(5, "youtube-posted-to-facebook");
+    g.run(home, back, 6, signOnReturn());
 }
 
-void facebookScene(Gallery& g, fakecontent::FakeContentServer& server, FakePrograms&)
+// A social share that signs on in the browser and comes back to the comment form, where `back` goes on.
+void facebookShare(Gallery& g, const fs::path& home, const Script& back, double quitAfter, RunOptions options = {})
+{
+    DesktopData desktop(home);
+    Script leave = g.script();
+    recordShort(leave, g.device()).tap(4, g.device().sheet(3));
+    g.run(home, leave, 30);
+    g.run(home, back, quitAfter, signOnReturn(std::move(options)));
+}
+
+void facebookScene(Gallery& g, fakecontent::FakeContentServer& server)
 {
     const Device& d = g.device();
-    json settings = {{"socialAppId", "4242"}, {"socialAuthorizeURL", server.url("/oauth")},
-        {"socialRestURL", server.url("")}};
-    fs::path home = g.home("facebook", settings);
-    ::setenv("XDG_DATA_HOME", (home.parent_path() / "facebook-xdg").c_str(), 1);
-    // The sign-on leaves the app for the browser...
-    Script leave = g.script();
-    recordShort(leave, d).tap(4, d.sheet(3));
-    g.run(home, leave, 30);
-    // ...whose return goes on with the comment form.
+    P upload = d.shareElement("facebookBeforeUploadView/shareButton");
     Script back = g.script();
     back.shot(4, "facebook-form-empty");
     back.tap(4.5, d.shareElement("facebookBeforeUploadView/descriptionView")).type(4.7, "He reads all day!");
     back.shot(5, "facebook-form");
     if (!d.tablet)
         back.tap(5.5, {160, 190});
-    back.tap(6, d.shareElement("facebookBeforeUploadView/shareButton")).shot(6, "facebook-progress");
+    // On the wall's clock, while the service takes its time over the upload.
+    back.tap(6, upload).shot(6.8, "facebook-progress");
     back.shot(9, "facebook-finished-rate");
     back.tap(10, d.alertButton("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 0))
         .shot(11, "facebook-finished");
-    g.run(home, back, 12, "--open-url 'fb4242://authorize#access_token=GALLERY&expires_in=3600'");
-    ::unsetenv("XDG_DATA_HOME");
-
     Script bare = g.script();
     recordShort(bare, d).tap(4, d.sheet(3)).shot(4.1, "facebook-not-set-up").shot(6, "facebook-not-set-up-later");
+
+    server.setMethodReply("video.upload", "", 1.5);
+    facebookShare(g, g.home("facebook", socialSettings(server)), back, 12, {.realTime = true});
+    server.clearMethodReplies();
     g.run(g.home("facebook-bare"), bare, 7);
+
+    // The service's answers that end in an alert: a small upload limit, a failed upload, an expired session.
+    const std::pair<const char*, std::string> failures[] = {
+        {"facebook.video.getUploadLimits", R"({"size": 1000})"},
+        {"video.upload", R"({"error_code": 1, "error_msg": "An unknown error occurred"})"},
+        {"video.upload", R"({"error_code": 102, "error_msg": "Session key invalid or no longer valid"})"},
+    };
+    const char* names[] = {"facebook-upload-limit", "facebook-error-retry", "facebook-session-expired"};
+    for (size_t i = 0; i < std::size(failures); ++i) {
+        Script s = g.script();
+        s.tap(4.5, upload).shot(5.5, names[i]);
+        server.setMethodReply(failures[i].first, failures[i].second);
+        facebookShare(g, g.home(names[i], socialSettings(server)), s, 6);
+        server.clearMethodReplies();
+    }
+
+    // With the service's app present (the configuration's like link), a user who is no fan is asked.
+    Script fan = g.script();
+    fan.tap(4.5, upload).shot(6, "facebook-fan-question");
+    server.setConfig(Config::About);
+    server.setMethodReply("pages.isFan", "0");
+    facebookShare(g, g.home("facebook-fan", socialSettings(server), true), fan, 7);
+    server.clearMethodReplies();
+    server.setConfig(Config::Quiet);
 }
 
-// The lab, the store with its confirm dialog, the bought units in the lab's bubble, two experiments.
+// A player who has `units` in each tube; with `dailyDue`, the last daily check was long ago.
+void savePlayersStatus(const fs::path& home, int units, bool dailyDue)
+{
+    const std::string outer = platform::Paths::configuredHome();
+    platform::Paths::setHome(home.string());
+    TavStatus status;
+    status.setDidGiveInitialReward(true);
+    for (int i = 0; i < TavStatus::kTubeCount; ++i) {
+        status.giveRewardAtIndex(i, units);
+        status.setPendingRewardTubeCount(i, 0);
+    }
+    if (dailyDue)
+        status.setLastRewardTime(0);
+    TavStatus::saveStatus(status);
+    platform::Paths::setHome(outer);
+}
+
+// The lab, the store (its reply takes a second, as across a network) with its confirm dialog, the bought
+// units in the lab's bubble, two experiments.
 void labScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
-    s.tap(1.5, d.button("lab")).shot(3, "lab").tap(3.5, d.tube(0)).shot(3.6, "store-loading").shot(5, "store");
-    s.tap(5.5, d.storeButton(1)).shot(6.5, "store-confirm").tap(7, buyAllTubes(d)).shot(9.5, "lab-reward-bubble");
+    s.tap(1.5, d.button("lab")).shot(3, "lab").tap(3.5, d.tube(0)).shot(4.2, "store-loading").shot(5, "store");
+    s.tap(5.5, d.storeButton(1)).shot(7, "store-confirm").tap(7.5, buyAllTubes(d)).shot(9.5, "lab-reward-bubble");
     s.tap(10.5, d.bubble()).tap(11.5, d.tube(0)).shot(12.2, "lab-pour").tap(12.5, d.tube(1)).shot(16, "lab-mix");
     s.shot(19, "experiment-gasoline").shot(21, "experiment-gasoline-late");
     s.tap(30, d.tube(2)).tap(31, d.tube(3)).shot(38, "experiment-dragon").shot(40, "experiment-dragon-late");
-    g.run(g.home("lab"), s, 45);
+    s.shot(6.2, "purchase-in-progress");
+    g.run(g.home("lab", {{"storeReplyDelay", 1.0}}), s, 45);
 }
 
 // The apps grid (shown at the second start, once the configuration is known), then the store offering a
-// grid app in place of a refill, and the offer screen.
+// grid app in place of a refill, and the offer screen; the tell-a-friend mail; a grid with a gift address
+// and installed apps, and a store whose refills are each offered as grid apps.
 void gridScene(Gallery& g, fakecontent::FakeContentServer& server)
 {
     const Device& d = g.device();
@@ -387,6 +580,19 @@ void gridScene(Gallery& g, fakecontent::FakeContentServer& server)
     s.shot(2, "apps-grid").tap(3, d.gridClose()).tap(4.5, d.button("lab")).tap(6.5, d.tube(0));
     s.shot(8, "store-with-offer").tap(8.5, d.storeButton(0)).shot(10.5, "offer");
     g.run(home, s, 11);
+
+    Script tell = g.script();
+    tell.tap(2.5, d.gridGift()).shot(4, "tell-a-friend");
+    g.run(home, tell, 5);
+
+    server.setConfig(Config::Offers);
+    home = g.home("grid-offers", {{"installedApps", {"qzcat", "qzfrog"}}}, true);
+    g.run(home, g.script(), 3);
+    Script offers = g.script();
+    offers.shot(2, "apps-grid-gift-installed").tap(3, d.gridClose()).tap(4.5, d.button("lab")).tap(6.5, d.tube(0));
+    offers.shot(8, "store-several-offers").tap(8.5, d.storeButton(1)).shot(10.5, "offer-all-tubes");
+    offers.tap(11, d.offerRefresh()).shot(12, "offer-refreshed");
+    g.run(home, offers, 13);
     server.setConfig(Config::Quiet);
 }
 
@@ -402,6 +608,7 @@ void newsScene(Gallery& g, fakecontent::FakeContentServer& server)
     server.setNews(false);
 }
 
+// The about screen; the newsletter's question and, with YES, its mail: sent, refused, or no mail program.
 void aboutScene(Gallery& g, fakecontent::FakeContentServer& server)
 {
     const Device& d = g.device();
@@ -411,6 +618,24 @@ void aboutScene(Gallery& g, fakecontent::FakeContentServer& server)
     s.tap(7, d.alertButton("", "Subscribe to Chumly Newsletter?", "NO", {"YES"}, 0)).tap(8, d.aboutIcon(0));
     s.shot(8.1, "about-facebook-not-set-up").shot(10, "about-facebook-later");
     g.run(g.home("about", json::object(), true), s, 11);
+
+    json salt = {{"newsletterTokenSalt", "gallery-salt-of-thirty-nine-characters!"}};
+    P yes = d.alertButton("", "Subscribe to Chumly Newsletter?", "NO", {"YES"}, 1);
+    Script sent = g.script();
+    sent.tap(2, d.aboutButton()).tap(5, d.aboutIcon(2)).tap(7, yes).shot(8.5, "newsletter-composer");
+    sent.tap(9.5, d.mailSend()).shot(10.5, "newsletter-mail-sent");
+    g.run(g.home("about-yes", salt, true), sent, 11);
+
+    Script refused = g.script();
+    refused.tap(2, d.aboutButton()).tap(5, d.aboutIcon(2)).tap(7, yes).tap(9.5, d.mailSend());
+    refused.shot(10.5, "newsletter-mail-not-sent");
+    g.run(g.home("about-refused", salt, true), refused, 11, {.prefix = mailRefused()});
+
+    Script none = g.script();
+    none.tap(2, d.aboutButton()).tap(5, d.aboutIcon(2)).tap(7, yes).shot(8, "newsletter-no-mail-client");
+    json noMail = salt;
+    noMail["mailEnabled"] = false;
+    g.run(g.home("about-no-mail", noMail, true), none, 9);
     server.setConfig(Config::Quiet);
 }
 
@@ -421,6 +646,88 @@ void houseAdScene(Gallery& g, fakecontent::FakeContentServer& server)
     s.shot(5, "house-ad");
     g.run(g.home("house-ad", json::object(), true), s, 6);
     server.setConfig(Config::Quiet);
+}
+
+// Without a network: an upload from the share sheet, and a purchase for an empty tube.
+void offlineScene(Gallery& g, fakecontent::FakeContentServer&)
+{
+    const Device& d = g.device();
+    Script s = g.script();
+    recordShort(s, d).tap(4, d.sheet(4)).shot(4.5, "upload-offline");
+    s.tap(5.5, okButton(d, "No internet connection",
+                   "This video cannot be uploaded because your are currently not connected to the internet. Please "
+                   "ensure you have an internet connection and retry."));
+    s.tap(6.5, d.sheet(5)).tap(8, d.button("lab")).tap(10, d.tube(0)).shot(10.5, "purchase-offline");
+    g.run(g.home("offline"), s, 11, {.prefix = offline()});
+}
+
+// An unfinished transaction of an earlier run that failed with `code`, delivered when the store opens.
+void saveFailedTransaction(const fs::path& home, int code)
+{
+    fs::create_directories(home / "Library" / "Store");
+    json record = {{"id", "gallery-" + std::to_string(code)}, {"productIdentifier", "gallery.refill"}, {"quantity", 1},
+        {"state", 2}, {"date", 0.0}, {"errorCode", code}, {"errorDescription", "failed"}};
+    std::ofstream(home / "Library" / "Store" / "transactions.json")
+        << json {{"unfinished", json::array({record})}, {"completed", json::array()}}.dump();
+}
+
+// The store's alerts: payments switched off, a purchase cancelled in the confirm dialog, and the failures
+// of earlier purchases (client refused, identifier invalid, device not allowed, any other).
+void storeAlertsScene(Gallery& g, fakecontent::FakeContentServer&)
+{
+    const Device& d = g.device();
+    Script off = g.script();
+    off.tap(1.5, d.button("lab")).tap(3.5, d.tube(0)).shot(4.5, "purchases-disabled");
+    g.run(g.home("purchases-off", {{"storePaymentsAllowed", false}}), off, 5);
+
+    Script cancel = g.script();
+    cancel.tap(1.5, d.button("lab")).tap(3.5, d.tube(0)).tap(5, d.storeButton(1)).tap(6, confirmAllTubes(d, 0));
+    cancel.shot(7, "purchase-cancelled");
+    g.run(g.home("purchase-cancelled"), cancel, 8);
+
+    for (int code : {1, 3, 4, 0}) {
+        std::string name = "purchase-failed-" + std::to_string(code);
+        Script s = g.script();
+        s.tap(1.5, d.button("lab")).tap(3.5, d.tube(0)).shot(4.5, name);
+        fs::path home = g.home(name);
+        saveFailedTransaction(home, code);
+        g.run(home, s, 5);
+    }
+}
+
+// The video share menu and mail of a machine without the AAC encoder: an AVI video, which Photos takes not.
+void aviScene(Gallery& g, fakecontent::FakeContentServer&)
+{
+    const Device& d = g.device();
+    Script s = g.script();
+    recordShort(s, d).shot(4.5, "share-sheet-avi").tap(5, d.sheet(1, 5)).shot(8, "mail-composer-avi");
+    g.run(g.home("avi", {{"aacEncoder", "off"}}), s, 9);
+}
+
+// The four experiments the lab scene does not reach: smoke, implode, sparks and explosion.
+void experimentsScene(Gallery& g, fakecontent::FakeContentServer&)
+{
+    const Device& d = g.device();
+    Script s = g.script();
+    s.tap(1.5, d.button("lab"));
+    const std::pair<int, int> pairs[] = {{0, 2}, {0, 3}, {1, 2}, {1, 3}};
+    const char* names[] = {"experiment-smoke", "experiment-implode", "experiment-sparks", "experiment-explosion"};
+    double t = 3.5;
+    for (size_t i = 0; i < std::size(pairs); ++i, t += 20)
+        s.tap(t, d.tube(pairs[i].first)).tap(t + 1, d.tube(pairs[i].second)).shot(t + 8, names[i]);
+    fs::path home = g.home("experiments");
+    savePlayersStatus(home, 5, false);
+    g.run(home, s, t);
+}
+
+// A player back after a day: the daily pack's bubble.
+void dailyScene(Gallery& g, fakecontent::FakeContentServer&)
+{
+    Script s = g.script();
+    s.shot(2.5, "daily-reward-bubble");
+    fs::path home = g.home("daily");
+    savePlayersStatus(home, 0, true);
+    g.run(home, s, 3);
 }
 
 } // namespace
@@ -450,8 +757,9 @@ int main(int argc, char** argv)
     }
     FakePrograms programs("tavrin-gallery-bin");
     fs::path work = fs::temp_directory_path() / ("tavrin-gallery-" + std::to_string(::getpid()));
-    programs.install("xdg-user-dir", "echo '" + (work / "videos").string() + "'");
-    programs.installRecording("xdg-email");
+    // A run may name its own videos folder, or have its mail refused.
+    programs.install("xdg-user-dir", "echo \"${GALLERY_VIDEOS:-" + (work / "videos").string() + "}\"");
+    programs.install("xdg-email", "[ -z \"$GALLERY_MAIL_ERROR\" ] || { printf '%s\\n' \"$GALLERY_MAIL_ERROR\" >&2; exit 3; }");
     programs.installRecording("xdg-open");
     programs.installRecording("xdg-mime");
 
@@ -464,12 +772,17 @@ int main(int argc, char** argv)
         {"photos", photosScene},
         {"mail", mailScene},
         {"youtube", youtubeScene},
-        {"facebook", [&](Gallery& g, fakecontent::FakeContentServer& s) { facebookScene(g, s, programs); }},
+        {"facebook", facebookScene},
         {"lab", labScene},
         {"grid", gridScene},
         {"news", newsScene},
         {"about", aboutScene},
         {"house-ad", houseAdScene},
+        {"offline", offlineScene},
+        {"store-alerts", storeAlertsScene},
+        {"avi", aviScene},
+        {"experiments", experimentsScene},
+        {"daily", dailyScene},
     };
     int written = 0;
     for (const std::string& name : devices) {

@@ -521,6 +521,8 @@ TEST_F(ShareSocialTest, TheFeedPostAndAnExpiredSession)
     open(ShareMainView::kShareFacebookAfterLogin);
     tapAlertButton(1); // the dialog's Share
     ASSERT_TRUE(RunLoop::main().runUntil([this] { return shows(screen->uploadYouTubeFinished(), *screen); }, 120));
+    // This screen was opened after the sign-on: its finished view says what it says after the upload.
+    EXPECT_EQ(screen->uploadYouTubeFinished()->labelUploadFinished()->text(), "Your video was uploaded to YouTube.");
     auto posts = requests("/method/stream.publish");
     ASSERT_EQ(posts.size(), 1u);
     auto attachment = platform::Json::parse(posts[0].files.find("attachment")->second.content);

@@ -3,6 +3,7 @@
 #include "Platform/Services/PhotoLibrary.h"
 
 #include "Support/FakePrograms.h"
+#include "Support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -134,4 +135,15 @@ TEST_F(PhotoLibraryTest, AFailedSaveCompletesWithItsErrorText)
     ASSERT_TRUE(blocked);
     ASSERT_TRUE(*blocked);
     EXPECT_NE((*blocked)->find("Could not make the folder"), std::string::npos);
+
+    // A full disk: the copy's own failure is told, and no part of the copy stays in the album.
+    fs::remove(videos);
+    std::string error;
+    {
+        FileSizeLimit full(100);
+        ASSERT_TRUE(full.applied());
+        EXPECT_FALSE(PhotoLibrary::copyIntoAlbum((s_dir / "clip.mp4").string(), error));
+    }
+    EXPECT_EQ(error, "Could not copy the video into Videos/Tavrin: File too large");
+    EXPECT_TRUE(fs::is_empty(videos / "Tavrin"));
 }

@@ -154,6 +154,36 @@ TEST_F(StoreTest, AProductsRequestWithoutATableFailsAndACancelledOneSaysNothing)
     EXPECT_TRUE(silent.calls.empty());
 }
 
+// A store across a network takes its time: with the setting, the products answer and the payment's decision
+// wait for it on the main loop.
+TEST_F(StoreTest, TheReplyDelayHoldsTheProductsAnswerAndThePaymentsDecision)
+{
+    std::ofstream(home.path() / "settings.json") << R"({"storeReplyDelay": 1.5})";
+    Settings::shared().reload();
+    RequestRecorder recorder;
+    auto request = std::make_shared<ProductsRequest>(std::set<std::string> {kTube}, kFixture);
+    request->setDelegate(&recorder);
+    request->start();
+    RunLoop::main().runFor(1.4);
+    EXPECT_TRUE(recorder.calls.empty());
+    RunLoop::main().runFor(0.2);
+    EXPECT_EQ(recorder.calls, (Log {"response", "finished"}));
+
+    auto queue = std::make_unique<PaymentQueue>(PaymentQueue::Configuration {(home.path() / "Library/Store").string(),
+        kFixture, authorizer, [] { return true; }, ProductCatalog::replyDelay()});
+    Observer observer;
+    queue->addTransactionObserver(&observer);
+    queue->addPayment({kTube, 1});
+    RunLoop::main().runFor(1.4);
+    EXPECT_EQ(observer.take(), (Log {kTube + " purchasing"}));
+    RunLoop::main().runFor(0.2);
+    EXPECT_EQ(observer.take(), (Log {kTube + " purchased"}));
+    queue->removeTransactionObserver(&observer);
+
+    std::filesystem::remove(home.path() / "settings.json");
+    Settings::shared().reload();
+}
+
 TEST_F(StoreTest, APurchaseGoesFromPurchasingToPurchasedAndLeavesTheQueueWhenFinished)
 {
     auto queue = makeQueue();

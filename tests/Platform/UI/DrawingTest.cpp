@@ -386,4 +386,24 @@ TEST_F(SpinnerTest, WrappedLabelBreaksAtSpaces)
     EXPECT_EQ(TextDrawing::wrap("a b c d e f", Font::systemFont(16), 1, 2).size(), 2u);
 }
 
+// A word wider than the line (an address, a token) is broken, after an address's punctuation where it can,
+// and none of it is lost.
+TEST_F(SpinnerTest, AWordWiderThanTheLineIsBrokenNotCut)
+{
+    Font font = Font::systemFont(16);
+    for (std::string word : {"http://video.test/watch?v=gallery&feature=share", "tknabd07584100e226a747a79024eceff2815"}) {
+        auto lines = TextDrawing::wrap("Link: " + word + " now", font, 150);
+        ASSERT_GT(lines.size(), 2u);
+        std::string joined;
+        for (const auto& l : lines) {
+            EXPECT_LE(font.measure(l).width, 150) << l;
+            joined += l;
+        }
+        EXPECT_EQ(lines.front(), "Link:");
+        std::erase(joined, ' ');
+        EXPECT_EQ(joined, "Link:" + word + "now");
+    }
+    EXPECT_EQ(TextDrawing::wrap("http://video.test/watch?v=gallery", font, 220).front(), "http://video.test/watch?v=");
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "Platform/UI/Pasteboard.h"
 #include "Platform/UI/ScriptDriver.h"
 #include "Platform/UI/TextField.h"
+#include "Platform/UI/TextSurvey.h"
 #include "Platform/UI/TextView.h"
 
 #include <SDL.h>
@@ -150,9 +151,17 @@ TEST_F(TextInputTest, LongTextScrollsToKeepTheCaretInView)
     // The end of the text shows, the start does not: the last word's pixels are drawn in the field.
     auto shot = window->snapshot();
     EXPECT_GT(countPixels(*shot, 60, 5, 116, 35, [](uint32_t p) { return brightnessOf(p) < 300; }), 20);
-    // Resigning shows the start again.
+    // Resigning shows the start again, ending in an ellipsis where the text goes on.
     field->resignFirstResponder();
     EXPECT_EQ(field->scrollOffset(), 0);
+    Canvas canvas(120, 40);
+    TextSurvey survey(true);
+    canvas.setTextSurvey(&survey);
+    field->render(canvas, {0, 0}, 1, 1, 1);
+    ASSERT_EQ(survey.lines().size(), 1u);
+    const std::string& shown = survey.lines()[0].text;
+    EXPECT_EQ(shown.rfind("The quick", 0), 0u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026");
 }
 
 TEST_F(TextInputTest, SecureFieldDrawsOnlyDotsAndItsTextReachesNoLog)
