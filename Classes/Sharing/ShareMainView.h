@@ -174,7 +174,9 @@ public:
     // The image types have no behaviour.
     void shareImageStart() { }
 
-    // ---- The flows of the share types (ShareMainViewFlows.cpp) ----
+    // ---- The flows of the share types (the upload form in ShareMainViewForms.cpp, the social site in
+    // ShareMainViewSocial.cpp, the photo library and mail in ShareMainViewMail.cpp, the rating in
+    // ShareMainViewRating.cpp) ----
     // The steps the conversion and the alerts hand over to.
     virtual void showYouTubeUpload();
     virtual void showFacebookUpload();
