@@ -89,9 +89,6 @@ public:
     static constexpr const char* kKeywordsSetting = "videoUploadKeywords";
     static constexpr const char* kVideoCategory = "Film";
     static constexpr double kEntryTimeout = 30;
-    // The maker's page on the social site and its web site.
-    static constexpr const char* kFacebookPageIdSetting = "socialPageId";
-    static constexpr const char* kMakerWebsiteSetting = "makerWebSiteURL";
     static constexpr double kFacebookLoginDelay = 0.2;
 
     // A screen for the performance in `recording`; its video path is taken now.
