@@ -27,7 +27,7 @@ build: configure
 # Only the app and its resources: the test programs wait for `make test`.
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tavrin
-	./$(BUILD)/app/tavrin $(ARGS)
+	$(BUILD)/app/tavrin $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -41,7 +41,7 @@ bench: build
 # may name one device (--device phone) or some scenes (--only lab).
 gallery: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target gallery resources
-	./$(BUILD)/tools/gallery/gallery $(BUILD)/gallery $(GALLERY_ARGS)
+	$(BUILD)/tools/gallery/gallery $(BUILD)/gallery $(GALLERY_ARGS)
 
 # The plain build's bundle (hand-written resources and generated art), which the sanitized builds share.
 bundle: configure

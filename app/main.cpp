@@ -3,9 +3,12 @@
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Platform/Audio/AudioFileDecoder.h"
 #include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/HomeLock.h"
+#include "Platform/Foundation/InstanceChannel.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 
@@ -21,6 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// How long a later start waits for the running app to take its address (it may be starting up itself).
+constexpr double kHandOverSeconds = 5;
 
 // The home and each of its folders exist as folders the app can write to.
 bool checkHome(std::string& error)
@@ -143,8 +149,38 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tavrin: %s\n", error.c_str());
         return 2;
     }
+    // One app per home: a later start hands its launch address to the app running there and ends.
+    const std::string home = platform::Paths::home();
+    platform::HomeLock lock(home);
+    if (lock.state() == platform::HomeLock::State::HeldByAnother) {
+        std::string reason;
+        if (platform::InstanceChannel::send(home, options->openUrl, kHandOverSeconds, reason)) {
+            std::printf("tavrin: already running with the home %s; handed over to it\n", home.c_str());
+            return 0;
+        }
+        lock.tryAgain(); // it may have just ended
+        if (lock.state() == platform::HomeLock::State::HeldByAnother) {
+            std::fprintf(stderr, "tavrin: the app running with the home %s does not answer: %s\n", home.c_str(),
+                reason.c_str());
+            return 2;
+        }
+    }
+    if (lock.state() != platform::HomeLock::State::Held) {
+        std::fprintf(stderr, "tavrin: %s\n", lock.error().c_str());
+        return 2;
+    }
+    std::string channelError;
+    std::unique_ptr<platform::InstanceChannel> channel = platform::InstanceChannel::listen(home,
+        platform::RunLoop::main(),
+        [](const std::string& address) {
+            if (platform::Application* application = platform::Application::shared())
+                application->openFromLaterStart(address);
+        },
+        channelError);
     // A log that cannot be used is said now, while standard error is still seen.
     platform::openLog();
+    if (!channel)
+        platform::log("tavrin: %s; a later start with this home cannot hand over", channelError.c_str());
     // What saves killed mid-way left behind; a save still running in another instance keeps its file.
     platform::Files::removeAbandonedTemporaries(platform::Paths::home());
     platform::Application application;

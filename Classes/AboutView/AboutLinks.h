@@ -4,11 +4,11 @@
 #include <string>
 
 // Where the about screens lead out of the app: the maker's pages, opened in the desktop's browser.
-// The maker's web site and Facebook page id are settings.
+// The maker's web site and Facebook page id are settings, read here for the share screen too.
 class AboutLinks {
 public:
-    static constexpr const char* kMakerWebSiteSetting = "makerWebSite";
-    static constexpr const char* kFacebookPageIdSetting = "facebookPageId";
+    static constexpr const char* kMakerWebSiteSetting = "makerWebSiteURL";
+    static constexpr const char* kFacebookPageIdSetting = "socialPageId";
     // What the Facebook icon shows when the link needs the page id and the settings have none.
     static constexpr const char* kFacebookPageNotSetUpMessage = "The Facebook page is not set up.";
 

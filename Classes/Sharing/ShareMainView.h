@@ -89,9 +89,6 @@ public:
     static constexpr const char* kKeywordsSetting = "videoUploadKeywords";
     static constexpr const char* kVideoCategory = "Film";
     static constexpr double kEntryTimeout = 30;
-    // The maker's page on the social site and its web site.
-    static constexpr const char* kFacebookPageIdSetting = "socialPageId";
-    static constexpr const char* kMakerWebsiteSetting = "makerWebSiteURL";
     static constexpr double kFacebookLoginDelay = 0.2;
 
     // A screen for the performance in `recording`; its video path is taken now.
@@ -174,7 +171,9 @@ public:
     // The image types have no behaviour.
     void shareImageStart() { }
 
-    // ---- The flows of the share types (ShareMainViewFlows.cpp) ----
+    // ---- The flows of the share types (the upload form in ShareMainViewForms.cpp, the social site in
+    // ShareMainViewSocial.cpp, the photo library and mail in ShareMainViewMail.cpp, the rating in
+    // ShareMainViewRating.cpp) ----
     // The steps the conversion and the alerts hand over to.
     virtual void showYouTubeUpload();
     virtual void showFacebookUpload();

@@ -4,6 +4,7 @@
 // browser's return starts it again and a type-8 screen resumes.
 #include "Classes/Sharing/ShareMainView.h"
 
+#include "Classes/AboutView/AboutLinks.h"
 #include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Sharing/ShareProgressViews.h"
 #include "Classes/Sharing/SharingSessionData.h"
@@ -11,7 +12,6 @@
 #include "Platform/Foundation/Localized.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Foundation/Settings.h"
 #include "Platform/Services/SocialHttpClient.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -284,7 +284,7 @@ bool ShareMainView::isFacebookApplicationInstalled() const
 
 void ShareMainView::facebookIsUserFan()
 {
-    std::string pageId = platform::Settings::shared().string(kFacebookPageIdSetting);
+    std::string pageId = AboutLinks::facebookPageId();
     m_facebook->requestWithMethodName(kIsFanMethod, { { "page_id", text(pageId) }, { "actionType", text(kIsFanMethod) } },
         "POST", this);
 }
@@ -315,7 +315,7 @@ std::optional<std::string> ShareMainView::facebookLikeLink(const std::string& pa
 void ShareMainView::openFacebookLikeLink()
 {
     auto link = facebookLikeLink(AppsGridNews::sharedAppsGridNews()->fbLikeLink(),
-        platform::Settings::shared().string(kFacebookPageIdSetting));
+        AboutLinks::facebookPageId());
     if (!link)
         return;
     if (platform::Application* application = platform::Application::shared())
@@ -350,7 +350,7 @@ void ShareMainView::shareToFacebook()
 platform::SocialParams ShareMainView::streamPublishParams() const
 {
     platform::Value::Dictionary actionLink { { "text", platform::Value("Tavrin") },
-        { "href", platform::Value(platform::Settings::shared().string(kMakerWebsiteSetting)) } };
+        { "href", platform::Value(AboutLinks::makerWebSite()) } };
     platform::Value::Dictionary attachment;
     auto put = [&attachment](const char* key, const std::optional<std::string>& value) {
         if (value)

@@ -87,7 +87,22 @@ std::shared_ptr<TavStatus> TavStatus::decodeStatus(
     if (!decoder)
         return nullptr;
     auto status = std::make_shared<TavStatus>(random);
-    return decoder->decodeObjectInto(kRootKey, *status) ? status : nullptr;
+    return decoder->decodeObjectInto(kRootKey, *status) && !status->m_undecodable ? status : nullptr;
+}
+
+std::optional<int32_t> TavStatus::savedCount(platform::KeyedDecoder& coder, const char* key)
+{
+    // Read as a number of any width, so that a count past 32 bits is seen rather than read as 0.
+    double count = coder.decodeDouble(key);
+    if (!(count >= std::numeric_limits<int32_t>::min() && count <= std::numeric_limits<int32_t>::max())) {
+        platform::log("TavStatus: \"%s\" = %g is no count; the status file is unusable", key, count);
+        return std::nullopt;
+    }
+    if (count < 0) {
+        platform::log("TavStatus: \"%s\" = %g is below 0; read as 0", key, count);
+        return 0;
+    }
+    return static_cast<int32_t>(count);
 }
 
 bool TavStatus::saveStatus(const TavStatus& status)
@@ -111,11 +126,22 @@ void TavStatus::encodeWithCoder(platform::KeyedEncoder& coder) const
 
 void TavStatus::initWithCoder(platform::KeyedDecoder& coder)
 {
+    // The counts first: a damaged file is dropped before the offer sources start their checks or the daily
+    // check below saves over it.
+    std::array<int32_t, kTubeCount> counts {}, pendings {};
+    for (int i = 0; i < kTubeCount; ++i) {
+        std::optional<int32_t> count = savedCount(coder, kCountKeys[i]);
+        std::optional<int32_t> pending = savedCount(coder, kPendingKeys[i]);
+        if (!count || !pending) {
+            m_undecodable = true;
+            return;
+        }
+        counts[i] = *count;
+        pendings[i] = *pending;
+    }
     CharacterStatus::initWithCoder(coder);
-    for (int i = 0; i < kTubeCount; ++i)
-        m_tubeCounts[i] = coder.decodeInt32(kCountKeys[i]);
-    for (int i = 0; i < kTubeCount; ++i)
-        m_pendingCounts[i] = coder.decodeInt32(kPendingKeys[i]);
+    m_tubeCounts = counts;
+    m_pendingCounts = pendings;
     m_lastRewardTime = coder.decodeDouble(kLastRewardTimeKey);
     if (!std::isfinite(m_lastRewardTime)) {
         // No time at all would never be 18 hours ago: read it as a missing one.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The dog's status: units left in the four lab tubes, the units credited since the last rewards bubble,
@@ -102,10 +103,14 @@ private:
     // The status archived in the bytes; null when they hold none.
     static std::shared_ptr<TavStatus> decodeStatus(
         const platform::Value::Data& bytes, const std::string& source, const RandomSource& random);
+    // A saved tube or pending count: below 0 reads as 0; none when it does not fit 32 bits (a damaged file).
+    static std::optional<int32_t> savedCount(platform::KeyedDecoder& coder, const char* key);
 
     RandomSource m_random;
     std::array<int32_t, kTubeCount> m_tubeCounts {};
     std::array<int32_t, kTubeCount> m_pendingCounts {};
     double m_lastRewardTime = 0;
     int32_t m_tavMode = kModeReading;
+    // Set while decoding a file whose counts make no sense: the loader then treats the file as unusable.
+    bool m_undecodable = false;
 };

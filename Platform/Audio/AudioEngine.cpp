@@ -88,6 +88,7 @@ void AudioEngine::ensureDevices()
     std::unique_ptr<WavWriter> writer;
     if (options.audioOut == "default") {
         playback = SdlPlaybackSink::create(m_mixer);
+        m_speakersMissing = !playback;
     } else if (options.audioOut != "none") {
         OSStatus status = WavWriter::create(options.audioOut, AudioStreamDescription::deviceFormat(), writer);
         if (status != AudioError::kNone)
@@ -118,6 +119,7 @@ void AudioEngine::installDevices(std::shared_ptr<AudioCaptureSource> capture, st
 
 void AudioEngine::dropDevices()
 {
+    m_speakersMissing = false;
     if (m_capture)
         m_capture->finish();
     if (m_playback)
@@ -143,6 +145,12 @@ void AudioEngine::reset()
     dropDevices();
     AudioCallFaults::clear();
     m_chosen = false;
+}
+
+bool AudioEngine::speakersMissing()
+{
+    std::lock_guard lock(m_mutex);
+    return m_speakersMissing;
 }
 
 bool AudioEngine::isInputAvailable()

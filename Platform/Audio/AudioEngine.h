@@ -35,6 +35,8 @@ public:
     void reset();
 
     bool isInputAvailable();
+    // The speakers were asked for (--audio-out default) and none opened: whatever plays goes nowhere.
+    bool speakersMissing();
     // Told of the capture device appearing and disappearing, on any thread.
     void setInputAvailabilityObserver(std::function<void(bool)> observer);
 
@@ -61,6 +63,7 @@ private:
     std::shared_ptr<AudioPlaybackSink> m_playback;
     std::function<void(bool)> m_availabilityObserver;
     bool m_chosen = false;
+    bool m_speakersMissing = false;
 };
 
 } // namespace platform

@@ -21,13 +21,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 
 namespace platform {
 
 namespace {
 Application* g_shared = nullptr;
+
+// Whether a window can be seen: a display to show it on, and a video driver that draws to it (SDL's offscreen
+// and dummy drivers draw into memory).
+bool displayAvailable()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland))
+        return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool drawsOnScreen = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    // The window takes video up itself; this check leaves SDL as it found it.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return drawsOnScreen;
 }
+} // namespace
 
 Application::Application() : m_opener(std::make_unique<UrlOpener>())
 {
@@ -100,8 +118,25 @@ bool Application::start(const Options& options, std::string& error)
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     Screen::configure(options.device);
     RunLoop::bindMainToCurrentThread();
+    // SDL keeps the screen awake by default; here only the idle-timer flag does.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Without --offscreen the app is seen or does not start: a run nobody can see would only be killed later.
+    if (!options.offscreen && !displayAvailable()) {
+        error = "no display; use --offscreen to run without a window";
+        return false;
+    }
+    m_window = std::make_shared<Window>(options.offscreen);
+    if (!options.offscreen && m_window->isOffscreen()) {
+        m_window.reset();
+        error = "no display; use --offscreen to run without a window";
+        return false;
+    }
+    setIdleTimerDisabled(m_idleTimerDisabled);
     // Audio devices open now so an output file covers the whole run; they are completed after terminate.
     AudioEngine::start();
+    // Said while standard error is still seen: the launch discards it.
+    if (AudioEngine::shared().speakersMissing())
+        std::fprintf(stderr, "tavrin: no sound device; running silent\n");
 
     m_screenshot = options.screenshot;
     if (!options.pushToken.empty()) {
@@ -110,10 +145,6 @@ bool Application::start(const Options& options, std::string& error)
             token.push_back(static_cast<uint8_t>(std::stoi(options.pushToken.substr(i, 2), nullptr, 16)));
         m_deviceToken = std::move(token);
     }
-    // SDL keeps the screen awake by default; here only the idle-timer flag does.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    m_window = std::make_shared<Window>(options.offscreen);
-    setIdleTimerDisabled(m_idleTimerDisabled);
     // Offscreen there are no window events: the loop then sleeps on its own condition.
     if (!m_window->isOffscreen())
         m_pump = std::make_unique<EventPump>(*m_window, EventPump::Handlers{[this] { quit(); }, [this](bool focused) {
@@ -183,6 +214,16 @@ void Application::openURLFromOutside(const std::string& url)
 {
     if (m_delegate)
         m_delegate->handleOpenURL(url);
+}
+
+void Application::openFromLaterStart(const std::string& address)
+{
+    log("Application: another start with this home handed over %s",
+        address.empty() ? "no address" : ("the address " + address).c_str());
+    if (!address.empty())
+        openURLFromOutside(address);
+    if (m_window)
+        m_window->bringToFront();
 }
 
 void Application::receiveRemoteNotification(const Value& payload)

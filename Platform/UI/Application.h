@@ -58,6 +58,9 @@ public:
     void setActive(bool active);
     // Events from outside while running (also test hooks).
     void openURLFromOutside(const std::string& url);
+    // Another start with this home handed over its launch address (empty: it had none): the address is opened
+    // as from outside, and the window comes to the front.
+    void openFromLaterStart(const std::string& address);
     void receiveRemoteNotification(const Value& payload);
     void receiveMemoryWarning();
     // The will-terminate path: resign when active, then the delegate, then the notification. Once.

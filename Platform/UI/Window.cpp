@@ -110,6 +110,16 @@ void Window::makeKeyAndVisible()
     scheduleRedraw();
 }
 
+void Window::bringToFront()
+{
+    if (!m_sdlWindow)
+        return;
+    if (SDL_GetWindowFlags(m_sdlWindow) & SDL_WINDOW_MINIMIZED)
+        SDL_RestoreWindow(m_sdlWindow);
+    SDL_ShowWindow(m_sdlWindow);
+    SDL_RaiseWindow(m_sdlWindow);
+}
+
 Point Window::rootOrigin() const
 {
     // The window is the root: its frame sits at the canvas origin.

@@ -30,6 +30,8 @@ public:
     // The window that takes input (the last one made key and visible).
     static Window* keyWindow();
     void makeKeyAndVisible();
+    // Shows the window over the others (restored when minimised); offscreen, nothing.
+    void bringToFront();
 
     bool isOffscreen() const { return m_sdlWindow == nullptr; }
     TouchInput& touchInput() { return m_touchInput; }

@@ -43,7 +43,7 @@ protected:
         fs::remove_all(platform::Paths::documents());
         fs::create_directories(platform::Paths::documents());
         fs::remove(platform::AnalyticsClient::eventLogPath());
-        writeSettings(R"({"facebookPageId": "1234567", "newsletterTokenSalt": "a fixed salt, for the tests only: 39 ch"})");
+        writeSettings(R"({"socialPageId": "1234567", "newsletterTokenSalt": "a fixed salt, for the tests only: 39 ch"})");
         configure("{}");
         window = std::make_shared<platform::Window>(true);
         window->makeKeyAndVisible();

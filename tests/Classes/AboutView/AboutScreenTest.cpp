@@ -1,8 +1,10 @@
 #include "AboutFixture.h"
 
 #include "Classes/AboutView/AboutLinks.h"
+#include "Classes/AboutView/AboutViewControllerIpad.h"
 #include "Classes/AboutView/VellmarkAboutViewController.h"
 #include "Classes/Newsletter/NewsletterController.h"
+#include "Classes/Sharing/ShareMainView.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Services/MailComposeViewController.h"
 #include "Platform/UI/WebView.h"
@@ -172,6 +174,23 @@ TEST_F(AboutScreenTest, SocialIconsOpenOnlyWebAddresses)
     configure(R"({"aboutFBUrl": "https://www.facebook.com/maker"})");
     tapView(showAbout()->facebookButton());
     EXPECT_EQ(opened, std::vector<std::string>{"https://www.facebook.com/maker"});
+}
+
+// The maker's social page and web site are one setting each, read alike by the about screens and the share
+// screen: written once under the documented names, every screen leads to the same page.
+TEST_F(AboutScreenTest, AboutAndShareScreensReadTheSameSettings)
+{
+    writeSettings(R"({"socialPageId": "8675309", "makerWebSiteURL": "https://maker.example/"})");
+    configure(R"({"aboutFBUrl": "https://www.facebook.com/profile.php?id=%@"})");
+    tapView(showAbout()->facebookButton());
+    AboutViewControllerIpad().openAboutUrl();
+    auto share = std::make_shared<ShareMainView>();
+    share->openFacebookLikeLink();
+    EXPECT_EQ(opened, (std::vector<std::string> {"https://www.facebook.com/profile.php?id=8675309",
+                          "https://maker.example/", "fb://profile/8675309/info"}));
+    EXPECT_NE(platform::socialParam(share->streamPublishParams(), "action_links").find(R"("href":"https://maker.example/")"),
+        std::string::npos);
+    EXPECT_EQ(alertMessage(), "");
 }
 
 // Every icon is logged before it acts; the close button asks the opener to take the screen away.

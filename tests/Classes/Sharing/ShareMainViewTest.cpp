@@ -48,8 +48,8 @@ public:
     std::shared_ptr<platform::Image> getAnimationImage() const override { return frame; }
 };
 
-// The screen with its flows' steps noted. The steps the conversion hands over to may still run the
-// screen's own (until the flows exist: back to the sheet).
+// The screen with its flows' steps noted. Each step then runs the screen's own, unless runFlows is off
+// (a test that only looks at which step the conversion or an alert hands over to).
 class ObservedScreen : public ShareMainView {
 public:
     using ShareMainView::ShareMainView;

@@ -114,8 +114,8 @@ protected:
             { platform::SocialHttpClient::kAppIdSetting, "4242" },
             { platform::SocialHttpClient::kAuthorizeUrlSetting, server.url("/oauth") },
             { platform::SocialHttpClient::kRestUrlSetting, socialRest.empty() ? server.url("") : socialRest },
-            { ShareMainView::kFacebookPageIdSetting, "777" },
-            { ShareMainView::kMakerWebsiteSetting, "https://maker.test/" } });
+            { "socialPageId", "777" },
+            { "makerWebSiteURL", "https://maker.test/" } });
     }
     void note(const httplib::Request& req)
     {

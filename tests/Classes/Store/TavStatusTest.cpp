@@ -52,6 +52,8 @@ class StatusRecord : public platform::Archivable {
 public:
     std::string className = "TavStatus";
     std::map<std::string, int32_t> ints;
+    std::map<std::string, int64_t> wideInts;
+    std::map<std::string, double> reals;
     std::optional<double> lastRewardTime;
 
     std::string archiveClassName() const override { return className; }
@@ -59,6 +61,10 @@ public:
     {
         for (const auto& [key, value] : ints)
             coder.encodeInt32(value, key);
+        for (const auto& [key, value] : wideInts)
+            coder.encodeInt64(value, key);
+        for (const auto& [key, value] : reals)
+            coder.encodeDouble(value, key);
         if (lastRewardTime)
             coder.encodeDouble(*lastRewardTime, "lastRewardTimeKey");
     }
@@ -287,11 +293,31 @@ TEST_F(TavStatusTest, HugeAndNegativeAmounts)
     writeRecord(record);
     auto status = TavStatus::loadStatus(draws({}));
     status->didPurchasePackWithId("push");
-    EXPECT_EQ(countsOf(*status), (Counts {kInt32Max, 5, 999996, 0}));
+    EXPECT_EQ(countsOf(*status), (Counts {kInt32Max, 5, 999999, 0})) << "the saved -3 reads as 0";
     EXPECT_EQ(pendingOf(*status), (Counts {999999, 0, kInt32Max, 0}));
     status->didPurchasePackWithId(product("inifinity"));
     status->didPurchasePackWithId(product("inifinity"));
-    EXPECT_EQ(countsOf(*status), (Counts {kInt32Max, 2 * 999999 + 5, 3 * 999999 - 3, 2 * 999999}));
+    EXPECT_EQ(countsOf(*status), (Counts {kInt32Max, 2 * 999999 + 5, 3 * 999999, 2 * 999999}));
+}
+
+// Saved counts below 0 (which the lab would show as a bare sign) read as 0, and are saved as 0 from then on;
+// the smallest and largest 32-bit counts are still counts.
+TEST_F(TavStatusTest, NegativeSavedCountsReadAsZero)
+{
+    StatusRecord record;
+    record.ints = {{"tube1count", -5}, {"tube2count", std::numeric_limits<int32_t>::min()}, {"tube3count", 7},
+        {"tube4count", kInt32Max}, {"tube1PendingCount", -1}, {"tube2PendingCount", 3},
+        {"tube4PendingCount", std::numeric_limits<int32_t>::min()}};
+    record.reals = {{"tube3PendingCount", -0.5}};
+    record.lastRewardTime = kNow;
+    writeRecord(record);
+    auto status = TavStatus::loadStatus(draws({}));
+    EXPECT_EQ(countsOf(*status), (Counts {0, 0, 7, kInt32Max}));
+    EXPECT_EQ(pendingOf(*status), (Counts {0, 3, 0, 0}));
+    status->saveNewStatusNow();
+    EXPECT_EQ(countsOf(*TavStatus::loadStatus(draws({}))), (Counts {0, 0, 7, kInt32Max}));
+    EXPECT_TRUE(std::filesystem::exists(TavStatus::statusFilePath()));
+    EXPECT_FALSE(std::filesystem::exists(TavStatus::statusFilePath() + ".unreadable-20230308T202640Z"));
 }
 
 // Using a tube takes one unit unless it is unlimited; there is no lower bound, and other indices do nothing.
@@ -431,6 +457,22 @@ TEST_F(TavStatusTest, UnusableFileGivesAFreshStatusAndIsKeptAside)
              writeRecord(other);
          }},
         {"no status under the root key", [&](const std::string&) { writeRecord(good, "sharingDataKey"); }},
+        // Counts that no 32-bit count can hold: damage, not a count of 0 to save over the file.
+        {"a count past 32 bits", [&](const std::string&) {
+             StatusRecord wide = good;
+             wide.wideInts = {{"tube2count", int64_t(kInt32Max) + 1}};
+             writeRecord(wide);
+         }},
+        {"a pending count below 32 bits", [&](const std::string&) {
+             StatusRecord wide = good;
+             wide.wideInts = {{"tube4PendingCount", int64_t(std::numeric_limits<int32_t>::min()) - 1}};
+             writeRecord(wide);
+         }},
+        {"a count as a huge real", [&](const std::string&) {
+             StatusRecord real = good;
+             real.reals = {{"tube3count", 1e300}};
+             writeRecord(real);
+         }},
         {"a folder", [](const std::string& p) {
              fs::create_directory(p);
              platform::Files::writeAtomically(p + "/inside", std::string("kept"));
@@ -472,6 +514,8 @@ TEST_F(TavStatusTest, UnusableFileGivesAFreshStatusAndIsKeptAside)
 TEST_F(TavStatusTest, DelayedSavesCoalesce)
 {
     auto status = std::make_unique<TavStatus>(draws({}));
+    status->didPurchasePackWithId("tube1"); // 12 units, saved at once
+    writes = 0;
     status->saveNewStatusWithDelay();
     RunLoop::main().runFor(1.0);
     status->didUseTube(0);
@@ -482,7 +526,7 @@ TEST_F(TavStatusTest, DelayedSavesCoalesce)
     EXPECT_EQ(writes, 0);
     RunLoop::main().runFor(0.02);
     EXPECT_EQ(writes, 1);
-    EXPECT_EQ(TavStatus::loadStatus(draws({}))->tube1Count(), -1);
+    EXPECT_EQ(TavStatus::loadStatus(draws({}))->tube1Count(), 11);
     RunLoop::main().runFor(10);
     EXPECT_EQ(writes, 1);
 

@@ -119,11 +119,13 @@ TEST(CredentialStoreTest, WithoutASecretServiceNothingIsKeptAnywhereAndTheLogSay
 
 TEST(CredentialStoreTest, RoundTripsThroughTheDesktopsSecretService)
 {
-    // Only a session that has a bus of its own: asking without one may start a bus (and a keyring) for the
-    // X display, which is not this machine's secret service.
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    // CTest runs this suite inside a private session with a keyring daemon of its own (secret-service-session
+    // beside this file); never against the user's own keyring.
+    if (const char* down = std::getenv("TAVRIN_TEST_SECRET_SERVICE_DOWN"))
+        GTEST_SKIP() << "the private secret service did not start: " << down;
+    if (!std::getenv("TAVRIN_TEST_SECRET_SERVICE"))
+        GTEST_SKIP() << "not inside a private secret service: run it through ctest, or through secret-service-session";
     SecretServiceCredentialStore store(10.0);
-    if (!bus || !*bus || !store.isAvailable())
-        GTEST_SKIP() << "no secret service answers on this machine's session bus";
+    ASSERT_TRUE(store.isAvailable()) << "the private secret service does not answer";
     expectRoundTrip(store);
 }

@@ -122,6 +122,10 @@ TEST_F(ApplicationTest, LaunchHandsTheOpenUrlToTheDelegateAndBecomesActive)
 
     app->openURLFromOutside("fb123://later");
     EXPECT_EQ(take(), (Log{"delegate.handleOpenURL fb123://later"}));
+    // Another start with this home: its address is opened the same way; without one, only the window moves.
+    app->openFromLaterStart("fb123://again");
+    app->openFromLaterStart("");
+    EXPECT_EQ(take(), (Log{"delegate.handleOpenURL fb123://again"}));
 }
 
 TEST_F(ApplicationTest, PushLaunchCarriesAPayload)
