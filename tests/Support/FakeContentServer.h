@@ -70,22 +70,24 @@ inline std::string png(const platform::Canvas& canvas)
     return bytes;
 }
 
-// A 114 x 114 icon: the app's colour with its initial.
-inline std::string iconPng(const App& app)
+// An app icon `side` pixels square (57, or 114 for a retina screen): the app's colour with its initial.
+inline std::string iconPng(const App& app, int side)
 {
-    platform::Canvas canvas(114, 114);
+    platform::Canvas canvas(side, side);
+    double s = side / 114.0;
     canvas.clear(rgb(app.colour));
-    canvas.fillEllipse({17, 17, 80, 80}, rgb(0xffffff, 0.25f));
-    drawText(canvas, std::string(1, app.title[0]), 60, true, 57, 57, rgb(0xffffff));
+    canvas.fillEllipse({17 * s, 17 * s, 80 * s, 80 * s}, rgb(0xffffff, 0.25f));
+    drawText(canvas, std::string(1, app.title[0]), 60 * s, true, side / 2.0, side / 2.0, rgb(0xffffff));
     return png(canvas);
 }
 
-inline std::string ownIconPng()
+inline std::string ownIconPng(int side)
 {
-    platform::Canvas canvas(114, 114);
+    platform::Canvas canvas(side, side);
+    double s = side / 114.0;
     canvas.clear(rgb(0x8d5a2b));
-    canvas.fillEllipse({22, 22, 70, 70}, rgb(0xf1c27d));
-    drawText(canvas, "T", 50, true, 57, 57, rgb(0x5c3a1a));
+    canvas.fillEllipse({22 * s, 22 * s, 70 * s, 70 * s}, rgb(0xf1c27d));
+    drawText(canvas, "T", 50 * s, true, side / 2.0, side / 2.0, rgb(0x5c3a1a));
     return png(canvas);
 }
 
@@ -165,9 +167,11 @@ inline FakeContentServer::FakeContentServer()
     http.Post(R"(/rest/chumly/v1/.*)", [this](const httplib::Request&, httplib::Response& res) {
         res.set_content(configJson(), "application/json");
     });
-    http.Get(R"(/icon/(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
+    // Icons as the content server names them: "57" in the name, which a retina screen asks for as "114".
+    http.Get(R"(/icon/(\d+)-(57|114)\.png)", [](const httplib::Request& req, httplib::Response& res) {
         size_t i = std::stoul(req.matches[1]);
-        res.set_content(i == 0 ? ownIconPng() : iconPng(kApps[(i - 1) % std::size(kApps)]), "image/png");
+        int side = std::stoi(req.matches[2]);
+        res.set_content(i == 0 ? ownIconPng(side) : iconPng(kApps[(i - 1) % std::size(kApps)], side), "image/png");
     });
     http.Get(R"(/rest/v1/news/.*)", [this](const httplib::Request&, httplib::Response& res) {
         {
@@ -238,14 +242,14 @@ inline std::string FakeContentServer::configJson() const
         config = m_config;
     }
     std::string friends = R"({"friendId": "qztavrin", "position": -100, "title": "Tavrin", "iconUrl": ")"
-        + url("/icon/0.png") + R"(", "price": 0.99, "storeUrl": "http://example.com/tavrin"})";
+        + url("/icon/0-57.png") + R"(", "price": 0.99, "storeUrl": "http://example.com/tavrin"})";
     if (config == Config::Grid) {
         int position = 1;
         for (const App& app : kApps) {
             char price[32];
             std::snprintf(price, sizeof price, "%.2f", app.price);
             friends += std::string(R"(, {"friendId": ")") + app.id + R"(", "position": )" + std::to_string(position)
-                + R"(, "title": ")" + app.title + R"(", "iconUrl": ")" + url("/icon/" + std::to_string(position) + ".png")
+                + R"(, "title": ")" + app.title + R"(", "iconUrl": ")" + url("/icon/" + std::to_string(position) + "-57.png")
                 + R"(", "price": )" + price + R"(, "storeUrl": "http://example.com/)" + app.id + "\"}";
             ++position;
         }
