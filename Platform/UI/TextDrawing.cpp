@@ -82,6 +82,7 @@ std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& 
         std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::string line;
         size_t pos = 0;
+        size_t first = lines.size();
         while (pos < paragraph.size()) {
             size_t space = paragraph.find(' ', pos);
             std::string word = paragraph.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
@@ -95,6 +96,19 @@ std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& 
             if (space == std::string::npos)
                 break;
             pos = space + 1;
+        }
+        // A wrapped paragraph never leaves one word alone on its last line: the line above gives it its last
+        // word, when that line keeps one of its own and the two still fit.
+        if (lines.size() > first && line.find(' ') == std::string::npos) {
+            std::string& above = lines.back();
+            size_t cut = above.rfind(' ');
+            if (cut != std::string::npos && cut > 0) {
+                std::string joined = above.substr(cut + 1) + " " + line;
+                if (font.measure(joined, pixelsPerPoint).width <= width) {
+                    above.erase(cut);
+                    line = joined;
+                }
+            }
         }
         lines.push_back(line);
         if (end == std::string::npos)
