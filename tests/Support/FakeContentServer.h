@@ -104,14 +104,39 @@ inline std::string newsPng(int side)
     return png(canvas);
 }
 
-// The house ad's banner at the size of the requested format.
+// The largest bold size, at most `size`, at which `text` is no wider than `width` pixels.
+inline double fittingSize(const std::string& text, double size, double width)
+{
+    while (size > 6 && platform::Font::boldSystemFont(size).measure(text).width > width)
+        size -= 1;
+    return size;
+}
+
+// The house ad's banner at the size of the requested format: the app's icon on the left, its name and the offer
+// in the middle, a "FREE" button on the right, each kept inside its own part of the banner.
 inline std::string bannerPng(int w, int h)
 {
     platform::Canvas canvas(w, h);
     canvas.clear(rgb(0x1864ab));
-    canvas.fillRect({0, 0, double(w), h * 0.45}, rgb(0xffffff, 0.12f));
-    canvas.fillRoundedRect({h * 0.15, h * 0.15, h * 0.7, h * 0.7}, h * 0.15, rgb(0x2f9e44));
-    drawText(canvas, "The Talking Parrot - free today!", h * 0.32, true, w / 2.0 + h * 0.4, h / 2.0, rgb(0xffffff));
+    canvas.fillRect({0, 0, double(w), h * 0.5}, rgb(0xffffff, 0.10f));
+    const double pad = h * 0.12, icon = h - 2 * pad;
+    canvas.fillRoundedRect({pad, pad, icon, icon}, icon * 0.22, rgb(0x2f9e44));
+    canvas.fillEllipse({pad + icon * 0.18, pad + icon * 0.2, icon * 0.64, icon * 0.58}, rgb(0x8ce99a));
+    canvas.fillEllipse({pad + icon * 0.34, pad + icon * 0.34, icon * 0.1, icon * 0.1}, rgb(0x212529));
+    canvas.fillEllipse({pad + icon * 0.56, pad + icon * 0.34, icon * 0.1, icon * 0.1}, rgb(0x212529));
+    canvas.fillRoundedRect({pad + icon * 0.4, pad + icon * 0.52, icon * 0.2, icon * 0.14}, icon * 0.05, rgb(0xfab005));
+    const double buttonW = h * 1.5, buttonH = h * 0.56;
+    const platform::Rect button(w - pad - buttonW, (h - buttonH) / 2, buttonW, buttonH);
+    canvas.fillRoundedRect(button, buttonH / 2, rgb(0xfab005));
+    drawText(canvas, "FREE", fittingSize("FREE", h * 0.3, buttonW * 0.7), true, button.center().x, button.center().y,
+        rgb(0x5c3a1a));
+    const double left = pad * 2 + icon, room = button.minX() - pad - left;
+    const std::string title = "The Talking Parrot", line = "Free today only!";
+    double titleSize = fittingSize(title, h * 0.34, room), lineSize = fittingSize(line, h * 0.24, room);
+    double titleW = platform::Font::boldSystemFont(titleSize).measure(title).width;
+    double lineW = platform::Font::boldSystemFont(lineSize).measure(line).width;
+    drawText(canvas, title, titleSize, true, left + titleW / 2, h * 0.36, rgb(0xffffff));
+    drawText(canvas, line, lineSize, true, left + lineW / 2, h * 0.72, rgb(0xffe066));
     return png(canvas);
 }
 
