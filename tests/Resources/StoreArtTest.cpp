@@ -48,16 +48,25 @@ const Strip kStrips[] = {{"percents-forRaising.png", 1, 18, 10, 14, 50, 28},
 const int kDigitsAndDot[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 const int kDot = 10, kPlus = 12, kTimes = 14;
 
+// A strip as decoded, and the ink of each of its glyphs.
+struct CutStrip {
+    const Strip& s;
+    Pixels pixels;
+    int k() const { return s.pixelsPerPoint; }
+    Ink ink(int glyph) const { return inkOf(pixels, glyph, s.rowPitch * k(), s.box * k(), s.height * k()); }
+};
+CutStrip cut(const Strip& s) { return {s, decodePixels(kStoreBundle / s.name)}; }
+
 TEST(StoreArt, JoinedGlyphsKeepClearOfEachOther)
 {
     // A plus sign, digits and dots joined in any order, and a times sign after any digit: a column of at least
     // one point stays clear between the ink of one glyph and the ink of the next.
     for (const Strip& s : kStrips) {
         SCOPED_TRACE(s.name);
-        Pixels strip = decodePixels(kStoreBundle / s.name);
-        ASSERT_FALSE(strip.empty());
-        int k = s.pixelsPerPoint;
-        auto ink = [&](int glyph) { return inkOf(strip, glyph, s.rowPitch * k, s.box * k, s.height * k); };
+        CutStrip strip = cut(s);
+        ASSERT_FALSE(strip.pixels.empty());
+        int k = strip.k();
+        auto ink = [&](int glyph) { return strip.ink(glyph); };
         std::vector<int> lefts = {kPlus};
         lefts.insert(lefts.end(), std::begin(kDigitsAndDot), std::end(kDigitsAndDot));
         for (int a : lefts)
@@ -79,19 +88,17 @@ TEST(StoreArt, TheDotIsARoundDotOnTheBaseline)
     // digits' baseline.
     for (const Strip& s : kStrips) {
         SCOPED_TRACE(s.name);
-        Pixels strip = decodePixels(kStoreBundle / s.name);
-        ASSERT_FALSE(strip.empty());
-        int k = s.pixelsPerPoint, pitch = s.rowPitch * k;
-        Ink dot = inkOf(strip, kDot, pitch, s.box * k, s.height * k);
+        CutStrip strip = cut(s);
+        ASSERT_FALSE(strip.pixels.empty());
+        int k = strip.k(), top = kDot * s.rowPitch * k;
+        Ink dot = strip.ink(kDot);
         ASSERT_GE(dot.last, 0);
         EXPECT_GE(dot.last - dot.first, 2 * k) << "a dot, not a speck";
         for (int y : {dot.top, dot.bottom})
             for (int x : {dot.first, dot.last})
-                EXPECT_LT(strip.at(x, kDot * pitch + y)[3], 128) << "corner (" << x << ", " << y << ")";
-        int centreX = (dot.first + dot.last) / 2, centreY = kDot * pitch + (dot.top + dot.bottom) / 2;
-        EXPECT_EQ(strip.at(centreX, centreY)[3], 255) << "a solid dot";
-        Ink zero = inkOf(strip, 9, pitch, s.box * k, s.height * k);
-        EXPECT_NEAR(dot.bottom, zero.bottom, k);
+                EXPECT_LT(strip.pixels.at(x, top + y)[3], 128) << "corner (" << x << ", " << y << ")";
+        EXPECT_EQ(strip.pixels.at((dot.first + dot.last) / 2, top + (dot.top + dot.bottom) / 2)[3], 255) << "a solid dot";
+        EXPECT_NEAR(dot.bottom, strip.ink(9).bottom, k);
     }
 }
 
@@ -101,14 +108,10 @@ TEST(StoreArt, AmountsUnderAPictureClearIt)
     // glyph begins at least a point below that.
     for (const Strip& s : kStrips) {
         SCOPED_TRACE(s.name);
-        Pixels strip = decodePixels(kStoreBundle / s.name);
-        ASSERT_FALSE(strip.empty());
-        int k = s.pixelsPerPoint;
-        int up = 5 * k;
-        for (int g : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kDot, kPlus}) {
-            Ink ink = inkOf(strip, g, s.rowPitch * k, s.box * k, s.height * k);
-            EXPECT_GE(ink.top, up + k) << "glyph " << g + 1;
-        }
+        CutStrip strip = cut(s);
+        ASSERT_FALSE(strip.pixels.empty());
+        for (int g : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kDot, kPlus})
+            EXPECT_GE(strip.ink(g).top, 5 * strip.k() + strip.k()) << "glyph " << g + 1;
     }
 }
 
