@@ -32,8 +32,9 @@ AppsGridItemView::AppsGridItemView(const platform::Rect& frame) : platform::View
     }
     m_iconLabel->setOpaque(false);
     m_iconLabel->setBackgroundColor(platform::Color::clear());
-    // A light grey: it reads on the grid's dimmed backdrop.
+    // A light grey, in a dark halo that keeps it legible over the busiest part of the backdrop.
     m_iconLabel->setTextColor(platform::Color::gray(0.7f));
+    m_iconLabel->setOutline({platform::Color { 0, 0, 0, 0.85f }, tablet ? 1.5 : 1.0});
     m_iconLabel->setTextAlignment(platform::TextAlignment::Center);
     addSubview(m_iconLabel);
 

@@ -22,6 +22,9 @@
 #include "Platform/UI/ProgressView.h"
 #include "Platform/UI/Screen.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // How long quitting waits for a stopped conversion to wind down.
@@ -33,6 +36,26 @@ std::shared_ptr<platform::Image> backdropImage(std::shared_ptr<platform::Image> 
     if (image && image->pixelWidth() == 640 && image->pixelHeight() == 960 && image->scale() != 2.0)
         return std::make_shared<platform::Image>(image->pixelWidth(), image->pixelHeight(), image->pixels(), 2.0);
     return image;
+}
+
+// `image` as large as it fits inside `panel` with a margin, clipped to rounded corners with a light edge.
+std::shared_ptr<platform::ImageView> framedPicture(std::shared_ptr<platform::Image> image, const platform::Rect& panel)
+{
+    constexpr double kMargin = 30;
+    platform::Size area { panel.width() - 2 * kMargin, panel.height() - 2 * kMargin };
+    platform::Size size = platform::Image::sizeOf(image);
+    double scale = size.width > 0 && size.height > 0
+        ? std::min(area.width / size.width, area.height / size.height) : 0;
+    platform::Size shown { std::floor(size.width * scale), std::floor(size.height * scale) };
+    auto picture = std::make_shared<platform::ImageView>(platform::Rect(panel.minX() + (panel.width() - shown.width) / 2,
+        panel.minY() + (panel.height() - shown.height) / 2, shown.width, shown.height));
+    picture->setImage(std::move(image));
+    picture->setContentMode(platform::ContentMode::ScaleToFill);
+    picture->setClipsToBounds(true);
+    picture->layer().setCornerRadius(10);
+    picture->layer().setBorderWidth(2);
+    picture->layer().setBorderColor(platform::Color { 1, 1, 1, 0.85f });
+    return picture;
 }
 
 } // namespace
@@ -105,26 +128,43 @@ void ShareMainView::viewWillAppear(bool animated)
     if (platform::Screen::main().isTablet())
         return;
     // A phone's form slides the screen up while a lower field is edited: the screen reaches that far below
-    // the display, in the panels' colour, so that what it uncovers is its own (and takes the taps there).
+    // the display, so that what it uncovers is its own (and takes the taps there). It shows the lower part
+    // of the backdrop there, which is where that part lies when the form has slid all the way up.
     std::shared_ptr<platform::View> root = view();
+    const double height = platform::Screen::main().size().height;
+    const double slide = YouTubeUpload::kDescriptionSlide;
     platform::Rect frame = root->frame();
-    frame.size.height = platform::Screen::main().size().height + YouTubeUpload::kDescriptionSlide;
+    frame.size.height = height + slide;
     root->setFrame(frame);
     root->setBackgroundColor(platform::Color::rgba8(0x22, 0x33, 0x3d));
+    if (!m_backdropBelow || m_backdropBelow->superview() != root.get()) {
+        m_backdropBelow = std::make_shared<platform::View>(platform::Rect(0, height, frame.width(), slide));
+        m_backdropBelow->setClipsToBounds(true);
+        auto lower = std::make_shared<platform::ImageView>(platform::Rect(0, slide - height, frame.width(), height));
+        lower->setContentMode(m_backgroundImage->contentMode());
+        lower->setImage(m_backgroundImage->image());
+        m_backdropBelow->addSubview(lower);
+        root->insertSubview(m_backdropBelow, 0);
+    }
 }
 
 void ShareMainView::viewDidLoad()
 {
     platform::ViewController::viewDidLoad();
     std::shared_ptr<platform::View> root = view();
+    std::shared_ptr<platform::Image> image = m_delegate ? m_delegate->getAnimationImage() : nullptr;
+    if (!image)
+        image = SoundAnimation::animationStartImage();
     if (platform::Screen::main().isTablet()) {
         root->setOpaque(true);
         root->setBackgroundColor(platform::Color::black());
-        // The form sheet's panel, in the style of the app's other dialogs, over the black.
+        // The form sheet's panel, in the style of the app's other dialogs, over the black; on it the scene's
+        // frame, as a picture of the performance being shared, so that an alert never stands on an empty
+        // panel. The forms and progress views stand on both.
         m_backgroundImage->setImage(platform::Image::named("dialogBackIpad.png"));
+        root->insertSubview(framedPicture(image, m_backgroundImage->frame()), 1);
     } else {
-        std::shared_ptr<platform::Image> image = m_delegate ? m_delegate->getAnimationImage() : nullptr;
-        m_backgroundImage->setImage(backdropImage(image ? image : SoundAnimation::animationStartImage()));
+        m_backgroundImage->setImage(backdropImage(image));
         m_backgroundImage->setClipsToBounds(true);
     }
 

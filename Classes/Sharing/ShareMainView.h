@@ -325,6 +325,8 @@ private:
     std::shared_ptr<platform::SocialClient> m_facebook;
 
     std::shared_ptr<platform::ImageView> m_backgroundImage;
+    // Phones: below the screen's bottom edge, what a slid-up form uncovers.
+    std::shared_ptr<platform::View> m_backdropBelow;
     std::shared_ptr<ConvertingVideoView> m_convertingVideoView;
     std::shared_ptr<YouTubeUpload> m_youtubeupload;
     std::shared_ptr<YouTubeUploadProgress> m_youTubeUploadProgress;

@@ -108,6 +108,8 @@ void PurchaseWithOffers::loadView()
         platform::Rect(0, bounds.center().y + 30, bounds.width(), tablet ? 44 : 30)));
     m_lblTitle->setFont(platform::Font::boldSystemFont(tablet ? 28 : 17));
     m_lblTitle->setTextColor(platform::Color::white());
+    // A dark halo: the status line stands over the pale lab.
+    m_lblTitle->setOutline({platform::Color { 0, 0, 0, 0.8f }, tablet ? 2.0 : 1.5});
     m_lblTitle->setTextAlignment(platform::TextAlignment::Center);
     root->addSubview(m_lblTitle);
 

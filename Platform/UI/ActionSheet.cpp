@@ -96,8 +96,10 @@ void ActionSheet::showInView(View* view)
     double width = tablet ? kTabletWidth : area.width();
     double inner = width - 2 * kSheetMargin;
     m_panel = std::make_shared<View>();
-    m_panel->setBackgroundColor(dark ? Color{0.05f, 0.05f, 0.05f, m_style == ActionSheetStyle::BlackOpaque ? 1.0f : 0.8f}
-                                     : Color{0.25f, 0.30f, 0.40f, 0.95f});
+    // A tablet's sheet floats in a popover, which is always opaque; on a phone the style decides.
+    bool opaque = tablet || m_style == ActionSheetStyle::BlackOpaque;
+    m_panel->setBackgroundColor(dark ? Color{0.05f, 0.05f, 0.05f, opaque ? 1.0f : 0.8f}
+                                     : Color{0.25f, 0.30f, 0.40f, opaque ? 1.0f : 0.95f});
     if (tablet) {
         m_panel->layer().setCornerRadius(10);
         m_panel->layer().setBorderWidth(1);

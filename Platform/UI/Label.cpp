@@ -55,6 +55,12 @@ void Label::setMinimumFontSize(double size)
     setNeedsDisplay();
 }
 
+void Label::setOutline(TextOutline outline)
+{
+    m_outline = outline;
+    setNeedsDisplay();
+}
+
 Font Label::fittingFont(double width) const
 {
     if (!m_adjusts || m_lines != 1 || m_text.empty())
@@ -78,14 +84,15 @@ double Label::heightForWidth(double width) const
 
 void Label::drawContent(Canvas& canvas, const DrawContext& context) const
 {
+    const TextOutline* outline = m_outline.width > 0 ? &m_outline : nullptr;
     if (m_lines == 1) {
         Font font = m_adjusts && context.scaleX > 0 ? fittingFont(context.rect.width() / context.scaleX) : m_font;
-        TextDrawing::drawLine(canvas, context, m_text, font, m_textColor, m_alignment);
+        TextDrawing::drawLine(canvas, context, m_text, font, m_textColor, m_alignment, outline);
         return;
     }
     double width = context.scaleX > 0 ? context.rect.width() / context.scaleX : 0;
     TextDrawing::drawLines(canvas, context, TextDrawing::wrap(m_text, m_font, width, m_lines, context.scaleY), m_font,
-        m_textColor, m_alignment);
+        m_textColor, m_alignment, outline);
 }
 
 } // namespace platform

@@ -36,6 +36,9 @@ public:
     // The font one line is drawn in at this width (points): the label's own, or a smaller one of the
     // same face when the label shrinks to fit (never below the minimum size).
     Font fittingFont(double width) const;
+    // A halo around the glyphs (none by default: no width), for a text over a busy picture.
+    TextOutline outline() const { return m_outline; }
+    void setOutline(TextOutline outline);
 
 protected:
     void drawContent(Canvas& canvas, const DrawContext& context) const override;
@@ -48,6 +51,7 @@ private:
     int m_lines = 1;
     bool m_adjusts = false;
     double m_minimumFontSize = 0;
+    TextOutline m_outline;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "Platform/UI/Canvas.h"
 #include "Platform/UI/TextSurvey.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -75,10 +76,33 @@ std::string breakLongWord(std::string word, std::vector<std::string>& lines, con
     return word;
 }
 
+// The glyphs' mask grown by `radius` pixels all round (each pixel the strongest within that distance), and
+// so `radius` pixels larger on each side.
+std::vector<uint8_t> dilated(const Font::Rendered& line, int radius)
+{
+    const int w = line.width + 2 * radius, h = line.height + 2 * radius;
+    std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    for (int y = 0; y < line.height; ++y)
+        for (int x = 0; x < line.width; ++x) {
+            uint8_t a = line.mask[static_cast<size_t>(y) * static_cast<size_t>(line.width) + static_cast<size_t>(x)];
+            if (a == 0)
+                continue;
+            for (int dy = -radius; dy <= radius; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    if (dx * dx + dy * dy > radius * radius + radius)
+                        continue;
+                    uint8_t& o = out[static_cast<size_t>(y + radius + dy) * static_cast<size_t>(w)
+                        + static_cast<size_t>(x + radius + dx)];
+                    o = std::max(o, a);
+                }
+        }
+    return out;
+}
+
 } // namespace
 
 void TextDrawing::drawLine(Canvas& canvas, const View::DrawContext& context, const std::string& text,
-    const Font& font, Color color, TextAlignment alignment)
+    const Font& font, Color color, TextAlignment alignment, const TextOutline* outline)
 {
     if (text.empty() || color.alpha <= 0)
         return;
@@ -97,6 +121,15 @@ void TextDrawing::drawLine(Canvas& canvas, const View::DrawContext& context, con
     const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
     const Color drawn = color.withAlpha(color.alpha * context.alpha);
     Rect saved = canvas.clip();
+    // The outline is what the text stands on: it is drawn for the survey's picture without texts too.
+    if (outline && outline->width > 0 && outline->color.alpha > 0) {
+        int radius = std::max(1, static_cast<int>(std::lround(outline->width * context.scaleY)));
+        std::vector<uint8_t> halo = dilated(line, radius);
+        canvas.setClip(saved.intersection(r));
+        canvas.drawMask(halo.data(), line.width + 2 * radius, line.height + 2 * radius, line.width + 2 * radius,
+            px - radius, py - radius, outline->color.withAlpha(outline->color.alpha * context.alpha));
+        canvas.setClip(saved);
+    }
     if (TextSurvey* survey = canvas.textSurvey()) {
         survey->add(shown, Rect(px, py, line.width, line.height).intersection(saved.intersection(r)), drawn);
         if (!survey->drawsText())
@@ -117,6 +150,7 @@ std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& 
         std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::string line;
         size_t pos = 0;
+        size_t first = lines.size();
         while (pos < paragraph.size()) {
             size_t space = paragraph.find(' ', pos);
             std::string word = paragraph.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
@@ -136,6 +170,19 @@ std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& 
                 break;
             pos = space + 1;
         }
+        // A wrapped paragraph never leaves one word alone on its last line: the line above gives it its last
+        // word, when that line keeps one of its own and the two still fit.
+        if (lines.size() > first && line.find(' ') == std::string::npos) {
+            std::string& above = lines.back();
+            size_t cut = above.rfind(' ');
+            if (cut != std::string::npos && cut > 0) {
+                std::string joined = above.substr(cut + 1) + " " + line;
+                if (font.measure(joined, pixelsPerPoint).width <= width) {
+                    above.erase(cut);
+                    line = joined;
+                }
+            }
+        }
         lines.push_back(line);
         if (end == std::string::npos)
             break;
@@ -147,7 +194,7 @@ std::vector<std::string> TextDrawing::wrap(const std::string& text, const Font& 
 }
 
 void TextDrawing::drawLines(Canvas& canvas, const View::DrawContext& context, const std::vector<std::string>& lines,
-    const Font& font, Color color, TextAlignment alignment)
+    const Font& font, Color color, TextAlignment alignment, const TextOutline* outline)
 {
     if (lines.empty())
         return;
@@ -159,7 +206,7 @@ void TextDrawing::drawLines(Canvas& canvas, const View::DrawContext& context, co
     Rect saved = canvas.clip();
     canvas.setClip(saved.intersection(context.rect));
     for (const auto& text : lines) {
-        drawLine(canvas, line, text, font, color, alignment);
+        drawLine(canvas, line, text, font, color, alignment, outline);
         line.rect = line.rect.offsetBy(0, lineHeight);
     }
     canvas.setClip(saved);

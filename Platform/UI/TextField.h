@@ -43,7 +43,7 @@ public:
     double scrollOffset() const { return m_scroll; }
 
     // Points between the edges and the text.
-    static constexpr double kInset = 4;
+    static constexpr double kInset = 8;
 
     bool acceptsFocus() const override;
     void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;

@@ -198,6 +198,11 @@ void ViewController::presentModalViewController(std::shared_ptr<ViewController> 
         controller->m_dimView = dim;
         AlertView::addSubviewBelowAlert(*window, dim);
         v->setFrame(sheetFrame(window->bounds(), controller->m_presentationStyle));
+        if (controller->m_presentationStyle == ModalPresentationStyle::FormSheet) {
+            // The sheet's own background and everything on it stop at its rounded corners.
+            v->layer().setCornerRadius(kFormSheetCornerRadius);
+            v->setClipsToBounds(true);
+        }
     } else {
         v->setFrame(window->bounds());
     }

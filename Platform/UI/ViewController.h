@@ -48,7 +48,9 @@ public:
     // Modal screens. The presenting side is the outermost container of this controller; it keeps
     // the presented controller until it is dismissed, and that one alive until the dismissal is over
     // (so a controller may dismiss itself from its own button action). A form sheet is 540 x 620
-    // points centred on a tablet (full screen on a phone) and leaves the screen below it in view.
+    // points centred on a tablet (full screen on a phone) with rounded corners, and leaves the screen
+    // below it in view.
+    static constexpr double kFormSheetCornerRadius = 21;
     void presentModalViewController(std::shared_ptr<ViewController> controller, bool animated);
     // Dismisses what this controller presents, or, when it presents nothing, this controller itself.
     void dismissModalViewControllerAnimated(bool animated);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -17,19 +18,27 @@ protected:
     RewardBubbleAppRun() : AppRunFixture("reward-bubble-app-run") { }
 
     // The share of the pixels of a strip at the top of the bubble's body (right of the ribbon, above the
-    // goods) that are as light as the bubble.
-    static double lightShare(const platform::Image& shot)
+    // goods) that show the bubble's own picture there.
+    static double bubbleShare(const platform::Image& shot)
     {
         const platform::Rect bubble = TavStatus::rewardsBubbleFrame(true);
-        int light = 0, all = 0;
-        for (int y = int(bubble.minY()) + 30; y < int(bubble.minY()) + 40; ++y) {
-            for (int x = int(bubble.minX()) + 400; x < int(bubble.minX()) + 500; ++x) {
-                uint32_t p = shot.pixelAt(x, y);
-                light += (p >> 24) > 200 && ((p >> 16) & 0xff) > 200 && ((p >> 8) & 0xff) > 200;
+        auto art = platform::Image::fromFile(std::string(TAVRIN_RESOURCES) + "/bubbleBigIpad.png");
+        if (!art)
+            return 0;
+        auto near = [](uint32_t a, uint32_t b) {
+            for (int shift = 8; shift < 32; shift += 8)
+                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 12)
+                    return false;
+            return true;
+        };
+        int same = 0, all = 0;
+        for (int y = 30; y < 40; ++y) {
+            for (int x = 400; x < 500; ++x) {
+                same += near(shot.pixelAt(int(bubble.minX()) + x, int(bubble.minY()) + y), art->pixelAt(x, y));
                 ++all;
             }
         }
-        return double(light) / all;
+        return double(same) / all;
     }
 };
 
@@ -50,8 +59,8 @@ TEST_F(RewardBubbleAppRun, PendingRewardsShowInTheBubble)
     auto shown = platform::Image::fromFile((dir / "bubble.png").string());
     auto after = platform::Image::fromFile((dir / "after.png").string());
     ASSERT_TRUE(shown && after);
-    EXPECT_GT(lightShare(*shown), 0.95) << "the bubble over the room";
-    EXPECT_LT(lightShare(*after), 0.5) << "gone after 10 s";
+    EXPECT_GT(bubbleShare(*shown), 0.95) << "the bubble over the room";
+    EXPECT_LT(bubbleShare(*after), 0.5) << "gone after 10 s";
 
     auto saved = TavStatus::loadStatus();
     EXPECT_EQ(saved->tube2Count(), 5);

@@ -207,7 +207,7 @@ const std::map<std::string, std::pair<int, int>> kImages = [] {
     phoneAndTablet("badge", 84, 48, 168, 96);
     phoneAndTablet("bubbleBig", 267, 140, 534, 280);
     phoneAndTablet("free", 110, 30, 220, 60);
-    phoneAndTablet("AppCircleReward-backgorundBigger", 300, 150, 600, 300);
+    phoneAndTablet("AppCircleReward-backgorundBigger", 276, 150, 600, 300);
     return m;
 }();
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -196,6 +197,49 @@ TEST(LabArt, GlyphsSitInTheRectanglesTheyAreCutFrom)
         EXPECT_EQ(outside, 0);
         for (int g = 0; g < 15; ++g)
             EXPECT_GT(inside[size_t(g)], long(8 * s.scale * s.scale)) << "glyph " << g + 1;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A tube's count stands over its button: a number-and-sign image 28 points tall (56 on a tablet) whose top is
+// 15 points (40) above the button's top edge. The count's ink (digits and the times sign) ends above the first
+// row of the button's face.
+TEST(LabArt, CountsOverTheTubeButtonsClearTheirFaces)
+{
+    struct Kind {
+        const char* strip;
+        const char* button;
+        int stripPixelsPerPoint, buttonPixelsPerPoint;
+        int rowPitch, cellHeight, cellWidth, above; // points of the device kind
+    };
+    const Kind kinds[] = {{"percents-forRaising.png", "yellow-60.png", 1, 1, 50, 28, 18, 15},
+        {"percents-forRaising@2x.png", "yellow-60@2x.png", 2, 2, 50, 28, 18, 15},
+        {"percents-forRaisingIpad.png", "yellow-120.png", 1, 1, 100, 56, 36, 40}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.strip);
+        Pixels strip = decodePixels(kLabBundle / k.strip), button = decodePixels(kLabBundle / k.button);
+        ASSERT_FALSE(strip.empty() || button.empty());
+        int inkBottom = -1;
+        for (int g : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 14})
+            for (int y = 0; y < k.cellHeight * k.stripPixelsPerPoint; ++y)
+                for (int x = 0; x < k.cellWidth * k.stripPixelsPerPoint; ++x)
+                    if (strip.at(x, g * k.rowPitch * k.stripPixelsPerPoint + y)[3] >= 128)
+                        inkBottom = std::max(inkBottom, y);
+        int faceTop = -1;
+        for (int y = 0; y < button.height && faceTop < 0; ++y)
+            for (int x = 0; x < button.width; ++x)
+                if (button.at(x, y)[3] >= 128) {
+                    faceTop = y;
+                    break;
+                }
+        ASSERT_GE(inkBottom, 0);
+        ASSERT_GE(faceTop, 0);
+        double inkBottomPoints = double(inkBottom + 1) / k.stripPixelsPerPoint - k.above;
+        double faceTopPoints = double(faceTop) / k.buttonPixelsPerPoint;
+        EXPECT_LT(inkBottomPoints, faceTopPoints);
     }
 }
 

@@ -15,9 +15,9 @@ namespace {
 
 const fs::path kStoreBundle = TAVRIN_RESOURCES;
 
-// The first and last columns of a glyph's solid ink (alpha of at least half) in its row of the strip.
+// The rectangle of a glyph's solid ink (alpha of at least half) in its cell of the strip, in the cell's pixels.
 struct Ink {
-    int first = 1 << 30, last = -1;
+    int first = 1 << 30, last = -1, top = 1 << 30, bottom = -1;
 };
 
 Ink inkOf(const Pixels& strip, int glyph, int rowPitch, int boxWidth, int boxHeight)
@@ -28,39 +28,90 @@ Ink inkOf(const Pixels& strip, int glyph, int rowPitch, int boxWidth, int boxHei
             if (strip.at(x, y)[3] >= 128) {
                 ink.first = std::min(ink.first, x);
                 ink.last = std::max(ink.last, x);
+                ink.top = std::min(ink.top, y - glyph * rowPitch);
+                ink.bottom = std::max(ink.bottom, y - glyph * rowPitch);
             }
     return ink;
 }
 
-TEST(StoreArt, JoinedGlyphsNeverCoverEachOther)
+// The strips as the three device kinds cut them: cells of 18 x 28 points (36 x 56 on a tablet) every 50
+// points (100), joined with an overlap of 8 points (12 on a tablet), so each glyph starts 10 (24) points after
+// the one before; a times sign follows a number with an overlap of 4, so it starts 14 (32) after its last digit.
+struct Strip {
+    const char* name;
+    int pixelsPerPoint;
+    int box, advance, signAdvance, rowPitch, height; // in points of the strip's device kind
+};
+const Strip kStrips[] = {{"percents-forRaising.png", 1, 18, 10, 14, 50, 28},
+    {"percents-forRaising@2x.png", 2, 18, 10, 14, 50, 28}, {"percents-forRaisingIpad.png", 1, 36, 24, 32, 100, 56}};
+// Glyph rows from the top: 1 to 9, 0, the dot, the wide sign, plus, minus, times.
+const int kDigitsAndDot[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const int kDot = 10, kPlus = 12, kTimes = 14;
+
+// A strip as decoded, and the ink of each of its glyphs.
+struct CutStrip {
+    const Strip& s;
+    Pixels pixels;
+    int k() const { return s.pixelsPerPoint; }
+    Ink ink(int glyph) const { return inkOf(pixels, glyph, s.rowPitch * k(), s.box * k(), s.height * k()); }
+};
+CutStrip cut(const Strip& s) { return {s, decodePixels(kStoreBundle / s.name)}; }
+
+TEST(StoreArt, JoinedGlyphsKeepClearOfEachOther)
 {
-    // Amounts join glyphs of 18 x 28 points (36 x 56 on a tablet) with a fixed overlap of 8 points (12 on a
-    // tablet), so each glyph starts 10 (24) points after the one before: a plus sign, digits and dots. The
-    // ink of one glyph must end before the ink of the next begins.
-    struct Strip {
-        const char* name;
-        int pixelsPerPoint;
-        int box, advance, rowPitch, height; // in points of the strip's device kind
-    };
-    const Strip strips[] = {{"percents-forRaising.png", 1, 18, 10, 50, 28}, {"percents-forRaising@2x.png", 2, 18, 10, 50, 28},
-        {"percents-forRaisingIpad.png", 1, 36, 24, 100, 56}};
-    // Glyph rows from the top: 1 to 9, 0, the dot, the wide sign, plus.
-    const int digitsAndDot[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    const int plus = 12;
-    for (const Strip& s : strips) {
+    // A plus sign, digits and dots joined in any order, and a times sign after any digit: a column of at least
+    // one point stays clear between the ink of one glyph and the ink of the next.
+    for (const Strip& s : kStrips) {
         SCOPED_TRACE(s.name);
-        Pixels strip = decodePixels(kStoreBundle / s.name);
-        ASSERT_FALSE(strip.empty());
-        int k = s.pixelsPerPoint;
-        auto ink = [&](int glyph) { return inkOf(strip, glyph, s.rowPitch * k, s.box * k, s.height * k); };
-        std::vector<int> lefts = {plus};
-        lefts.insert(lefts.end(), std::begin(digitsAndDot), std::end(digitsAndDot));
+        CutStrip strip = cut(s);
+        ASSERT_FALSE(strip.pixels.empty());
+        int k = strip.k();
+        auto ink = [&](int glyph) { return strip.ink(glyph); };
+        std::vector<int> lefts = {kPlus};
+        lefts.insert(lefts.end(), std::begin(kDigitsAndDot), std::end(kDigitsAndDot));
         for (int a : lefts)
-            for (int b : digitsAndDot) {
+            for (int b : kDigitsAndDot) {
                 Ink left = ink(a), right = ink(b);
                 ASSERT_GE(left.last, 0) << "glyph " << a + 1;
-                EXPECT_LT(left.last, s.advance * k + right.first) << "glyph " << a + 1 << " then glyph " << b + 1;
+                EXPECT_LT(left.last + k, s.advance * k + right.first) << "glyph " << a + 1 << " then glyph " << b + 1;
             }
+        Ink times = ink(kTimes);
+        ASSERT_GE(times.last, 0);
+        for (int d = 0; d < 10; ++d)
+            EXPECT_LT(ink(d).last + k, s.signAdvance * k + times.first) << "glyph " << d + 1 << " then the times sign";
+    }
+}
+
+TEST(StoreArt, TheDotIsARoundDotOnTheBaseline)
+{
+    // The dots of "+999999..." are round (the corners of the dot's ink rectangle are clear) and stand on the
+    // digits' baseline.
+    for (const Strip& s : kStrips) {
+        SCOPED_TRACE(s.name);
+        CutStrip strip = cut(s);
+        ASSERT_FALSE(strip.pixels.empty());
+        int k = strip.k(), top = kDot * s.rowPitch * k;
+        Ink dot = strip.ink(kDot);
+        ASSERT_GE(dot.last, 0);
+        EXPECT_GE(dot.last - dot.first, 2 * k) << "a dot, not a speck";
+        for (int y : {dot.top, dot.bottom})
+            for (int x : {dot.first, dot.last})
+                EXPECT_LT(strip.pixels.at(x, top + y)[3], 128) << "corner (" << x << ", " << y << ")";
+        EXPECT_EQ(strip.pixels.at((dot.first + dot.last) / 2, top + (dot.top + dot.bottom) / 2)[3], 255) << "a solid dot";
+        EXPECT_NEAR(dot.bottom, strip.ink(9).bottom, k);
+    }
+}
+
+TEST(StoreArt, AmountsUnderAPictureClearIt)
+{
+    // Under a store button's goods an amount's cell begins 5 points above the picture's bottom: the ink of every
+    // glyph begins at least a point below that.
+    for (const Strip& s : kStrips) {
+        SCOPED_TRACE(s.name);
+        CutStrip strip = cut(s);
+        ASSERT_FALSE(strip.pixels.empty());
+        for (int g : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kDot, kPlus})
+            EXPECT_GE(strip.ink(g).top, 5 * strip.k() + strip.k()) << "glyph " << g + 1;
     }
 }
 

@@ -73,22 +73,24 @@ inline std::string png(const platform::Canvas& canvas)
     return bytes;
 }
 
-// A 114 x 114 icon: the app's colour with its initial.
-inline std::string iconPng(const App& app)
+// An app icon `side` pixels square (57, or 114 for a retina screen): the app's colour with its initial.
+inline std::string iconPng(const App& app, int side)
 {
-    platform::Canvas canvas(114, 114);
+    platform::Canvas canvas(side, side);
+    double s = side / 114.0;
     canvas.clear(rgb(app.colour));
-    canvas.fillEllipse({17, 17, 80, 80}, rgb(0xffffff, 0.25f));
-    drawText(canvas, std::string(1, app.title[0]), 60, true, 57, 57, rgb(0xffffff));
+    canvas.fillEllipse({17 * s, 17 * s, 80 * s, 80 * s}, rgb(0xffffff, 0.25f));
+    drawText(canvas, std::string(1, app.title[0]), 60 * s, true, side / 2.0, side / 2.0, rgb(0xffffff));
     return png(canvas);
 }
 
-inline std::string ownIconPng()
+inline std::string ownIconPng(int side)
 {
-    platform::Canvas canvas(114, 114);
+    platform::Canvas canvas(side, side);
+    double s = side / 114.0;
     canvas.clear(rgb(0x8d5a2b));
-    canvas.fillEllipse({22, 22, 70, 70}, rgb(0xf1c27d));
-    drawText(canvas, "T", 50, true, 57, 57, rgb(0x5c3a1a));
+    canvas.fillEllipse({22 * s, 22 * s, 70 * s, 70 * s}, rgb(0xf1c27d));
+    drawText(canvas, "T", 50 * s, true, side / 2.0, side / 2.0, rgb(0x5c3a1a));
     return png(canvas);
 }
 
@@ -105,14 +107,39 @@ inline std::string newsPng(int side)
     return png(canvas);
 }
 
-// The house ad's banner at the size of the requested format.
+// The largest bold size, at most `size`, at which `text` is no wider than `width` pixels.
+inline double fittingSize(const std::string& text, double size, double width)
+{
+    while (size > 6 && platform::Font::boldSystemFont(size).measure(text).width > width)
+        size -= 1;
+    return size;
+}
+
+// The house ad's banner at the size of the requested format: the app's icon on the left, its name and the offer
+// in the middle, a "FREE" button on the right, each kept inside its own part of the banner.
 inline std::string bannerPng(int w, int h)
 {
     platform::Canvas canvas(w, h);
     canvas.clear(rgb(0x1864ab));
-    canvas.fillRect({0, 0, double(w), h * 0.45}, rgb(0xffffff, 0.12f));
-    canvas.fillRoundedRect({h * 0.15, h * 0.15, h * 0.7, h * 0.7}, h * 0.15, rgb(0x2f9e44));
-    drawText(canvas, "The Talking Parrot - free today!", h * 0.32, true, w / 2.0 + h * 0.4, h / 2.0, rgb(0xffffff));
+    canvas.fillRect({0, 0, double(w), h * 0.5}, rgb(0xffffff, 0.10f));
+    const double pad = h * 0.12, icon = h - 2 * pad;
+    canvas.fillRoundedRect({pad, pad, icon, icon}, icon * 0.22, rgb(0x2f9e44));
+    canvas.fillEllipse({pad + icon * 0.18, pad + icon * 0.2, icon * 0.64, icon * 0.58}, rgb(0x8ce99a));
+    canvas.fillEllipse({pad + icon * 0.34, pad + icon * 0.34, icon * 0.1, icon * 0.1}, rgb(0x212529));
+    canvas.fillEllipse({pad + icon * 0.56, pad + icon * 0.34, icon * 0.1, icon * 0.1}, rgb(0x212529));
+    canvas.fillRoundedRect({pad + icon * 0.4, pad + icon * 0.52, icon * 0.2, icon * 0.14}, icon * 0.05, rgb(0xfab005));
+    const double buttonW = h * 1.5, buttonH = h * 0.56;
+    const platform::Rect button(w - pad - buttonW, (h - buttonH) / 2, buttonW, buttonH);
+    canvas.fillRoundedRect(button, buttonH / 2, rgb(0xfab005));
+    drawText(canvas, "FREE", fittingSize("FREE", h * 0.3, buttonW * 0.7), true, button.center().x, button.center().y,
+        rgb(0x5c3a1a));
+    const double left = pad * 2 + icon, room = button.minX() - pad - left;
+    const std::string title = "The Talking Parrot", line = "Free today only!";
+    double titleSize = fittingSize(title, h * 0.34, room), lineSize = fittingSize(line, h * 0.24, room);
+    double titleW = platform::Font::boldSystemFont(titleSize).measure(title).width;
+    double lineW = platform::Font::boldSystemFont(lineSize).measure(line).width;
+    drawText(canvas, title, titleSize, true, left + titleW / 2, h * 0.36, rgb(0xffffff));
+    drawText(canvas, line, lineSize, true, left + lineW / 2, h * 0.72, rgb(0xffe066));
     return png(canvas);
 }
 
@@ -191,9 +218,11 @@ inline FakeContentServer::FakeContentServer()
     http.Post(R"(/rest/chumly/v1/.*)", [this](const httplib::Request&, httplib::Response& res) {
         res.set_content(configJson(), "application/json");
     });
-    http.Get(R"(/icon/(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
+    // Icons as the content server names them: "57" in the name, which a retina screen asks for as "114".
+    http.Get(R"(/icon/(\d+)-(57|114)\.png)", [](const httplib::Request& req, httplib::Response& res) {
         size_t i = std::stoul(req.matches[1]);
-        res.set_content(i == 0 ? ownIconPng() : iconPng(kApps[(i - 1) % std::size(kApps)]), "image/png");
+        int side = std::stoi(req.matches[2]);
+        res.set_content(i == 0 ? ownIconPng(side) : iconPng(kApps[(i - 1) % std::size(kApps)], side), "image/png");
     });
     http.Get(R"(/rest/v1/news/.*)", [this](const httplib::Request&, httplib::Response& res) {
         {
@@ -306,14 +335,14 @@ inline std::string FakeContentServer::configJson() const
         config = m_config;
     }
     std::string friends = R"({"friendId": "qztavrin", "position": -100, "title": "Tavrin", "iconUrl": ")"
-        + url("/icon/0.png") + R"(", "price": 0.99, "storeUrl": "http://example.com/tavrin"})";
+        + url("/icon/0-57.png") + R"(", "price": 0.99, "storeUrl": "http://example.com/tavrin"})";
     if (config == Config::Grid || config == Config::Offers) {
         int position = 1;
         for (const App& app : kApps) {
             char price[32];
             std::snprintf(price, sizeof price, "%.2f", app.price);
             friends += std::string(R"(, {"friendId": ")") + app.id + R"(", "position": )" + std::to_string(position)
-                + R"(, "title": ")" + app.title + R"(", "iconUrl": ")" + url("/icon/" + std::to_string(position) + ".png")
+                + R"(, "title": ")" + app.title + R"(", "iconUrl": ")" + url("/icon/" + std::to_string(position) + "-57.png")
                 + R"(", "price": )" + price + R"(, "storeUrl": "http://example.com/)" + app.id + "\"}";
             ++position;
         }

@@ -6,31 +6,47 @@
 #include "LabAnimations.h"
 #include "LabPainter.h"
 
+#include <functional>
+
 using namespace draw;
 
 namespace {
 
+// The lab's buttons stand a little smaller and at the bottom of their 100-unit square: the count above a tube
+// button (its glyphs' ink reaching 7 points, 4 pixels on a tablet, below the button's top edge) stays clear of
+// the face, which begins 15 units down (9 points, 18 pixels).
+void lowerFace(cairo_t* cr, const std::function<void(cairo_t*)>& draw)
+{
+    const double radius = 42.5, scale = radius / 47.5;
+    cairo_save(cr);
+    cairo_translate(cr, 50, 100 - radius);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -50, -50);
+    draw(cr);
+    cairo_restore(cr);
+}
+
 DrawFn tubeButton(unsigned color)
 {
     return [color](cairo_t* cr) {
-        buttonFace(cr, 0xf4fbff, 0xa9cfdc);
-        cairo_save(cr);
-        cairo_translate(cr, 40, 17);
-        cairo_rotate(cr, -0.45);
-        cairo_scale(cr, 0.92, 0.92);
-        lab::drawTubeShape(cr, 1, color, -0.45);
-        cairo_restore(cr);
+        lowerFace(cr, [color](cairo_t* cr) {
+            buttonFace(cr, 0xf4fbff, 0xa9cfdc);
+            cairo_translate(cr, 40, 17);
+            cairo_rotate(cr, -0.45);
+            cairo_scale(cr, 0.92, 0.92);
+            lab::drawTubeShape(cr, 1, color, -0.45);
+        });
     };
 }
 
 void chairButton(cairo_t* cr)
 {
-    buttonFace(cr, 0xffd9a0, 0xe0902a);
-    cairo_save(cr);
-    cairo_translate(cr, 50, 50);
-    cairo_scale(cr, 0.78, 0.78);
-    lab::drawLabChairIcon(cr);
-    cairo_restore(cr);
+    lowerFace(cr, [](cairo_t* cr) {
+        buttonFace(cr, 0xffd9a0, 0xe0902a);
+        cairo_translate(cr, 50, 50);
+        cairo_scale(cr, 0.78, 0.78);
+        lab::drawLabChairIcon(cr);
+    });
 }
 
 // A part of the lab's stage cut out at `r`: the drawing's origin is the rectangle's corner.

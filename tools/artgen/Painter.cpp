@@ -278,13 +278,13 @@ void drawTable(cairo_t* cr)
     fillLine(cr, kWoodLight);
 }
 
-// Handset in local coordinates: earpiece at (0, -14), mouthpiece at (0, 14).
+// Handset in local coordinates: earpiece at (0, -13), mouthpiece at (0, 13); 40 units long, outline included.
 void handsetShape(cairo_t* cr)
 {
-    capsule(cr, 0, -12, 0, 12, 7, kPhone);
-    ellipse(cr, 0, -15, 7, 5);
+    capsule(cr, 0, -10, 0, 10, 6, kPhone);
+    ellipse(cr, 0, -13, 6, 4.5);
     fillLine(cr, kPhone, 1.5);
-    ellipse(cr, 0, 15, 7, 5);
+    ellipse(cr, 0, 13, 6, 4.5);
     fillLine(cr, kPhone, 1.5);
 }
 
@@ -555,12 +555,13 @@ void drawRing(cairo_t* cr, const Pose& p)
         const Rect& b = stage::phoneBase;
         double cx = b.x + b.w / 2, cy = b.y + 2;
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        // Within 30 units of the telephone and steep enough on the right to stay on a phone's screen.
         for (int i = 0; i < 3; ++i) {
-            double r = 22 + i * 7 + std::fmod(p.ring * 3, 1.0) * 5;
+            double r = 17 + i * 5 + std::fmod(p.ring * 3, 1.0) * 3;
             cairo_new_sub_path(cr);
-            cairo_arc(cr, cx, cy, r, -kPi * 0.85, -kPi * 0.6);
+            cairo_arc(cr, cx, cy, r, -kPi * 0.75, -kPi * 0.58);
             cairo_new_sub_path(cr);
-            cairo_arc(cr, cx, cy, r, -kPi * 0.4, -kPi * 0.15);
+            cairo_arc(cr, cx, cy, r, -kPi * 0.42, -kPi * 0.25);
         }
         strokeLine(cr, 0xd2343a, 2.2);
     }

@@ -55,17 +55,18 @@ void refreshIcon(cairo_t* cr)
     }
 }
 
-// A dark rounded panel with a light rim, w x h units, for the news dialog.
+// A dark rounded panel with a light rim, w x h units, for the news dialog. The rim's outer edge is the
+// image's edge, rounded by 21 units: a tablet's form sheet is clipped to the same corners.
 DrawFn panel(double w, double h)
 {
     return [w, h](cairo_t* cr) {
-        roundRect(cr, 3, 3, w - 6, h - 6, 18);
-        verticalGradient(cr, 3, h - 3, 0x2b3f4a, 0x16232b);
+        roundRect(cr, 1.5, 1.5, w - 3, h - 3, 19.5);
+        verticalGradient(cr, 1.5, h - 1.5, 0x2b3f4a, 0x16232b);
         cairo_fill_preserve(cr);
         rgb(cr, 0xffffff, 0.85);
         cairo_set_line_width(cr, 3);
         cairo_stroke(cr);
-        roundRect(cr, 9, 9, w - 18, h - 18, 13);
+        roundRect(cr, 7.5, 7.5, w - 15, h - 15, 13.5);
         rgb(cr, 0xffd86b, 0.5);
         cairo_set_line_width(cr, 1.2);
         cairo_stroke(cr);

@@ -81,23 +81,23 @@ ScreenLayout offer(bool tablet)
         // evenly apart.
         b.image("background", kOfferPanelTablet, "offerBackIpad.png")
             .zone("offerIcon", {60, 199, 114, 114})
-            .zone("offerLblTitle", {196, 199, 480, 114})
+            .zone("offerLblTitle", {196, 199, 460, 114})
             .zone("offerDescription", {60, 323, 648, 40})
-            .zone("downloadAndBuyTextView", {84, 389, 600, 100})
-            .zone("offeredItemsImageView", {84, 389, 600, 300})
+            .zone("downloadAndBuyTextView", {84, 389, kOfferGoodsTablet.w, 100})
+            .zone("offeredItemsImageView", {84, 389, kOfferGoodsTablet.w, kOfferGoodsTablet.h})
             .zone("offeredItem", {420, 509, 88, 132})
-            .button("btnRefresh", {700, 232, kRefreshTablet, kRefreshTablet}, "refreshIpad.png")
+            .button("btnRefresh", {672, 232, kRefreshTablet, kRefreshTablet}, "refreshIpad.png")
             .textButton("offerBtn", 304, 769, "Install");
     } else {
         b.image("background", kNewsPanelPhone, "dialogBack.png")
             .zone("offerIcon", {20, 50, 57, 57})
-            .zone("offerLblTitle", {88, 50, 180, 57})
+            .zone("offerLblTitle", {88, 50, 170, 57})
             .zone("offerDescription", {20, 115, 280, 60})
-            .zone("downloadAndBuyTextView", {10, 190, 300, 50})
-            .zone("offeredItemsImageView", {10, 190, 300, 150})
+            .zone("downloadAndBuyTextView", {22, 190, kOfferGoodsPhone.w, 50})
+            .zone("offeredItemsImageView", {22, 190, kOfferGoodsPhone.w, kOfferGoodsPhone.h})
             .zone("offeredItem", {175, 238, 44, 66})
-            .button("btnRefresh", {278, 62, kRefreshPhone, kRefreshPhone}, "refresh.png")
-            .textButton("offerBtn", 110, 400, "Install");
+            .button("btnRefresh", {264, 62, kRefreshPhone, kRefreshPhone}, "refresh.png")
+            .textButton("offerBtn", (320 - kFormButtonPhone.w) / 2, 400, "Install");
     }
     return b.closeButton("btnClose", tablet ? 768 : 320).done();
 }
@@ -113,7 +113,7 @@ ScreenLayout appsGrid(bool tablet)
             .textButton("btnClose", 364, 12, "Close");
     else
         b.zone("imgBackImage", {0, 0, 320, 480}).zone("lblTitle", {10, 5, 200, 44}).zone("tableView", {0, 52, 320, 428})
-            .textButton("btnClose", 212, 5, "Close");
+            .textButton("btnClose", 312 - kFormButtonPhone.w, 5, "Close");
     return b.done();
 }
 
@@ -140,8 +140,8 @@ ScreenLayout news(bool tablet)
 }
 
 // The share screen (tablet: a 540 x 620 form sheet on the dialogs' panel; phone: full screen over the frame
-// backdrop) with its forms, progress and finished views, each on an opaque panel. Forms cover the screen; on
-// phones they slide up while a lower field is edited, so the title and description fields sit where 50 and
+// backdrop) with its forms, progress and finished views, each on an opaque panel. Forms reach the screen's
+// bottom (the comment form begins lower: it has only two fields); on phones they slide up while a lower field is edited, so the title and description fields sit where 50 and
 // 190 points (video form) or 30 and 170 points (comment form) of sliding bring them above the keyboard. Every
 // field has its caption above it. The finished views keep their text above and their buttons below the
 // middle of the screen, where the rate dialog comes up between them.
@@ -193,7 +193,13 @@ ScreenLayout share(bool tablet)
             .wideButton("facebookUploadFinished/buttonSendViaEmail", 100, 446, "Send via email")
             .wideButton("facebookUploadFinished/buttonClose", 100, 512, "Close");
     } else {
-        const double x0 = 20, w = 280, bx1 = 10, bx2 = 214, by = 392;
+        // The button rows span the fields (x 20 to 300): each pill image has 2 points of margin around it.
+        const double x0 = 20, w = 280, bx1 = x0 - 2, bx2 = x0 + w + 2 - kFormButtonPhone.w, by = 392;
+        // Finished views: the buttons centred under the text, clear of the panel's bottom line.
+        const double fx = (300 - kWideButtonPhone.w) / 2, px = (280 - kWideButtonPhone.w) / 2;
+        // The comment form has two fields where the slides need them: its panel begins above their captions,
+        // so the scene shows above it instead of an empty third of a panel.
+        const double fy = 120;
         b.zone("backgroundImage", {0, 0, 320, 480})
             .zone("convertingVideoView", {20, 170, 280, 110})
             .zone("convertingVideoView/labelConvertingVideo", {10, 14, 260, 30})
@@ -214,28 +220,28 @@ ScreenLayout share(bool tablet)
             .zone("youTubeUploadProgress", {20, 165, 280, 150})
             .zone("youTubeUploadProgress/labelUpload", {10, 14, 260, 30})
             .zone("youTubeUploadProgress/progressView", {20, 60, 240, 10})
-            .wideButton("youTubeUploadProgress/buttonStopUploading", 40, 90, "Cancel upload")
+            .wideButton("youTubeUploadProgress/buttonStopUploading", px, 90, "Cancel upload")
             .zone("uploadYouTubeFinished", {10, 10, 300, 460})
             .zone("uploadYouTubeFinished/labelUploadFinished", {10, 80, 280, 60})
-            .wideButton("uploadYouTubeFinished/buttonPostToFacebook", 50, 312, "Post to Facebook")
-            .wideButton("uploadYouTubeFinished/buttonSendViaEmail", 50, 362, "Send via email")
-            .wideButton("uploadYouTubeFinished/buttonClose", 50, 412, "Close")
-            .zone("facebookBeforeUploadView", {0, 0, 320, 480})
-            .button("facebookBeforeUploadView/hideKeyboardButton", {0, 0, 320, 480})
-            .zone("facebookBeforeUploadView/labelTitle", {x0, 150, w, 20})
-            .zone("facebookBeforeUploadView/titleView", {x0, 172, w, 32})
-            .zone("facebookBeforeUploadView/labelDescription", {x0, 214, w, 20})
-            .zone("facebookBeforeUploadView/descriptionView", {x0, 236, w, 100})
-            .wideButton("facebookBeforeUploadView/shareButton", bx1, by, "Upload to Facebook")
-            .textButton("facebookBeforeUploadView/closeButton", bx2, by, "Close")
+            .wideButton("uploadYouTubeFinished/buttonPostToFacebook", fx, 302, "Post to Facebook")
+            .wideButton("uploadYouTubeFinished/buttonSendViaEmail", fx, 349, "Send via email")
+            .wideButton("uploadYouTubeFinished/buttonClose", fx, 396, "Close")
+            .zone("facebookBeforeUploadView", {0, fy, 320, 480 - fy})
+            .button("facebookBeforeUploadView/hideKeyboardButton", {0, 0, 320, 480 - fy})
+            .zone("facebookBeforeUploadView/labelTitle", {x0, 150 - fy, w, 20})
+            .zone("facebookBeforeUploadView/titleView", {x0, 172 - fy, w, 32})
+            .zone("facebookBeforeUploadView/labelDescription", {x0, 214 - fy, w, 20})
+            .zone("facebookBeforeUploadView/descriptionView", {x0, 236 - fy, w, 100})
+            .wideButton("facebookBeforeUploadView/shareButton", bx1, by - fy, "Upload to Facebook")
+            .textButton("facebookBeforeUploadView/closeButton", bx2, by - fy, "Close")
             .zone("facebookBackground", {20, 165, 280, 150})
             .zone("facebookBackground/facebookProgressLabel", {10, 14, 260, 30})
             .zone("facebookBackground/progressViewFacebookUpload", {20, 60, 240, 10})
-            .wideButton("facebookBackground/facebookCancelUploadButton", 40, 90, "Cancel")
+            .wideButton("facebookBackground/facebookCancelUploadButton", px, 90, "Cancel")
             .zone("facebookUploadFinished", {10, 10, 300, 460})
             .zone("facebookUploadFinished/labelTitle", {10, 80, 280, 60})
-            .wideButton("facebookUploadFinished/buttonSendViaEmail", 50, 362, "Send via email")
-            .wideButton("facebookUploadFinished/buttonClose", 50, 412, "Close");
+            .wideButton("facebookUploadFinished/buttonSendViaEmail", fx, 349, "Send via email")
+            .wideButton("facebookUploadFinished/buttonClose", fx, 396, "Close");
     }
     return b.done();
 }

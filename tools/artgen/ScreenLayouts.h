@@ -23,11 +23,14 @@ namespace screens {
 // Sizes of the images these layouts name.
 // The pill behind text buttons comes in two widths: narrow for a short word ("Close", "Install"), wide for
 // the longer titles, which keep clear of its round ends.
-constexpr Rect kFormButtonPhone{0, 0, 100, 44}, kFormButtonTablet{0, 0, 160, 56};
-constexpr Rect kWideButtonPhone{0, 0, 200, 44}, kWideButtonTablet{0, 0, 260, 56};
+// On phones the two side by side span the share forms' fields (280 points) with a gap between them.
+constexpr Rect kFormButtonPhone{0, 0, 90, 44}, kFormButtonTablet{0, 0, 160, 56};
+constexpr Rect kWideButtonPhone{0, 0, 190, 44}, kWideButtonTablet{0, 0, 260, 56};
 constexpr double kRefreshPhone = 32, kRefreshTablet = 48;
 constexpr Rect kNewsPanelPhone{10, 10, 300, 460}, kNewsPanelTablet{0, 0, 540, 620};
 constexpr Rect kOfferPanelTablet{20, 20, 728, 984};
+// The offer screen's "Download and get:" panel: on a phone it stands inside the dialog panel's inner line.
+constexpr Rect kOfferGoodsPhone{0, 0, 276, 150}, kOfferGoodsTablet{0, 0, 600, 300};
 
 struct Element {
     std::string key;

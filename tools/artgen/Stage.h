@@ -40,8 +40,10 @@ constexpr double upperArm = 44, foreArm = 44;
 constexpr double restPawRX = 70, restPawLX = 250, restPawY = 276;
 constexpr double footRX = 131, footLX = 189, footY = 398;
 
-constexpr Rect table{276, 296, 52, 104};     // side table (top at y)
-constexpr Rect phoneBase{279, 274, 38, 24};  // telephone on the table
+// The side table and the telephone on it stand right of the armchair and inside the phone's screen: the
+// table's top ends at x 315, the handset lying on the base at 316.
+constexpr Rect table{279, 298, 34, 102};     // side table (top at y)
+constexpr Rect phoneBase{279, 276, 34, 22};  // telephone on the table
 constexpr Rect paperOnFloor{8, 382, 60, 28}; // folded newspaper
 // The open newspaper in the reading pose; the paws hold the middle of its side edges.
 constexpr Rect readingPaper{85, 171, 150, 126};

@@ -4,6 +4,7 @@
 #include "Draw.h"
 #include "ImageKit.h"
 #include "LabStage.h"
+#include "ScreenLayouts.h"
 
 #include <algorithm>
 #include <array>
@@ -107,48 +108,90 @@ void plusSign(cairo_t* cr)
 // ------------------------------------------------------------------------------------------------ glyphs
 
 // Glyph rows of the number strip, from the top: 1..9, 0, a dot, a wide percent, plus, minus, times. Each
-// row is 50 points apart; a glyph stands in an 18 x 28 point box (the wide one 21), centred in it.
+// row is 50 units apart; a glyph stands in an 18 x 28 unit cell (the wide one 21) at the row's top.
 //
-// Numbers are joined with a fixed overlap of 8 points (a sign after a number with 4), so a glyph's ink,
-// outline included, keeps to the middle 10 points of its box: neighbours then meet outline to outline
-// and never cover each other's fill. The digits are drawn condensed to keep their height in that width.
-void glyphStrip(cairo_t* cr)
+// Numbers are joined with a fixed overlap (8 points of a phone's 18-point cell, 12 pixels of a tablet's 36),
+// so a glyph starts `advance` units after the one before (10 on a phone, 12 on a tablet); a sign after a
+// number overlaps it by 4 points (pixels on a tablet), so it starts `signAdvance` units after the number's last
+// digit (14, or 16). Each glyph's ink, outline included, keeps 1.6 units clear of its neighbours; the times sign
+// sits at the left of its cell so that it follows the number at that gap. All ink lies between rows 6 and 22 of
+// the cell: a count over a tube button (its cell 15 units above the button) clears the button's face, and an
+// amount under a picture (its cell 5 units up into it) clears the picture.
+void glyphStrip(cairo_t* cr, double advance, double signAdvance)
 {
-    static const char* glyphs[15] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", ".", "%", "+", "-", "\xc3\x97"};
+    static const char* digits[10] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
+    const double outline = 1.8, gap = 1.6, inkTop = 6, inkBottom = 22, middle = (inkTop + inkBottom) / 2;
+    const double digitInk = advance - gap;
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    const double outline = 2.4;
-    for (int g = 0; g < 15; ++g) {
-        double boxW = g == 11 ? 21 : 18, top = g * 50.0;
-        double inkW = g == 11 ? 19 : 10;
-        // Digits at 24, narrowed to the ink width; the signs keep their shape and shrink to it instead.
-        double size = 24;
-        cairo_text_extents_t e;
-        cairo_set_font_size(cr, size);
-        cairo_text_extents(cr, glyphs[g], &e);
-        double squeeze = std::min(1.0, (inkW - outline) / std::max(1.0, e.width));
-        if (g >= 12) {
-            size *= squeeze;
-            squeeze = 1;
-            cairo_set_font_size(cr, size);
-            cairo_text_extents(cr, glyphs[g], &e);
-        }
-        double baseline = g == 10 ? top + 25 : top + 14 + 0.36 * size;
-        cairo_save(cr);
-        cairo_translate(cr, boxW / 2, 0);
-        cairo_scale(cr, squeeze, 1);
-        double x = -e.width / 2 - e.x_bearing;
-        // A dark outline, then a warm white fill.
-        cairo_move_to(cr, x, baseline);
-        cairo_text_path(cr, glyphs[g]);
-        cairo_restore(cr);
-        // The path is taken condensed; the outline is stroked unscaled, so it is as thick on every glyph.
+    cairo_set_font_size(cr, 20);
+    // One scale for every digit: a 0 fills the ink's width (the widest digit, a 4, takes a little of the gap),
+    // and all share one height.
+    cairo_text_extents_t zero{}, e{};
+    cairo_text_extents(cr, "0", &zero);
+    const double sx = (digitInk - outline) / zero.width, sy = (inkBottom - inkTop - outline) / zero.height;
+    // A dark outline, then a white-to-gold fill, as on every glyph.
+    auto paint = [&](double rowTop) {
         rgb(cr, kOutline);
         cairo_set_line_width(cr, outline);
         cairo_stroke_preserve(cr);
-        verticalGradient(cr, top + 4, top + 26, 0xffffff, 0xffe27a);
+        verticalGradient(cr, rowTop + inkTop, rowTop + inkBottom, 0xffffff, 0xffe680);
         cairo_fill(cr);
-    }
+    };
+    // The text `s` scaled to (sx, sy), its ink centred on `cx` and spanning the digits' rows.
+    auto text = [&](const char* str, double rowTop, double cx) {
+        cairo_text_extents(cr, str, &e);
+        cairo_save(cr);
+        cairo_translate(cr, cx, rowTop + inkBottom - outline / 2);
+        cairo_scale(cr, sx, sy);
+        cairo_move_to(cr, -e.width / 2 - e.x_bearing, -(e.height + e.y_bearing));
+        cairo_text_path(cr, str);
+        cairo_restore(cr);
+        paint(rowTop);
+    };
+    // A cross of two bars `thick` units thick whose arms reach `arm` units from `cx`, turned by `angle`.
+    auto cross = [&](double rowTop, double cx, double arm, double thick, double angle) {
+        const double h = thick / 2;
+        const double corners[12][2] = {{-h, -arm}, {h, -arm}, {h, -h}, {arm, -h}, {arm, h}, {h, h}, {h, arm}, {-h, arm},
+            {-h, h}, {-arm, h}, {-arm, -h}, {-h, -h}};
+        cairo_save(cr);
+        cairo_translate(cr, cx, rowTop + middle);
+        cairo_rotate(cr, angle);
+        cairo_move_to(cr, corners[0][0], corners[0][1]);
+        for (const auto& c : corners)
+            cairo_line_to(cr, c[0], c[1]);
+        cairo_close_path(cr);
+        cairo_restore(cr);
+        paint(rowTop);
+    };
+    const double cellMiddle = 9;
+    for (int g = 0; g < 10; ++g)
+        text(digits[g], g * 50.0, cellMiddle);
+    // The dot sits on the digits' baseline.
+    const double dotRadius = 2.2;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cellMiddle, 10 * 50.0 + inkBottom - outline / 2 - dotRadius, dotRadius, 0, 2 * kPi);
+    paint(10 * 50.0);
+    // The wide sign, in its 21-unit cell.
+    cairo_set_font_size(cr, 20);
+    cairo_text_extents(cr, "%", &e);
+    cairo_save(cr);
+    const double wide = 19 - outline;
+    cairo_translate(cr, 10.5, 11 * 50.0 + inkBottom - outline / 2);
+    cairo_scale(cr, wide / e.width, sy);
+    cairo_move_to(cr, -e.width / 2 - e.x_bearing, -(e.height + e.y_bearing));
+    cairo_text_path(cr, "%");
+    cairo_restore(cr);
+    paint(11 * 50.0);
+    // Plus and minus, 8.6 units of ink across.
+    cross(12 * 50.0, cellMiddle, 3.4, 3, 0);
+    roundRect(cr, cellMiddle - 3.4, 13 * 50.0 + middle - 1.5, 6.8, 3, 1);
+    paint(13 * 50.0);
+    // Times, 9 units of ink across and thinner: after the last digit of a number, as clear of it as digits are
+    // of each other (and inside its own cell).
+    const double timesInk = 9, timesThick = 2, timesArm = (timesInk - outline) / std::sqrt(2.0) - timesThick / 2;
+    double timesLeft = std::max(0.5, cellMiddle + digitInk / 2 + gap - signAdvance);
+    cross(14 * 50.0, timesLeft + timesInk / 2, timesArm, timesThick, kPi / 4);
 }
 
 // ------------------------------------------------------------------------------------------------ store
@@ -214,14 +257,15 @@ void rewardBubble(cairo_t* cr)
     cairo_line_to(cr, 2, 128);
     cairo_line_to(cr, x, 94);
     cairo_close_path(cr);
-    verticalGradient(cr, 2, 138, 0xffffff, 0xe9f6ff);
+    // Sky blue, deep enough below that the amounts' white and gold read on it.
+    verticalGradient(cr, 2, 138, 0xa8dcff, 0x4f9fdc);
     cairo_fill_preserve(cr);
     rgb(cr, kOutline);
     cairo_set_line_width(cr, 3);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
     ellipse(cr, 140, 18, 100, 8);
-    rgb(cr, 0xd8ecf8, 0.6);
+    rgb(cr, 0xffffff, 0.35);
     cairo_fill(cr);
 }
 
@@ -251,26 +295,28 @@ void freeRibbon(cairo_t* cr)
     text(cr, "FREE!", 55, 20.5, 15, true, 0xffffff);
 }
 
-// The offer screen's panel for the goods of a pack, 300 x 150: a band for "Download and get:" on top.
-void offerPanel(cairo_t* cr)
+// The offer screen's panel for the goods of a pack, w x 150 units: a band for "Download and get:" on top.
+DrawFn offerPanel(double w)
 {
-    roundRect(cr, 2, 2, 296, 146, 16);
-    verticalGradient(cr, 2, 148, 0xfffaf0, 0xffe9b8);
-    cairo_fill_preserve(cr);
-    rgb(cr, kOutline);
-    cairo_set_line_width(cr, 2.4);
-    cairo_stroke(cr);
-    cairo_save(cr);
-    roundRect(cr, 2, 2, 296, 146, 16);
-    cairo_clip(cr);
-    cairo_rectangle(cr, 0, 0, 300, 38);
-    // Dark enough for the white line of text on it.
-    verticalGradient(cr, 0, 38, 0x2f8088, 0x1f5e64);
-    cairo_fill(cr);
-    cairo_move_to(cr, 0, 38);
-    cairo_line_to(cr, 300, 38);
-    strokeLine(cr, kOutline, 2);
-    cairo_restore(cr);
+    return [w](cairo_t* cr) {
+        roundRect(cr, 2, 2, w - 4, 146, 16);
+        verticalGradient(cr, 2, 148, 0xfffaf0, 0xffe9b8);
+        cairo_fill_preserve(cr);
+        rgb(cr, kOutline);
+        cairo_set_line_width(cr, 2.4);
+        cairo_stroke(cr);
+        cairo_save(cr);
+        roundRect(cr, 2, 2, w - 4, 146, 16);
+        cairo_clip(cr);
+        cairo_rectangle(cr, 0, 0, w, 38);
+        // Dark enough for the white line of text on it.
+        verticalGradient(cr, 0, 38, 0x2f8088, 0x1f5e64);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0, 38);
+        cairo_line_to(cr, w, 38);
+        strokeLine(cr, kOutline, 2);
+        cairo_restore(cr);
+    };
 }
 
 // ------------------------------------------------------------------------------------------------ apps grid
@@ -341,14 +387,19 @@ void storeImages(ImageSink& sink)
     sink.phoneAndTablet("plusSign", 20, 20, 40, 40, 20, plusSign);
 
     // The glyph strip: 15 rows of 50 points on phones, 100 on the tablet (whose screen has scale 1).
-    sink.phone("percents-forRaising", 21, 728, 21, glyphStrip);
-    sink.render("percents-forRaisingIpad.png", 42, 1456, 21, glyphStrip);
+    sink.phone("percents-forRaising", 21, 728, 21, [](cairo_t* cr) { glyphStrip(cr, 10, 14); });
+    sink.render("percents-forRaisingIpad.png", 42, 1456, 21, [](cairo_t* cr) { glyphStrip(cr, 12, 16); });
 
     sink.phoneAndTablet("buttonBuy", 278, 129, 556, 258, 278, buyButton);
     sink.phoneAndTablet("badge", 84, 48, 168, 96, 84, priceBadge);
     sink.phoneAndTablet("bubbleBig", 267, 140, 534, 280, 267, rewardBubble);
     sink.phoneAndTablet("free", 110, 30, 220, 60, 110, freeRibbon);
-    sink.phoneAndTablet("AppCircleReward-backgorundBigger", 300, 150, 600, 300, 300, offerPanel);
+    // The goods' panel of the offer screen, at the widths its layouts give it (the tablet's is drawn at 2x).
+    using screens::kOfferGoodsPhone, screens::kOfferGoodsTablet;
+    sink.phone("AppCircleReward-backgorundBigger", int(kOfferGoodsPhone.w), int(kOfferGoodsPhone.h), kOfferGoodsPhone.w,
+               offerPanel(kOfferGoodsPhone.w));
+    sink.render("AppCircleReward-backgorundBiggerIpad.png", int(kOfferGoodsTablet.w), int(kOfferGoodsTablet.h),
+                kOfferGoodsTablet.w / 2, offerPanel(kOfferGoodsTablet.w / 2));
 
     // The apps grid's gift button, its tell-a-friend twin and the installed check mark (one size for both).
     sink.phone("gift", 40, 40, 100, giftIcon);

@@ -206,6 +206,33 @@ TEST_F(DrawingTest, WrappedLinesFitAsTheyAreDrawnOnARetinaScreen)
     Screen::configure("tablet");
 }
 
+// A wrapped text of three or more words never ends on a line of one word: the line above hands down its last
+// word, as long as both lines still fit. Two words, or a pair too wide for one line, wrap as they fall.
+TEST_F(DrawingTest, AWrappedTextKeepsTwoWordsOnItsLastLine)
+{
+    const Font font = Font::systemFont(16);
+    auto widthOf = [&](const std::string& s) { return font.measure(s, 2.0).width; };
+    struct Case {
+        std::string text;
+        double width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"The social service is not set up.", widthOf("The social service is not set"),
+            {"The social service is not", "set up."}},
+        {"Tea for two\nThe social service is not set up.", widthOf("The social service is not set"),
+            {"Tea for two", "The social service is not", "set up."}},
+        {"Hello world", widthOf("world"), {"Hello", "world"}},
+        {"a b extraordinarily", widthOf("extraordinarily"), {"a b", "extraordinarily"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = TextDrawing::wrap(c.text, font, c.width, 0, 2.0);
+        EXPECT_EQ(lines, c.lines) << c.text;
+        for (const std::string& line : lines)
+            EXPECT_LE(widthOf(line), c.width) << line;
+    }
+}
+
 TEST_F(DrawingTest, ButtonFallsBackToNormalStateImages)
 {
     auto button = Button::buttonWithType(ButtonType::Custom);

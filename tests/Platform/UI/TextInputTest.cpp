@@ -139,7 +139,7 @@ TEST_F(TextInputTest, LongTextScrollsToKeepTheCaretInView)
     auto field = addField(Rect(0, 0, 120, 40), "f");
     field->becomeFirstResponder();
     window->keyInput().insertText("The quick brown fox jumps over the lazy dog");
-    double visible = 120 - 2 * TextField::kInset;
+    double visible = 120 - 2 * 8;
     EXPECT_GT(field->scrollOffset(), 0);
     // The caret is at the right edge of the text area.
     double full = field->font().measure(field->text()).width;
@@ -162,6 +162,29 @@ TEST_F(TextInputTest, LongTextScrollsToKeepTheCaretInView)
     const std::string& shown = survey.lines()[0].text;
     EXPECT_EQ(shown.rfind("The quick", 0), 0u);
     EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026");
+}
+
+// One-line and multi-line fields keep their text 8 points clear of their left edge.
+TEST_F(TextInputTest, FieldsOfOneLineAndOfManyPadTheirTextAlike)
+{
+    auto field = addField(Rect(0, 0, 200, 40), "f");
+    field->setText("Ill");
+    auto view = std::make_shared<TextView>(Rect(0, 60, 200, 60));
+    view->setBackgroundColor(Color::white());
+    view->setText("Ill");
+    window->addSubview(view);
+    auto shot = window->snapshot();
+    // The first column with ink in each field's band.
+    auto firstInk = [&](int y0, int y1) {
+        for (int x = 0; x < 200; ++x)
+            if (countPixels(*shot, x, y0, x + 1, y1, [](uint32_t p) { return brightnessOf(p) < 500; }) > 0)
+                return x;
+        return -1;
+    };
+    for (int x : {firstInk(2, 38), firstInk(62, 118)}) {
+        EXPECT_GE(x, 8);
+        EXPECT_LE(x, 10);
+    }
 }
 
 TEST_F(TextInputTest, SecureFieldDrawsOnlyDotsAndItsTextReachesNoLog)
@@ -246,7 +269,7 @@ TEST_F(TextInputTest, TextViewWrapsScrollsAndEditsWhenEditable)
     std::string joined;
     for (const auto& l : lines) {
         std::string t = view->text().substr(l.start, l.end - l.start);
-        EXPECT_LE(view->font().measure(t).width, 200 - 2 * TextView::kInset) << t;
+        EXPECT_LE(view->font().measure(t).width, 200 - 2 * 8) << t;
         joined += t;
     }
     std::string original = view->text();
