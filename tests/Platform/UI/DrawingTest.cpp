@@ -1,6 +1,7 @@
 #include "Pixels.h"
 #include "UiFixture.h"
 
+#include "Platform/Foundation/Paths.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Canvas.h"
@@ -24,12 +25,8 @@ using namespace platform;
 
 namespace {
 
-std::string tempPath(const std::string& name)
-{
-    auto dir = std::filesystem::temp_directory_path() / ("ui-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
-}
+// In the program's own home, which goes with the program.
+std::string tempPath(const std::string& name) { return (std::filesystem::path(Paths::home()) / name).string(); }
 
 using DrawingTest = UiFixture;
 
