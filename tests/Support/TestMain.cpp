@@ -19,7 +19,11 @@ namespace {
 class ProgramHome : public ::testing::Environment {
 public:
     explicit ProgramHome(std::string name) : m_name(std::move(name)) { }
-    void SetUp() override { m_home = std::make_unique<TemporaryHome>(m_name); }
+    void SetUp() override
+    {
+        m_home = std::make_unique<TemporaryHome>(m_name);
+        SharedState::remember();
+    }
     void TearDown() override { m_home.reset(); }
 
 private:
@@ -41,7 +45,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     std::string program = std::filesystem::path(argc > 0 ? argv[0] : "test").filename().string();
     ::testing::AddGlobalTestEnvironment(new ProgramHome(program + "-home"));
-    SharedState::remember();
     ::testing::UnitTest::GetInstance()->listeners().Append(new SharedStateReset);
     return RUN_ALL_TESTS();
 }

@@ -97,7 +97,6 @@ protected:
             alert->dismissWithClickedButtonIndex(0, false);
         setPaymentsAllowed(true);
         AudioSessionListener::setDelegate(nullptr);
-        platform::Image::clearNamedCache();
     }
 
     void open()

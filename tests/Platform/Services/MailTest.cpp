@@ -93,8 +93,6 @@ TEST(MailMessageTest, XdgEmailGetsAnArgumentVectorWithThePlainBodyAndOnlyPlainRe
 
 class XdgEmailTransportTest : public ::testing::Test {
 protected:
-    void SetUp() override { RunLoop::bindMainToCurrentThread(); }
-
     // Sends and waits (on the real clock) for the answer on the main loop.
     std::optional<std::optional<std::string>> sendAndWait(const MailMessage& m)
     {

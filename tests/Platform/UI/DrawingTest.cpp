@@ -81,7 +81,6 @@ TEST_F(DrawingTest, RetinaScreenDrawsAtTwiceThePixels)
     EXPECT_EQ(shot->pixelAt(20, 20), 0xffffffffu);
     EXPECT_EQ(shot->pixelAt(39, 39), 0xffffffffu);
     EXPECT_EQ(shot->pixelAt(40, 40), 0x000000ffu);
-    Screen::configure("tablet");
 }
 
 TEST_F(DrawingTest, ImageViewContentModes)
@@ -200,7 +199,6 @@ TEST_F(DrawingTest, WrappedLinesFitAsTheyAreDrawnOnARetinaScreen)
     EXPECT_EQ(json.str().find("\xe2\x80\xa6"), std::string::npos) << json.str();
     for (const char* word : {"The", "social", "service", "set", "up."})
         EXPECT_NE(json.str().find(word), std::string::npos) << word << " in " << json.str();
-    Screen::configure("tablet");
 }
 
 TEST_F(DrawingTest, ButtonFallsBackToNormalStateImages)
@@ -318,7 +316,6 @@ TEST(ImageTest, CropResizeAndRetinaVariant)
     EXPECT_EQ(high->pixelWidth(), 4);
     EXPECT_DOUBLE_EQ(high->scale(), 2);
     EXPECT_DOUBLE_EQ(high->size().width, 2);
-    Screen::configure("tablet");
     std::filesystem::remove_all(dir);
 }
 
