@@ -129,6 +129,21 @@ TEST_F(XdgEmailTransportTest, TheHandOffRunsXdgEmailWithTheMessageAndTheAttachme
     EXPECT_EQ(fileText(attached.string()), std::string(1048575, 7));
 }
 
+// Without a home there is no outbox: the attachment is refused, never written below the filesystem's root.
+TEST_F(XdgEmailTransportTest, WithoutAHomeTheAttachmentIsRefused)
+{
+    const std::filesystem::path atRoot = "/Outbox";
+    const bool wasThere = std::filesystem::exists(atRoot);
+    bin.installRecording("xdg-email");
+    platform::Paths::setHome("");
+    auto answer = sendAndWait(videoMail());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "The attachment could not be written.");
+    EXPECT_EQ(std::filesystem::exists(atRoot), wasThere);
+    if (!wasThere)
+        std::filesystem::remove_all(atRoot);
+}
+
 TEST_F(XdgEmailTransportTest, AFailedHandOffReportsXdgEmailsOwnMessage)
 {
     bin.installRecording("xdg-email", 3, "xdg-email: no method available for opening mailto:");
