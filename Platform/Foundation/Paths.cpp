@@ -54,7 +54,10 @@ std::string Paths::caches() { return ensured(join(home(), "Library/Caches")); }
 std::string Paths::logs() { return ensured(join(home(), "Library/Logs")); }
 std::string Paths::documentsPath(const std::string& name) { return join(documents(), name); }
 std::string Paths::homePath(const std::string& name) { return join(home(), name); }
-std::string Paths::join(const std::string& folder, const std::string& name) { return folder.empty() ? folder : folder + "/" + name; }
+std::string Paths::join(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? folder : folder + "/" + name;
+}
 
 void Paths::setResources(const std::string& dir)
 {
