@@ -32,8 +32,10 @@ constexpr double kHandOverSeconds = 5;
 bool checkHome(std::string& error)
 {
     std::string home = platform::Paths::configuredHome();
-    if (home.empty())
-        home = platform::Paths::home();
+    if (home.empty()) {
+        error = "no home folder: set HOME or give --home";
+        return false;
+    }
     for (const std::string& dir : { home, home + "/Documents", home + "/Library/Preferences",
              home + "/Library/Caches", home + "/Library/Logs" }) {
         std::error_code ec;
@@ -141,8 +143,8 @@ int main(int argc, char** argv)
     // What would otherwise fail unseen once the app has closed standard error is checked now.
     platform::Options::setCurrent(*options);
     platform::Screen::configure(options->device);
-    if (!options->home.empty())
-        platform::Paths::setHome(options->home);
+    // Only the app picks the default home: the libraries have none unless one is set.
+    platform::Paths::setHome(options->home.empty() ? platform::Paths::defaultHome() : options->home);
     if (!options->resources.empty())
         platform::Paths::setResources(options->resources);
     if (!checkHome(error) || !checkResources(error) || !checkInputs(*options, error) || !checkScreenshot(*options, error)) {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <spawn.h>
@@ -38,8 +39,9 @@ const Conversion& conversion()
 {
     static Conversion prepared = [] {
         Conversion c;
-        char folder[] = "/tmp/tavrin-bench-video-XXXXXX";
-        c.home = mkdtemp(folder) ? folder : "/tmp/tavrin-bench-video";
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-bench-video-XXXXXX").string();
+        // Without a folder there is no home, and the recording's files are refused.
+        c.home = ::mkdtemp(pattern.data()) ? pattern : "";
         platform::Paths::setHome(c.home);
         platform::Clock::useManual();
         ConvertAudioUtils::setEncoderAvailableOverride(true);

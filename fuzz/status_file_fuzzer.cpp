@@ -5,24 +5,21 @@
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/KeyedArchive.h"
-#include "Platform/Foundation/Paths.h"
+
+#include "FuzzHome.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 void setUp()
 {
     // Saves go to a home of the fuzzer's own; the clock stands still, the draws are fixed.
-    char dir[] = "/tmp/status-fuzz-XXXXXX";
-    if (!::mkdtemp(dir))
-        std::abort();
-    platform::Paths::setHome(dir);
+    useFuzzHome("status-fuzz");
     platform::Clock::useManual(700000000.0);
     PurchasePacks::setSharedPurchasePacks(
         std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Phone, TavPurchasePacks::ProductPrefixes {}));

@@ -7,6 +7,7 @@
 #include "Classes/Promo/AsyncHttpRequest.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Image.h"
 
@@ -77,7 +78,7 @@ std::string AppsGridNews::imageCachePathForURL(const std::string& url)
 {
     // Named by the whole address: two images with the same file name never share a cache file, and no
     // server text becomes part of a path.
-    return imageCacheFilePath() + "/" + QzURLUtils::sha1StringWithString(url);
+    return platform::Paths::join(imageCacheFilePath(), QzURLUtils::sha1StringWithString(url));
 }
 
 std::shared_ptr<platform::Image> AppsGridNews::getGridImage(

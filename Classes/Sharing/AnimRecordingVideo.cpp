@@ -105,8 +105,7 @@ std::string numbered(const char* format, int32_t number)
 
 std::string AnimRecording::documentsPathAR(const std::string& name)
 {
-    std::string folder = platform::Paths::documentsPath("AR");
-    return name.empty() ? folder : folder + "/" + name;
+    return platform::Paths::documentsPath(name.empty() ? "AR" : "AR/" + name);
 }
 
 std::string AnimRecording::videoRecordingPath() const

@@ -144,6 +144,8 @@ int Files::removeAbandonedTemporaries(const std::string& folder)
 
 bool Files::writeAtomically(const std::string& path, const void* bytes, size_t size)
 {
+    if (path.empty())
+        return false;
     if (!SavedFiles::prepareToReplace(path))
         return false;
     std::string folder = folderOf(path);
@@ -239,6 +241,10 @@ std::optional<std::string> Files::readText(const std::string& path, ReadFailure*
 
 int Files::openStreamDescriptor(const std::string& path, StreamMode mode, std::string& refusal)
 {
+    if (path.empty()) {
+        refusal = "no path (no home is set)";
+        return -1;
+    }
     int access = mode == StreamMode::Append ? O_WRONLY | O_APPEND : mode == StreamMode::ReplaceAndRead ? O_RDWR : O_WRONLY;
     // No O_TRUNC yet: nothing is cut before the file is known to be a regular one.
     int fd = ::open(path.c_str(), access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
@@ -307,6 +313,8 @@ bool Files::createFolder(const std::string& path)
 
 bool Files::remove(const std::string& path)
 {
+    if (path.empty())
+        return false;
     std::error_code ec;
     fs::remove_all(path, ec);
     if (ec)

@@ -12,7 +12,8 @@ namespace platform {
 // File helpers for saved state. Every save goes through writeAtomically, so a crash or a full disk leaves the
 // previous file intact: the bytes go to a temporary file in the same folder, are flushed to disk, and only
 // then replace the old file by a rename. A saved file of the user's that could not be read is moved aside
-// before the first save replaces it (SavedFiles).
+// before the first save replaces it (SavedFiles). An empty path, which is what a file below the home has when
+// no home is set, is refused: nothing is written, opened or removed.
 class Files {
 public:
     using Bytes = std::vector<uint8_t>;

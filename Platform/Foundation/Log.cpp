@@ -21,7 +21,11 @@ bool openLocked()
 {
     if (g_logFile || g_logRefused)
         return g_logFile != nullptr;
-    std::string path = Paths::logs() + "/tavrin.log";
+    std::string folder = Paths::logs();
+    // No home (yet), as in a tool or a fuzz target: standard error only.
+    if (folder.empty())
+        return false;
+    std::string path = folder + "/tavrin.log";
     std::string refusal;
     int fd = Files::openStreamDescriptor(path, Files::StreamMode::Append, refusal);
     if (fd >= 0) {

@@ -11,16 +11,11 @@ std::mutex g_mutex;
 std::string g_home;
 std::string g_resources;
 
-std::string defaultHome()
-{
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return std::string(xdg) + "/tavrin";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.local/share/tavrin";
-}
-
+// The folder, created; nothing when there is no home to put it in.
 std::string ensured(const std::string& dir)
 {
+    if (dir.empty())
+        return dir;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return dir;
@@ -33,6 +28,15 @@ void Paths::setHome(const std::string& dir)
     g_home = dir;
 }
 
+std::string Paths::defaultHome()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/tavrin";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/tavrin";
+    return "";
+}
+
 std::string Paths::configuredHome()
 {
     std::lock_guard lock(g_mutex);
@@ -41,17 +45,19 @@ std::string Paths::configuredHome()
 
 std::string Paths::home()
 {
-    std::lock_guard lock(g_mutex);
-    if (g_home.empty())
-        g_home = defaultHome();
-    return ensured(g_home);
+    return ensured(configuredHome());
 }
 
-std::string Paths::documents() { return ensured(home() + "/Documents"); }
-std::string Paths::preferences() { return ensured(home() + "/Library/Preferences"); }
-std::string Paths::caches() { return ensured(home() + "/Library/Caches"); }
-std::string Paths::logs() { return ensured(home() + "/Library/Logs"); }
-std::string Paths::documentsPath(const std::string& name) { return documents() + "/" + name; }
+std::string Paths::documents() { return ensured(join(home(), "Documents")); }
+std::string Paths::preferences() { return ensured(join(home(), "Library/Preferences")); }
+std::string Paths::caches() { return ensured(join(home(), "Library/Caches")); }
+std::string Paths::logs() { return ensured(join(home(), "Library/Logs")); }
+std::string Paths::documentsPath(const std::string& name) { return join(documents(), name); }
+std::string Paths::homePath(const std::string& name) { return join(home(), name); }
+std::string Paths::join(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? folder : folder + "/" + name;
+}
 
 void Paths::setResources(const std::string& dir)
 {

@@ -6,20 +6,29 @@ namespace platform {
 
 // Where the app keeps its files. The home holds Documents/, Library/Preferences/, Library/Caches/ and
 // Library/Logs/; the bundle is the read-only resources folder.
+// Only the app (and a test, for a home of its own) picks a home: the tools, fuzz targets and benchmarks that
+// link these libraries must never write into the user's. With no home set, every path below is empty, which
+// the file helpers refuse, so nothing is read or written (and the log goes to standard error only).
 class Paths {
 public:
-    // Sets the home (created with its folders on first use). Empty: $XDG_DATA_HOME/tavrin, else
-    // ~/.local/share/tavrin.
+    // Sets the home (created with its folders on first use); empty: none.
     static void setHome(const std::string& dir);
-    // The home as set (empty while the default applies); nothing is created.
+    // The app's home when none is given: $XDG_DATA_HOME/tavrin, else ~/.local/share/tavrin (empty when neither
+    // variable is set). Nothing is created.
+    static std::string defaultHome();
+    // The home as set; nothing is created.
     static std::string configuredHome();
+    // The home, created; empty when none is set.
     static std::string home();
     static std::string documents();
     static std::string preferences();
     static std::string caches();
     static std::string logs();
-    // A name inside Documents.
+    // A name inside Documents, or inside the home; empty when no home is set.
     static std::string documentsPath(const std::string& name);
+    static std::string homePath(const std::string& name);
+    // `folder`/`name`; empty when the folder is (no home), never a path from the root.
+    static std::string join(const std::string& folder, const std::string& name);
 
     static void setResources(const std::string& dir);
     static std::string resources();

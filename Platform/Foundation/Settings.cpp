@@ -21,7 +21,7 @@ Value builtInDefaults()
 
 Settings& Settings::shared()
 {
-    static Settings settings(Paths::home() + "/settings.json");
+    static Settings settings(Paths::homePath("settings.json"));
     return settings;
 }
 

@@ -10,7 +10,7 @@ namespace platform {
 
 UserDefaults& UserDefaults::standard()
 {
-    static UserDefaults defaults(Paths::preferences() + "/tavrin.plist");
+    static UserDefaults defaults(Paths::join(Paths::preferences(), "tavrin.plist"));
     return defaults;
 }
 

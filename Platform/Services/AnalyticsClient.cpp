@@ -78,7 +78,7 @@ void AnalyticsClient::logEvent(const std::string& name, const Parameters& parame
 
 std::string AnalyticsClient::eventLogPath()
 {
-    return Paths::logs() + "/events.jsonl";
+    return Paths::join(Paths::logs(), "events.jsonl");
 }
 
 } // namespace platform

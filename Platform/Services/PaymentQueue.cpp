@@ -84,7 +84,7 @@ std::shared_ptr<PaymentTransaction> PaymentQueue::transactionFrom(const Value& v
 
 PaymentQueue& PaymentQueue::defaultQueue()
 {
-    static PaymentQueue queue(Configuration {Paths::home() + "/Library/Store", ProductCatalog::bundledPath(),
+    static PaymentQueue queue(Configuration {Paths::homePath("Library/Store"), ProductCatalog::bundledPath(),
         std::make_shared<ConfirmDialogAuthorizer>(), [] { return canMakePayments(); }, ProductCatalog::replyDelay()});
     return queue;
 }
@@ -275,7 +275,7 @@ void PaymentQueue::restoreCompletedTransactions()
     });
 }
 
-std::string PaymentQueue::statePath() const { return m_config.stateFolder + "/transactions.json"; }
+std::string PaymentQueue::statePath() const { return Paths::join(m_config.stateFolder, "transactions.json"); }
 
 void PaymentQueue::save() const
 {

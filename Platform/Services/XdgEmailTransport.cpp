@@ -88,7 +88,12 @@ std::vector<std::string> XdgEmailTransport::arguments(const MailMessage& message
 std::string XdgEmailTransport::writeAttachment(const MailAttachment& attachment)
 {
     static std::atomic<unsigned> counter {0};
-    std::filesystem::path outbox = Paths::caches() + "/Outbox";
+    std::string caches = Paths::caches();
+    if (caches.empty()) {
+        log("Mail: there is no home to keep the attachment in");
+        return {};
+    }
+    std::filesystem::path outbox = caches + "/Outbox";
     Files::createFolder(outbox.string());
     clearOldOutbox(outbox);
     auto stamp = std::chrono::system_clock::now().time_since_epoch().count();

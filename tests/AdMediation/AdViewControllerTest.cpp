@@ -61,16 +61,12 @@ protected:
     void SetUp() override
     {
         platform::Clock::useManual(1000);
-        platform::RunLoop::bindMainToCurrentThread();
-        platform::Screen::configure("tablet");
         container = std::make_shared<platform::View>(platform::Rect(10, 0, 748, 110));
     }
     void TearDown() override
     {
         controller.reset();
         platform::RunLoop::main().runFor(1);
-        platform::Screen::configure("tablet");
-        platform::Clock::useReal();
     }
 
     void start(const std::optional<Strings>& order,

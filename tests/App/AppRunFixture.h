@@ -8,12 +8,14 @@
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/UI/Image.h"
 #include "Support/AppProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +101,19 @@ protected:
         std::filesystem::path path = dir / "silence.wav";
         writeVoiceWav(path, std::vector<int16_t>(size_t(11025 * seconds), 0));
         return "--audio-in '" + path.string() + "' --audio-out none ";
+    }
+
+    // How many bytes of two screenshots of the same size differ.
+    static size_t difference(const std::filesystem::path& a, const std::filesystem::path& b)
+    {
+        auto first = platform::Image::fromFile(a.string());
+        auto second = platform::Image::fromFile(b.string());
+        if (!first || !second || first->pixels().size() != second->pixels().size())
+            return SIZE_MAX;
+        size_t differing = 0;
+        for (size_t i = 0; i < first->pixels().size(); ++i)
+            differing += first->pixels()[i] != second->pixels()[i];
+        return differing;
     }
 
     std::string outerHome;

@@ -2,7 +2,6 @@
 // units used stay used at the next start.
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Paths.h"
-#include "Platform/UI/Image.h"
 #include "Support/EventLog.h"
 #include "AppRunFixture.h"
 
@@ -21,19 +20,6 @@ namespace fs = std::filesystem;
 class LabAppRun : public AppRunFixture {
 protected:
     LabAppRun() : AppRunFixture("lab-app-run") { }
-
-    // How many bytes of two screenshots of the same size differ.
-    static size_t difference(const fs::path& a, const fs::path& b)
-    {
-        auto first = platform::Image::fromFile(a.string());
-        auto second = platform::Image::fromFile(b.string());
-        if (!first || !second || first->pixels().size() != second->pixels().size())
-            return SIZE_MAX;
-        size_t differing = 0;
-        for (size_t i = 0; i < first->pixels().size(); ++i)
-            differing += first->pixels()[i] != second->pixels()[i];
-        return differing;
-    }
 };
 
 TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)

@@ -73,8 +73,6 @@ protected:
         started = false;
         app.reset();
         RunLoop::main().runPending();
-        platform::AudioEngine::shared().reset();
-        Clock::useReal();
         home.reset();
     }
     void start()

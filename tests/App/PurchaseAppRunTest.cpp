@@ -77,19 +77,6 @@ protected:
         return centre;
     }
     static std::string at(platform::Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
-
-    // How many bytes of two screenshots of the same size differ.
-    static size_t difference(const fs::path& a, const fs::path& b)
-    {
-        auto first = platform::Image::fromFile(a.string());
-        auto second = platform::Image::fromFile(b.string());
-        if (!first || !second || first->pixels().size() != second->pixels().size())
-            return SIZE_MAX;
-        size_t differing = 0;
-        for (size_t i = 0; i < first->pixels().size(); ++i)
-            differing += first->pixels()[i] != second->pixels()[i];
-        return differing;
-    }
     static std::vector<LoggedEvent> storeEvents()
     {
         std::vector<LoggedEvent> found;

@@ -217,7 +217,6 @@ TEST_F(VellmarkAdViewTest, ALargerImageIsCutFromItsTopLeft)
     EXPECT_EQ(view->adImage()->pixelHeight(), 50);
     EXPECT_EQ(view->adImage()->pixelAt(0, 0), kRed);
     EXPECT_EQ(view->adImage()->pixelAt(319, 49), kRed);
-    platform::Screen::configure("tablet");
 }
 
 // Each of these replies fails the ad, and a failure never loads one.

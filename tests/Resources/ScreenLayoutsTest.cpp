@@ -316,7 +316,6 @@ TEST(ScreenLayouts, EveryTitleFitsItsFrameOnEveryDeviceKind)
 // screen and in the tablet's form sheet, with a caption clear of its value.
 TEST(ScreenLayouts, TheMailComposersTextsFit)
 {
-    std::string previousResources = platform::Paths::resources();
     platform::Paths::setResources(kBundle.string());
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
@@ -353,15 +352,12 @@ TEST(ScreenLayouts, TheMailComposersTextsFit)
                     EXPECT_GE(value.minX() - caption.maxX(), 4) << "a caption runs into its value";
                 }
     }
-    platform::Screen::configure("tablet");
-    platform::Paths::setResources(previousResources);
 }
 
 // After an upload the rate dialog comes up over the finished view: it leaves that view's text and every one of
 // its buttons ("Post to Facebook", "Send via email", "Close") free, on each device kind.
 TEST(ScreenLayouts, TheRateDialogLeavesTheFinishedViewsButtonsFree)
 {
-    std::string previousResources = platform::Paths::resources();
     platform::Paths::setResources(kBundle.string());
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
@@ -398,6 +394,4 @@ TEST(ScreenLayouts, TheRateDialogLeavesTheFinishedViewsButtonsFree)
         }
         alert->dismissWithClickedButtonIndex(0, false);
     }
-    platform::Screen::configure("tablet");
-    platform::Paths::setResources(previousResources);
 }

@@ -137,22 +137,17 @@ protected:
     void SetUp() override
     {
         platform::Clock::useManual();
-        platform::RunLoop::bindMainToCurrentThread();
         fake = &platform::AudioEngine::shared().installFakeDevice();
         folder = std::filesystem::temp_directory_path() / ("playback-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         recording().setStartImagePathProvider([] { return std::string("start.jpg"); });
-        recording().reInitForNewRecording();
         recording().startRecording();
     }
     void TearDown() override
     {
         recording().markRecordingStop();
         recording().stopRecording();
-        recording().reInitForNewRecording();
         loop().runPending();
-        platform::AudioEngine::shared().reset();
-        platform::Clock::useReal();
         std::filesystem::remove_all(folder);
     }
     static AnimRecording& recording() { return AnimRecording::sharedRecording(); }

@@ -37,7 +37,6 @@ protected:
     void setUpDevice(const std::string& device)
     {
         platform::Clock::useManual(700000000.0);
-        platform::RunLoop::bindMainToCurrentThread();
         platform::Screen::configure(device);
         platform::Paths::setResources(TAVRIN_RESOURCES);
         fs::remove_all(platform::Paths::documents());
@@ -64,7 +63,6 @@ protected:
         app.reset();
         configure("{}");
         writeSettings("{}");
-        platform::Clock::useReal();
     }
 
     static void writeSettings(const std::string& json)

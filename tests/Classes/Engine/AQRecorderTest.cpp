@@ -45,14 +45,11 @@ protected:
         std::filesystem::create_directories(m_folder);
         platform::Paths::setHome(m_folder.string());
         Clock::useManual();
-        RunLoop::bindMainToCurrentThread();
         device = &AudioEngine::shared().installFakeDevice();
     }
     void TearDown() override
     {
         recorder.reset();
-        AudioEngine::shared().reset();
-        Clock::useReal();
         std::filesystem::remove_all(m_folder);
     }
 

@@ -29,7 +29,6 @@ protected:
     void SetUp() override
     {
         PlaybackTest::SetUp();
-        AudioSession::shared().resetForTesting();
         // As the voice controller does at start: interruptions go to whoever holds the session.
         AudioSession::shared().initialize(nullptr, [](void*, uint32_t state) { AudioSessionListener::callDelegate(state); },
             nullptr);

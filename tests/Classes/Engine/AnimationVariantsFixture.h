@@ -31,14 +31,6 @@ namespace variants_test {
 
 namespace fs = std::filesystem;
 
-inline void useTablet()
-{
-    platform::Options options = platform::Options::current();
-    options.device = "tablet";
-    platform::Options::setCurrent(options);
-    platform::Screen::configure("tablet");
-}
-
 // A frame's red channel tells its index (steps of 6, so that JPEG's small errors do not matter).
 inline std::shared_ptr<platform::Image> indexedImage(int index, int width = 8, int height = 8)
 {
@@ -87,17 +79,13 @@ class AnimationVariantsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::RunLoop::bindMainToCurrentThread();
         platform::Clock::useManual();
-        useTablet();
-        previousResources = platform::Paths::resources();
         bundle = fs::temp_directory_path()
             / ("variants-test-" + std::to_string(::getpid()) + "-"
                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(bundle);
         fs::create_directories(bundle / "SoundsTav");
         platform::Paths::setResources(bundle.string());
-        SoundAnimation::clearStaticContent();
     }
 
     void TearDown() override
@@ -106,11 +94,6 @@ protected:
             animation->setAnimationPaused(true);
         platform::RunLoop::main().runFor(0.2);
         animations.clear();
-        if (AnimRecording::sharedRecording().isRecording())
-            AnimRecording::sharedRecording().stopRecording();
-        SoundAnimation::clearStaticContent();
-        platform::Paths::setResources(previousResources);
-        platform::Clock::useReal();
         fs::remove_all(bundle);
     }
 
@@ -228,7 +211,6 @@ protected:
     }
 
     fs::path bundle;
-    std::string previousResources;
     ScriptedOwner owner;
     std::shared_ptr<platform::ImageView> view = std::make_shared<platform::ImageView>(platform::Rect(0, 0, 768, 1024));
     std::vector<std::shared_ptr<SoundAnimation>> animations;

@@ -96,8 +96,6 @@ TEST(MemImageCacheTest, AFrameLoadedFromTwoThreadsAtOnce)
     fs::create_directories(bundle / "eat");
     std::string path = (bundle / "eat" / "eat_0001.png").string();
     ASSERT_TRUE(imageOf(8, 8)->writePng(path));
-    platform::Screen::configure("tablet");
-    SoundAnimation::clearStaticContent();
 
     for (int round = 0; round < 20; ++round) {
         SoundAnimation::clearStaticContent();
@@ -125,7 +123,6 @@ TEST(MemImageCacheTest, AFrameLoadedFromTwoThreadsAtOnce)
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->count(), 1u);
     EXPECT_EQ(cache->currentBytes(), 8 * 8 * 4);
-    SoundAnimation::clearStaticContent();
     fs::remove_all(bundle);
 }
 

@@ -22,7 +22,6 @@ protected:
         // One-time names and their sequence are per run: each test starts a fresh one.
         QzAnalitics::resetOneTimeEvents();
     }
-    void TearDown() override { Clock::useReal(); }
 };
 
 TEST_F(QzAnaliticsTest, ReadyMadeEvents)

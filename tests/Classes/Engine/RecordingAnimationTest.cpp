@@ -35,9 +35,7 @@ protected:
     void TearDown() override
     {
         AnimationVariantsTest::TearDown();
-        recording().reInitForNewRecording();
         RunLoop::main().runPending();
-        platform::AudioEngine::shared().reset();
     }
 
     static AnimRecording& recording() { return AnimRecording::sharedRecording(); }

@@ -212,7 +212,6 @@ TEST_F(RepeatedAnimationUntillSoundEndsTest, TheAppsBurpLoopsUntilItsSoundHasPla
         RunLoop::main().runPending();
     }
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    platform::AudioEngine::shared().reset();
 }
 
 } // namespace

@@ -4,13 +4,12 @@
 #include "Classes/Sharing/AnimRecording.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/ImageView.h"
-#include "Platform/UI/Screen.h"
+#include "Support/Device.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +27,6 @@ using platform::Clock;
 using platform::RunLoop;
 
 namespace {
-
-// The device kind the app runs as: its screen and its launch option agree.
-bool useDevice(const std::string& device)
-{
-    platform::Options options = platform::Options::current();
-    options.device = device;
-    platform::Options::setCurrent(options);
-    return platform::Screen::configure(device);
-}
 
 // A frame whose red channel tells its index, so the view shows which frame was drawn.
 void writeFrame(const fs::path& path, int index)
@@ -79,10 +69,7 @@ class SoundAnimationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RunLoop::bindMainToCurrentThread();
         Clock::useManual();
-        useDevice("tablet");
-        previousResources = platform::Paths::resources();
         bundle = fs::temp_directory_path()
             / ("anim-test-" + std::to_string(::getpid()) + "-"
                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -92,7 +79,6 @@ protected:
         fs::create_directories(bundle / "SoundsTav");
         std::ofstream(bundle / "SoundsTav" / "bark.wav") << "RIFF";
         platform::Paths::setResources(bundle.string());
-        SoundAnimation::clearStaticContent();
     }
 
     void TearDown() override
@@ -102,12 +88,6 @@ protected:
             animation->setAnimationPaused(true);
         RunLoop::main().runFor(0.2);
         animations.clear();
-        if (AnimRecording::sharedRecording().isRecording())
-            AnimRecording::sharedRecording().stopRecording();
-        SoundAnimation::clearStaticContent();
-        useDevice("tablet");
-        platform::Paths::setResources(previousResources);
-        Clock::useReal();
         fs::remove_all(bundle);
     }
 
@@ -148,7 +128,6 @@ protected:
     }
 
     fs::path bundle;
-    std::string previousResources;
     RecordingDelegate delegate;
     std::shared_ptr<platform::ImageView> view = std::make_shared<platform::ImageView>(platform::Rect(0, 0, 768, 1024));
     std::vector<std::shared_ptr<SoundAnimation>> animations;

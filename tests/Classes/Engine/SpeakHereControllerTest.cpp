@@ -43,11 +43,6 @@ Samples utterance(double seconds)
 
 class SpeakHereControllerTest : public PlaybackTest {
 protected:
-    void SetUp() override
-    {
-        PlaybackTest::SetUp();
-        AudioSession::shared().resetForTesting();
-    }
     void TearDown() override
     {
         controller.reset();

@@ -1,12 +1,10 @@
 #include "Classes/Engine/TalkAnimation.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/ImageView.h"
-#include "Platform/UI/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +52,7 @@ class TalkAnimationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RunLoop::bindMainToCurrentThread();
         Clock::useManual();
-        platform::Options options = platform::Options::current();
-        options.device = "tablet";
-        platform::Options::setCurrent(options);
-        platform::Screen::configure("tablet");
-        previousResources = platform::Paths::resources();
         bundle = fs::temp_directory_path()
             / ("talk-test-" + std::to_string(::getpid()) + "-"
                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -76,8 +68,6 @@ protected:
         talk->setAnimationPaused(true);
         RunLoop::main().runFor(0.2);
         talk.reset();
-        platform::Paths::setResources(previousResources);
-        Clock::useReal();
         fs::remove_all(bundle);
     }
 
@@ -93,7 +83,6 @@ protected:
     }
 
     fs::path bundle;
-    std::string previousResources;
     std::shared_ptr<TalkAnimation> talk;
     std::shared_ptr<platform::ImageView> view = std::make_shared<platform::ImageView>(platform::Rect(0, 0, 768, 1024));
 };

@@ -108,7 +108,6 @@ TEST_F(GridParseTest, TheRetinaRewrite)
         EXPECT_EQ(AppsGridNews::getRetinaImageUrl(c.url, c.icon), c.retina) << c.url;
     platform::Screen::configure("phone");
     EXPECT_EQ(AppsGridNews::getRetinaImageUrl("http://h/icon57.png", true), "http://h/icon57.png");
-    platform::Screen::configure("tablet");
 }
 
 // The gift page takes the store id by literal replacement; a missing part gives none.

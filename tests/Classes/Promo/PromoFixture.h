@@ -63,8 +63,6 @@ protected:
     void SetUp() override
     {
         platform::Clock::useManual(platform::Clock::now());
-        platform::RunLoop::bindMainToCurrentThread();
-        platform::Screen::configure("tablet");
         fs::remove_all(platform::Paths::documents());
         fs::create_directories(platform::Paths::documents());
         platform::UserDefaults& defaults = platform::UserDefaults::standard();
@@ -82,7 +80,6 @@ protected:
         server.stop();
         waitForExchanges();
         setHost("");
-        platform::Clock::useReal();
     }
 
     // settings.json of the shared home with this content server (empty: none).

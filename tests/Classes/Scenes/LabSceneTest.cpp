@@ -15,7 +15,6 @@
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -26,9 +25,9 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/ImageView.h"
-#include "Platform/UI/Screen.h"
 #include "Platform/UI/TouchInput.h"
 #include "Platform/UI/Window.h"
+#include "Support/Device.h"
 #include "Support/EventLog.h"
 
 #include <gtest/gtest.h>
@@ -74,18 +73,12 @@ class LabSceneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RunLoop::bindMainToCurrentThread();
         Clock::useManual();
         platform::Random::seed(5);
-        platform::Options options = platform::Options::current();
-        options.device = "phone";
-        platform::Options::setCurrent(options);
-        platform::Screen::configure("phone");
+        useDevice("phone");
         platform::Image::clearNamedCache();
-        previousResources = platform::Paths::resources();
         platform::Paths::setResources(TAVRIN_RESOURCES);
         platform::AudioEngine::shared().installFakeDevice();
-        platform::AudioSession::shared().resetForTesting();
         // The room's voice controller initialises the session before the lab ever opens.
         platform::AudioSession::shared().initialize(nullptr,
             [](void*, uint32_t state) { AudioSessionListener::callDelegate(state); }, nullptr);
@@ -103,14 +96,7 @@ protected:
         while (auto alert = platform::AlertView::visibleAlert())
             alert->dismissWithClickedButtonIndex(0, false);
         setPaymentsAllowed(true);
-        platform::AudioEngine::shared().reset();
-        platform::AudioSession::shared().resetForTesting();
         AudioSessionListener::setDelegate(nullptr);
-        SoundAnimation::clearStaticContent();
-        platform::Image::clearNamedCache();
-        platform::Paths::setResources(previousResources);
-        platform::Screen::configure("tablet");
-        Clock::useReal();
     }
 
     void open()
@@ -180,7 +166,6 @@ protected:
         return { s.tubeCount(0), s.tubeCount(1), s.tubeCount(2), s.tubeCount(3) };
     }
 
-    std::string previousResources;
     std::shared_ptr<TavStatus> status;
     std::shared_ptr<LabScene> lab;
     std::shared_ptr<platform::Window> window;

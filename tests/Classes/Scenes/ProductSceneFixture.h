@@ -34,6 +34,7 @@
 #include "Platform/UI/TouchEvent.h"
 #include "Platform/UI/View.h"
 #include "Support/EventLog.h"
+#include "Support/SharedState.h"
 
 #include <gtest/gtest.h>
 
@@ -104,17 +105,10 @@ class ProductSceneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RunLoop::bindMainToCurrentThread();
         Clock::useManual();
         platform::Random::seed(11);
-        platform::Options options = platform::Options::current();
-        options.device = "tablet";
-        platform::Options::setCurrent(options);
-        platform::Screen::configure("tablet");
-        previousResources = platform::Paths::resources();
         platform::Paths::setResources(TAVRIN_RESOURCES);
         device = &platform::AudioEngine::shared().installFakeDevice();
-        platform::AudioSession::shared().resetForTesting();
         std::filesystem::remove(platform::AnalyticsClient::eventLogPath());
         platform::UserDefaults::standard().removeObjectForKey("violence_enabled");
         status = std::make_shared<TavStatus>();
@@ -124,16 +118,9 @@ protected:
     {
         scene.reset();
         RunLoop::main().runFor(0.5);
-        platform::AudioEngine::shared().reset();
-        platform::AudioSession::shared().resetForTesting();
-        AnimRecording& recording = AnimRecording::sharedRecording();
-        if (recording.isRecording())
-            recording.stopRecording();
-        recording.reInitForNewRecording();
-        SoundAnimation::clearStaticContent();
         platform::UserDefaults::standard().removeObjectForKey("violence_enabled");
-        platform::Paths::setResources(previousResources);
-        Clock::useReal();
+        // Some tests set the scene up again within one test.
+        SharedState::reset();
     }
 
     // Loads the scene's view, which loads the table and (as after a launch by URL) builds the views at
@@ -208,7 +195,6 @@ protected:
         RunLoop::main().runFor(0.5);
     }
 
-    std::string previousResources;
     platform::FakeAudioDevice* device = nullptr;
     std::shared_ptr<TavStatus> status;
     std::shared_ptr<ProductScene> scene;

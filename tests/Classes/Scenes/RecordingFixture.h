@@ -77,8 +77,6 @@ protected:
         made.reset();
         scene.reset();
         window.reset();
-        platform::Screen::configure("tablet");
-        platform::Image::clearNamedCache();
         SceneTest::TearDown();
     }
 

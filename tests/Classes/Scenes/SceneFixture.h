@@ -163,14 +163,8 @@ class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RunLoop::bindMainToCurrentThread();
         Clock::useManual();
         platform::Random::seed(7);
-        platform::Options options = platform::Options::current();
-        options.device = "tablet";
-        platform::Options::setCurrent(options);
-        platform::Screen::configure("tablet");
-        previousResources = platform::Paths::resources();
         bundle = fs::temp_directory_path()
             / ("scene-test-" + std::to_string(::getpid()) + "-"
                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -200,22 +194,12 @@ protected:
         platform::Paths::setResources(bundle.string());
         SoundAnimation::setAnimationStartImagePath((frames / "rest" / "rest_0000.png").string());
         device = &platform::AudioEngine::shared().installFakeDevice();
-        platform::AudioSession::shared().resetForTesting();
     }
 
     void TearDown() override
     {
         scene.reset();
         RunLoop::main().runFor(0.5);
-        platform::AudioEngine::shared().reset();
-        platform::AudioSession::shared().resetForTesting();
-        AnimRecording& recording = AnimRecording::sharedRecording();
-        if (recording.isRecording())
-            recording.stopRecording();
-        recording.reInitForNewRecording();
-        SoundAnimation::clearStaticContent();
-        platform::Paths::setResources(previousResources);
-        Clock::useReal();
         fs::remove_all(bundle);
     }
 
@@ -252,7 +236,6 @@ protected:
     }
 
     fs::path bundle;
-    std::string previousResources;
     std::vector<int16_t> barkSound;
     platform::FakeAudioDevice* device = nullptr;
     std::shared_ptr<TestScene> scene;

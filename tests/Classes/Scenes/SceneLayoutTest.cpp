@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 // The bundle's layouts give the scene its zones and buttons, for each device kind.
 TEST(SceneLayout, TheBundlesLayoutsPerDeviceKind)
 {
-    std::string previous = platform::Paths::resources();
     platform::Paths::setResources(TAVRIN_RESOURCES);
     for (const char* device : { "tablet", "phone" }) {
         SCOPED_TRACE(device);
@@ -37,8 +36,6 @@ TEST(SceneLayout, TheBundlesLayoutsPerDeviceKind)
         }
         EXPECT_FALSE(layout.zone("tail"));
     }
-    platform::Screen::configure("tablet");
-    platform::Paths::setResources(previous);
 }
 
 // A broken layout leaves out what it cannot read; an unreadable one is empty.

@@ -42,8 +42,6 @@ protected:
         while (std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert())
             alert->dismissWithClickedButtonIndex(0, false);
         window.reset();
-        platform::Screen::configure("tablet");
-        platform::Image::clearNamedCache();
         SceneTest::TearDown();
     }
 

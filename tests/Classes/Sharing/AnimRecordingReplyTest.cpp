@@ -17,7 +17,6 @@ constexpr int32_t kRecorderBufferSamples = 584325;
 class AnimRecordingReplyTest : public ::testing::Test {
 protected:
     void SetUp() override { Clock::useManual(); }
-    void TearDown() override { Clock::useReal(); }
 
     // One frame of `folder` every 0.1 s for `seconds`, as a frame animation hands them over.
     void showFrames(const std::string& folder, double seconds)

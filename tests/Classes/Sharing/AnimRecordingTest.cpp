@@ -33,7 +33,6 @@ protected:
         recording = std::make_unique<AnimRecording>();
         recording->setStartImagePathProvider([] { return std::string("start.jpg"); });
     }
-    void TearDown() override { Clock::useReal(); }
 
     std::vector<std::string> basePaths() const
     {

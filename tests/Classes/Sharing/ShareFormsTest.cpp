@@ -36,7 +36,6 @@ protected:
     void SetUp() override
     {
         platform::Clock::useManual();
-        RunLoop::bindMainToCurrentThread();
         platform::CredentialStore::setShared(std::make_unique<platform::InMemoryCredentialStore>());
     }
     void TearDown() override
@@ -49,7 +48,6 @@ protected:
         window.reset();
         RunLoop::main().runPending();
         platform::CredentialStore::setShared(nullptr);
-        platform::Clock::useReal();
     }
 
     // The share screen's view of the device kind in a window, with both forms on it.

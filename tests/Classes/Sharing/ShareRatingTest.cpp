@@ -26,15 +26,10 @@ protected:
     void SetUp() override
     {
         Clock::useManual();
-        platform::RunLoop::bindMainToCurrentThread();
         platform::Files::createFolder(platform::Paths::home() + "/Documents");
         screen = std::make_shared<ShareMainView>();
     }
-    void TearDown() override
-    {
-        screen.reset();
-        Clock::useReal();
-    }
+    void TearDown() override { screen.reset(); }
     std::string path() const { return MimbletViewController::documentsPath("properties.plist"); }
     void store(std::optional<int64_t> count, std::optional<double> ago)
     {

@@ -40,14 +40,11 @@ class VideoWritingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::RunLoop::bindMainToCurrentThread();
         platform::Clock::useManual();
         delegate = std::make_shared<ReportingDelegate>();
     }
     void TearDown() override
     {
-        platform::Clock::useReal();
-        platform::Screen::configure("tablet");
         ConvertAudioUtils::setEncoderAvailableOverride(std::nullopt);
         platform::Files::remove(AnimRecording::documentsPathAR());
     }

@@ -38,10 +38,7 @@ protected:
         std::filesystem::remove_all(platform::Paths::documents());
         std::filesystem::create_directories(platform::Paths::documents());
         platform::Clock::useManual(kNow);
-        platform::RunLoop::bindMainToCurrentThread();
-        previousResources = platform::Paths::resources();
         platform::Paths::setResources(TAVRIN_RESOURCES);
-        useStoreDevice("tablet");
         applySettings();
         AppsGridOffers::resetSharedOffers();
         PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>(
@@ -67,9 +64,6 @@ protected:
         PurchasePacks::setSharedPurchasePacks(nullptr);
         AppsGridOffers::resetSharedOffers();
         platform::RunLoop::main().runPending();
-        useStoreDevice("tablet");
-        platform::Paths::setResources(previousResources);
-        platform::Clock::useReal();
         std::filesystem::remove(platform::Paths::home() + "/settings.json");
         platform::Settings::shared().reload();
     }
@@ -114,7 +108,6 @@ protected:
         return done;
     }
 
-    std::string previousResources;
     FakeOfferWallClient* wall = nullptr;
     std::unique_ptr<platform::Application> application;
     std::vector<std::string> opened;

@@ -79,8 +79,6 @@ protected:
     void SetUp() override
     {
         platform::Clock::useManual();
-        RunLoop::bindMainToCurrentThread();
-        previousResources = platform::Paths::resources();
         platform::Paths::setResources(TAVRIN_RESOURCES);
         use("tablet");
     }
@@ -93,9 +91,6 @@ protected:
         RunLoop::main().runPending();
         queue.reset();
         PurchasePacks::setSharedPurchasePacks(nullptr);
-        use("tablet");
-        platform::Paths::setResources(previousResources);
-        platform::Clock::useReal();
     }
 
     static void use(const std::string& device) { useStoreDevice(device); }
@@ -203,7 +198,6 @@ protected:
     }
 
     TemporaryHome home {"purchase-screen"};
-    std::string previousResources;
     std::string catalog;
     bool paymentsAllowed = true;
     std::shared_ptr<platform::ScriptedPaymentAuthorizer> authorizer = std::make_shared<platform::ScriptedPaymentAuthorizer>();

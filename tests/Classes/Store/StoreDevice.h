@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/Screen.h"
+#include "Support/Device.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +16,13 @@
 // The options' device and the main screen become `device`; no picture cached for another kind stays.
 inline void useStoreDevice(const std::string& device)
 {
-    platform::Options options = platform::Options::current();
-    options.device = device;
-    platform::Options::setCurrent(options);
-    platform::Screen::configure(device);
+    useDevice(device);
     platform::Image::clearNamedCache();
 }
 
-// The bundle's resources for the length of a test, which ends back on a tablet.
+// The bundle's resources for the length of a test (the test main puts the tablet back after it).
 class StoreBundleTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previousResources = platform::Paths::resources();
-        platform::Paths::setResources(TAVRIN_RESOURCES);
-    }
-    void TearDown() override
-    {
-        useStoreDevice("tablet");
-        platform::Paths::setResources(previousResources);
-    }
+    void SetUp() override { platform::Paths::setResources(TAVRIN_RESOURCES); }
     static void use(const std::string& device) { useStoreDevice(device); }
-
-    std::string previousResources;
 };

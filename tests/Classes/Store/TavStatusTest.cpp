@@ -111,7 +111,6 @@ protected:
         platform::Files::setBeforeRenameHook(nullptr);
         PurchasePacks::setSharedPurchasePacks(nullptr);
         RunLoop::main().runPending();
-        Clock::useReal();
     }
 
     static void installCatalog(const std::optional<platform::Value::Array>& overrides)

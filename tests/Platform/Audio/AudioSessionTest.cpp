@@ -11,16 +11,6 @@ namespace {
 
 class AudioSessionTest : public AudioTest {
 protected:
-    void SetUp() override
-    {
-        AudioTest::SetUp();
-        AudioSession::shared().resetForTesting();
-    }
-    void TearDown() override
-    {
-        AudioSession::shared().resetForTesting();
-        AudioTest::TearDown();
-    }
     AudioSession& session() { return AudioSession::shared(); }
 
     struct Change {

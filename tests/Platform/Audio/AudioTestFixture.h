@@ -15,15 +15,9 @@ protected:
     void SetUp() override
     {
         platform::Clock::useManual();
-        platform::RunLoop::bindMainToCurrentThread();
         fake = &platform::AudioEngine::shared().installFakeDevice();
     }
-    void TearDown() override
-    {
-        platform::RunLoop::main().runPending();
-        platform::AudioEngine::shared().reset();
-        platform::Clock::useReal();
-    }
+    void TearDown() override { platform::RunLoop::main().runPending(); }
     static std::string fixture(const std::string& name) { return std::string(TEST_SOURCE_DIR) + "/fixtures/" + name; }
     platform::RunLoop& loop() { return platform::RunLoop::main(); }
 

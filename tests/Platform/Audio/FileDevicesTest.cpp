@@ -25,19 +25,17 @@ class FileDevicesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RunLoop::bindMainToCurrentThread();
         m_dir = std::filesystem::temp_directory_path() / ("file-devices-test-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
         Options options;
         options.audioIn = std::string(TEST_SOURCE_DIR) + "/fixtures/ramp.wav";
         options.audioOut = (m_dir / "out.wav").string();
         Options::setCurrent(options);
-        AudioEngine::shared().reset();
     }
     void TearDown() override
     {
+        // The output file is finished before its folder goes.
         AudioEngine::shared().reset();
-        Options::setCurrent(Options());
         std::filesystem::remove_all(m_dir);
     }
     std::filesystem::path m_dir;

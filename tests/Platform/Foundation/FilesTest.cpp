@@ -311,7 +311,6 @@ TEST(SavedFilesTest, KeptAsideBeforeTheFirstSaveThreeNewestStay)
     fs::remove(dir / "letter.txt");
     EXPECT_TRUE(Files::writeAtomically(dir / "letter.txt", std::string("fresh")));
     EXPECT_FALSE(fs::exists(dir / ("letter.txt" + stamp)));
-    Clock::useReal();
 }
 
 // When the file cannot be moved aside, it is not saved over for the rest of the run.

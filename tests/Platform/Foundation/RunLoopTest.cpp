@@ -18,7 +18,6 @@ namespace {
 class RunLoopTest : public ::testing::Test {
 protected:
     void SetUp() override { Clock::useManual(); }
-    void TearDown() override { Clock::useReal(); }
     RunLoop loop;
     std::vector<std::string> fired;
 };

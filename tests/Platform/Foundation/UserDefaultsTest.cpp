@@ -94,7 +94,6 @@ TEST(UserDefaultsTest, CorruptFileStartsEmptyAndIsKeptAsideOnTheNextChange)
     defaults.setBool(true, "violence_enabled");
     EXPECT_TRUE(UserDefaults(path).boolForKey("violence_enabled"));
     EXPECT_TRUE(std::filesystem::is_fifo(aside));
-    Clock::useReal();
 }
 
 TEST(UserDefaultsTest, FailedWriteIsRetriedBySynchronize)

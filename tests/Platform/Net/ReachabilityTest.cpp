@@ -47,7 +47,6 @@ TEST(ReachabilityTest, ADefaultRouteThroughAnInterfaceThatIsUp)
 TEST(ReachabilityTest, AForcedStatePostsOneNotificationPerChange)
 {
     platform::Clock::useManual();
-    platform::RunLoop::bindMainToCurrentThread();
     auto monitor = Reachability::reachabilityForInternetConnection();
     monitor->setForcedStatus(Reachability::Status::NotReachable);
     monitor->startNotifier();
@@ -68,14 +67,12 @@ TEST(ReachabilityTest, AForcedStatePostsOneNotificationPerChange)
     EXPECT_EQ(seen, (std::vector<Reachability::Status>{Reachability::Status::ReachableViaWiFi, Reachability::Status::NotReachable}));
     platform::NotificationCenter::defaultCenter().removeObserver(&observer);
     monitor.reset();
-    platform::Clock::useReal();
 }
 
 // Without a forced state, the system's status is read every 3 s: a change shows in the next read, not before.
 TEST(ReachabilityTest, TheSystemIsReadEveryThreeSeconds)
 {
     platform::Clock::useManual();
-    platform::RunLoop::bindMainToCurrentThread();
     auto monitor = Reachability::reachabilityForInternetConnection();
     Reachability::Status system = Reachability::Status::NotReachable;
     monitor->setSystemStatusReader([&] { return system; });
@@ -97,7 +94,6 @@ TEST(ReachabilityTest, TheSystemIsReadEveryThreeSeconds)
     EXPECT_EQ(monitor->currentReachabilityStatus(), Reachability::Status::NotReachable);
     platform::NotificationCenter::defaultCenter().removeObserver(&observer);
     monitor.reset();
-    platform::Clock::useReal();
 }
 
 } // namespace

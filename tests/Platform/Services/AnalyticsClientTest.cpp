@@ -23,7 +23,6 @@ namespace {
 class AnalyticsClientTest : public ::testing::Test {
 protected:
     void SetUp() override { Clock::useManual(500000000.0); }
-    void TearDown() override { Clock::useReal(); }
 
     std::vector<std::string> lines()
     {

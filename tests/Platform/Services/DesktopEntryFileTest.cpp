@@ -3,6 +3,8 @@
 #include "Platform/Foundation/Files.h"
 #include "Platform/Services/DesktopSchemeHandler.h"
 
+#include "Support/FakePrograms.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -53,6 +55,9 @@ private:
 TEST(DesktopEntryFileTest, TheEntryIsWrittenOnlyAsARegularFile)
 {
     XdgFolders folders;
+    // The desktop's own xdg-mime would write its default into the folders after they are gone.
+    FakePrograms programs("desktop-entry-file-bin");
+    programs.install("xdg-mime", "exit 0");
     const fs::path entry = fs::path(platform::DesktopSchemeHandler::applicationsFolder())
         / platform::DesktopSchemeHandler::desktopFileName("fb123");
     const std::string victim = (folders.path() / "users-own.txt").string();

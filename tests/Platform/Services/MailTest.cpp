@@ -93,8 +93,6 @@ TEST(MailMessageTest, XdgEmailGetsAnArgumentVectorWithThePlainBodyAndOnlyPlainRe
 
 class XdgEmailTransportTest : public ::testing::Test {
 protected:
-    void SetUp() override { RunLoop::bindMainToCurrentThread(); }
-
     // Sends and waits (on the real clock) for the answer on the main loop.
     std::optional<std::optional<std::string>> sendAndWait(const MailMessage& m)
     {
@@ -129,6 +127,21 @@ TEST_F(XdgEmailTransportTest, TheHandOffRunsXdgEmailWithTheMessageAndTheAttachme
     EXPECT_EQ(attached.filename(), "Tavrin.mp4");
     EXPECT_EQ(attached.string().rfind((home.path() / "Library/Caches/Outbox").string(), 0), 0u);
     EXPECT_EQ(fileText(attached.string()), std::string(1048575, 7));
+}
+
+// Without a home there is no outbox: the attachment is refused, never written below the filesystem's root.
+TEST_F(XdgEmailTransportTest, WithoutAHomeTheAttachmentIsRefused)
+{
+    const std::filesystem::path atRoot = "/Outbox";
+    const bool wasThere = std::filesystem::exists(atRoot);
+    bin.installRecording("xdg-email");
+    platform::Paths::setHome("");
+    auto answer = sendAndWait(videoMail());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "The attachment could not be written.");
+    EXPECT_EQ(std::filesystem::exists(atRoot), wasThere);
+    if (!wasThere)
+        std::filesystem::remove_all(atRoot);
 }
 
 TEST_F(XdgEmailTransportTest, AFailedHandOffReportsXdgEmailsOwnMessage)

@@ -52,11 +52,9 @@ class PhotoLibraryTest : public VideoFixtures {
 protected:
     void SetUp() override
     {
-        RunLoop::bindMainToCurrentThread();
         videos = bin.dir() / "Videos";
         bin.install("xdg-user-dir", "[ \"$1\" = VIDEOS ] && echo '" + videos.string() + "'");
     }
-    void TearDown() override { Clock::useReal(); }
 
     // Saves and waits (the copy runs on a worker thread, in real time) for the completion on the main loop.
     std::optional<std::optional<std::string>> save(const fs::path& file)

@@ -27,7 +27,6 @@ protected:
     void SetUp() override
     {
         platform::Clock::useManual(platform::Clock::now());
-        platform::RunLoop::bindMainToCurrentThread();
         server.http.set_keep_alive_max_count(1);
         ASSERT_GT(server.start(), 0);
     }
@@ -37,7 +36,6 @@ protected:
         platform::RunLoop::main().runUntil([] { return platform::RunLoop::main().externalWork() == 0; }, 120);
         platform::RunLoop::main().runPending();
         writeSettings({});
-        platform::Clock::useReal();
     }
 
     static void writeSettings(const std::map<std::string, std::string>& values) { writeSettingsFile(values); }

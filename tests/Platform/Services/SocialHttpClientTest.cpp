@@ -153,7 +153,6 @@ TEST_F(SocialHttpClientTest, TheAppIdIsTheDeviceKinds)
         }
         EXPECT_TRUE(social->handleOpenURL("fb" + c.expected + "://authorize#access_token=T&expires_in=60"));
     }
-    Screen::configure("tablet");
 }
 
 TEST_F(SocialHttpClientTest, TheReturnAddressKeepsTheSessionUntilItExpires)

@@ -75,16 +75,8 @@ using Log = std::vector<std::string>;
 
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Clock::useManual(700000000.0);
-        RunLoop::bindMainToCurrentThread();
-    }
-    void TearDown() override
-    {
-        RunLoop::main().runPending();
-        Clock::useReal();
-    }
+    void SetUp() override { Clock::useManual(700000000.0); }
+    void TearDown() override { RunLoop::main().runPending(); }
 
     std::unique_ptr<PaymentQueue> makeQueue(std::string catalog = kFixture)
     {

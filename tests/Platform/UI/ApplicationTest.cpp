@@ -81,8 +81,6 @@ protected:
         NotificationCenter::defaultCenter().removeObserver(this);
         app.reset();
         RunLoop::main().runPending();
-        Clock::useReal();
-        Screen::configure("tablet");
     }
     void start()
     {

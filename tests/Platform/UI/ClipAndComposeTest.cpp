@@ -44,7 +44,6 @@ TEST_F(ClipAndComposeTest, CornerRadiusClipsAnImageViewAndItsSubviewsToTheRounde
                       [](uint32_t p) { return (p >> 24) > 30 && (p >> 24) < 225; }),
             int(10 * s));
     }
-    Screen::configure("tablet");
 }
 
 TEST(ImageContextTest, ComposesAtScaleTwoKeepingScaleAndAlpha)

@@ -139,7 +139,6 @@ TEST_F(CompositionTest, RetinaLabelPresentsItsOwnPixels)
     window->displayIfNeeded();
     EXPECT_EQ(window->lastPresentedRects(), std::vector<Rect>{Rect(40, 60, 200, 40)});
     EXPECT_EQ(compare(*window->presentedImage(), *window->snapshot(), Rect(0, 0, 640, 960)).inexact, 0);
-    Screen::configure("tablet");
 }
 
 } // namespace

@@ -226,7 +226,6 @@ TEST_F(ControllerTest, FormSheetOnAPhoneIsFullScreen)
     scene->presentModalViewController(sheet, false);
     EXPECT_EQ(sheet->view()->frame(), Rect(0, 0, 320, 480));
     EXPECT_FALSE(scene->isVisible());
-    Screen::configure("tablet");
 }
 
 } // namespace

@@ -148,7 +148,6 @@ TEST_F(DialogTest, PhoneActionSheetIgnoresOutsideTapsAndShowsCancelLast)
     EXPECT_TRUE(sheet->isVisible());
     tapButton(sheet->buttonViewAtIndex(2));
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"sheet.clicked2", "sheet.dismissed2"}));
-    Screen::configure("tablet");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Pixels.h"
 #include "UiFixture.h"
 
+#include "Platform/Foundation/Paths.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Canvas.h"
@@ -24,12 +25,8 @@ using namespace platform;
 
 namespace {
 
-std::string tempPath(const std::string& name)
-{
-    auto dir = std::filesystem::temp_directory_path() / ("ui-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
-}
+// In the program's own home, which goes with the program.
+std::string tempPath(const std::string& name) { return (std::filesystem::path(Paths::home()) / name).string(); }
 
 using DrawingTest = UiFixture;
 
@@ -84,7 +81,6 @@ TEST_F(DrawingTest, RetinaScreenDrawsAtTwiceThePixels)
     EXPECT_EQ(shot->pixelAt(20, 20), 0xffffffffu);
     EXPECT_EQ(shot->pixelAt(39, 39), 0xffffffffu);
     EXPECT_EQ(shot->pixelAt(40, 40), 0x000000ffu);
-    Screen::configure("tablet");
 }
 
 TEST_F(DrawingTest, ImageViewContentModes)
@@ -203,7 +199,6 @@ TEST_F(DrawingTest, WrappedLinesFitAsTheyAreDrawnOnARetinaScreen)
     EXPECT_EQ(json.str().find("\xe2\x80\xa6"), std::string::npos) << json.str();
     for (const char* word : {"The", "social", "service", "set", "up."})
         EXPECT_NE(json.str().find(word), std::string::npos) << word << " in " << json.str();
-    Screen::configure("tablet");
 }
 
 // A wrapped text of three or more words never ends on a line of one word: the line above hands down its last
@@ -348,7 +343,6 @@ TEST(ImageTest, CropResizeAndRetinaVariant)
     EXPECT_EQ(high->pixelWidth(), 4);
     EXPECT_DOUBLE_EQ(high->scale(), 2);
     EXPECT_DOUBLE_EQ(high->size().width, 2);
-    Screen::configure("tablet");
     std::filesystem::remove_all(dir);
 }
 

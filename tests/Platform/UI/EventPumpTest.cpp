@@ -3,7 +3,6 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/EventPump.h"
-#include "Platform/UI/Screen.h"
 #include "Platform/UI/Window.h"
 #include "Support/SleepingThread.h"
 
@@ -24,9 +23,6 @@ protected:
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        Clock::useReal();
-        RunLoop::bindMainToCurrentThread();
-        Screen::configure("tablet");
         window = std::make_shared<Window>(false);
         if (window->isOffscreen())
             GTEST_SKIP() << "no SDL video driver";

@@ -19,8 +19,6 @@ protected:
     void SetUp() override
     {
         platform::Clock::useManual();
-        platform::RunLoop::bindMainToCurrentThread();
-        platform::Screen::configure("tablet");
         window = std::make_shared<platform::Window>(true);
         window->makeKeyAndVisible();
     }
@@ -28,7 +26,6 @@ protected:
     {
         window.reset();
         platform::RunLoop::main().runPending();
-        platform::Clock::useReal();
     }
 
     void tap(platform::Point p, uint64_t key = 1)

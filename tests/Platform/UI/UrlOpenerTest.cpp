@@ -40,12 +40,10 @@ protected:
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>CFBundleURLTypes</key>"
                "<array><dict><key>CFBundleURLSchemes</key><array><string>qzself</string></array></dict></array>"
                "</dict></plist>";
-        oldResources = platform::Paths::resources();
         platform::Paths::setResources(dir.string());
     }
     void TearDown() override
     {
-        platform::Paths::setResources(oldResources);
         fs::remove(platform::Paths::home() + "/settings.json");
         platform::Settings::shared().reload();
         fs::remove_all(dir);
@@ -55,7 +53,6 @@ protected:
 
     FakePrograms programs{"urlopener-bin"};
     fs::path dir;
-    std::string oldResources;
 };
 
 TEST_F(DesktopFixture, AnAddressWithARegisteredHandlerOpensThroughXdgOpen)

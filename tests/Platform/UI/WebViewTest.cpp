@@ -102,7 +102,6 @@ TEST_F(WebViewTest, RetinaScreenDrawsTwiceThePixelsAtTheSameLayout)
     EXPECT_EQ(web->contentSize().height, 140);
     EXPECT_EQ(countPixels(*page, 0, 0, 600, 280, isGreen), 200 * 100);
     EXPECT_TRUE(pixelNear(page->pixelAt(40, 80), 0x00ff00ffu));
-    Screen::configure("tablet");
 }
 
 TEST_F(WebViewTest, LinkTapReachesTheDelegateWithItsAbsoluteAddressAndGoesNowhereUnlessAllowed)
@@ -232,7 +231,6 @@ TEST_F(WebViewTest, AboutPageRendersAtBothDeviceSizes)
         // No text runs past the right margin.
         EXPECT_EQ(countPixels(*page, w - 2, 0, w, h, [](uint32_t p) { return alphaOf(p) > 0; }), 0);
     }
-    Screen::configure("tablet");
 }
 
 } // namespace

@@ -16,8 +16,6 @@ protected:
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         Clock::useManual();
-        RunLoop::bindMainToCurrentThread();
-        Screen::configure("tablet");
         window = std::make_shared<Window>(false);
         if (window->isOffscreen())
             GTEST_SKIP() << "no SDL video driver";
@@ -28,7 +26,6 @@ protected:
     {
         window.reset();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        Clock::useReal();
     }
     std::shared_ptr<Window> window;
 };

@@ -1,3 +1,0 @@
-#include "Support/BinaryHome.h"
-
-TAVRIN_TEST_BINARY_HOME("about-tests")
