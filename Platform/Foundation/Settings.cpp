@@ -22,7 +22,17 @@ Value builtInDefaults()
 Settings& Settings::shared()
 {
     static Settings settings(Paths::homePath("settings.json"));
+    settings.followPath(Paths::homePath("settings.json"));
     return settings;
+}
+
+void Settings::followPath(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    if (path == m_path)
+        return;
+    m_path = path;
+    m_loaded = false;
 }
 
 Settings::Settings(std::string path)

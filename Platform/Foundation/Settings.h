@@ -12,7 +12,8 @@ namespace platform {
 // value: without the file they are empty, and whatever uses them stays off.
 class Settings {
 public:
-    // settings.json in Paths::home(), read on first use.
+    // settings.json in Paths::home(), read on first use, and read anew from the new home when the home
+    // changes (only tests change it).
     static Settings& shared();
 
     explicit Settings(std::string path);
@@ -27,6 +28,7 @@ public:
     void reload();
 
 private:
+    void followPath(const std::string& path);
     void loadLocked() const;
 
     std::string m_path;

@@ -11,7 +11,18 @@ namespace platform {
 UserDefaults& UserDefaults::standard()
 {
     static UserDefaults defaults(Paths::join(Paths::preferences(), "tavrin.plist"));
+    defaults.followPath(Paths::join(Paths::preferences(), "tavrin.plist"));
     return defaults;
+}
+
+void UserDefaults::followPath(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    if (path == m_path)
+        return;
+    m_path = path;
+    m_loaded = false;
+    m_unsaved = false;
 }
 
 UserDefaults::UserDefaults(std::string path)

@@ -14,7 +14,8 @@ namespace platform {
 // Safe from any thread.
 class UserDefaults {
 public:
-    // Library/Preferences/tavrin.plist in the app's home, read on first use.
+    // Library/Preferences/tavrin.plist in the app's home, read on first use, and read anew from the new home
+    // when the home changes (only tests change it).
     static UserDefaults& standard();
 
     explicit UserDefaults(std::string path);
@@ -43,6 +44,7 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
+    void followPath(const std::string& path);
     void loadLocked() const;
     void changedLocked();
 

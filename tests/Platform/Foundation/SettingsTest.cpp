@@ -1,7 +1,9 @@
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Localized.h"
+#include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,30 @@ TEST(SettingsTest, MissingOrBrokenFileLeavesTheBuiltInValues)
     EXPECT_EQ(settings.string("serverHost"), "a");
     settings.reload();
     EXPECT_EQ(settings.string("serverHost"), "b");
+}
+
+// The shared settings and preferences are those of the home in use: a program that changes its home (a test
+// with a home of its own) reads the new home's files, not the first home's.
+TEST(SettingsTest, TheSharedSettingsAndPreferencesFollowTheHome)
+{
+    const std::string previous = platform::Paths::configuredHome();
+    TempFolder first, second;
+    ASSERT_TRUE(Files::writeAtomically(first / "settings.json", std::string(R"({"serverHost": "first.test"})")));
+    ASSERT_TRUE(Files::writeAtomically(second / "settings.json", std::string(R"({"serverHost": "second.test"})")));
+
+    platform::Paths::setHome(first.path());
+    EXPECT_EQ(Settings::shared().string("serverHost"), "first.test");
+    platform::UserDefaults::standard().setInteger(1, "home");
+
+    platform::Paths::setHome(second.path());
+    EXPECT_EQ(Settings::shared().string("serverHost"), "second.test");
+    EXPECT_FALSE(platform::UserDefaults::standard().hasObjectForKey("home"));
+    platform::UserDefaults::standard().setInteger(2, "home");
+
+    platform::Paths::setHome(first.path());
+    EXPECT_EQ(Settings::shared().string("serverHost"), "first.test");
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey("home"), 1);
+    platform::Paths::setHome(previous);
 }
 
 TEST(RandomTest, SeededSequencesRepeat)
