@@ -58,6 +58,20 @@ const char* const kNewsSplashReady = "VellmarkNewsNewSplashScreenReady";
 
 platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
 
+// The frames of the scene's own controls, per device kind.
+platform::Rect gridButtonFrame(bool tablet)
+{
+    return tablet ? platform::Rect(648, 240, 120, 120) : platform::Rect(260, 120, 60, 60);
+}
+platform::Rect aboutButtonFrame(bool tablet)
+{
+    return tablet ? platform::Rect(140, 135, 50, 50) : platform::Rect(60, 60, 40, 40);
+}
+platform::Rect recordButtonFrame(bool tablet)
+{
+    return tablet ? platform::Rect(0, 100, 120, 120) : platform::Rect(0, 50, 60, 60);
+}
+
 // The banners' container spans the top of the screen over the character and the controls' corner. Where it
 // shows no banner it takes no touch: a finger there reaches whatever is under it.
 class AdContainerView : public platform::View {
@@ -153,13 +167,13 @@ void MimbletViewController::loadView()
     m_btnStomach = zoneButton("stomach", &MimbletViewController::touchStomach);
 
     m_btnGrid = platform::Button::buttonWithType(platform::ButtonType::Custom);
-    m_btnGrid->setFrame(tablet ? platform::Rect(648, 240, 120, 120) : platform::Rect(260, 120, 60, 60));
+    m_btnGrid->setFrame(gridButtonFrame(tablet));
     m_btnGrid->setHidden(true);
     m_btnGrid->addTarget(this, platform::ControlEvent::TouchUpInside, [this] { showGrid(); });
     root->addSubview(m_btnGrid);
 
     m_aboutButton = platform::Button::buttonWithType(platform::ButtonType::Custom);
-    m_aboutButton->setFrame(tablet ? platform::Rect(140, 135, 50, 50) : platform::Rect(60, 60, 40, 40));
+    m_aboutButton->setFrame(aboutButtonFrame(tablet));
     m_aboutButton->setImage(platform::Image::named(tablet ? "Info2Ipad.png" : "Info2.png"));
     m_aboutButton->setHidden(true);
     m_aboutButton->addTarget(this, platform::ControlEvent::TouchUpInside, [this] { showAbout(); });
@@ -167,7 +181,7 @@ void MimbletViewController::loadView()
 
     // A stand-in until initViews makes the real record button in its place.
     m_recordVideoButton = platform::Button::buttonWithType(platform::ButtonType::Custom);
-    m_recordVideoButton->setFrame(tablet ? platform::Rect(0, 100, 120, 120) : platform::Rect(0, 50, 60, 60));
+    m_recordVideoButton->setFrame(recordButtonFrame(tablet));
     root->addSubview(m_recordVideoButton);
 
     m_lblStatus = std::make_shared<platform::Label>(platform::Rect(0, screen.height() - 30, screen.width(), 30));
@@ -950,11 +964,11 @@ void MimbletViewController::audioInputChanged(SpeakHereController* controller)
 void MimbletViewController::positionRecordAndAboutButton()
 {
     bool tablet = platform::Screen::main().isTablet();
-    platform::Rect record = tablet ? platform::Rect(0, 100, 120, 120) : platform::Rect(0, 50, 60, 60);
+    platform::Rect record = recordButtonFrame(tablet);
     if (m_recordVideoButton)
         m_recordVideoButton->setFrame(record);
     if (m_aboutButton)
-        m_aboutButton->setFrame(tablet ? platform::Rect(140, 135, 50, 50) : platform::Rect(60, 60, 40, 40));
+        m_aboutButton->setFrame(aboutButtonFrame(tablet));
     if (!m_countDownLabel) {
         platform::Rect countdown = tablet
             ? platform::Rect(record.minX(), record.maxY(), record.width(), 24)
@@ -981,8 +995,7 @@ void MimbletViewController::showGridButton()
 {
     if (!m_btnGrid)
         return;
-    bool tablet = platform::Screen::main().isTablet();
-    m_btnGrid->setFrame(tablet ? platform::Rect(648, 240, 120, 120) : platform::Rect(260, 120, 60, 60));
+    m_btnGrid->setFrame(gridButtonFrame(platform::Screen::main().isTablet()));
     if (m_btnGrid->backgroundImageForState(platform::ControlStateNormal))
         m_btnGrid->setHidden(false);
 }

@@ -35,7 +35,12 @@ constexpr float kPhoneFilter[20] = {
 constexpr int32_t kLevelSteps = 32;
 constexpr int32_t kLevelMinSamples = 23;
 
-constexpr int32_t kLongerSilence = 30;
+// The share of the quiet run that ended an utterance which is cut from the reply; the rest stays in it.
+constexpr double kQuietRunCut = 0.5;
+constexpr double kLongerQuietRunCut = 0.9;
+// Mouth levels at the end of a reply that are not handed over: they measure the quiet run that ended it.
+constexpr int32_t kQuietRunBins = 4;
+constexpr int32_t kLongerQuietRunBins = 23;
 
 // Buffers whose peaks differ by no more than the quiet test's factor are one steady sound.
 constexpr double kAlikePeaks = 1.2;
@@ -179,7 +184,7 @@ void SoundProcessing::SetTalkAnimation(TalkAnimationSink* animation)
 void SoundProcessing::SetSilenceListeningTime(bool longer)
 {
     std::lock_guard guard(m_lock);
-    m_silenceListeningTime = longer ? kLongerSilence : 5;
+    m_silenceListeningTime = longer ? kLongerSilenceBuffers : kSilenceBuffers;
 }
 
 // ---- buffer processing -----------------------------------------------------------------------------
@@ -326,8 +331,8 @@ int32_t SoundProcessing::judgeKeptBuffers()
 void SoundProcessing::endUtterance()
 {
     m_speechEnded = true;
-    double keep = m_silenceListeningTime == kLongerSilence ? 0.9 : 0.5;
-    m_silentSamples = int32_t(double(m_silentSamples) * keep);
+    double cut = m_silenceListeningTime == kLongerSilenceBuffers ? kLongerQuietRunCut : kQuietRunCut;
+    m_silentSamples = int32_t(double(m_silentSamples) * cut);
     double scale = std::clamp(m_soundTouch->effectiveRateTimesTempo(), 0.2, 2.0);
     // Captured samples become output samples at the shifter's rate.
     m_silentSamples = int32_t(double(m_silentSamples) / scale);
@@ -612,6 +617,6 @@ void SoundProcessing::SyncAnimationFrames()
     TalkAnimationSink* animation = m_talkAnimation;
     if (!animation)
         return;
-    int32_t count = m_binsUsed - (m_silenceListeningTime == kLongerSilence ? 23 : 4);
+    int32_t count = m_binsUsed - (m_silenceListeningTime == kLongerSilenceBuffers ? kLongerQuietRunBins : kQuietRunBins);
     animation->setAudioChunks(m_loudnessBins.data(), count, 0);
 }

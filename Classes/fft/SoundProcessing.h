@@ -23,6 +23,9 @@ public:
     static constexpr uint32_t kMaxInputSamples = 11025; // one second; larger buffers are taken in slices
     static constexpr int32_t kSamplesPerBin = 1102;     // one mouth level per 0.1 s of output
     static constexpr int32_t kPitchSamplesNeeded = 5512;
+    // Quiet buffers (of about 0.1 s) that end an utterance, and as many when the user asked to wait longer.
+    static constexpr int32_t kSilenceBuffers = 5;
+    static constexpr int32_t kLongerSilenceBuffers = 30;
     // The room's level is the quietest of its last five buffers.
     static constexpr int32_t kNoisePeakCount = 5;
 
@@ -137,7 +140,7 @@ private:
     int32_t m_binsUsed = 0;
     int32_t m_capacity = 0;
     int32_t m_chunkSize = 0;
-    int32_t m_silenceListeningTime = 5;
+    int32_t m_silenceListeningTime = kSilenceBuffers;
 
     // Work space allocated once, so that processing a buffer allocates nothing.
     std::vector<float> m_smoothed;    // the pitch estimation's filtered copy of pitchBuffer
