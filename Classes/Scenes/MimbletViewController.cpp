@@ -585,6 +585,9 @@ void MimbletViewController::signalClearSoundProcessingBuffer()
         // here or never marked, so dropped speech is never played later.
         std::lock_guard guard(processor->GetLock());
         processor->RequestClear();
+        // The ready flag is cleared before and again after the speech-ended flag: that is the drop's
+        // order, which guards a callback running between the two; under the lock the second clear
+        // changes nothing, and it stays.
         recorder->SetTalkBufferReady(false);
         processor->SetSpeechEnded(false);
         recorder->SetTalkBufferReady(false);
