@@ -50,13 +50,26 @@ const char* const kCheckIfDoneRecording = "checkIfDoneRecording";
 const char* const kCheckIfDonePlaying = "checkIfDonePlaying";
 const char* const kResumeListeningFlag = "resumeListeningFlag";
 const char* const kStartRecordingAfterInt = "startRecordingAfterInt";
-const char* const kAppLoop = "appLoop";
 const char* const kPlaybackQueueStarted = "playbackQueueStarted";
 const char* const kCheckIfHitTouch = "checkIfHitTouch";
 const char* const kShowAppsGrid = "showAppsGrid";
 const char* const kNewsSplashReady = "VellmarkNewsNewSplashScreenReady";
 
 platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
+
+// The frames of the scene's own controls, per device kind.
+platform::Rect gridButtonFrame(bool tablet)
+{
+    return tablet ? platform::Rect(648, 240, 120, 120) : platform::Rect(260, 120, 60, 60);
+}
+platform::Rect aboutButtonFrame(bool tablet)
+{
+    return tablet ? platform::Rect(140, 135, 50, 50) : platform::Rect(60, 60, 40, 40);
+}
+platform::Rect recordButtonFrame(bool tablet)
+{
+    return tablet ? platform::Rect(0, 100, 120, 120) : platform::Rect(0, 50, 60, 60);
+}
 
 // The banners' container spans the top of the screen over the character and the controls' corner. Where it
 // shows no banner it takes no touch: a finger there reaches whatever is under it.
@@ -72,7 +85,12 @@ public:
 
 } // namespace
 
-MimbletViewController::MimbletViewController() = default;
+MimbletViewController::MimbletViewController()
+{
+    setRandomAnimationDelay(1.0f);
+    setRandomAnimationDelayAddedTime(10);
+    setRandomAnimationDelayVariableTime(15);
+}
 
 MimbletViewController::~MimbletViewController()
 {
@@ -94,15 +112,10 @@ MimbletViewController::~MimbletViewController()
         if (*control)
             (*control)->removeTarget(this);
     // The animations outlive the scene only in their other owners' hands: they must not call it back.
-    auto forget = [this](const std::shared_ptr<SoundAnimation>& animation) {
-        if (animation && animation->delegate() == this)
-            animation->setDelegate(nullptr);
-    };
-    for (const auto& animation : m_animations)
-        forget(animation);
-    forget(m_talkAnimation);
-    forget(m_listeningAnim);
-    forget(m_recAnimation);
+    forgetAnimations();
+    forgetAnimation(m_talkAnimation);
+    forgetAnimation(m_listeningAnim);
+    forgetAnimation(m_recAnimation);
     if (m_audioController) {
         if (m_audioController->delegate() == this)
             m_audioController->setDelegate(nullptr);
@@ -153,13 +166,13 @@ void MimbletViewController::loadView()
     m_btnStomach = zoneButton("stomach", &MimbletViewController::touchStomach);
 
     m_btnGrid = platform::Button::buttonWithType(platform::ButtonType::Custom);
-    m_btnGrid->setFrame(tablet ? platform::Rect(648, 240, 120, 120) : platform::Rect(260, 120, 60, 60));
+    m_btnGrid->setFrame(gridButtonFrame(tablet));
     m_btnGrid->setHidden(true);
     m_btnGrid->addTarget(this, platform::ControlEvent::TouchUpInside, [this] { showGrid(); });
     root->addSubview(m_btnGrid);
 
     m_aboutButton = platform::Button::buttonWithType(platform::ButtonType::Custom);
-    m_aboutButton->setFrame(tablet ? platform::Rect(140, 135, 50, 50) : platform::Rect(60, 60, 40, 40));
+    m_aboutButton->setFrame(aboutButtonFrame(tablet));
     m_aboutButton->setImage(platform::Image::named(tablet ? "Info2Ipad.png" : "Info2.png"));
     m_aboutButton->setHidden(true);
     m_aboutButton->addTarget(this, platform::ControlEvent::TouchUpInside, [this] { showAbout(); });
@@ -167,7 +180,7 @@ void MimbletViewController::loadView()
 
     // A stand-in until initViews makes the real record button in its place.
     m_recordVideoButton = platform::Button::buttonWithType(platform::ButtonType::Custom);
-    m_recordVideoButton->setFrame(tablet ? platform::Rect(0, 100, 120, 120) : platform::Rect(0, 50, 60, 60));
+    m_recordVideoButton->setFrame(recordButtonFrame(tablet));
     root->addSubview(m_recordVideoButton);
 
     m_lblStatus = std::make_shared<platform::Label>(platform::Rect(0, screen.height() - 30, screen.width(), 30));
@@ -187,13 +200,13 @@ void MimbletViewController::viewDidLoad()
     m_screenWidth = tablet ? 768 : 320;
     m_screenHeight = tablet ? 1024 : 480;
     m_modelType = getDeviceType();
-    m_randomAnimationDelayAddedTime = 10;
-    m_randomAnimationDelayVariableTime = 15;
+    setRandomAnimationDelayAddedTime(10);
+    setRandomAnimationDelayVariableTime(15);
     m_violenceEnabled = platform::UserDefaults::standard().boolForKey("violence_enabled", true);
     loadAnimations();
     if (m_lblStatus)
         m_lblStatus->setHidden(true);
-    m_touchesArray.reserve(10);
+    m_touches.reserve(10);
     if (!m_didViewUnload) {
         // A pending news splash, else the apps grid, comes first; the views are built when it closes (or at
         // once without a grid, and after a launch by URL).
@@ -218,25 +231,16 @@ void MimbletViewController::viewDidUnload()
     if (std::shared_ptr<SoundAnimation> current = currAnimation())
         current->setAnimationPaused(true);
     forgetControls();
-    if (m_backgroundImage) {
-        m_backgroundImage->removeFromSuperview();
-        m_backgroundImage.reset();
-    }
-    if (m_myAnimatedView) {
-        m_myAnimatedView->removeFromSuperview();
-        m_myAnimatedView.reset();
-    }
-    if (m_adParentView) {
-        m_adParentView->removeFromSuperview();
-        m_adParentView.reset();
-    }
+    dropView(m_backgroundImage);
+    dropView(m_myAnimatedView);
+    dropView(m_adParentView);
     m_aboutView.reset();
     m_aboutTextView.reset();
     if (m_vellmarkAboutViewController) {
         m_vellmarkAboutViewController->setDelegate(nullptr);
         m_vellmarkAboutViewController.reset();
     }
-    m_touchesArray.clear();
+    m_touches.clear();
 }
 
 void MimbletViewController::forgetControls()
@@ -253,44 +257,9 @@ void MimbletViewController::forgetControls()
     forget(m_btnGrid);
     forget(m_aboutButton);
     forget(m_recordVideoButton);
-    if (m_countDownBackdrop) {
-        m_countDownBackdrop->removeFromSuperview();
-        m_countDownBackdrop.reset();
-    }
-    if (m_countDownLabel) {
-        m_countDownLabel->removeFromSuperview();
-        m_countDownLabel.reset();
-    }
-    if (m_lblStatus) {
-        m_lblStatus->removeFromSuperview();
-        m_lblStatus.reset();
-    }
-}
-
-void MimbletViewController::viewDidAppear(bool animated)
-{
-    platform::ViewController::viewDidAppear(animated);
-    m_isViewControllerVisible = true;
-}
-
-void MimbletViewController::viewWillDisappear(bool animated)
-{
-    platform::ViewController::viewWillDisappear(animated);
-    m_isViewControllerVisible = false;
-    m_isDisappearing = true;
-}
-
-void MimbletViewController::viewDidDisappear(bool animated)
-{
-    platform::ViewController::viewDidDisappear(animated);
-    m_isDisappearing = false;
-}
-
-bool MimbletViewController::shouldAutorotateToInterfaceOrientation(int orientation) const
-{
-    if (platform::Screen::main().isTablet())
-        return orientation == 1 || orientation == 2;
-    return orientation == 1;
+    dropView(m_countDownBackdrop);
+    dropView(m_countDownLabel);
+    dropView(m_lblStatus);
 }
 
 // ---- Building
@@ -308,7 +277,7 @@ void MimbletViewController::initViews()
         m_recordVideoButton->removeFromSuperview();
     }
     m_recordVideoButton = platform::Button::buttonWithType(platform::ButtonType::Custom);
-    m_randomAnimationDelay = 1.0f;
+    setRandomAnimationDelay(1.0f);
     positionRecordAndAboutButton();
     if (tablet)
         m_recButtonAnimImages = { "RecButton0-120.png", "RecButton2-120.png" };
@@ -345,12 +314,7 @@ void MimbletViewController::initViews()
         m_animationsPaused = true;
     root->setBackgroundColor(platform::Color { 0, 0.3f, 0, 1 });
 
-    platform::Rect screen = tablet ? platform::Rect(0, 0, 768, 1024) : platform::Rect(0, 0, 320, 480);
-    m_myAnimatedView = std::make_shared<platform::ImageView>(screen);
-    m_myAnimatedView->setUserInteractionEnabled(true);
-    m_myAnimatedView->setMultipleTouchEnabled(true);
-    m_myAnimatedView->setContentMode(platform::ContentMode::AspectFit);
-    m_myAnimatedView->setImage(SoundAnimation::animationStartImage());
+    m_myAnimatedView = makeAnimatedView();
 
     if (!m_audioController) {
         m_audioController = std::make_unique<SpeakHereController>();
@@ -375,11 +339,7 @@ void MimbletViewController::initViews()
         alert->show();
     }
 
-    if (m_backgroundImage) {
-        root->sendSubviewToBack(m_backgroundImage.get());
-        m_backgroundImage->removeFromSuperview();
-        m_backgroundImage.reset();
-    }
+    dropView(m_backgroundImage);
     initAds();
     toggleAllControls(true);
     m_didViewUnload = false;
@@ -411,40 +371,12 @@ void MimbletViewController::didHideRewardsBubble()
     VellmarkNewsNewSplashScreenReady();
 }
 
-void MimbletViewController::observeApplication()
-{
-    if (m_observesApplication)
-        return;
-    m_observesApplication = true;
-    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, platform::Application::kDidBecomeActiveNotification,
-        [this](const platform::Notification& notification) { processNotificationBecameActive(notification); });
-    center.addObserver(this, platform::Application::kWillResignActiveNotification,
-        [this](const platform::Notification& notification) { processNotificationResignActive(notification); });
-    center.addObserver(this, platform::Application::kWillTerminateNotification,
-        [this](const platform::Notification& notification) { processNotificationWillTerminate(notification); });
-}
-
 void MimbletViewController::loadAnimations()
 {
-    if (!m_animationsLoaded) {
-        m_animationsLoaded = true;
-        m_animations.reserve(10);
-        loadCharacterAnimations();
-        for (const auto& animation : m_animations)
-            animation->setDelegate(this);
-    }
+    loadAnimationListOnce();
     if (m_backgroundImage)
         m_backgroundImage->setImage(SoundAnimation::animationStartImage());
     resetIdleAnimationTimer(false);
-}
-
-void MimbletViewController::addAnimation(std::shared_ptr<SoundAnimation> animation)
-{
-    if (!animation)
-        return;
-    animation->setDelegate(this);
-    m_animations.push_back(std::move(animation));
 }
 
 void MimbletViewController::setTalkAnimation(std::shared_ptr<TalkAnimation> animation)
@@ -653,6 +585,9 @@ void MimbletViewController::signalClearSoundProcessingBuffer()
         // here or never marked, so dropped speech is never played later.
         std::lock_guard guard(processor->GetLock());
         processor->RequestClear();
+        // The ready flag is cleared before and again after the speech-ended flag: that is the drop's
+        // order, which guards a callback running between the two; under the lock the second clear
+        // changes nothing, and it stays.
         recorder->SetTalkBufferReady(false);
         processor->SetSpeechEnded(false);
         recorder->SetTalkBufferReady(false);
@@ -698,12 +633,6 @@ void MimbletViewController::updateStatus()
     m_statusText = text;
     if (m_lblStatus)
         m_lblStatus->setText(m_statusText);
-}
-
-void MimbletViewController::setIdleTimerDisabled(bool disabled)
-{
-    if (platform::Application* application = platform::Application::shared())
-        application->setIdleTimerDisabled(disabled);
 }
 
 void MimbletViewController::resetIdleTimer()
@@ -770,9 +699,7 @@ bool MimbletViewController::canPlayAnimation(SoundAnimation* animation)
 
 void MimbletViewController::playAnimation(const std::shared_ptr<SoundAnimation>& animation)
 {
-    if (!canPlayAnimation(animation.get()))
-        return;
-    std::shared_ptr<SoundAnimation> chosen = playCharacterAnimation(animation);
+    std::shared_ptr<SoundAnimation> chosen = animationToPlay(animation);
     if (!chosen)
         return;
     bool hasSound = hasSoundFileNames(chosen.get());
@@ -792,39 +719,17 @@ void MimbletViewController::playAnimation(const std::shared_ptr<SoundAnimation>&
 
 // ---- The idle loop
 
-void MimbletViewController::scheduleAppLoop()
-{
-    mainLoop().cancelPrevious(this, kAppLoop);
-    mainLoop().performAfter(this, kAppLoop, double(m_randomAnimationDelay), [this] { appLoop(); });
-}
-
 void MimbletViewController::appLoop()
 {
-    if (m_animationsPaused)
-        return;
-    if (m_audioController && m_audioController->player()->IsRunning())
-        return;
-    std::shared_ptr<SoundAnimation> current = currAnimation();
-    if (current && !current->animationPaused())
+    // Nothing while the voice player runs: a reply, or the sound of an animation.
+    if (m_animationsPaused || animationIsAudioPlaying() || currentAnimationPlays())
         return;
     playRandomAnimation();
 }
 
 void MimbletViewController::playRandomAnimation() { playCharacterRandomAnimation(resetIdleAnimationTimer(true)); }
 
-bool MimbletViewController::resetIdleAnimationTimer(bool keep)
-{
-    double now = platform::Clock::monotonic();
-    bool elapsed = now - m_idleAnimTime > double(m_idleNextInterval);
-    if (!keep) {
-        m_idleAnimTime = now;
-        // A scene without a variable part gets a fixed interval.
-        uint32_t variable = m_randomAnimationDelayVariableTime > 0 ? uint32_t(m_randomAnimationDelayVariableTime) : 0;
-        m_idleNextInterval = m_randomAnimationDelayAddedTime
-            + (variable > 0 ? int32_t(platform::random32() % variable) : 0);
-    }
-    return elapsed;
-}
+bool MimbletViewController::resetIdleAnimationTimer(bool keep) { return idleIntervalHasRunOut(!keep); }
 
 // ---- Pause and resume
 
@@ -839,20 +744,16 @@ void MimbletViewController::pauseAnimations(bool deactivate)
     }
     mainLoop().cancelAll(this);
     pauseCharacterAnimations();
-    m_touchesArray.clear();
-    if (std::shared_ptr<SoundAnimation> current = currAnimation())
-        current->setAnimationPaused(true);
-    m_currAnimation.reset();
+    m_touches.clear();
+    stopCurrentAnimation();
     if (deactivate && m_audioController)
         m_audioController->activateAudioSession(false);
 }
 
 void MimbletViewController::resumeAnimations()
 {
-    if (m_didAppResignActive) {
-        m_animationsPausedBeforeSleep = false;
+    if (holdResumeWhileInactive())
         return;
-    }
     AnimRecording::sharedRecording().reInitForNewRecording();
     setIdleTimerDisabled(false);
     m_animationsPaused = false;
@@ -922,13 +823,7 @@ bool MimbletViewController::animationIsAudioFinishingStage()
 
 void MimbletViewController::playbackQueueStarted(const platform::Notification& notification)
 {
-    std::shared_ptr<SoundAnimation> current = currAnimation();
-    if (!current || !current->waitingForSoundSync())
-        return;
-    if (const double* seconds = notification.objectAs<double>())
-        current->doSoundSyncWithTimeInterval(*seconds);
-    else if (const platform::Date* date = notification.objectAs<platform::Date>())
-        current->doSoundSyncWithTimeInterval(date->seconds);
+    handSoundStartTo(currAnimation(), notification);
 }
 
 void MimbletViewController::audioInputChanged(SpeakHereController* controller)
@@ -950,11 +845,11 @@ void MimbletViewController::audioInputChanged(SpeakHereController* controller)
 void MimbletViewController::positionRecordAndAboutButton()
 {
     bool tablet = platform::Screen::main().isTablet();
-    platform::Rect record = tablet ? platform::Rect(0, 100, 120, 120) : platform::Rect(0, 50, 60, 60);
+    platform::Rect record = recordButtonFrame(tablet);
     if (m_recordVideoButton)
         m_recordVideoButton->setFrame(record);
     if (m_aboutButton)
-        m_aboutButton->setFrame(tablet ? platform::Rect(140, 135, 50, 50) : platform::Rect(60, 60, 40, 40));
+        m_aboutButton->setFrame(aboutButtonFrame(tablet));
     if (!m_countDownLabel) {
         platform::Rect countdown = tablet
             ? platform::Rect(record.minX(), record.maxY(), record.width(), 24)
@@ -981,8 +876,7 @@ void MimbletViewController::showGridButton()
 {
     if (!m_btnGrid)
         return;
-    bool tablet = platform::Screen::main().isTablet();
-    m_btnGrid->setFrame(tablet ? platform::Rect(648, 240, 120, 120) : platform::Rect(260, 120, 60, 60));
+    m_btnGrid->setFrame(gridButtonFrame(platform::Screen::main().isTablet()));
     if (m_btnGrid->backgroundImageForState(platform::ControlStateNormal))
         m_btnGrid->setHidden(false);
 }
@@ -1006,7 +900,7 @@ void MimbletViewController::toggleControls(bool show)
         m_btnGrid->setHidden(true);
 }
 
-bool MimbletViewController::canMakeAction() const { return !m_isDisappearing; }
+bool MimbletViewController::canMakeAction() const { return !isDisappearing(); }
 
 void MimbletViewController::showGrid()
 {
@@ -1207,17 +1101,9 @@ void MimbletViewController::touchesBegan(const platform::TouchSet& touches, cons
 {
     (void)event;
     m_lastTouchStartTime = platform::Clock::monotonic();
-    if (m_touchesArray.size() > kMaximumTrackedTouches)
-        m_touchesArray.clear();
-    const platform::View* sceneView = isViewLoaded() ? view().get() : nullptr;
-    for (const std::shared_ptr<platform::Touch>& touch : touches) {
-        auto entry = std::make_shared<TouchS>();
-        entry->setStartTime(m_lastTouchStartTime);
-        entry->setStartPoint(touch->locationInView(sceneView));
-        entry->setLastPoint(entry->startPoint());
-        entry->setOrigTouch(touch);
-        m_touchesArray.push_back(std::move(entry));
-    }
+    if (m_touches.size() > kMaximumTrackedTouches)
+        m_touches.clear();
+    m_touches.began(touches, isViewLoaded() ? view().get() : nullptr, m_lastTouchStartTime);
     // Each touch-down decides its own taps; an earlier decision still runs.
     mainLoop().performAfter(this, kCheckIfHitTouch, kTapDecisionDelay, [this] { checkIfHitTouch(); });
 }
@@ -1225,109 +1111,41 @@ void MimbletViewController::touchesBegan(const platform::TouchSet& touches, cons
 void MimbletViewController::checkIfHitTouch()
 {
     if (m_animationsPaused) {
-        m_touchesArray.clear();
+        m_touches.clear();
         return;
     }
-    std::vector<std::shared_ptr<TouchS>> taps;
-    for (size_t i = m_touchesArray.size(); i-- > 0;) {
-        if (!m_touchesArray[i]->didMove()) {
-            taps.push_back(m_touchesArray[i]);
-            m_touchesArray.erase(m_touchesArray.begin() + std::ptrdiff_t(i));
-        }
-    }
-    for (const std::shared_ptr<TouchS>& tap : taps)
+    for (const std::shared_ptr<TouchS>& tap : m_touches.takeUnmoved())
         processTouchWithPoint(tap->startPoint());
 }
 
 void MimbletViewController::touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent& event)
 {
     (void)event;
-    const platform::View* sceneView = view().get();
-    for (const std::shared_ptr<platform::Touch>& touch : touches) {
-        platform::Point point = touch->locationInView(sceneView);
-        std::shared_ptr<TouchS> entry = liveEntryFor(touch.get());
-        std::shared_ptr<platform::View> touched = touch->view();
-        // (The ad container takes no touches of its own: a finger over it is on the character.)
-        bool onCharacter = touched && touched == m_myAnimatedView;
-        if (!onCharacter || !entry)
-            continue;
-        float age = float(platform::Clock::monotonic() - entry->startTime());
-        if (age < float(kMoveMinimumAge))
-            continue;
-        int distance = int(pointDistanceSquared(point, entry->startPoint()));
-        if (distance > kMoveMinimumDistanceSquared) {
-            entry->setDidMove(true);
+    // (The ad container takes no touches of its own: a finger over it is on the character.)
+    m_touches.moved(touches, view().get(), m_myAnimatedView.get(), platform::Clock::monotonic(),
+        [this](platform::Touch& touch, TouchS& entry, platform::Point point) {
             // A drag over a replay counts as a drag, but the character does not react.
             if (!isReplayPlaying())
-                touchesInCharacterMoved(touch.get(), entry.get(), point);
-        }
-    }
-    doTouchesCleanup();
+                touchesInCharacterMoved(&touch, &entry, point);
+        });
 }
 
 void MimbletViewController::touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent& event)
 {
     (void)event;
     const platform::View* sceneView = view().get();
-    for (const std::shared_ptr<platform::Touch>& touch : touches) {
-        std::shared_ptr<TouchS> entry = liveEntryFor(touch.get());
-        std::shared_ptr<platform::View> touched = touch->view();
-        bool onCharacter = touched && touched == m_myAnimatedView;
+    auto lifted = [this, sceneView](platform::Touch& touch, TouchS* entry) {
         // A finger lifted over the ad container puts the container's frame back.
-        if (onCharacter && m_adParentView
-            && m_adParentView->frame().containsInclusive(touch->locationInView(sceneView)))
+        if (m_adParentView && m_adParentView->frame().containsInclusive(touch.locationInView(sceneView)))
             m_adParentView->setFrame(adParentFrame());
-        if (onCharacter) {
-            if (!entry)
-                continue;
-            if (entry->didMove())
-                touchesInCharacterEndedAfterMoved(touch.get(), entry.get(), touch->locationInView(sceneView));
-            else
-                processTouch(touch.get());
-            entry->setRemoveFlag(true);
-        } else {
-            if (touched && (touched == m_aboutView || touched == m_aboutTextView))
-                closeAbout();
-            if (entry)
-                entry->setRemoveFlag(true);
-        }
-    }
-    doTouchesCleanup();
-}
-
-void MimbletViewController::touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent& event)
-{
-    (void)event;
-    for (const std::shared_ptr<platform::Touch>& touch : touches)
-        if (std::shared_ptr<TouchS> entry = liveEntryFor(touch.get()))
-            entry->setRemoveFlag(true);
-    doTouchesCleanup();
-}
-
-std::shared_ptr<TouchS> MimbletViewController::liveEntryFor(const platform::Touch* touch) const
-{
-    return TouchS::liveEntry(m_touchesArray, touch);
-}
-
-TouchS* MimbletViewController::getTouchByUITouch(const platform::Touch* touch) const
-{
-    return liveEntryFor(touch).get();
-}
-
-void MimbletViewController::doTouchesCleanup() { TouchS::removeFinished(m_touchesArray); }
-
-void MimbletViewController::processTouch(const platform::Touch* touch)
-{
-    if (!touch)
-        return;
-    processTouchWithPoint(touch->locationInView(isViewLoaded() ? view().get() : nullptr));
-}
-
-void MimbletViewController::processTouchWithPoint(platform::Point point) { processCharacterTouchWithPoint(point); }
-
-float MimbletViewController::pointDistanceSquared(platform::Point a, platform::Point b)
-{
-    return TouchS::distanceSquared(a, b);
+        touchLiftedOnCharacter(touch, entry);
+    };
+    auto elsewhere = [this](platform::Touch& touch) {
+        std::shared_ptr<platform::View> touched = touch.view();
+        if (touched && (touched == m_aboutView || touched == m_aboutTextView))
+            closeAbout();
+    };
+    m_touches.ended(touches, m_myAnimatedView.get(), lifted, elsewhere);
 }
 
 float MimbletViewController::touchDistanceSquared(const platform::Touch* a, const platform::Touch* b)

@@ -2,23 +2,21 @@
 
 #include "Classes/AboutView/VellmarkAboutDelegate.h"
 #include "AdMediation/AdViewController.h"
-#include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
 #include "Classes/Newsletter/NewsletterControllerDelegate.h"
 #include "Classes/Promo/AppsGridControllerDelegate.h"
 #include "Classes/Promo/AppsGridNewsDelegate.h"
 #include "Classes/Promo/VellmarkNewsDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
+#include "Classes/Scenes/SceneViewController.h"
 #include "Classes/Store/RewardAchivementBubble.h"
 #include "Classes/Sharing/ShareMainViewDelegate.h"
 #include "Platform/Services/SocialClient.h"
 #include "Classes/Sharing/ShareType.h"
-#include "Classes/Store/RewardsViewVisibility.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Geometry.h"
-#include "Platform/UI/ViewController.h"
 
 #include <cstdint>
 #include <functional>
@@ -71,11 +69,13 @@ class TouchS;
 // be replayed in step with its sound. The scene stays paused from the stop until the sheet's flow ends
 // in `resumeAfterShareView`.
 //
+// What it shares with the simple scene base (the view's visibility, the application's notifications, the
+// animation list, the fingers' bookkeeping) is in SceneViewController.
+//
 // Main thread only. The capture thread shares only the recorder's and the processor's atomic flags and
 // the processor's lock, which the scene takes around dropping captured speech (never while it stops
 // capture).
-class MimbletViewController : public platform::ViewController,
-                              public SoundAnimationDelegate,
+class MimbletViewController : public SceneViewController,
                               public SpeakHereControllerDelegate,
                               public AppsGridNewsDelegate,
                               public AppsGridControllerDelegate,
@@ -84,7 +84,6 @@ class MimbletViewController : public platform::ViewController,
                               public platform::AlertViewDelegate,
                               public ShareMainViewDelegate,
                               public platform::SocialSessionDelegate,
-                              public RewardsViewVisibility,
                               public RewardsBubbleParent,
                               public VellmarkAboutDelegate,
                               public NewsletterControllerDelegate,
@@ -95,8 +94,6 @@ public:
     static constexpr double kRestartCaptureDelay = 2.0;
 
     static constexpr double kTapDecisionDelay = 0.2;
-    static constexpr double kMoveMinimumAge = 0.1;
-    static constexpr int kMoveMinimumDistanceSquared = 25;
     static constexpr size_t kMaximumTrackedTouches = 50;
     static constexpr double kShowGridDelay = 0.01;
     static constexpr double kShowGridActionDelay = 0.2;
@@ -122,10 +119,6 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidUnload() override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
-    bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
 
     // Building. `initViews` makes the animation view, the record button and, the first time, the voice
     // controller, and starts the cycle; it does nothing once the animation view exists.
@@ -193,37 +186,27 @@ public:
     void VellmarkNewsDidClose() override;
     void VellmarkNewsUpdate(const platform::Value*) override { }
 
-    // Reward bubbles show only over a visible scene.
-    bool isViewVisibleForRewards() const override { return m_isViewControllerVisible; }
     // A rewards bubble has gone: the push that brought its pack is answered.
     void didHideRewardsBubble() override;
 
     // The application's notifications.
-    void processNotificationBecameActive(const platform::Notification& notification);
-    void processNotificationResignActive(const platform::Notification& notification);
-    void processNotificationWillTerminate(const platform::Notification& notification);
+    void processNotificationBecameActive(const platform::Notification& notification) override;
+    void processNotificationResignActive(const platform::Notification& notification) override;
+    void processNotificationWillTerminate(const platform::Notification& notification) override;
 
-    // Touches of the scene's view.
+    // Touches of the scene's view: a finger still for 0.2 s, or lifted sooner, is a tap.
     void touchesBegan(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
     void touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
     void touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
-    void touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
     // The tap decision: every finger that has not moved since it went down is a tap at its start point.
     void checkIfHitTouch();
-    // The live entry following `touch`, or null.
-    TouchS* getTouchByUITouch(const platform::Touch* touch) const;
-    void doTouchesCleanup();
-    void processTouch(const platform::Touch* touch);
-    void processTouchWithPoint(platform::Point point);
     // For a character's touch handling.
-    static float pointDistanceSquared(platform::Point a, platform::Point b);
     float touchDistanceSquared(const platform::Touch* a, const platform::Touch* b);
     // Whether the touch lies inside the view's frame, edges included (in the scene's view).
     bool isTouchInView(const platform::View* view, const platform::Touch* touch);
     // A drag plays the animation on every second report, each measured from where the last one left off.
     void playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation, TouchS* touchTs,
         platform::Point currentPos);
-    const std::vector<std::shared_ptr<TouchS>>& touchesArray() const { return m_touchesArray; }
     double lastTouchStartTime() const { return m_lastTouchStartTime; }
 
     // The listen-talk cycle.
@@ -254,13 +237,14 @@ public:
 
     // The animation gate.
     void playAnimation(const std::shared_ptr<SoundAnimation>& animation);
-    bool canPlayAnimation(SoundAnimation* animation);
+    bool canPlayAnimation(SoundAnimation* animation) override;
 
     // The idle loop.
-    void scheduleAppLoop();
-    void appLoop();
+    void appLoop() override;
     void playRandomAnimation();
-    // Whether the idle interval had run out; unless `keep`, a new one starts now.
+    // Whether the idle interval had run out; unless `keep`, a new one starts now. (This idle loop and the
+    // simple scene's stay apart on purpose: this one waits for the voice player, and its flag means "keep"
+    // where the simple scene's means "only check".)
     bool resetIdleAnimationTimer(bool keep);
 
     // Pause and resume.
@@ -287,26 +271,10 @@ public:
     // The replay of the last recording; made by the character's scene.
     const std::shared_ptr<RecordingAnimation>& recAnimation() const { return m_recAnimation; }
     void setRecAnimation(std::shared_ptr<RecordingAnimation> animation);
-    const std::vector<std::shared_ptr<SoundAnimation>>& animations() const { return m_animations; }
-    // The animation on screen now; null after a pause.
-    std::shared_ptr<SoundAnimation> currAnimation() const { return m_currAnimation.lock(); }
 
     SpeakHereController* audioController() const { return m_audioController.get(); }
     const std::shared_ptr<platform::ImageView>& myAnimatedView() const { return m_myAnimatedView; }
-    bool animationsPaused() const { return m_animationsPaused; }
     const std::string& statusText() const { return m_statusText; }
-
-    float randomAnimationDelay() const { return m_randomAnimationDelay; }
-    int32_t randomAnimationDelayAddedTime() const { return m_randomAnimationDelayAddedTime; }
-    int32_t randomAnimationDelayVariableTime() const { return m_randomAnimationDelayVariableTime; }
-    double idleAnimTime() const { return m_idleAnimTime; }
-    int32_t idleNextInterval() const { return m_idleNextInterval; }
-
-    // The application's state as the lifecycle handlers record it.
-    bool didAppResignActive() const { return m_didAppResignActive; }
-    void setDidAppResignActive(bool resigned) { m_didAppResignActive = resigned; }
-    bool animationsPausedBeforeSleep() const { return m_animationsPausedBeforeSleep; }
-    void setAnimationsPausedBeforeSleep(bool paused) { m_animationsPausedBeforeSleep = paused; }
     // The app was launched by a URL: the views are built at once, without the apps grid.
     bool didStartViaOpenURL() const { return m_didStartViaOpenURL; }
     void setDidStartViaOpenURL(bool viaURL) { m_didStartViaOpenURL = viaURL; }
@@ -318,8 +286,6 @@ public:
     // The user default "violence_enabled" (on when absent).
     bool violenceEnabled() const { return m_violenceEnabled; }
     bool didViewUnload() const { return m_didViewUnload; }
-    bool isViewControllerVisible() const { return m_isViewControllerVisible; }
-    bool isDisappearing() const { return m_isDisappearing; }
     bool basicControlsHidden() const { return m_basicControlsHidden; }
 
     // The scene's controls (null until made, and after a view unload).
@@ -360,11 +326,11 @@ protected:
     // Template operations: the base behaviour is here; a character's scene overrides what it needs.
     virtual void initCharacterController() { }
     // Fills the animation list (addAnimation) and sets the talk and listening animations.
-    virtual void loadCharacterAnimations() { }
+    void loadCharacterAnimations() override { }
     virtual void initCharacterViews() { }
     virtual void toggleCharacterControls(bool show) { (void)show; }
     // May play another animation instead; null plays nothing.
-    virtual std::shared_ptr<SoundAnimation> playCharacterAnimation(const std::shared_ptr<SoundAnimation>& animation)
+    std::shared_ptr<SoundAnimation> playCharacterAnimation(const std::shared_ptr<SoundAnimation>& animation) override
     {
         return animation;
     }
@@ -397,14 +363,14 @@ protected:
     // NO keeps the character in its reply (the playback poll goes on) and capture off.
     virtual bool characterTalkDidFinish() { return true; }
     virtual void playCharacterRandomAnimation(bool idleIntervalElapsed) { (void)idleIntervalElapsed; }
-    virtual void processCharacterTouchWithPoint(platform::Point point) { (void)point; }
-    virtual void touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point)
+    void processCharacterTouchWithPoint(platform::Point point) override { (void)point; }
+    void touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override
     {
         (void)touch;
         (void)touchTs;
         (void)point;
     }
-    virtual void touchesInCharacterEndedAfterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point)
+    void touchesInCharacterEndedAfterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override
     {
         (void)touch;
         (void)touchTs;
@@ -429,11 +395,6 @@ protected:
     void setAnimStomach(std::shared_ptr<SoundAnimation> animation) { m_animStomach = std::move(animation); }
     void setAnimHappy(std::shared_ptr<SoundAnimation> animation) { m_animHappy = std::move(animation); }
 
-    // Adds an animation to the character's list (for loadCharacterAnimations).
-    void addAnimation(std::shared_ptr<SoundAnimation> animation);
-    void setRandomAnimationDelay(float seconds) { m_randomAnimationDelay = seconds; }
-    void setRandomAnimationDelayAddedTime(int32_t seconds) { m_randomAnimationDelayAddedTime = seconds; }
-    void setRandomAnimationDelayVariableTime(int32_t seconds) { m_randomAnimationDelayVariableTime = seconds; }
 
     // Views the scene's layout supplies; each may be absent.
     std::shared_ptr<platform::ImageView> m_backgroundImage;
@@ -451,15 +412,12 @@ private:
     void schedulePoll(Poll poll);
     bool isCaptureRunning() const;
     static bool hasSoundFileNames(const SoundAnimation* animation);
-    static void setIdleTimerDisabled(bool disabled);
 
-    // Declared before the voice controller, so that capture (which feeds the talk animation) ends first.
-    std::vector<std::shared_ptr<SoundAnimation>> m_animations;
-    bool m_animationsLoaded = false;
+    // Declared before the voice controller, so that capture (which feeds the talk animation) ends first
+    // (the animation list, in the base, goes last of all).
     std::shared_ptr<TalkAnimation> m_talkAnimation;
     std::shared_ptr<SoundAnimation> m_listeningAnim;
     std::shared_ptr<RecordingAnimation> m_recAnimation;
-    std::weak_ptr<SoundAnimation> m_currAnimation;
     std::shared_ptr<SoundAnimation> m_animHead;
     std::shared_ptr<SoundAnimation> m_animStomach;
     std::shared_ptr<SoundAnimation> m_animHappy;
@@ -467,8 +425,6 @@ private:
     std::unique_ptr<SpeakHereController> m_audioController;
     std::shared_ptr<VellmarkAboutViewController> m_vellmarkAboutViewController;
 
-    std::shared_ptr<TouchS> liveEntryFor(const platform::Touch* touch) const;
-    void observeApplication();
     void forgetControls();
     platform::Rect adParentFrame() const;
 
@@ -482,32 +438,20 @@ private:
     std::shared_ptr<platform::View> m_adParentView;
     std::unique_ptr<AdViewController> m_adController;
     std::vector<std::string> m_recButtonAnimImages;
-    std::vector<std::shared_ptr<TouchS>> m_touchesArray;
     double m_lastTouchStartTime = 0;
 
     bool m_shouldListenFlag = false;
-    bool m_animationsPaused = false;
     // Captured speech was dropped and the processor has not yet cleared it: its start no longer counts.
     bool m_droppedSpeechPending = false;
-    bool m_didAppResignActive = false;
-    bool m_animationsPausedBeforeSleep = false;
     bool m_initialised = false;
     bool m_didStartViaOpenURL = false;
     bool m_violenceEnabled = true;
     bool m_didViewUnload = false;
-    bool m_isViewControllerVisible = false;
-    bool m_isDisappearing = false;
     bool m_basicControlsHidden = false;
     bool m_bannerIsVisible = false;
-    bool m_observesApplication = false;
     int32_t m_screenWidth = 0;
     int32_t m_screenHeight = 0;
     int32_t m_modelType = 0;
-    float m_randomAnimationDelay = 1.0f;
-    int32_t m_randomAnimationDelayAddedTime = 10;
-    int32_t m_randomAnimationDelayVariableTime = 15;
-    double m_idleAnimTime = 0;
-    int32_t m_idleNextInterval = 0;
     std::string m_statusText;
 
     // ==== Recording controls, replay and the share sheet (MimbletViewControllerRecording.cpp) ====

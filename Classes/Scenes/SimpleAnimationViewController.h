@@ -1,9 +1,7 @@
 #pragma once
 
-#include "Classes/Engine/SoundAnimationDelegate.h"
-#include "Classes/Store/RewardsViewVisibility.h"
+#include "Classes/Scenes/SceneViewController.h"
 #include "Platform/UI/Geometry.h"
-#include "Platform/UI/ViewController.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,16 +39,13 @@ public:
 //
 // The views are built when the view loads: the subclass's controls, then the animation view (sent to the
 // back) and, the first time, the player and the application's notifications; then the scene resumes.
-// A tap is reported when the finger lifts, at the lift position. Main thread only.
-class SimpleAnimationViewController : public platform::ViewController,
-                                      public SoundAnimationDelegate,
-                                      public RewardsViewVisibility {
+// A tap is reported when the finger lifts, at the lift position. What it shares with the talking
+// character's scene base is in SceneViewController. Main thread only.
+class SimpleAnimationViewController : public SceneViewController {
 public:
     static constexpr float kRandomAnimationDelay = 2.0f;
     static constexpr int32_t kIdleAddedTime = 10;
     static constexpr int32_t kIdleVariableTime = 15;
-    static constexpr double kMoveMinimumAge = 0.1;
-    static constexpr int kMoveMinimumDistanceSquared = 25;
 
     SimpleAnimationViewController();
     explicit SimpleAnimationViewController(SimpleAnimationViewControllerDelegate* delegate);
@@ -59,10 +54,6 @@ public:
     // The view's life.
     void viewDidLoad() override;
     void viewDidUnload() override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
-    bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
 
     // Building.
     void loadAnimations();
@@ -72,23 +63,20 @@ public:
 
     // The animation gate.
     void playAnimation(const std::shared_ptr<SoundAnimation>& animation);
-    bool canPlayAnimation(SoundAnimation* animation);
+    bool canPlayAnimation(SoundAnimation* animation) override;
     void stopPlayingAudio();
 
     // The idle loop.
-    void scheduleAppLoop();
-    void appLoop();
+    void appLoop() override;
     void playRandomAnimation();
     // Whether more than the idle interval has passed since it was drawn; unless `onlyCheck`, a new one
-    // is drawn now.
+    // is drawn now. (This idle loop and the talking scene's stay apart on purpose: this one waits for the
+    // sound-file player, and its flag means "only check" where the talking scene's means "keep".)
     bool resetIdleAnimationTimer(bool onlyCheck);
 
     // Pause and resume.
     void pauseAnimations();
     void resumeAnimations();
-
-    // Reward bubbles show only over a visible scene.
-    bool isViewVisibleForRewards() const override { return m_isViewControllerVisible; }
 
     // What the animations ask of their owner.
     void animationDidFinish(SoundAnimation* animation) override;
@@ -96,25 +84,18 @@ public:
     // The player's queue really started (object: its start time in seconds).
     void playbackQueueStarted(const platform::Notification& notification);
 
-    // Touches of the scene's view.
+    // Touches of the scene's view: a tap is reported when the finger lifts, where it lifts.
     void touchesBegan(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
     void touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
     void touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
-    void touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
-    // The live entry following `touch`, or null.
-    TouchS* getTouchByUITouch(const platform::Touch* touch) const;
-    void doTouchesCleanup();
-    static float pointDistanceSquared(platform::Point a, platform::Point b);
-    void processTouch(const platform::Touch* touch);
-    void processTouchWithPoint(platform::Point point);
     // A drag plays the animation on every second report, each measured from where the last one left off.
     void playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation, TouchS* touchTs,
         platform::Point currentPos);
 
     // The application's notifications.
-    void processNotificationResignActive(const platform::Notification& notification);
-    void processNotificationBecameActive(const platform::Notification& notification);
-    void processNotificationWillTerminate(const platform::Notification& notification);
+    void processNotificationResignActive(const platform::Notification& notification) override;
+    void processNotificationBecameActive(const platform::Notification& notification) override;
+    void processNotificationWillTerminate(const platform::Notification& notification) override;
 
     SimpleAnimationViewControllerDelegate* delegate() const { return m_delegate; }
     void setDelegate(SimpleAnimationViewControllerDelegate* delegate) { m_delegate = delegate; }
@@ -122,42 +103,27 @@ public:
     const std::shared_ptr<platform::ImageView>& myAnimatedView() const { return m_myAnimatedView; }
     const std::shared_ptr<platform::ImageView>& backgroundImage() const { return m_backgroundImage; }
     void setBackgroundImage(std::shared_ptr<platform::ImageView> view) { m_backgroundImage = std::move(view); }
-    const std::vector<std::shared_ptr<SoundAnimation>>& animations() const { return m_animations; }
-    // The animation shown last; null after a pause.
-    std::shared_ptr<SoundAnimation> currAnimation() const { return m_currAnimation.lock(); }
-    const std::vector<std::shared_ptr<TouchS>>& touchesArray() const { return m_touchesArray; }
-
-    float randomAnimationDelay() const { return m_randomAnimationDelay; }
-    int32_t randomAnimationDelayAddedTime() const { return m_randomAnimationDelayAddedTime; }
-    int32_t randomAnimationDelayVariableTime() const { return m_randomAnimationDelayVariableTime; }
-    double idleAnimTime() const { return m_idleAnimTime; }
-    int32_t idleNextInterval() const { return m_idleNextInterval; }
-    bool animationsPaused() const { return m_animationsPaused; }
-    bool animationsPausedBeforeSleep() const { return m_animationsPausedBeforeSleep; }
-    bool didAppResignActive() const { return m_didAppResignActive; }
     bool didViewUnload() const { return m_didViewUnload; }
-    bool isViewControllerVisible() const { return m_isViewControllerVisible; }
-    bool isDisappearing() const { return m_isDisappearing; }
 
 protected:
     // Template operations every subclass provides.
     virtual void initCharacterViews();
     // Fills the animation list (addAnimation).
-    virtual void loadCharacterAnimations();
+    void loadCharacterAnimations() override;
     // Sets the class-wide start image of the animations.
     virtual void setStartImage();
     virtual void playCharacterRandomAnimation(bool idleIntervalElapsed);
     virtual bool canPlayCharacterAnimation(SoundAnimation* animation);
     // May play another animation instead; null plays nothing.
-    virtual std::shared_ptr<SoundAnimation> playCharacterAnimation(const std::shared_ptr<SoundAnimation>& animation);
+    std::shared_ptr<SoundAnimation> playCharacterAnimation(const std::shared_ptr<SoundAnimation>& animation) override;
     virtual bool shouldResetIdleAnimationTimer(SoundAnimation* animation);
     // Answers whether to show the start image.
     virtual bool characterAnimationDidFinish(SoundAnimation* animation);
     virtual void resumeCharacterAnimations();
     virtual void pauseCharacterAnimations();
-    virtual void processCharacterTouchWithPoint(platform::Point point);
-    virtual void touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point);
-    virtual void touchesInCharacterEndedAfterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point);
+    void processCharacterTouchWithPoint(platform::Point point) override;
+    void touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override;
+    void touchesInCharacterEndedAfterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override;
     // Template operations with an answer of their own.
     virtual bool shouldStopPlayingAudioAfterAnimation(SoundAnimation* animation)
     {
@@ -166,34 +132,10 @@ protected:
     }
     virtual void applicationWillTerminate(const platform::Notification& notification) { (void)notification; }
 
-    // Adds an animation to the scene's list (for loadCharacterAnimations).
-    void addAnimation(std::shared_ptr<SoundAnimation> animation);
-
 private:
-    void observeApplication();
-    std::shared_ptr<TouchS> liveEntryFor(const platform::Touch* touch) const;
-    static void setIdleTimerDisabled(bool disabled);
-
     std::shared_ptr<platform::ImageView> m_myAnimatedView;
     std::shared_ptr<platform::ImageView> m_backgroundImage;
     std::unique_ptr<AQSoundPlayer> m_audioController;
-    std::vector<std::shared_ptr<SoundAnimation>> m_animations;
-    bool m_animationsLoaded = false;
-    std::weak_ptr<SoundAnimation> m_currAnimation;
-    std::vector<std::shared_ptr<TouchS>> m_touchesArray;
     SimpleAnimationViewControllerDelegate* m_delegate = nullptr;
-
-    // Monotonic seconds.
-    double m_idleAnimTime = 0;
-    int32_t m_idleNextInterval = 0;
-    float m_randomAnimationDelay = kRandomAnimationDelay;
-    int32_t m_randomAnimationDelayAddedTime = kIdleAddedTime;
-    int32_t m_randomAnimationDelayVariableTime = kIdleVariableTime;
-    bool m_animationsPaused = false;
-    bool m_animationsPausedBeforeSleep = false;
-    bool m_didAppResignActive = false;
     bool m_didViewUnload = true;
-    bool m_isViewControllerVisible = false;
-    bool m_isDisappearing = false;
-    bool m_observesApplication = false;
 };

@@ -14,13 +14,6 @@
 #include <string>
 #include <vector>
 
-// The shared recorder of a performance. While a recording runs it collects every frame the animations
-// show (image events per layer, on a recording clock that leaves out the time the character listens),
-// every buffer the playback queues play, and the character's reply at the moment listening began. At
-// stop it turns the events into one AnimLayeredImage per 0.1 s and enters its replay state.
-//
-// Times are Clock::monotonic() seconds. The lock guards the audio buffer and the recording state against
-// the playback queues' hand-overs; it is recursive because stopping clears the audio under it again.
 class SoundProcessing;
 struct zavi_t;
 struct dravo_avi_audio_t;
@@ -42,6 +35,16 @@ public:
     virtual void convertDidFinish(bool videoExists) { (void)videoExists; }
 };
 
+// The shared recorder of a performance. While a recording runs it collects every frame the animations
+// show (image events per layer, on a recording clock that leaves out the time the character listens),
+// every buffer the playback queues play, and the character's reply at the moment listening began. At
+// stop it turns the events into one AnimLayeredImage per 0.1 s and enters its replay state.
+//
+// Times are Clock::monotonic() seconds. The lock guards the audio buffer and the recording state against
+// the playback queues' hand-overs; it is recursive because stopping clears the audio under it again.
+//
+// The recorder's own fields keep their established names (mEndTime, mStartTime, mAudioBuffer,
+// mCurrentAudioFrame and the others without an underscore); the rest follow m_.
 class AnimRecording {
 public:
     using ImageEvents = std::vector<std::shared_ptr<AnimRecordingImage>>;
@@ -182,6 +185,9 @@ private:
     double endOrNow() const;
     // A sample index for a span of the clock, clamped to the buffer.
     int32_t audioIndexForTime(double seconds) const;
+    // The two ways of writing a conversion's video (AnimRecordingVideo.cpp).
+    bool writeMP4(int width, int height, int bitRate);
+    bool writeAVI(int width, int height);
 
     mutable std::recursive_mutex m_lock;
     std::optional<double> mEndTime;
@@ -207,8 +213,6 @@ private:
     std::optional<std::string> m_currentImagePath;
 
     // One conversion's working state.
-    bool writeMP4(int width, int height, int bitRate);
-    bool writeAVI(int width, int height);
     std::vector<std::string> mImageFinalPaths;
     float progressBarBase = 0;
     float progressBarCurrentFactor = 1;

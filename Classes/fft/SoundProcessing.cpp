@@ -35,7 +35,15 @@ constexpr float kPhoneFilter[20] = {
 constexpr int32_t kLevelSteps = 32;
 constexpr int32_t kLevelMinSamples = 23;
 
-constexpr int32_t kLongerSilence = 30;
+// The share of the quiet run that ended an utterance which is cut from the reply; the rest stays in it.
+constexpr double kQuietRunCut = 0.5;
+constexpr double kLongerQuietRunCut = 0.9;
+// Mouth levels at the end of a reply that are not handed over: they measure the quiet run that ended it.
+constexpr int32_t kQuietRunBins = 4;
+constexpr int32_t kLongerQuietRunBins = 23;
+
+// Buffers whose peaks differ by no more than the quiet test's factor are one steady sound.
+constexpr double kAlikePeaks = 1.2;
 
 int32_t absolute(int16_t sample) { return sample < 0 ? -int32_t(sample) : int32_t(sample); }
 
@@ -151,6 +159,7 @@ SoundProcessing::SoundProcessing(uint32_t capacity, uint32_t chunkSize, std::uni
     , m_soundTouch(shifter ? std::move(shifter) : initSoundTouch())
     , m_conversionBuffer(kMaxInputSamples)
     , m_preSpeechBuffer(kMaxInputSamples)
+    , m_lookback(kLookbackSamples)
     , m_binCapacity(int32_t(uint64_t(capacity) * 10 / kSampleRate))
     , m_capacity(int32_t(capacity))
     , m_chunkSize(int32_t(chunkSize))
@@ -175,7 +184,7 @@ void SoundProcessing::SetTalkAnimation(TalkAnimationSink* animation)
 void SoundProcessing::SetSilenceListeningTime(bool longer)
 {
     std::lock_guard guard(m_lock);
-    m_silenceListeningTime = longer ? kLongerSilence : 5;
+    m_silenceListeningTime = longer ? kLongerSilenceBuffers : kSilenceBuffers;
 }
 
 // ---- buffer processing -----------------------------------------------------------------------------
@@ -197,45 +206,66 @@ int32_t SoundProcessing::processBuffer(const int16_t* samples, uint32_t count)
     if (m_clearRequested)
         ClearBuffer();
     m_buffersSeen += 1;
-
-    int16_t noise = int16_t(m_noiseLevel);
-    if (!m_speechStarted) {
-        // Until the room has been heard for five buffers, its level is too low to tell speech from noise.
-        bool roomKnown = m_noisePeaksMeasured >= kNoisePeakCount;
-        if (m_buffersSeen == 1) {
-            // The first buffer after a clear only measures the room.
-            UpdateSilenceAvg(samples, count);
-        } else if (roomKnown && isSpeachStart(samples, count, noise)) {
-            m_speechStarted = true;
-            // The buffer just before speech goes first, so the first syllable is not cut.
-            if (m_preSpeechCount > 0) {
-                ConvertInt16ToFloat(m_preSpeechBuffer.data(), m_conversionBuffer.data(), uint32_t(m_preSpeechCount));
-                m_soundTouch->putSamples(m_conversionBuffer.data(), uint32_t(m_preSpeechCount));
-            }
-        } else {
-            if (count > 0)
-                std::memcpy(m_preSpeechBuffer.data(), samples, count * sizeof(int16_t));
-            m_preSpeechCount = int32_t(count);
-            UpdateSilenceAvg(samples, count);
-        }
-    } else if (!m_speechEnded) {
-        if (!isSilenceInBuffer(samples, count, noise)) {
-            m_silentBufferCount = 0;
-            m_silentSamples = 0;
-        } else {
-            m_silentBufferCount += 1;
-            m_silentSamples += int32_t(count);
-            if (m_silentBufferCount >= m_silenceListeningTime)
-                endUtterance();
-            // The quiet tail of speech is the room's noise: remembered for the next utterance.
-            if (m_silentBufferCount >= 2)
-                AddNewSilenceFrameMax(calcAverageMaxLimit(samples, count));
-        }
-    }
-
-    if (!m_speechStarted)
+    if (!m_speechStarted && m_buffersSeen == 1) {
+        // The first buffer after a clear only measures the room.
+        UpdateSilenceAvg(samples, count);
         return 0;
+    }
+    return judgeBuffer(samples, count);
+}
 
+int32_t SoundProcessing::judgeBuffer(const int16_t* samples, uint32_t count)
+{
+    if (!m_speechStarted) {
+        if (!m_roomKnown)
+            return listenForTheRoom(samples, count);
+        if (!isSpeachStart(samples, count, int16_t(m_noiseLevel))) {
+            keepAsPreSpeech(samples, count);
+            UpdateSilenceAvg(samples, count);
+            return 0;
+        }
+        startSpeech();
+    } else if (!m_speechEnded) {
+        countQuietBuffer(samples, count);
+    }
+    return feedSpeech(samples, count);
+}
+
+void SoundProcessing::keepAsPreSpeech(const int16_t* samples, uint32_t count)
+{
+    if (count > 0)
+        std::memcpy(m_preSpeechBuffer.data(), samples, count * sizeof(int16_t));
+    m_preSpeechCount = int32_t(count);
+}
+
+void SoundProcessing::startSpeech()
+{
+    m_speechStarted = true;
+    // The buffer just before speech goes first, so the first syllable is not cut.
+    if (m_preSpeechCount > 0) {
+        ConvertInt16ToFloat(m_preSpeechBuffer.data(), m_conversionBuffer.data(), uint32_t(m_preSpeechCount));
+        m_soundTouch->putSamples(m_conversionBuffer.data(), uint32_t(m_preSpeechCount));
+    }
+}
+
+void SoundProcessing::countQuietBuffer(const int16_t* samples, uint32_t count)
+{
+    if (!isSilenceInBuffer(samples, count, int16_t(m_noiseLevel))) {
+        m_silentBufferCount = 0;
+        m_silentSamples = 0;
+        return;
+    }
+    m_silentBufferCount += 1;
+    m_silentSamples += int32_t(count);
+    if (m_silentBufferCount >= m_silenceListeningTime)
+        endUtterance();
+    // The quiet tail of speech is the room's noise: remembered for the next utterance.
+    if (m_silentBufferCount >= 2)
+        AddNewSilenceFrameMax(calcAverageMaxLimit(samples, count));
+}
+
+int32_t SoundProcessing::feedSpeech(const int16_t* samples, uint32_t count)
+{
     ConvertInt16ToFloat(samples, m_conversionBuffer.data(), count);
     if (count > 0)
         m_soundTouch->putSamples(m_conversionBuffer.data(), count);
@@ -250,11 +280,59 @@ int32_t SoundProcessing::processBuffer(const int16_t* samples, uint32_t count)
     return received;
 }
 
+// Before the room has been heard (listening may first come back in the middle of a sentence), what is
+// heard cannot be told from the room: the quietest buffer so far may itself be speech, and speech judged
+// against it would seem to end at its first soft syllable. So every buffer is kept until the room is known
+// (a buffer quiet against a silent room, five measured buffers alike, or the kept buffers filling up), and
+// then judged against the room's level from the first kept buffer on: speech under way is answered whole,
+// and a room that is loud all along is never taken for speech.
+int32_t SoundProcessing::listenForTheRoom(const int16_t* samples, uint32_t count)
+{
+    if (m_lookbackSamples + count > m_lookback.size() || m_lookbackBuffers == m_lookbackCounts.size()) {
+        // As much as can be kept, and still no quieter buffer: the room is as loud as the quietest heard.
+        m_roomKnown = true;
+        int32_t received = judgeKeptBuffers();
+        return received + judgeBuffer(samples, count);
+    }
+    if (count > 0)
+        std::memcpy(m_lookback.data() + m_lookbackSamples, samples, count * sizeof(int16_t));
+    m_lookbackSamples += count;
+    m_lookbackCounts[m_lookbackBuffers++] = count;
+    // What sounds like speech against the quietest buffer so far is not the room.
+    if (!isSpeachStart(samples, count, int16_t(m_noiseLevel)))
+        UpdateSilenceAvg(samples, count);
+    return m_roomKnown ? judgeKeptBuffers() : 0;
+}
+
+int32_t SoundProcessing::judgeKeptBuffers()
+{
+    uint32_t buffers = m_lookbackBuffers;
+    m_lookbackBuffers = 0;
+    m_lookbackSamples = 0;
+    int32_t received = 0;
+    const int16_t* kept = m_lookback.data();
+    for (uint32_t i = 0; i < buffers; ++i) {
+        uint32_t count = m_lookbackCounts[i];
+        if (m_speechStarted) {
+            if (!m_speechEnded)
+                countQuietBuffer(kept, count);
+            received += feedSpeech(kept, count);
+        } else if (isSpeachStart(kept, count, int16_t(m_noiseLevel))) {
+            startSpeech();
+            received += feedSpeech(kept, count);
+        } else {
+            keepAsPreSpeech(kept, count);
+        }
+        kept += count;
+    }
+    return received;
+}
+
 void SoundProcessing::endUtterance()
 {
     m_speechEnded = true;
-    double keep = m_silenceListeningTime == kLongerSilence ? 0.9 : 0.5;
-    m_silentSamples = int32_t(double(m_silentSamples) * keep);
+    double cut = m_silenceListeningTime == kLongerSilenceBuffers ? kLongerQuietRunCut : kQuietRunCut;
+    m_silentSamples = int32_t(double(m_silentSamples) * cut);
     double scale = std::clamp(m_soundTouch->effectiveRateTimesTempo(), 0.2, 2.0);
     // Captured samples become output samples at the shifter's rate.
     m_silentSamples = int32_t(double(m_silentSamples) / scale);
@@ -308,6 +386,8 @@ void SoundProcessing::ClearBuffer()
     m_buffersSeen = 0;
     m_clearRequested = false;
     m_pitchSampleCount = 0;
+    m_lookbackSamples = 0;
+    m_lookbackBuffers = 0;
     std::fill(m_loudnessBins.begin(), m_loudnessBins.end(), -1);
     // Samples still inside the shifter belong to the dropped utterance; they must not open the next reply.
     m_soundTouch->clear();
@@ -319,6 +399,18 @@ void SoundProcessing::UpdateSilenceAvg(const int16_t* samples, uint32_t count)
 {
     AddNewSilenceFrameMax(calcAverageMaxLimit(samples, count));
     CalcNewSilenceAvg();
+    // The room is known once a buffer is quiet even against a silent room, or once five buffers in a row
+    // are alike (a steady noise).
+    if (!m_roomKnown && (isSilenceInBuffer(samples, count, 0) || lastPeaksAlike()))
+        m_roomKnown = true;
+}
+
+bool SoundProcessing::lastPeaksAlike() const
+{
+    if (m_noisePeaksMeasured < kNoisePeakCount)
+        return false;
+    auto [quietest, loudest] = std::minmax_element(std::begin(m_noisePeaks), std::end(m_noisePeaks));
+    return double(*loudest) <= kAlikePeaks * double(*quietest);
 }
 
 void SoundProcessing::AddNewSilenceFrameMax(int32_t peak)
@@ -334,7 +426,11 @@ void SoundProcessing::CalcNewSilenceAvg()
     // buffer after a clear, or the first buffers heard at all, when listening comes back mid-sentence) can
     // only be louder than the room: with a mean, one such buffer lifts the level so far that the rest of
     // the sentence reads as quiet and the utterance ends inside it.
-    m_noiseLevel = std::min(*std::min_element(std::begin(m_noisePeaks), std::end(m_noisePeaks)), kLevelLimit);
+    // Only measured peaks count: the zeros of a new processor are no room.
+    const int32_t* measured = std::cend(m_noisePeaks) - m_noisePeaksMeasured;
+    m_noiseLevel = measured == std::cend(m_noisePeaks)
+        ? 0
+        : std::min(*std::min_element(measured, std::cend(m_noisePeaks)), kLevelLimit);
 }
 
 // ---- conversions -----------------------------------------------------------------------------------
@@ -521,6 +617,6 @@ void SoundProcessing::SyncAnimationFrames()
     TalkAnimationSink* animation = m_talkAnimation;
     if (!animation)
         return;
-    int32_t count = m_binsUsed - (m_silenceListeningTime == kLongerSilence ? 23 : 4);
+    int32_t count = m_binsUsed - (m_silenceListeningTime == kLongerSilenceBuffers ? kLongerQuietRunBins : kQuietRunBins);
     animation->setAudioChunks(m_loudnessBins.data(), count, 0);
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/fft/PitchShifter.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,10 @@ public:
     static constexpr uint32_t kMaxInputSamples = 11025; // one second; larger buffers are taken in slices
     static constexpr int32_t kSamplesPerBin = 1102;     // one mouth level per 0.1 s of output
     static constexpr int32_t kPitchSamplesNeeded = 5512;
-    // Room buffers measured before anything can count as speech.
+    // Quiet buffers (of about 0.1 s) that end an utterance, and as many when the user asked to wait longer.
+    static constexpr int32_t kSilenceBuffers = 5;
+    static constexpr int32_t kLongerSilenceBuffers = 30;
+    // The room's level is the quietest of its last five buffers.
     static constexpr int32_t kNoisePeakCount = 5;
 
     struct PitchStatus {
@@ -75,7 +79,19 @@ public:
     const float* outputBuffer() const { std::lock_guard guard(m_lock); return m_outputBuffer.data(); }
 
 private:
+    // What is heard before the room is known is kept for up to two seconds (see listenForTheRoom).
+    static constexpr uint32_t kLookbackSamples = 2 * kMaxInputSamples;
+    static constexpr size_t kLookbackBuffers = 32;
+
     int32_t processBuffer(const int16_t* samples, uint32_t count);
+    int32_t judgeBuffer(const int16_t* samples, uint32_t count);
+    int32_t listenForTheRoom(const int16_t* samples, uint32_t count);
+    int32_t judgeKeptBuffers();
+    void keepAsPreSpeech(const int16_t* samples, uint32_t count);
+    void startSpeech();
+    void countQuietBuffer(const int16_t* samples, uint32_t count);
+    int32_t feedSpeech(const int16_t* samples, uint32_t count);
+    bool lastPeaksAlike() const;
     int32_t collectOutput();
     void endUtterance();
 
@@ -113,12 +129,18 @@ private:
     std::unique_ptr<PitchShifter> m_soundTouch;
     std::vector<float> m_conversionBuffer;
     std::vector<int16_t> m_preSpeechBuffer;
+    // The room has been heard; until then what is heard is kept (m_lookback) rather than judged.
+    bool m_roomKnown = false;
+    std::vector<int16_t> m_lookback;
+    std::array<uint32_t, kLookbackBuffers> m_lookbackCounts {};
+    uint32_t m_lookbackSamples = 0;
+    uint32_t m_lookbackBuffers = 0;
     std::vector<int32_t> m_loudnessBins;
     int32_t m_binCapacity = 0;
     int32_t m_binsUsed = 0;
     int32_t m_capacity = 0;
     int32_t m_chunkSize = 0;
-    int32_t m_silenceListeningTime = 5;
+    int32_t m_silenceListeningTime = kSilenceBuffers;
 
     // Work space allocated once, so that processing a buffer allocates nothing.
     std::vector<float> m_smoothed;    // the pitch estimation's filtered copy of pitchBuffer

@@ -79,6 +79,43 @@ TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
     EXPECT_LT(replyPitch, spokenPitch * 0.9) << "the reply is deeper";
 }
 
+// The drink tapped at once, before the dog has heard the room, and a sentence begun while it drinks that
+// goes on after listening comes back: the speakers give one reply, after the sentence and as soon after it
+// as any reply, holding what was said once listening was back. On both device kinds.
+TEST_F(AppRunTest, ASentenceBegunDuringTheDrinkIsAnsweredOnce)
+{
+    std::string error;
+    spoken::Utterance u = spoken::make(dir / "speech", "The quick brown fox jumps over the lazy dog, and then it runs away",
+        50, error, 0.4, 6.5, 6.0);
+    ASSERT_FALSE(u.stream.empty()) << error;
+    writeVoiceWav(dir / "SPEECH.wav", u.stream);
+    for (const char* device : { "tablet", "phone" }) {
+        SCOPED_TRACE(device);
+        std::string drink = layoutButtonCentre("drink", std::string("layout-") + device + ".json");
+        ASSERT_FALSE(drink.empty());
+        std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n";
+        ASSERT_EQ(run(std::string("--device ") + device + " --audio-in '" + (dir / "SPEECH.wav").string() + "' --audio-out '"
+                      + (dir / "REPLY.wav").string() + "' --script '" + (dir / "script.txt").string() + "' --quit-after 16"),
+            0);
+        std::vector<int16_t> out = readVoiceWav(dir / "REPLY.wav");
+        ASSERT_GT(out.size(), u.voiceEnd);
+        // What the speakers play from a second into the sentence (the drink's sounds are over by then) on.
+        auto [peak, first, last] = spoken::loudStretch(out, u.voiceStart + spoken::kRate);
+        ASSERT_GT(peak, 3000) << "the dog answered";
+        ASSERT_GE(first, u.voiceEnd) << "nothing is played over the sentence";
+        EXPECT_LT(double(first - u.voiceEnd) / spoken::kRate, 1.5) << "the reply follows the end of speech";
+        // What was said once listening was back (a second or more: the drink ends between 8 and 9 s), slowed.
+        EXPECT_GT(double(last - first) / spoken::kRate, 1.0) << "the sentence from where listening came back";
+        // One reply: no pause in it as long as the wait that ends a sentence (five buffers of 0.1 s).
+        size_t longestPause = 0, pause = 0;
+        for (size_t i = first; i < last; ++i) {
+            pause = std::abs(int(out[i])) > peak / 20 ? 0 : pause + 1;
+            longestPause = std::max(longestPause, pause);
+        }
+        EXPECT_LT(double(longestPause) / spoken::kRate, 0.5);
+    }
+}
+
 // The launch event tells how the app was started; a push wins over an address. A push launch credits
 // the push pack first; the status is saved on the way out either way.
 TEST_F(AppRunTest, LaunchEventTellsHowTheAppWasStarted)

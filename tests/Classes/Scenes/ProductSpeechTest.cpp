@@ -4,6 +4,7 @@
 #include "Classes/Engine/SpokenUtterance.h"
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 
 namespace product {
@@ -47,6 +48,20 @@ protected:
             },
             20);
         return answer;
+    }
+
+    // What the microphone hears: a room of low noise, the sentence from `startSeconds` on, then `tailSeconds`
+    // of the room.
+    static std::vector<int16_t> sentenceInTheRoom(const spoken::Utterance& sentence, double startSeconds,
+        double tailSeconds, std::mt19937& random)
+    {
+        std::normal_distribution<double> noise(0.0, 40.0);
+        const size_t lead = size_t(startSeconds * spoken::kRate);
+        std::vector<int16_t> heard(lead + sentence.stream.size() + size_t(tailSeconds * spoken::kRate));
+        std::copy(sentence.stream.begin(), sentence.stream.end(), heard.begin() + long(lead));
+        for (int16_t& sample : heard)
+            sample = int16_t(std::clamp(double(sample) + noise(random), -32768.0, 32767.0));
+        return heard;
     }
 
     std::filesystem::path folder = std::filesystem::temp_directory_path()
@@ -189,21 +204,15 @@ TEST_F(ProductSpeechTest, SpeechUnderWayWhenListeningResumesGetsOneWholeReply)
         50, error, 0.4, 0.0, 0.0, 0.0);
     ASSERT_TRUE(error.empty()) << error;
     std::mt19937 random(5);
-    std::normal_distribution<double> noise(0.0, 40.0);
     bool startedBeforeListening = false, startedAfterListening = false;
     for (int tenths = 80; tenths <= 100; tenths += 2) {
         const double startSeconds = tenths / 10.0;
         SCOPED_TRACE(testing::Message() << "the sentence starts at " << startSeconds << " s");
         TearDown();
         SetUp();
-        // What the microphone hears from the start: the room, the sentence from `startSeconds` on, the room.
         const size_t lead = size_t(startSeconds * spoken::kRate);
-        std::vector<int16_t> heard(lead + sentence.stream.size() + size_t(12 * spoken::kRate));
-        std::copy(sentence.stream.begin(), sentence.stream.end(), heard.begin() + long(lead));
-        for (int16_t& sample : heard)
-            sample = int16_t(std::clamp(double(sample) + noise(random), -32768.0, 32767.0));
         const uint64_t voiceStart = lead + sentence.voiceStart, voiceEnd = lead + sentence.voiceEnd;
-        device->addCaptureSamples(heard);
+        device->addCaptureSamples(sentenceInTheRoom(sentence, startSeconds, 12, random));
         start();
         RunLoop::main().runFor(0.5);
         scene->touchDrink();
@@ -239,6 +248,93 @@ TEST_F(ProductSpeechTest, SpeechUnderWayWhenListeningResumesGetsOneWholeReply)
         EXPECT_GT(double(last - first) / spoken::kRate, answered * 1.2);
     }
     EXPECT_TRUE(startedBeforeListening && startedAfterListening) << "the start times lie on both sides of listening's return";
+}
+
+
+// An animation with a sound of its own stops listening, which comes back 0.3 s after it ends. A sentence
+// begun at any time from well inside such an animation (the drink, the meal, the phone call, the burp) to
+// after it, and going on once listening is back, gets one reply: never over the speaker, as soon after the
+// sentence as a reply to a sentence begun after listening came back, holding what was said since listening
+// came back. The room has not been heard before the tap (the dog starts by turning a page), so what
+// listening first hears is the sentence itself. On both device kinds.
+TEST_F(ProductSpeechTest, SentenceBegunDuringAnAnimationWithItsOwnSoundIsAnsweredOnceWhole)
+{
+    std::string error;
+    spoken::Utterance sentence = spoken::make(folder / "sentence",
+        "The quick brown fox jumps over the lazy dog, and then it runs away", 50, error, 0.4, 0.0, 0.0, 0.0);
+    ASSERT_TRUE(error.empty()) << error;
+    struct Case {
+        const char* name;
+        void (TavrinViewController::*touch)();
+    };
+    const Case animations[] = { { "drink", &TavrinViewController::touchDrink }, { "eat", &TavrinViewController::touchEat },
+        { "telephone", &TavrinViewController::touchTelephone }, { "burp", &TavrinViewController::touchBurp } };
+    // When the sentence starts, from listening's return; the last one starts after it, for the reference.
+    const double offsets[] = { -2.5, -1.0, -0.3, -0.1, 0.3 };
+    std::mt19937 random(5);
+
+    for (const char* deviceKind : { "tablet", "phone" }) {
+        for (const Case& animation : animations) {
+            SCOPED_TRACE(testing::Message() << deviceKind << ", " << animation.name);
+            auto startTouched = [&](const std::vector<int16_t>& heard) {
+                TearDown();
+                SetUp();
+                platform::Options options = platform::Options::current();
+                options.device = deviceKind;
+                platform::Options::setCurrent(options);
+                platform::Screen::configure(deviceKind);
+                platform::Image::clearNamedCache();
+                device->addCaptureSamples(heard);
+                start();
+                RunLoop::main().runFor(0.5);
+                (scene.get()->*animation.touch)();
+            };
+            // When listening comes back after the animation, in a silent room.
+            startTouched(std::vector<int16_t>(size_t(30 * spoken::kRate), 0));
+            ASSERT_TRUE(recorder().IsIgnoringInput());
+            ASSERT_TRUE(RunLoop::main().runUntil([&] { return !recorder().IsIgnoringInput(); }, 25));
+            const double listeningBack = now();
+
+            double referenceDelay = 0;
+            for (size_t i = std::size(offsets); i-- > 0;) {
+                const double startSeconds = std::max(listeningBack + offsets[i], 0.6);
+                SCOPED_TRACE(testing::Message() << "the sentence starts at " << startSeconds << " s, listening is back at "
+                                                << listeningBack << " s");
+                const size_t lead = size_t(startSeconds * spoken::kRate);
+                const uint64_t voiceStart = lead + sentence.voiceStart, voiceEnd = lead + sentence.voiceEnd;
+                startTouched(sentenceInTheRoom(sentence, startSeconds, 8, random));
+
+                // Step with the capture device, noting where in what it heard each reply started and how much
+                // of the voice the reply holds (in heard seconds: the character's voice is slowed to 0.7).
+                size_t seen = scene->played.size();
+                std::vector<uint64_t> replies;
+                double replyHolds = 0;
+                while (now() < double(voiceEnd) / spoken::kRate + 3) {
+                    RunLoop::main().runFor(platform::FakeAudioDevice::kTickSeconds);
+                    for (; seen < scene->played.size(); ++seen) {
+                        const Animation& a = scene->played[seen].animation;
+                        const std::vector<Animation>& phone = scene->animTavTelephoneAnwers();
+                        if (a == scene->talkAnimation() || a == scene->animTavYadayada() || a == scene->animTavPst()
+                            || std::find(phone.begin(), phone.end(), a) != phone.end()) {
+                            replies.push_back(device->captureFramesHeard());
+                            double rate = processor().soundMode() == 1 ? 1.0 : 0.7;
+                            replyHolds = (processor().writeIndex() - processor().trimSamples()) * rate / spoken::kRate;
+                        }
+                    }
+                }
+                ASSERT_EQ(replies.size(), 1u) << "one reply to the sentence";
+                EXPECT_GE(replies[0], voiceEnd) << "never over the speaker";
+                double delay = (double(replies[0]) - double(voiceEnd)) / spoken::kRate;
+                if (offsets[i] > 0)
+                    referenceDelay = delay;
+                else
+                    EXPECT_LE(delay, referenceDelay + 0.2) << "as soon as any other reply";
+                // All that was said since listening came back, less the first 0.1 s, which only measures the room.
+                double answered = (double(voiceEnd) - std::max(double(voiceStart), listeningBack * spoken::kRate)) / spoken::kRate;
+                EXPECT_GE(replyHolds, answered - 0.1);
+            }
+        }
+    }
 }
 
 // Closing the share screen puts the phone down without the hang-up animation.

@@ -239,8 +239,48 @@ TEST(SoundProcessingTest, SpeechTakenForTheRoomDoesNotSilenceTheSentence)
     }
 }
 
-// A fresh processor has heard no room yet: however loud, nothing counts as speech before five buffers of
-// the room have been measured, and then the level of those buffers decides.
+// Listening that first comes back in the middle of a sentence, before the room has ever been heard: while
+// the sentence gives no sign of the room nothing counts as speech; its first pause shows the room, and the
+// sentence then counts from its first buffer on (all of it kept), so that its soft syllables do not end it
+// and its quiet end does, after the usual five buffers.
+TEST(SoundProcessingTest, SpeechHeardBeforeTheRoomCountsFromItsFirstBuffer)
+{
+    auto syllable = [](bool loud) { return tone(40, loud ? 9000 : 2500); };
+    Processor p {nullptr, std::make_unique<SoundProcessing>(165375, 2048, std::make_unique<FakeShifter>(0))};
+    p.feed(syllable(false)); // the first buffer only measures
+    const int sentence = 12;
+    for (int i = 0; i < sentence; ++i) {
+        p.feed(syllable(i % 4 != 1));
+        ASSERT_FALSE(p.sp->IsSpeechStarted()) << "buffer " << i;
+    }
+    p.feed(constant(0));
+    ASSERT_TRUE(p.sp->IsSpeechStarted());
+    EXPECT_EQ(p.sp->writeIndex(), int32_t((sentence + 1) * kBuffer)) << "the kept sentence and the pause";
+    EXPECT_EQ(p.sp->noiseLevel(), 0);
+    for (int i = 0; i < 20; ++i) {
+        p.feed(syllable(i % 2 == 0));
+        ASSERT_FALSE(p.sp->IsSpeechEnded()) << "buffer " << i;
+    }
+    EXPECT_EQ(p.quietUntilEnd(), 5);
+}
+
+// A room that is neither quiet nor steady is taken as it is after two seconds of it: then speech over it
+// counts at once.
+TEST(SoundProcessingTest, AnUnsettledRoomIsKnownAfterTwoSeconds)
+{
+    Processor p {nullptr, std::make_unique<SoundProcessing>(165375, 2048, std::make_unique<FakeShifter>(0))};
+    const int16_t peaks[] = {1500, 2000, 2500, 3000};
+    for (int i = 0; i < 20; ++i) {
+        p.feed(tone(4, peaks[i % 4]));
+        ASSERT_FALSE(p.sp->IsSpeechStarted()) << "buffer " << i;
+    }
+    EXPECT_EQ(p.sp->noiseLevel(), 1500);
+    p.feed(tone(100, 8000));
+    EXPECT_TRUE(p.sp->IsSpeechStarted());
+}
+
+// A fresh processor has heard no room yet: a steady sound, however loud, is the room once five buffers of
+// it are alike, and then its level decides.
 TEST(SoundProcessingTest, TheRoomIsHeardForFiveBuffersBeforeSpeech)
 {
     auto processor = std::make_unique<SoundProcessing>(165375, 2048, std::make_unique<FakeShifter>(0));
