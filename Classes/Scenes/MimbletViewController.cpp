@@ -55,8 +55,6 @@ const char* const kCheckIfHitTouch = "checkIfHitTouch";
 const char* const kShowAppsGrid = "showAppsGrid";
 const char* const kNewsSplashReady = "VellmarkNewsNewSplashScreenReady";
 
-platform::RunLoop& mainLoop() { return platform::RunLoop::main(); }
-
 // The frames of the scene's own controls, per device kind.
 platform::Rect gridButtonFrame(bool tablet)
 {
@@ -94,7 +92,7 @@ MimbletViewController::MimbletViewController()
 
 MimbletViewController::~MimbletViewController()
 {
-    mainLoop().cancelAll(this);
+    platform::RunLoop::main().cancelAll(this);
     if (m_socialSessionDelegateSet)
         ShareMainView::sharedFacebook()->forgetDelegates(this, nullptr, nullptr);
     if (std::shared_ptr<AppsGridNews> grid = m_gridNews.lock(); grid && grid->delegate() == this)
@@ -216,7 +214,7 @@ void MimbletViewController::viewDidLoad()
             return;
         }
         if (!m_didStartViaOpenURL) {
-            mainLoop().performAfter(this, kShowAppsGrid, kShowGridDelay, [this] { showAppsGrid(); });
+            platform::RunLoop::main().performAfter(this, kShowAppsGrid, kShowGridDelay, [this] { showAppsGrid(); });
             return;
         }
     }
@@ -347,7 +345,7 @@ void MimbletViewController::initViews()
     // On the next turn: the scene is in the window by then, so the share screen can be presented.
     if (MimbletAppDelegate* app = MimbletAppDelegate::shared(); app && app->startUrl()) {
         std::string url = *app->startUrl();
-        mainLoop().performAfter(this, "handleStartUrl", 0, [this, url] {
+        platform::RunLoop::main().performAfter(this, "handleStartUrl", 0, [this, url] {
             std::shared_ptr<platform::SocialClient> facebook = ShareMainView::sharedFacebook();
             facebook->setSessionDelegate(this);
             m_socialSessionDelegateSet = true;
@@ -434,9 +432,9 @@ void MimbletViewController::schedulePoll(Poll poll)
     // Exactly one poll is pending while the cycle runs, however the cycle was restarted.
     cancelRecordingLoop();
     if (poll == Poll::Playing)
-        mainLoop().performAfter(this, kCheckIfDonePlaying, kPollInterval, [this] { checkIfDonePlaying(); });
+        platform::RunLoop::main().performAfter(this, kCheckIfDonePlaying, kPollInterval, [this] { checkIfDonePlaying(); });
     else
-        mainLoop().performAfter(this, kCheckIfDoneRecording, kPollInterval, [this] { checkIfDoneRecording(); });
+        platform::RunLoop::main().performAfter(this, kCheckIfDoneRecording, kPollInterval, [this] { checkIfDoneRecording(); });
 }
 
 void MimbletViewController::record()
@@ -540,7 +538,7 @@ void MimbletViewController::checkForListeningAnimationInteruption(SoundAnimation
     AnimRecording::sharedRecording().markListeningStop();
     if (next != m_listeningAnim.get() && isCaptureRunning()) {
         record();
-        mainLoop().performAfter(this, kStartRecordingAfterInt, kRestartCaptureDelay, [this] { startRecordingAfterInt(); });
+        platform::RunLoop::main().performAfter(this, kStartRecordingAfterInt, kRestartCaptureDelay, [this] { startRecordingAfterInt(); });
     }
 }
 
@@ -552,10 +550,10 @@ void MimbletViewController::startRecordingAfterInt()
 
 void MimbletViewController::setShouldListenFlag(bool allow)
 {
-    mainLoop().cancelPrevious(this, kResumeListeningFlag);
+    platform::RunLoop::main().cancelPrevious(this, kResumeListeningFlag);
     m_shouldListenFlag = allow;
     if (allow) {
-        mainLoop().performAfter(this, kResumeListeningFlag, kResumeListeningDelay, [this] { resumeListeningFlag(); });
+        platform::RunLoop::main().performAfter(this, kResumeListeningFlag, kResumeListeningDelay, [this] { resumeListeningFlag(); });
         return;
     }
     if (m_audioController)
@@ -655,7 +653,7 @@ void MimbletViewController::startAudioRecording()
 void MimbletViewController::stopAudioRecording()
 {
     cancelRecordingLoop();
-    mainLoop().cancelPrevious(this, kStartRecordingAfterInt);
+    platform::RunLoop::main().cancelPrevious(this, kStartRecordingAfterInt);
     if (isCaptureRunning())
         m_audioController->stopRecord();
 }
@@ -668,8 +666,8 @@ void MimbletViewController::startRecordingLoop()
 
 void MimbletViewController::cancelRecordingLoop()
 {
-    mainLoop().cancelPrevious(this, kCheckIfDoneRecording);
-    mainLoop().cancelPrevious(this, kCheckIfDonePlaying);
+    platform::RunLoop::main().cancelPrevious(this, kCheckIfDoneRecording);
+    platform::RunLoop::main().cancelPrevious(this, kCheckIfDonePlaying);
 }
 
 bool MimbletViewController::didDetectTalk() const
@@ -742,7 +740,7 @@ void MimbletViewController::pauseAnimations(bool deactivate)
         if (isCaptureRunning())
             m_audioController->stopRecord();
     }
-    mainLoop().cancelAll(this);
+    platform::RunLoop::main().cancelAll(this);
     pauseCharacterAnimations();
     m_touches.clear();
     stopCurrentAnimation();
@@ -907,7 +905,7 @@ void MimbletViewController::showGrid()
     if (modalViewController() || AnimRecording::sharedRecording().isRecording())
         return;
     QzAnalitics::event("GridShow");
-    mainLoop().performAfter(this, kShowAppsGrid, kShowGridActionDelay, [this] { showAppsGrid(); });
+    platform::RunLoop::main().performAfter(this, kShowAppsGrid, kShowGridActionDelay, [this] { showAppsGrid(); });
 }
 
 void MimbletViewController::touchHead()
@@ -953,7 +951,7 @@ void MimbletViewController::appGridDidClose()
         resumeAnimations();
 }
 
-void MimbletViewController::cancelPendingGridAnimation() { mainLoop().cancelPrevious(this, kShowAppsGrid); }
+void MimbletViewController::cancelPendingGridAnimation() { platform::RunLoop::main().cancelPrevious(this, kShowAppsGrid); }
 
 void MimbletViewController::VellmarkNewsNewSplashScreenReady()
 {
@@ -964,7 +962,7 @@ void MimbletViewController::VellmarkNewsNewSplashScreenReady()
     if (m_gridViewController) {
         // A grid still on its way in cannot be taken down yet.
         if (!m_gridViewController->didAppear()) {
-            mainLoop().performAfter(this, kNewsSplashReady, 0.5, [this] { VellmarkNewsNewSplashScreenReady(); });
+            platform::RunLoop::main().performAfter(this, kNewsSplashReady, 0.5, [this] { VellmarkNewsNewSplashScreenReady(); });
             return;
         }
         m_gridViewController->setDelegate(nullptr);
@@ -1105,7 +1103,7 @@ void MimbletViewController::touchesBegan(const platform::TouchSet& touches, cons
         m_touches.clear();
     m_touches.began(touches, isViewLoaded() ? view().get() : nullptr, m_lastTouchStartTime);
     // Each touch-down decides its own taps; an earlier decision still runs.
-    mainLoop().performAfter(this, kCheckIfHitTouch, kTapDecisionDelay, [this] { checkIfHitTouch(); });
+    platform::RunLoop::main().performAfter(this, kCheckIfHitTouch, kTapDecisionDelay, [this] { checkIfHitTouch(); });
 }
 
 void MimbletViewController::checkIfHitTouch()
