@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +94,21 @@ TEST_F(RunLoopTest, OneShotTimerFiresOnce)
     EXPECT_TRUE(timer->isValid());
     loop.runFor(3);
     EXPECT_EQ(count, 1);
+    EXPECT_FALSE(timer->isValid());
+}
+
+// A thread's loop ends with the thread; a timer made on it and kept longer is then simply invalid. (The loop is
+// on the heap so that a use after its end is one the address sanitizer sees.)
+TEST_F(RunLoopTest, ATimerOutlivesTheLoopOfItsThread)
+{
+    std::shared_ptr<platform::Timer> timer;
+    std::thread([&timer] {
+        auto threadLoop = std::make_unique<RunLoop>();
+        timer = threadLoop->scheduleTimer(1.0, true, [] { });
+    }).join();
+    ASSERT_TRUE(timer);
+    EXPECT_FALSE(timer->isValid());
+    timer->invalidate();
     EXPECT_FALSE(timer->isValid());
 }
 
