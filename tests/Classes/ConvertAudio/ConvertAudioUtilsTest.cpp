@@ -359,7 +359,7 @@ TEST_F(ConvertAudioUtilsTest, FailuresLeaveNoOutputAndNoOpenFiles)
 }
 
 // The converted sound is written only into a regular file: never through a link, nor into a FIFO (nor waiting
-// on it).
+// on it), nor in place of a folder; and what stands in its place is left as it was.
 TEST_F(ConvertAudioUtilsTest, WritesOnlyIntoARegularFile)
 {
     std::string wav = docPath("short.wav");
@@ -368,9 +368,17 @@ TEST_F(ConvertAudioUtilsTest, WritesOnlyIntoARegularFile)
     ASSERT_TRUE(platform::Files::writeAtomically(victim, std::string("the user's own")));
     std::filesystem::create_symlink(victim, docPath("link.caf"));
     ASSERT_EQ(::mkfifo(docPath("fifo.caf").c_str(), 0600), 0);
-    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath("link.caf")));
-    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath("fifo.caf")));
+    ASSERT_TRUE(platform::Files::createFolder(docPath("folder.caf")));
+    ASSERT_TRUE(platform::Files::writeAtomically(docPath("folder.caf/inside"), std::string("kept")));
+    for (const char* name : {"link.caf", "fifo.caf", "folder.caf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath(name)));
+        EXPECT_FALSE(ConvertAudioUtils::ConvertToWAV(wav, docPath(name)));
+    }
     EXPECT_EQ(platform::Files::readText(victim), "the user's own");
+    EXPECT_TRUE(std::filesystem::is_symlink(docPath("link.caf")));
+    EXPECT_TRUE(std::filesystem::is_fifo(docPath("fifo.caf")));
+    EXPECT_EQ(platform::Files::readText(docPath("folder.caf/inside")), "kept");
 }
 
 } // namespace
