@@ -371,6 +371,52 @@ TEST_F(VideoWritingTest, AviFailuresLeaveNoVideo)
     EXPECT_EQ(delegate->results, (std::vector<bool> {false, false, false}));
 }
 
+// Asks the writer to stop at its second progress report, as the share screen does when the app quits.
+class StoppingDelegate : public ReportingDelegate {
+public:
+    explicit StoppingDelegate(AnimRecording& recording) : m_recording(recording) { }
+    void updateConvertProgress(float progress) override
+    {
+        ReportingDelegate::updateConvertProgress(progress);
+        if (progressReports.size() == 2)
+            m_recording.stopVideoConversion();
+    }
+
+private:
+    AnimRecording& m_recording;
+};
+
+// A stop midway ends the conversion there, on either path: nothing more is reported or started, no video is
+// left, and the next conversion writes the recording in full.
+TEST_F(VideoWritingTest, AStopMidwayLeavesNoVideo)
+{
+    for (bool mp4 : {false, true}) {
+        SCOPED_TRACE(mp4 ? "MP4" : "AVI");
+        auto recording = makeRecording(mp4);
+        recordFiftyFrames(*recording, writeFrame("Q/one.jpg", Color::rgba8(200, 30, 30)),
+            writeFrame("Q/two.jpg", Color::rgba8(30, 30, 200)));
+        int encoderRuns = 0;
+        recording->setVideoEncoder([&encoderRuns](int argc, const char* const argv[], const EncodingProgressCallback&,
+                                       const std::atomic<bool>*) {
+            ++encoderRuns;
+            Files::writeAtomically(argv[argc - 1], std::string("video"));
+            return 0;
+        });
+        auto stopping = std::make_shared<StoppingDelegate>(*recording);
+        EXPECT_FALSE(recording->writeFilesForVideoEncoding(stopping));
+        EXPECT_EQ(stopping->progressReports.size(), 2u);
+        EXPECT_EQ(encoderRuns, 0);
+        EXPECT_FALSE(Files::exists(recording->videoRecordingPath()));
+        EXPECT_FALSE(recording->isVideoProcessed());
+
+        EXPECT_TRUE(recording->writeFilesForVideoEncoding(delegate));
+        EXPECT_EQ(delegate->progressReports.size(), 5u);
+        EXPECT_EQ(encoderRuns, mp4 ? 1 : 0);
+        EXPECT_TRUE(Files::exists(recording->videoRecordingPath()));
+        delegate->progressReports.clear();
+    }
+}
+
 // From a worker thread, as the share screen runs it: every report reaches the delegate on the main
 // loop, the converting thread waiting for each.
 TEST_F(VideoWritingTest, ReportsReachTheMainLoopFromAWorker)

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Canvas.h"
+#include "Support/FailingClose.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/MediaProbe.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -263,6 +266,32 @@ TEST_F(FfmpegTest, PartialOutputIsRemoved)
 
     std::atomic<bool> stop = true;
     EXPECT_EQ(run(writerArguments("400000", "320x480"), nullptr, &stop), 255);
+    EXPECT_FALSE(Files::exists(output()));
+}
+
+// Finishing the output can fail too: the disk fills up with the file's index (every packet fitted), or the file
+// system reports a lost write only when the file is closed. Either is a failed conversion, with no file left.
+TEST_F(FfmpegTest, AFailureFinishingTheOutputIsAFailure)
+{
+    ASSERT_EQ(run(writerArguments("400000", "320x480")), 0);
+    const std::uintmax_t size = std::filesystem::file_size(output());
+    Files::remove(output());
+    int status = 0;
+    {
+        FileSizeLimit full(size - 1);
+        ASSERT_TRUE(full.applied());
+        status = run(writerArguments("400000", "320x480"));
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(Files::exists(output()));
+
+    EXPECT_EXIT(
+        {
+            if (!failEveryClose())
+                _exit(2);
+            _exit(run(writerArguments("400000", "320x480")));
+        },
+        ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(Files::exists(output()));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -137,6 +138,30 @@ TEST_F(AudioFileTest, WritesAWavThatReadsBack)
     ASSERT_EQ(file->readPackets(0, packets, back.data(), bytes), 0);
     EXPECT_EQ(back, samples);
     EXPECT_EQ(std::filesystem::file_size(path), 44u + 60000u);
+
+    // The header field by field: a reader that takes only the format and the data (ours does) would not see a
+    // wrong byte rate or block alignment, but players and probes go by them.
+    std::ifstream in(path, std::ios::binary);
+    uint8_t header[44] = {};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), sizeof header));
+    struct Field {
+        const char* name;
+        size_t offset;
+        size_t size;
+        uint32_t value;
+    };
+    for (const Field& field : {Field {"RIFF size", 4, 4, 36 + 60000}, Field {"fmt size", 16, 4, 16},
+             Field {"PCM", 20, 2, 1}, Field {"channels", 22, 2, 1}, Field {"sample rate", 24, 4, 11025},
+             Field {"byte rate", 28, 4, 22050}, Field {"block align", 32, 2, 2}, Field {"bits", 34, 2, 16},
+             Field {"data size", 40, 4, 60000}}) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < field.size; ++i)
+            value |= uint32_t(header[field.offset + i]) << (8 * i);
+        EXPECT_EQ(value, field.value) << field.name;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header), 4), "RIFF");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header) + 8, 8), "WAVEfmt ");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header) + 36, 4), "data");
 
     std::unique_ptr<AudioFile> unwritable;
     EXPECT_NE(AudioFile::create(m_dir.string() + "/no/such/dir.wav", AudioStreamDescription::deviceFormat(), unwritable), 0);

@@ -227,7 +227,8 @@ TEST_F(RunLoopTest, RunWaitsOncePerDueTimerCallOrEventAndNeverPolls)
 }
 
 // The loop's own waiter, on the real clock. With nothing due for 0.2 s the loop sleeps through in one wait
-// (a waiter that polled would turn it every few ms), and a post from another thread ends a long wait at once.
+// (a waiter that polled would turn it every few ms), a post from another thread ends a long wait at once, and
+// with nothing due at all it sleeps until that post.
 TEST_F(RunLoopTest, TheOwnWaiterSleepsInOneWaitAndAPostFromAnotherThreadWakesIt)
 {
     Clock::useReal();
@@ -259,6 +260,21 @@ TEST_F(RunLoopTest, TheOwnWaiterSleepsInOneWaitAndAPostFromAnotherThreadWakesIt)
     poster.join();
     EXPECT_FALSE(gaveUp);
     loop.cancelAll(this);
+
+    // Nothing due: asleep, the loop stays so for 0.1 s until the post.
+    turns = 0;
+    int turnsAsleep = 0;
+    std::thread idlePoster([&] {
+        while (turns == 0)
+            std::this_thread::yield();
+        waitUntilSleeping(loopThread);
+        turnsAsleep = turns;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        loop.post([&] { loop.stop(); });
+    });
+    loop.run();
+    idlePoster.join();
+    EXPECT_LE(turns - turnsAsleep, 1);
     loop.removePumps(this);
 }
 
