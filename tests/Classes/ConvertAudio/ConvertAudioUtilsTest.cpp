@@ -341,19 +341,31 @@ TEST_F(ConvertAudioUtilsTest, FailuresLeaveNoOutputAndNoOpenFiles)
     EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(eightBit, caf));
     EXPECT_FALSE(platform::Files::exists(caf));
 
+    // Sound the encoder does not take: three channels, and 1000 samples a second.
+    ASSERT_TRUE(platform::Files::writeAtomically(docPath("three.wav"), wavBytes(3, 11025, 16, std::vector<uint8_t>(600, 1))));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(docPath("three.wav"), caf));
+    ASSERT_TRUE(platform::Files::writeAtomically(docPath("slow.wav"), wavBytes(1, 1000, 16, std::vector<uint8_t>(600, 1))));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(docPath("slow.wav"), caf));
+    EXPECT_FALSE(platform::Files::exists(caf));
+
     std::string wav = docPath("full.wav");
     writeWav(wav, loudQuietSeconds(5));
     EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath("no/such/folder/x.caf")));
 
-    // The disk fills up halfway through the packets.
-    bool converted = true;
-    {
-        FileSizeLimit full(6000);
-        ASSERT_TRUE(full.applied());
-        converted = ConvertAudioUtils::ConvertToAAC(wav, caf);
+    // The disk fills up halfway through the packets, or with the packet table at the end.
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(wav, caf));
+    const rlim_t size = rlim_t(std::filesystem::file_size(caf));
+    for (rlim_t limit : {rlim_t(6000), size - 1}) {
+        SCOPED_TRACE(limit);
+        bool converted = true;
+        {
+            FileSizeLimit full(limit);
+            ASSERT_TRUE(full.applied());
+            converted = ConvertAudioUtils::ConvertToAAC(wav, caf);
+        }
+        EXPECT_FALSE(converted);
+        EXPECT_FALSE(platform::Files::exists(caf));
     }
-    EXPECT_FALSE(converted);
-    EXPECT_FALSE(platform::Files::exists(caf));
 
     EXPECT_EQ(openFileCount(), filesBefore);
 }
