@@ -164,6 +164,15 @@ TEST_F(FfmpegTest, RefusedArgumentsEndWithStatusOneAndNoOutput)
         EXPECT_FALSE(Files::exists(output()));
     }
 
+    // Outputs that cannot be written: not a local file, a name that is no container, a missing folder, a
+    // container that holds one stream alone.
+    for (const std::string& unusable : {std::string("pipe:1"), folder + "/out.nosuchformat", folder + "/no/such/out.mp4",
+             folder + "/out.wav"}) {
+        SCOPED_TRACE(unusable);
+        EXPECT_EQ(run({"ffmpeg", "-i", caf(), "-f", "image2", "-r", "10", "-i", pattern(), "-acodec", "copy", "-y", unusable}), 1);
+        EXPECT_FALSE(Files::exists(unusable));
+    }
+
     // An output that is there already stays untouched without "-y", and when an input fails.
     ASSERT_TRUE(Files::writeAtomically(output(), std::string("earlier")));
     std::vector<std::string> noOverwrite = writerArguments("400000", "320x480");
@@ -269,21 +278,31 @@ TEST_F(FfmpegTest, PartialOutputIsRemoved)
     EXPECT_FALSE(Files::exists(output()));
 }
 
-// Finishing the output can fail too: the disk fills up with the file's index (every packet fitted), or the file
-// system reports a lost write only when the file is closed. Either is a failed conversion, with no file left.
-TEST_F(FfmpegTest, AFailureFinishingTheOutputIsAFailure)
+// Writing the output can fail at any point: the disk fills up midway, or with the file's index once every packet
+// fitted, or the file system reports a lost write only when the file is closed. Each is a failed conversion, with
+// no file left.
+TEST_F(FfmpegTest, AFailureWritingOrFinishingTheOutputIsAFailure)
 {
-    ASSERT_EQ(run(writerArguments("400000", "320x480")), 0);
-    const std::uintmax_t size = std::filesystem::file_size(output());
-    Files::remove(output());
-    int status = 0;
-    {
-        FileSizeLimit full(size - 1);
-        ASSERT_TRUE(full.applied());
-        status = run(writerArguments("400000", "320x480"));
+    // The output is written in blocks of 256 KiB: a large video meets a full disk midway, a small one at its end.
+    struct Case {
+        const char* bitRate;
+        const char* frameSize;
+        bool midway;
+    };
+    for (Case c : {Case {"4000000", "640x960", true}, Case {"400000", "320x480", false}}) {
+        SCOPED_TRACE(c.bitRate);
+        ASSERT_EQ(run(writerArguments(c.bitRate, c.frameSize)), 0);
+        const rlim_t size = rlim_t(std::filesystem::file_size(output()));
+        Files::remove(output());
+        int status = 0;
+        {
+            FileSizeLimit full(c.midway ? size / 4 : size - 1);
+            ASSERT_TRUE(full.applied());
+            status = run(writerArguments(c.bitRate, c.frameSize));
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_FALSE(Files::exists(output()));
     }
-    EXPECT_EQ(status, 1);
-    EXPECT_FALSE(Files::exists(output()));
 
     EXPECT_EXIT(
         {
