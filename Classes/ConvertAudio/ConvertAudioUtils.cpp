@@ -17,6 +17,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -274,7 +275,9 @@ bool ConvertAudioUtils::convert(const std::string& inputPath, const std::string&
     } catch (...) {
         platform::log("Unspecified exception\n");
     }
-    if (!converted)
+    // Only a file can be what this conversion wrote: a folder, link or FIFO in its place was refused and stays.
+    std::error_code ec;
+    if (!converted && std::filesystem::is_regular_file(std::filesystem::symlink_status(outputPath, ec)))
         platform::Files::remove(outputPath);
     return converted;
 }

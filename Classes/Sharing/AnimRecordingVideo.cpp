@@ -167,6 +167,8 @@ bool AnimRecording::writeFilesForVideoEncoding(std::weak_ptr<AnimRecordingDelega
         setProcessedVideoPath(videoRecordingPath());
     else
         platform::Files::remove(videoRecordingPath());
+    if (!written && m_stopConversion)
+        platform::log("AnimRecording: the conversion was stopped; no video is written\n");
     m_isVideoProcessed = written;
     mImageFinalPaths = std::vector<std::string>();
     m_delegate.reset();
@@ -194,7 +196,8 @@ bool AnimRecording::writeMP4(int width, int height, int bitRate)
         failed = failed || m_stopConversion;
     }
     if (failed) {
-        platform::log("AnimRecording: a frame has no image; no video is written\n");
+        if (!m_stopConversion)
+            platform::log("AnimRecording: a frame has no image; no video is written\n");
         return false;
     }
     if (!writeFilesForVideoEncodingFFMPEG())

@@ -66,7 +66,7 @@ OSStatus WavWriter::writeHeader()
     put32(h + 40, uint32_t(dataBytes));
     if (std::fseek(m_file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, m_file) != sizeof h ||
         std::fflush(m_file) != 0)
-        return AudioError::kIO;
+        return writeFailed();
     m_packetsSinceHeader = 0;
     return AudioError::kNone;
 }
@@ -89,17 +89,13 @@ OSStatus WavWriter::writePackets(int64_t startPacket, uint32_t numPackets, const
         std::vector<uint8_t> zeros(size_t((uint64_t(startPacket) - m_packetCount) * packetSize), 0);
         if (std::fseek(m_file, long(kHeaderSize + m_packetCount * packetSize), SEEK_SET) != 0 ||
             std::fwrite(zeros.data(), 1, zeros.size(), m_file) != zeros.size())
-            return AudioError::kIO;
+            return writeFailed();
         m_packetCount = uint64_t(startPacket);
     }
     size_t bytes = size_t(numPackets * packetSize);
     if (std::fseek(m_file, long(kHeaderSize + uint64_t(startPacket) * packetSize), SEEK_SET) != 0 ||
-        std::fwrite(data, 1, bytes, m_file) != bytes) {
-        if (!m_failed)
-            platform::log("WavWriter: write failed");
-        m_failed = true;
-        return AudioError::kIO;
-    }
+        std::fwrite(data, 1, bytes, m_file) != bytes)
+        return writeFailed();
     if (end > m_packetCount) {
         m_packetsSinceHeader += end - m_packetCount;
         m_packetCount = end;
@@ -109,12 +105,23 @@ OSStatus WavWriter::writePackets(int64_t startPacket, uint32_t numPackets, const
     return AudioError::kNone;
 }
 
+OSStatus WavWriter::writeFailed()
+{
+    if (!m_failed)
+        platform::log("WavWriter: write failed");
+    m_failed = true;
+    return AudioError::kIO;
+}
+
 OSStatus WavWriter::finish()
 {
     if (!m_file)
         return AudioError::kParam;
     OSStatus status = writeHeader();
     if (std::fclose(m_file) != 0 && status == AudioError::kNone)
+        status = AudioError::kIO;
+    // A file that lacks what a failed write was to hold is not finished, however well it closed.
+    if (m_failed && status == AudioError::kNone)
         status = AudioError::kIO;
     m_file = nullptr;
     return status;

@@ -26,12 +26,14 @@ public:
     OSStatus writePackets(int64_t startPacket, uint32_t numPackets, const void* data);
     uint64_t packetCount() const { return m_packetCount; }
     const AudioStreamDescription& format() const { return m_format; }
-    // Completes the header and closes the file. Later writes answer kParam.
+    // Completes the header and closes the file; kIO when any write failed. Later writes answer kParam.
     OSStatus finish();
 
 private:
     WavWriter() = default;
     OSStatus writeHeader();
+    // Notes (and logs once) that the file lacks something written to it.
+    OSStatus writeFailed();
 
     std::FILE* m_file = nullptr;
     AudioStreamDescription m_format;

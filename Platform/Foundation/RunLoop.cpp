@@ -48,6 +48,13 @@ private:
     bool m_woken = false;
 };
 
+// What a timer holds of its loop. The loop cuts it (under its mutex) before it goes, so a timer that is using
+// the loop keeps it until done, and one that comes later finds no loop.
+struct RunLoopLink {
+    std::mutex mutex;
+    RunLoop* loop = nullptr;
+};
+
 struct RunLoop::Waiter {
     std::mutex mutex;
     std::condition_variable cv;
@@ -87,17 +94,35 @@ void RunLoop::bindMainToCurrentThread()
     main().m_owner = std::this_thread::get_id();
 }
 
-RunLoop::RunLoop() : m_ownWaiter(std::make_unique<ConditionWaiter>()), m_owner(std::this_thread::get_id()) { }
+RunLoop::RunLoop()
+    : m_link(std::make_shared<RunLoopLink>())
+    , m_ownWaiter(std::make_unique<ConditionWaiter>())
+    , m_owner(std::this_thread::get_id())
+{
+    m_link->loop = this;
+}
 
-RunLoop::~RunLoop() { shutdown(); }
+RunLoop::~RunLoop()
+{
+    {
+        std::lock_guard lock(m_link->mutex);
+        m_link->loop = nullptr;
+    }
+    shutdown();
+}
 
 void Timer::invalidate()
 {
-    if (m_loop)
-        m_loop->removeTimer(m_id);
+    std::lock_guard lock(m_loop->mutex);
+    if (m_loop->loop)
+        m_loop->loop->removeTimer(m_id);
 }
 
-bool Timer::isValid() const { return m_loop && m_loop->timerAlive(m_id); }
+bool Timer::isValid() const
+{
+    std::lock_guard lock(m_loop->mutex);
+    return m_loop->loop && m_loop->loop->timerAlive(m_id);
+}
 
 std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, Function fn)
 {
@@ -106,7 +131,7 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, Fun
         std::lock_guard lock(m_mutex);
         uint64_t id = m_nextTimerId++;
         m_liveTimers.push_back(id);
-        timer.reset(new Timer(this, id, interval));
+        timer.reset(new Timer(m_link, id, interval));
     }
     Entry e;
     e.fn = std::move(fn);

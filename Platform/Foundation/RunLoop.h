@@ -17,8 +17,11 @@
 namespace platform {
 
 class RunLoop;
+struct RunLoopLink;
 
-// A one-shot or repeating timer on a run loop. Invalidating it (or dropping the loop) stops it for good.
+// A one-shot or repeating timer on a run loop. Invalidating it (or dropping the loop) stops it for good. It may
+// outlive its loop (a thread's loop ends with the thread): it reaches the loop through a link that the loop cuts
+// when it goes, and is then simply invalid.
 class Timer {
 public:
     void invalidate();
@@ -27,8 +30,11 @@ public:
 
 private:
     friend class RunLoop;
-    Timer(RunLoop* loop, uint64_t id, double interval) : m_loop(loop), m_id(id), m_interval(interval) { }
-    RunLoop* m_loop;
+    Timer(std::shared_ptr<RunLoopLink> loop, uint64_t id, double interval)
+        : m_loop(std::move(loop)), m_id(id), m_interval(interval)
+    {
+    }
+    std::shared_ptr<RunLoopLink> m_loop;
     uint64_t m_id;
     double m_interval;
 };
@@ -143,6 +149,8 @@ private:
     // Wakes a wait in progress; a no-op on the loop's own thread, which is not waiting while it runs.
     void wakeWaiter();
 
+    // Shared with this loop's timers; cut first thing when the loop goes.
+    std::shared_ptr<RunLoopLink> m_link;
     mutable std::mutex m_mutex;
     std::unique_ptr<ConditionWaiter> m_ownWaiter;
     std::mutex m_waiterMutex;

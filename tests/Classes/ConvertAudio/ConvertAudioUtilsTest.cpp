@@ -341,25 +341,37 @@ TEST_F(ConvertAudioUtilsTest, FailuresLeaveNoOutputAndNoOpenFiles)
     EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(eightBit, caf));
     EXPECT_FALSE(platform::Files::exists(caf));
 
+    // Sound the encoder does not take: three channels, and 1000 samples a second.
+    ASSERT_TRUE(platform::Files::writeAtomically(docPath("three.wav"), wavBytes(3, 11025, 16, std::vector<uint8_t>(600, 1))));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(docPath("three.wav"), caf));
+    ASSERT_TRUE(platform::Files::writeAtomically(docPath("slow.wav"), wavBytes(1, 1000, 16, std::vector<uint8_t>(600, 1))));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(docPath("slow.wav"), caf));
+    EXPECT_FALSE(platform::Files::exists(caf));
+
     std::string wav = docPath("full.wav");
     writeWav(wav, loudQuietSeconds(5));
     EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath("no/such/folder/x.caf")));
 
-    // The disk fills up halfway through the packets.
-    bool converted = true;
-    {
-        FileSizeLimit full(6000);
-        ASSERT_TRUE(full.applied());
-        converted = ConvertAudioUtils::ConvertToAAC(wav, caf);
+    // The disk fills up halfway through the packets, or with the packet table at the end.
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(wav, caf));
+    const rlim_t size = rlim_t(std::filesystem::file_size(caf));
+    for (rlim_t limit : {rlim_t(6000), size - 1}) {
+        SCOPED_TRACE(limit);
+        bool converted = true;
+        {
+            FileSizeLimit full(limit);
+            ASSERT_TRUE(full.applied());
+            converted = ConvertAudioUtils::ConvertToAAC(wav, caf);
+        }
+        EXPECT_FALSE(converted);
+        EXPECT_FALSE(platform::Files::exists(caf));
     }
-    EXPECT_FALSE(converted);
-    EXPECT_FALSE(platform::Files::exists(caf));
 
     EXPECT_EQ(openFileCount(), filesBefore);
 }
 
 // The converted sound is written only into a regular file: never through a link, nor into a FIFO (nor waiting
-// on it).
+// on it), nor in place of a folder; and what stands in its place is left as it was.
 TEST_F(ConvertAudioUtilsTest, WritesOnlyIntoARegularFile)
 {
     std::string wav = docPath("short.wav");
@@ -368,9 +380,17 @@ TEST_F(ConvertAudioUtilsTest, WritesOnlyIntoARegularFile)
     ASSERT_TRUE(platform::Files::writeAtomically(victim, std::string("the user's own")));
     std::filesystem::create_symlink(victim, docPath("link.caf"));
     ASSERT_EQ(::mkfifo(docPath("fifo.caf").c_str(), 0600), 0);
-    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath("link.caf")));
-    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath("fifo.caf")));
+    ASSERT_TRUE(platform::Files::createFolder(docPath("folder.caf")));
+    ASSERT_TRUE(platform::Files::writeAtomically(docPath("folder.caf/inside"), std::string("kept")));
+    for (const char* name : {"link.caf", "fifo.caf", "folder.caf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(wav, docPath(name)));
+        EXPECT_FALSE(ConvertAudioUtils::ConvertToWAV(wav, docPath(name)));
+    }
     EXPECT_EQ(platform::Files::readText(victim), "the user's own");
+    EXPECT_TRUE(std::filesystem::is_symlink(docPath("link.caf")));
+    EXPECT_TRUE(std::filesystem::is_fifo(docPath("fifo.caf")));
+    EXPECT_EQ(platform::Files::readText(docPath("folder.caf/inside")), "kept");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Canvas.h"
 #include "Support/AviChunks.h"
+#include "Support/FailingClose.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/MediaProbe.h"
 
@@ -264,7 +265,8 @@ TEST(ZaviTest, WritesOnlyIntoARegularFile)
         std::filesystem::remove(avPath(name));
 }
 
-// A full disk, simulated by a file size limit: some write fails, and closing reports the damage.
+// A full disk, simulated by a file size limit: some write fails, and closing reports the damage; so does a file
+// system that loses the file when it is closed.
 TEST(ZaviTest, FailedWritesAreReported)
 {
     for (rlim_t limit : {rlim_t(2000), rlim_t(30000)}) {
@@ -285,6 +287,15 @@ TEST(ZaviTest, FailedWritesAreReported)
         }
         EXPECT_TRUE(failed);
     }
+
+    EXPECT_EXIT(
+        {
+            zavi_t* zavi = failEveryClose() ? zavi_open(avPath("lost.avi").c_str(), 24, 36, "MJPG", 10, &kVoiceAudio) : nullptr;
+            std::vector<uint8_t> frame = jpegFrame(40);
+            _exit(zavi && zavi_add_frame(zavi, frame.data(), int(frame.size())) == 0 && zavi_close(zavi) == -1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    platform::Files::remove(avPath("lost.avi"));
 }
 
 } // namespace

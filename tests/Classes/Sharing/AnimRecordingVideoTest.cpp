@@ -225,12 +225,23 @@ TEST_F(VideoWritingTest, Mp4PathPreparesItsFilesAndChecksTheFrontEnd)
     EXPECT_EQ(wav->format(), platform::AudioStreamDescription::deviceFormat());
     EXPECT_EQ(wav->packetCount(), 55125u);
 
-    // A frame whose image is gone: the encoder is not even started.
+    // Sound that cannot be written (a full disk) or converted (no AAC encoder any more), or a frame whose image
+    // is gone: the encoder is not even started.
     bool started = false;
     recording->setVideoEncoder([&](int, const char* const[], const EncodingProgressCallback&, const std::atomic<bool>*) {
         started = true;
         return 0;
     });
+    bool written = true;
+    {
+        FileSizeLimit full(50000);
+        ASSERT_TRUE(full.applied());
+        written = recording->writeFilesForVideoEncoding(delegate);
+    }
+    EXPECT_FALSE(written);
+    ConvertAudioUtils::setEncoderAvailableOverride(false);
+    EXPECT_FALSE(recording->writeFilesForVideoEncoding(delegate));
+    ConvertAudioUtils::setEncoderAvailableOverride(std::nullopt);
     Files::remove(second);
     EXPECT_FALSE(recording->writeFilesForVideoEncoding(delegate));
     EXPECT_FALSE(started);
@@ -304,12 +315,15 @@ TEST_F(VideoWritingTest, TheSoundAsATwoChannelWav)
         EXPECT_EQ(mismatches, 0u);
     }
 
-    // Samples it cannot hold, and a place it cannot write.
+    // Samples it cannot hold, a place it cannot write, and a full disk.
     Files::remove(path);
     EXPECT_FALSE(recording->writeSoundToWAVFile(path, platform::AudioStreamDescription::signedIntegerPCM(11025, 1, 8)));
     EXPECT_FALSE(Files::exists(path));
     EXPECT_FALSE(recording->writeSoundToWAVFile(platform::Paths::documentsPath("no/such/stereo.wav"),
         platform::AudioStreamDescription::deviceFormat()));
+    FileSizeLimit full(50000);
+    ASSERT_TRUE(full.applied());
+    EXPECT_FALSE(recording->writeSoundToWAVFile(path, platform::AudioStreamDescription::deviceFormat()));
 }
 
 // Cropping: the part of the image inside the rectangle, clear where the rectangle reaches past it.
@@ -341,8 +355,9 @@ TEST_F(VideoWritingTest, CroppingKeepsThePartInsideTheRectangle)
     EXPECT_FALSE(AnimRecording::imageByCropping(*image, platform::Rect(1, 1, 0, 2)));
 }
 
-// Nothing to show for a recording that never stopped, a full disk, or a missing frame: no file, and the
-// recording stays unwritten so that the next share tries again.
+// Nothing to show for a recording that never stopped, a full disk (before the file is started, midway, or with
+// the index at its end), or a missing frame: no file, and the recording stays unwritten so that the next share
+// tries again.
 TEST_F(VideoWritingTest, AviFailuresLeaveNoVideo)
 {
     auto recording = makeRecording(false);
@@ -353,22 +368,97 @@ TEST_F(VideoWritingTest, AviFailuresLeaveNoVideo)
     std::string second = writeFrame("F/two.jpg", Color::rgba8(30, 30, 200));
     recordFiftyFrames(*recording, first, second);
 
-    bool written = true;
-    {
-        FileSizeLimit full(40000);
-        ASSERT_TRUE(full.applied());
-        written = recording->writeFilesForVideoEncoding(delegate);
+    ASSERT_TRUE(recording->writeFilesForVideoEncoding(std::make_shared<ReportingDelegate>()));
+    const rlim_t size = rlim_t(std::filesystem::file_size(recording->videoRecordingPath()));
+    recording->deleteFilesForVideoEncoding();
+    for (rlim_t limit : {rlim_t(2000), rlim_t(40000), size - 1}) {
+        SCOPED_TRACE(limit);
+        bool written = true;
+        {
+            FileSizeLimit full(limit);
+            ASSERT_TRUE(full.applied());
+            written = recording->writeFilesForVideoEncoding(delegate);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(recording->isVideoProcessed());
+        EXPECT_FALSE(Files::exists(recording->videoRecordingPath()));
     }
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(recording->isVideoProcessed());
-    EXPECT_FALSE(Files::exists(recording->videoRecordingPath()));
 
     Files::remove(second);
     Files::remove(platform::Paths::documentsPath("F%2Ftwo.jpg-270x360"));
     EXPECT_FALSE(recording->writeFilesForVideoEncoding(delegate));
     EXPECT_FALSE(Files::exists(recording->videoRecordingPath()));
     deliverPosted();
-    EXPECT_EQ(delegate->results, (std::vector<bool> {false, false, false}));
+    EXPECT_EQ(delegate->results, (std::vector<bool> {false, false, false, false, false}));
+}
+
+// Asks the writer to stop at its second progress report, as the share screen does when the app quits.
+class StoppingDelegate : public ReportingDelegate {
+public:
+    explicit StoppingDelegate(AnimRecording& recording) : m_recording(recording) { }
+    void updateConvertProgress(float progress) override
+    {
+        ReportingDelegate::updateConvertProgress(progress);
+        if (progressReports.size() == 2)
+            m_recording.stopVideoConversion();
+    }
+
+private:
+    AnimRecording& m_recording;
+};
+
+// A stop midway ends the conversion there, on either path: nothing more is reported or started, no video is
+// left, and the next conversion writes the recording in full.
+TEST_F(VideoWritingTest, AStopMidwayLeavesNoVideo)
+{
+    for (bool mp4 : {false, true}) {
+        SCOPED_TRACE(mp4 ? "MP4" : "AVI");
+        auto recording = makeRecording(mp4);
+        recordFiftyFrames(*recording, writeFrame("Q/one.jpg", Color::rgba8(200, 30, 30)),
+            writeFrame("Q/two.jpg", Color::rgba8(30, 30, 200)));
+        int encoderRuns = 0;
+        recording->setVideoEncoder([&encoderRuns](int argc, const char* const argv[], const EncodingProgressCallback&,
+                                       const std::atomic<bool>*) {
+            ++encoderRuns;
+            Files::writeAtomically(argv[argc - 1], std::string("video"));
+            return 0;
+        });
+        auto stopping = std::make_shared<StoppingDelegate>(*recording);
+        EXPECT_FALSE(recording->writeFilesForVideoEncoding(stopping));
+        EXPECT_EQ(stopping->progressReports.size(), 2u);
+        EXPECT_EQ(encoderRuns, 0);
+        EXPECT_FALSE(Files::exists(recording->videoRecordingPath()));
+        EXPECT_FALSE(recording->isVideoProcessed());
+
+        EXPECT_TRUE(recording->writeFilesForVideoEncoding(delegate));
+        EXPECT_EQ(delegate->progressReports.size(), 5u);
+        EXPECT_EQ(encoderRuns, mp4 ? 1 : 0);
+        EXPECT_TRUE(Files::exists(recording->videoRecordingPath()));
+        delegate->progressReports.clear();
+    }
+}
+
+// One conversion at a time: another asked for from another thread while one runs is refused at once, and the
+// running one goes on to its video.
+TEST_F(VideoWritingTest, ASecondConversionFromAnotherThreadIsRefused)
+{
+    auto recording = makeRecording(true);
+    recordFiftyFrames(*recording, writeFrame("D/one.jpg", Color::rgba8(200, 30, 30)),
+        writeFrame("D/two.jpg", Color::rgba8(30, 30, 200)));
+    auto other = std::make_shared<ReportingDelegate>();
+    bool secondWritten = true;
+    recording->setVideoEncoder([&](int argc, const char* const argv[], const EncodingProgressCallback&,
+                                   const std::atomic<bool>*) {
+        std::thread([&] { secondWritten = recording->writeFilesForVideoEncoding(other); }).join();
+        Files::writeAtomically(argv[argc - 1], std::string("video"));
+        return 0;
+    });
+    EXPECT_TRUE(recording->writeFilesForVideoEncoding(delegate));
+    EXPECT_FALSE(secondWritten);
+    deliverPosted();
+    EXPECT_EQ(delegate->results, std::vector<bool> {true});
+    EXPECT_EQ(other->results, std::vector<bool> {false});
+    EXPECT_TRUE(other->progressReports.empty());
 }
 
 // From a worker thread, as the share screen runs it: every report reaches the delegate on the main

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Canvas.h"
+#include "Support/FailingClose.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/MediaProbe.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -161,6 +164,15 @@ TEST_F(FfmpegTest, RefusedArgumentsEndWithStatusOneAndNoOutput)
         EXPECT_FALSE(Files::exists(output()));
     }
 
+    // Outputs that cannot be written: not a local file, a name that is no container, a missing folder, a
+    // container that holds one stream alone.
+    for (const std::string& unusable : {std::string("pipe:1"), folder + "/out.nosuchformat", folder + "/no/such/out.mp4",
+             folder + "/out.wav"}) {
+        SCOPED_TRACE(unusable);
+        EXPECT_EQ(run({"ffmpeg", "-i", caf(), "-f", "image2", "-r", "10", "-i", pattern(), "-acodec", "copy", "-y", unusable}), 1);
+        EXPECT_FALSE(Files::exists(unusable));
+    }
+
     // An output that is there already stays untouched without "-y", and when an input fails.
     ASSERT_TRUE(Files::writeAtomically(output(), std::string("earlier")));
     std::vector<std::string> noOverwrite = writerArguments("400000", "320x480");
@@ -263,6 +275,42 @@ TEST_F(FfmpegTest, PartialOutputIsRemoved)
 
     std::atomic<bool> stop = true;
     EXPECT_EQ(run(writerArguments("400000", "320x480"), nullptr, &stop), 255);
+    EXPECT_FALSE(Files::exists(output()));
+}
+
+// Writing the output can fail at any point: the disk fills up midway, or with the file's index once every packet
+// fitted, or the file system reports a lost write only when the file is closed. Each is a failed conversion, with
+// no file left.
+TEST_F(FfmpegTest, AFailureWritingOrFinishingTheOutputIsAFailure)
+{
+    // The output is written in blocks of 256 KiB: a large video meets a full disk midway, a small one at its end.
+    struct Case {
+        const char* bitRate;
+        const char* frameSize;
+        bool midway;
+    };
+    for (Case c : {Case {"4000000", "640x960", true}, Case {"400000", "320x480", false}}) {
+        SCOPED_TRACE(c.bitRate);
+        ASSERT_EQ(run(writerArguments(c.bitRate, c.frameSize)), 0);
+        const rlim_t size = rlim_t(std::filesystem::file_size(output()));
+        Files::remove(output());
+        int status = 0;
+        {
+            FileSizeLimit full(c.midway ? size / 4 : size - 1);
+            ASSERT_TRUE(full.applied());
+            status = run(writerArguments(c.bitRate, c.frameSize));
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_FALSE(Files::exists(output()));
+    }
+
+    EXPECT_EXIT(
+        {
+            if (!failEveryClose())
+                _exit(2);
+            _exit(run(writerArguments("400000", "320x480")));
+        },
+        ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(Files::exists(output()));
 }
 

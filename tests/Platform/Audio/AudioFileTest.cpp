@@ -2,9 +2,13 @@
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/WavReader.h"
+#include "Platform/Audio/WavWriter.h"
+#include "Support/FailingClose.h"
+#include "Support/FileSizeLimit.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -138,8 +142,88 @@ TEST_F(AudioFileTest, WritesAWavThatReadsBack)
     EXPECT_EQ(back, samples);
     EXPECT_EQ(std::filesystem::file_size(path), 44u + 60000u);
 
+    // The header field by field: a reader that takes only the format and the data (ours does) would not see a
+    // wrong byte rate or block alignment, but players and probes go by them.
+    std::ifstream in(path, std::ios::binary);
+    uint8_t header[44] = {};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), sizeof header));
+    struct Field {
+        const char* name;
+        size_t offset;
+        size_t size;
+        uint32_t value;
+    };
+    for (const Field& field : {Field {"RIFF size", 4, 4, 36 + 60000}, Field {"fmt size", 16, 4, 16},
+             Field {"PCM", 20, 2, 1}, Field {"channels", 22, 2, 1}, Field {"sample rate", 24, 4, 11025},
+             Field {"byte rate", 28, 4, 22050}, Field {"block align", 32, 2, 2}, Field {"bits", 34, 2, 16},
+             Field {"data size", 40, 4, 60000}}) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < field.size; ++i)
+            value |= uint32_t(header[field.offset + i]) << (8 * i);
+        EXPECT_EQ(value, field.value) << field.name;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header), 4), "RIFF");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header) + 8, 8), "WAVEfmt ");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header) + 36, 4), "data");
+
     std::unique_ptr<AudioFile> unwritable;
     EXPECT_NE(AudioFile::create(m_dir.string() + "/no/such/dir.wav", AudioStreamDescription::deviceFormat(), unwritable), 0);
+}
+
+// What the writer cannot take is refused; what it cannot write is reported, by the write and again when the file
+// is finished: a full disk when the file is made or midway, or a file system that loses the file at close.
+TEST_F(AudioFileTest, TheWavWriterReportsWhatItCannotWrite)
+{
+    const std::string path = temp("writer.wav");
+    std::unique_ptr<WavWriter> writer;
+    AudioStreamDescription bigEndian = AudioStreamDescription::deviceFormat();
+    bigEndian.formatFlags |= AudioStreamDescription::kFlagBigEndian;
+    for (const AudioStreamDescription& format : {AudioStreamDescription::signedIntegerPCM(11025, 1, 8),
+             AudioStreamDescription::signedIntegerPCM(11025, 1, 24), AudioStreamDescription::signedIntegerPCM(11025, 0, 16),
+             AudioStreamDescription::signedIntegerPCM(0, 1, 16), bigEndian})
+        EXPECT_EQ(WavWriter::create(path, format, writer), AudioError::kUnsupportedFormat);
+    EXPECT_EQ(WavWriter::create("", AudioStreamDescription::deviceFormat(), writer), AudioError::kFilePermission);
+
+    std::vector<int16_t> samples(30000, 7);
+    ASSERT_EQ(WavWriter::create(path, AudioStreamDescription::deviceFormat(), writer), 0);
+    EXPECT_EQ(writer->writePackets(-1, 1, samples.data()), AudioError::kParam);
+    EXPECT_EQ(writer->writePackets(0, 1, nullptr), AudioError::kParam);
+    // 2^31 packets of 2 bytes: more data than a WAV file can hold.
+    EXPECT_EQ(writer->writePackets(int64_t(1) << 31, 1, samples.data()), AudioError::kParam);
+    // Written past the end, with silence before it.
+    EXPECT_EQ(writer->writePackets(50, 100, samples.data()), 0);
+    EXPECT_EQ(writer->packetCount(), 150u);
+    ASSERT_EQ(writer->finish(), 0);
+    std::unique_ptr<AudioFile> file;
+    ASSERT_EQ(AudioFile::openForReading(path, file), 0);
+    std::vector<int16_t> back(150, -1);
+    uint32_t packets = 150, bytes = 300;
+    ASSERT_EQ(file->readPackets(0, packets, back.data(), bytes), 0);
+    EXPECT_EQ(std::vector<int16_t>(back.begin(), back.begin() + 50), std::vector<int16_t>(50, 0));
+    EXPECT_EQ(std::vector<int16_t>(back.begin() + 50, back.end()), std::vector<int16_t>(100, 7));
+
+    for (rlim_t limit : {rlim_t(20), rlim_t(20000)}) {
+        SCOPED_TRACE(limit);
+        FileSizeLimit full(limit);
+        ASSERT_TRUE(full.applied());
+        OSStatus created = WavWriter::create(path, AudioStreamDescription::deviceFormat(), writer);
+        if (limit < 44) {
+            EXPECT_EQ(created, AudioError::kIO);
+            EXPECT_FALSE(writer);
+            continue;
+        }
+        ASSERT_EQ(created, 0);
+        EXPECT_EQ(writer->append(samples.data(), samples.size() * 2), AudioError::kIO);
+        EXPECT_EQ(writer->finish(), AudioError::kIO);
+    }
+
+    EXPECT_EXIT(
+        {
+            bool reported = failEveryClose() && WavWriter::create(path, AudioStreamDescription::deviceFormat(), writer) == 0
+                && writer->append(samples.data(), 200) == 0 && writer->finish() == AudioError::kIO;
+            _exit(reported ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A recording is written only into a regular file: never through a link, nor into a FIFO (nor waiting on it).

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,21 @@ TEST_F(RunLoopTest, OneShotTimerFiresOnce)
     EXPECT_TRUE(timer->isValid());
     loop.runFor(3);
     EXPECT_EQ(count, 1);
+    EXPECT_FALSE(timer->isValid());
+}
+
+// A thread's loop ends with the thread; a timer made on it and kept longer is then simply invalid. (The loop is
+// on the heap so that a use after its end is one the address sanitizer sees.)
+TEST_F(RunLoopTest, ATimerOutlivesTheLoopOfItsThread)
+{
+    std::shared_ptr<platform::Timer> timer;
+    std::thread([&timer] {
+        auto threadLoop = std::make_unique<RunLoop>();
+        timer = threadLoop->scheduleTimer(1.0, true, [] { });
+    }).join();
+    ASSERT_TRUE(timer);
+    EXPECT_FALSE(timer->isValid());
+    timer->invalidate();
     EXPECT_FALSE(timer->isValid());
 }
 
@@ -210,7 +226,8 @@ TEST_F(RunLoopTest, RunWaitsOncePerDueTimerCallOrEventAndNeverPolls)
 }
 
 // The loop's own waiter, on the real clock. With nothing due for 0.2 s the loop sleeps through in one wait
-// (a waiter that polled would turn it every few ms), and a post from another thread ends a long wait at once.
+// (a waiter that polled would turn it every few ms), a post from another thread ends a long wait at once, and
+// with nothing due at all it sleeps until that post.
 TEST_F(RunLoopTest, TheOwnWaiterSleepsInOneWaitAndAPostFromAnotherThreadWakesIt)
 {
     Clock::useReal();
@@ -242,6 +259,21 @@ TEST_F(RunLoopTest, TheOwnWaiterSleepsInOneWaitAndAPostFromAnotherThreadWakesIt)
     poster.join();
     EXPECT_FALSE(gaveUp);
     loop.cancelAll(this);
+
+    // Nothing due: asleep, the loop stays so for 0.1 s until the post.
+    turns = 0;
+    int turnsAsleep = 0;
+    std::thread idlePoster([&] {
+        while (turns == 0)
+            std::this_thread::yield();
+        waitUntilSleeping(loopThread);
+        turnsAsleep = turns;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        loop.post([&] { loop.stop(); });
+    });
+    loop.run();
+    idlePoster.join();
+    EXPECT_LE(turns - turnsAsleep, 1);
     loop.removePumps(this);
 }
 
