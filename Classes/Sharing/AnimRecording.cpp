@@ -94,6 +94,8 @@ void AnimRecording::stopRecording()
 {
     std::lock_guard lock(m_lock);
     m_isVideoProcessed = false;
+    // A stop asked of an earlier conversion is no stop of this recording's.
+    m_stopConversion = false;
     m_isRecording = false;
     if (!mEndTime)
         markRecordingStop();

@@ -111,7 +111,9 @@ public:
     // main run loop and waits there; the end is posted to it as well. Nothing of a failed conversion is left
     // at videoRecordingPath(). One conversion runs at a time: a call while another runs answers false.
     bool writeFilesForVideoEncoding(std::weak_ptr<AnimRecordingDelegate> delegate);
-    // Ends a running conversion early (from any thread); it then reports no video.
+    // Ends a running conversion early (from any thread); it then reports no video. A stop asked for while the
+    // conversion is still to begin (its thread just started) stops it as it begins; the request ends with the
+    // conversion, or with the next recording.
     void stopVideoConversion() { m_stopConversion = true; }
     // The front end that encodes the MP4 (main_ffmpeg unless a test puts another in its place).
     using VideoEncoder = std::function<int(int argc, const char* const argv[], const EncodingProgressCallback& progress,

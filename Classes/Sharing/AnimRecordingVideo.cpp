@@ -137,7 +137,12 @@ bool AnimRecording::writeFilesForVideoEncoding(std::weak_ptr<AnimRecordingDelega
         platform::log("AnimRecording: a video is being written already\n");
         return finish(false);
     }
-    m_stopConversion = false;
+    // A stop asked for before this point holds (quit may come before the thread gets here); once this
+    // conversion ends, so does the request.
+    struct StopRequestEnds {
+        std::atomic<bool>& stop;
+        ~StopRequestEnds() { stop = false; }
+    } stopRequestEnds {m_stopConversion};
 
     if (m_isVideoProcessed) {
         if (platform::Files::exists(videoRecordingPath()))

@@ -438,6 +438,26 @@ TEST_F(VideoWritingTest, AStopMidwayLeavesNoVideo)
     }
 }
 
+// Quit may come after the conversion's thread has started but before the conversion has begun: that stop holds
+// too, and it ends with the conversion it stopped.
+TEST_F(VideoWritingTest, AStopAskedForBeforeTheConversionBeginsStopsIt)
+{
+    for (bool mp4 : {false, true}) {
+        SCOPED_TRACE(mp4 ? "MP4" : "AVI");
+        auto recording = makeRecording(mp4);
+        recordFiftyFrames(*recording, writeFrame("B/one.jpg", Color::rgba8(200, 30, 30)),
+            writeFrame("B/two.jpg", Color::rgba8(30, 30, 200)));
+        recording->stopVideoConversion();
+        EXPECT_FALSE(recording->writeFilesForVideoEncoding(delegate));
+        EXPECT_FALSE(Files::exists(recording->videoRecordingPath()));
+
+        delegate->progressReports.clear();
+        EXPECT_TRUE(recording->writeFilesForVideoEncoding(delegate));
+        EXPECT_TRUE(Files::exists(recording->videoRecordingPath()));
+        delegate->progressReports.clear();
+    }
+}
+
 // One conversion at a time: another asked for from another thread while one runs is refused at once, and the
 // running one goes on to its video.
 TEST_F(VideoWritingTest, ASecondConversionFromAnotherThreadIsRefused)
