@@ -19,6 +19,7 @@
 namespace {
 
 const char* const kCellIdentifier = "Cell";
+const char* const kDismissTellAFriendCall = "sendMailDismissMailDialog";
 
 } // namespace
 
@@ -187,7 +188,7 @@ void AppsGridController::mailComposeController(
     case platform::MailComposeResult::Cancelled:
         break;
     }
-    platform::RunLoop::main().performAfter(this, "sendMailDismissMailDialog", kMailDismissDelay, [this] {
+    platform::RunLoop::main().performAfter(this, kDismissTellAFriendCall, kMailDismissDelay, [this] {
         if (modalViewController())
             dismissModalViewControllerAnimated(false);
     });

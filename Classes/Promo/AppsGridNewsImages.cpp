@@ -17,6 +17,8 @@
 
 namespace {
 
+const char* const kGridIconIsAvailableCall = "gridIconIsAvailable";
+
 // The replaceable part of an address: its last path component, without query or fragment.
 struct LastComponent {
     size_t begin = std::string::npos;
@@ -152,8 +154,8 @@ void AppsGridNews::gridIconLoadCallback(AsyncHttpRequest& request)
     // Only an image that was stored is news: anything else would be fetched again at once.
     if (!iconLoadCallback(request))
         return;
-    platform::RunLoop::main().cancelPrevious(this, "gridIconIsAvailable");
-    platform::RunLoop::main().performAfter(this, "gridIconIsAvailable", kGridIconAvailableDelay, [this] { gridIconIsAvailable(); });
+    platform::RunLoop::main().cancelPrevious(this, kGridIconIsAvailableCall);
+    platform::RunLoop::main().performAfter(this, kGridIconIsAvailableCall, kGridIconAvailableDelay, [this] { gridIconIsAvailable(); });
 }
 
 void AppsGridNews::gridIconIsAvailable()

@@ -53,6 +53,7 @@ const char* const kStartRecordingAfterInt = "startRecordingAfterInt";
 const char* const kPlaybackQueueStarted = "playbackQueueStarted";
 const char* const kCheckIfHitTouch = "checkIfHitTouch";
 const char* const kShowAppsGrid = "showAppsGrid";
+const char* const kHandleStartUrl = "handleStartUrl";
 const char* const kNewsSplashReady = "VellmarkNewsNewSplashScreenReady";
 
 // The frames of the scene's own controls, per device kind.
@@ -345,7 +346,7 @@ void MimbletViewController::initViews()
     // On the next turn: the scene is in the window by then, so the share screen can be presented.
     if (MimbletAppDelegate* app = MimbletAppDelegate::shared(); app && app->startUrl()) {
         std::string url = *app->startUrl();
-        platform::RunLoop::main().performAfter(this, "handleStartUrl", 0, [this, url] {
+        platform::RunLoop::main().performAfter(this, kHandleStartUrl, 0, [this, url] {
             std::shared_ptr<platform::SocialClient> facebook = ShareMainView::sharedFacebook();
             facebook->setSessionDelegate(this);
             m_socialSessionDelegateSet = true;

@@ -13,6 +13,12 @@
 #include "Platform/UI/Touch.h"
 #include "Platform/UI/View.h"
 
+namespace {
+
+const char* const kAppLoopCall = "appLoop";
+
+} // namespace
+
 // ---- The view's life
 
 void SceneViewController::viewDidAppear(bool animated)
@@ -124,8 +130,8 @@ void SceneViewController::forgetAnimation(const std::shared_ptr<SoundAnimation>&
 
 void SceneViewController::scheduleAppLoop()
 {
-    platform::RunLoop::main().cancelPrevious(this, "appLoop");
-    platform::RunLoop::main().performAfter(this, "appLoop", double(m_randomAnimationDelay), [this] { appLoop(); });
+    platform::RunLoop::main().cancelPrevious(this, kAppLoopCall);
+    platform::RunLoop::main().performAfter(this, kAppLoopCall, double(m_randomAnimationDelay), [this] { appLoop(); });
 }
 
 std::shared_ptr<SoundAnimation> SceneViewController::animationToPlay(const std::shared_ptr<SoundAnimation>& animation)

@@ -189,10 +189,10 @@ void ShareMainView::viewDidLoad()
     }
 
     if (isShareImageMode()) {
-        platform::RunLoop::main().performAfter(this, "shareImageStart", kShareImageStartDelay, [this] { shareImageStart(); });
+        platform::RunLoop::main().performAfter(this, kShareImageStartCall, kShareImageStartDelay, [this] { shareImageStart(); });
     } else if (m_shareType == kShareYouTubeLinkToFacebook) {
         if (platform::Screen::main().isTablet())
-            platform::RunLoop::main().performAfter(this, "facebookStreamPublish", kTabletPublishDelay,
+            platform::RunLoop::main().performAfter(this, kFacebookStreamPublishCall, kTabletPublishDelay,
                 [this] { facebookStreamPublish(); });
         else
             facebookStreamPublish();
@@ -254,8 +254,8 @@ void ShareMainView::conversionDidEnd(bool written)
     m_conversionSucceeded = written;
     if (m_terminating)
         return;
-    platform::RunLoop::main().cancelPrevious(this, "doneConvertingVideo");
-    platform::RunLoop::main().performAfter(this, "doneConvertingVideo", kHandOverDelay, [this] { doneConvertingVideo(); });
+    platform::RunLoop::main().cancelPrevious(this, kDoneConvertingVideoCall);
+    platform::RunLoop::main().performAfter(this, kDoneConvertingVideoCall, kHandOverDelay, [this] { doneConvertingVideo(); });
 }
 
 void ShareMainView::updateConvertProgress(float progress)
@@ -382,8 +382,8 @@ void ShareMainView::alertViewDidDismissWithButtonIndex(platform::AlertView& aler
         removeSubview(m_facebookBackground);
         if (other) {
             facebookLogout();
-            platform::RunLoop::main().cancelPrevious(this, "facebookLogin");
-            platform::RunLoop::main().performAfter(this, "facebookLogin", kFacebookLoginAgainDelay,
+            platform::RunLoop::main().cancelPrevious(this, kFacebookLoginCall);
+            platform::RunLoop::main().performAfter(this, kFacebookLoginCall, kFacebookLoginAgainDelay,
                 [this] { facebookLogin(); });
         } else {
             closeShareMainViewWithActionSheetBackOn();

@@ -68,6 +68,14 @@ public:
         kConversionFailedAlertTag = 16,
     };
 
+    // The keys of the screen's delayed calls: a call is cancelled by the key it was made with.
+    static constexpr const char* kDoneConvertingVideoCall = "doneConvertingVideo";
+    static constexpr const char* kFacebookLoginCall = "facebookLogin";
+    static constexpr const char* kFacebookStreamPublishCall = "facebookStreamPublish";
+    static constexpr const char* kShareImageStartCall = "shareImageStart";
+    static constexpr const char* kDismissMailDialogCall = "sendMailDismissMailDialog";
+    static constexpr const char* kShowMailFormCall = "showMailFormWithAttachment";
+
     static constexpr double kHandOverDelay = 0.3;
     static constexpr double kShareImageStartDelay = 0.1;
     static constexpr double kTabletPublishDelay = 0.5;

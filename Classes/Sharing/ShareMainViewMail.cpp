@@ -74,8 +74,8 @@ void ShareMainView::showSendMailWithAttachment()
     } else {
         platform::log("ShareMainView: the video %s could not be read for the mail\n", m_videoPath.c_str());
     }
-    platform::RunLoop::main().cancelPrevious(this, "showMailFormWithAttachment");
-    platform::RunLoop::main().performAfter(this, "showMailFormWithAttachment", kMailPresentDelay,
+    platform::RunLoop::main().cancelPrevious(this, kShowMailFormCall);
+    platform::RunLoop::main().performAfter(this, kShowMailFormCall, kMailPresentDelay,
         [this, composer] { showMailFormWithAttachment(composer); });
 }
 
@@ -123,15 +123,15 @@ void ShareMainView::mailComposeController(
         showAlert("Error", platform::localized("Mail was not sent. Error:") + " " + error, "OK", {}, kMailFailedAlertTag);
         break;
     }
-    platform::RunLoop::main().cancelPrevious(this, "sendMailDismissMailDialog");
-    platform::RunLoop::main().performAfter(this, "sendMailDismissMailDialog", kMailDismissDelay,
+    platform::RunLoop::main().cancelPrevious(this, kDismissMailDialogCall);
+    platform::RunLoop::main().performAfter(this, kDismissMailDialogCall, kMailDismissDelay,
         [this, dismissal] { (this->*dismissal)(); });
 }
 
 void ShareMainView::dismissMailComposerNow()
 {
-    platform::RunLoop::main().cancelPrevious(this, "showMailFormWithAttachment");
-    platform::RunLoop::main().cancelPrevious(this, "sendMailDismissMailDialog");
+    platform::RunLoop::main().cancelPrevious(this, kShowMailFormCall);
+    platform::RunLoop::main().cancelPrevious(this, kDismissMailDialogCall);
     std::shared_ptr<platform::MailComposeViewController> composer = std::move(m_mailComposer);
     // Only a composer still on screen: with nothing presented the screen would dismiss itself.
     if (composer && modalViewController() == composer.get())

@@ -91,8 +91,8 @@ void ShareMainView::hideFacebookBackground()
 void ShareMainView::showFacebookUpload()
 {
     showFacebookBackground();
-    platform::RunLoop::main().cancelPrevious(this, "facebookLogin");
-    platform::RunLoop::main().performAfter(this, "facebookLogin", kFacebookLoginDelay, [this] { facebookLogin(); });
+    platform::RunLoop::main().cancelPrevious(this, kFacebookLoginCall);
+    platform::RunLoop::main().performAfter(this, kFacebookLoginCall, kFacebookLoginDelay, [this] { facebookLogin(); });
 }
 
 void ShareMainView::facebookLogin()

@@ -29,6 +29,9 @@ struct VideoServiceClient::Upload {
 
 namespace {
 
+// The key of a request's retry, cancelled with the request.
+std::string retryCallKey(uint64_t request) { return "retry-" + std::to_string(request); }
+
 std::string formField(const std::string& name, const std::string& value)
 {
     return percentEscape(name, "-._~") + "=" + percentEscape(value, "-._~");
@@ -96,7 +99,7 @@ void VideoServiceClient::retryLater(uint64_t key, std::shared_ptr<const HttpRequ
     m_exchanges[key] = 0;
     const double delay = kFirstRetryDelay * double(1 << (attempt - 1));
     log("VideoServiceClient: trying again in %.0f s (%d of %d)\n", delay, attempt, kRetryLimit);
-    RunLoop::main().performAfter(this, "retry-" + std::to_string(key), delay, [this, key, request, done, attempt] {
+    RunLoop::main().performAfter(this, retryCallKey(key), delay, [this, key, request, done, attempt] {
         std::string error;
         if (launch(key, request, done, attempt, &error))
             return;
@@ -114,7 +117,7 @@ void VideoServiceClient::cancelExchange(uint64_t key)
         return;
     if (it->second)
         m_http.cancel(it->second);
-    RunLoop::main().cancelPrevious(this, "retry-" + std::to_string(key));
+    RunLoop::main().cancelPrevious(this, retryCallKey(key));
     m_exchanges.erase(it);
 }
 

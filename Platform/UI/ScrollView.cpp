@@ -10,6 +10,9 @@ namespace platform {
 
 namespace {
 constexpr double kFrame = 1.0 / 60;
+// The keys of the view's delayed calls.
+const char* const kHideIndicatorCall = "hideIndicator";
+const char* const kDecelerateCall = "decelerate";
 // Velocity kept per frame while gliding: a short glide, about a third of a second's travel.
 constexpr double kDecay = 0.95;
 constexpr double kMinVelocity = 20;       // points per second
@@ -103,7 +106,7 @@ void ScrollView::flashScrollIndicators() { showIndicator(kFlashDuration); }
 
 void ScrollView::showIndicator(double hideAfter)
 {
-    RunLoop::main().cancelPrevious(this, "hideIndicator");
+    RunLoop::main().cancelPrevious(this, kHideIndicatorCall);
     if (!m_showsIndicator || maximumContentOffset().y <= 0) {
         m_indicator->setHidden(true);
         return;
@@ -111,7 +114,7 @@ void ScrollView::showIndicator(double hideAfter)
     m_indicator->setHidden(false);
     layoutIndicator();
     if (hideAfter >= 0)
-        RunLoop::main().performAfter(this, "hideIndicator", hideAfter, [this] { m_indicator->setHidden(true); });
+        RunLoop::main().performAfter(this, kHideIndicatorCall, hideAfter, [this] { m_indicator->setHidden(true); });
 }
 
 void ScrollView::layoutIndicator()
@@ -252,7 +255,7 @@ void ScrollView::endDrag()
         return;
     }
     m_decelerating = true;
-    RunLoop::main().performAfter(this, "decelerate", kFrame, [this] { decelerate(); });
+    RunLoop::main().performAfter(this, kDecelerateCall, kFrame, [this] { decelerate(); });
 }
 
 void ScrollView::decelerate()
@@ -266,14 +269,14 @@ void ScrollView::decelerate()
         showIndicator(kIndicatorLinger);
         return;
     }
-    RunLoop::main().performAfter(this, "decelerate", kFrame, [this] { decelerate(); });
+    RunLoop::main().performAfter(this, kDecelerateCall, kFrame, [this] { decelerate(); });
 }
 
 void ScrollView::stopDecelerating()
 {
     m_decelerating = false;
     m_velocity = {};
-    RunLoop::main().cancelPrevious(this, "decelerate");
+    RunLoop::main().cancelPrevious(this, kDecelerateCall);
 }
 
 } // namespace platform

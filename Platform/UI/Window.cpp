@@ -20,6 +20,7 @@ namespace {
 Window* g_keyWindow = nullptr;
 constexpr uint64_t kMouseKey = ~uint64_t(0);
 constexpr double kMinFrameInterval = 1.0 / 60;
+const char* const kRedrawCall = "redraw";
 
 // The damage as a few rectangles on whole pixels inside the canvas: neighbours that one rectangle covers
 // for little more are merged, and past a handful everything becomes their bounding box.
@@ -177,7 +178,7 @@ void Window::scheduleRedraw()
         return;
     m_redrawPending = true;
     double delay = m_lastPresent < 0 ? 0 : std::max(0.0, m_lastPresent + kMinFrameInterval - Clock::monotonic());
-    RunLoop::main().performAfter(this, "redraw", delay, [this] { displayIfNeeded(); });
+    RunLoop::main().performAfter(this, kRedrawCall, delay, [this] { displayIfNeeded(); });
 }
 
 void Window::addDamage(const Rect& pixelRect)
@@ -191,7 +192,7 @@ void Window::addDamage(const Rect& pixelRect)
 void Window::displayIfNeeded()
 {
     m_redrawPending = false;
-    RunLoop::main().cancelPrevious(this, "redraw");
+    RunLoop::main().cancelPrevious(this, kRedrawCall);
     const Screen& screen = Screen::main();
     if (!m_canvas || m_canvas->width() != screen.pixelWidth() || m_canvas->height() != screen.pixelHeight()) {
         m_canvas = std::make_unique<Canvas>(screen.pixelWidth(), screen.pixelHeight());
