@@ -335,6 +335,10 @@ bool RunLoop::fireOneDue(double upTo)
             return false;
         auto it = m_entries.begin();
         due = it->first.first;
+        // A call posted meanwhile (work outside the loop handing over its result) runs before the clock
+        // moves on: the caller drains it and comes back.
+        if (Clock::isManual() && due > Clock::monotonic() && !m_posted.empty())
+            return true;
         entry = std::move(it->second);
         m_entries.erase(it);
         if (entry.timerId != 0 && entry.interval <= 0)

@@ -172,6 +172,28 @@ TEST_F(RunLoopTest, RunUntilStopsWhenPredicateHolds)
     EXPECT_NEAR(Clock::monotonic(), 1.5, 1e-9);
 }
 
+TEST_F(RunLoopTest, AResultHandedOverJustAsOutsideWorkEndsComesBeforeTheClockMovesOn)
+{
+    // The worker posts its result and ends its work between two looks of the waiting loop; a timer is
+    // due later. The result must still be seen at the time the work ended, not after the timer's jump.
+    auto timer = loop.scheduleTimer(1.0 / 60, true, [&] { fired.push_back("tick"); });
+    bool done = false;
+    int looks = 0;
+    loop.beginExternalWork();
+    EXPECT_TRUE(loop.runUntil(
+        [&] {
+            // The first look is before the wait begins; the hand-over falls just after the wait's first look.
+            if (++looks == 2) {
+                loop.post([&] { done = true; });
+                loop.endExternalWork();
+            }
+            return done;
+        },
+        10));
+    EXPECT_DOUBLE_EQ(Clock::monotonic(), 0.0);
+    EXPECT_TRUE(fired.empty());
+}
+
 // Sleeps on the manual clock by moving it, and notes every wait's deadline. An event (something posted
 // from outside, as input is) can arrive at a set time, cutting the wait it falls in short.
 class CountingWaiter : public platform::RunLoopWaiter {
