@@ -30,7 +30,10 @@ public:
 // One network's banner view, as its client library makes it.
 class AdNetworkView : public platform::View {
 public:
-    explicit AdNetworkView(const platform::Rect& frame) : platform::View(frame) { }
+    explicit AdNetworkView(const platform::Rect& frame)
+        : platform::View(frame)
+    {
+    }
 
     // Asks the network for a new ad; the answer comes through the delegate.
     virtual void requestAd() = 0;

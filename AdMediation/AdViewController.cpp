@@ -244,8 +244,8 @@ void AdViewController::requestNewAdOfType(const AdProvider& provider)
     case AdProvider::kHouseAdWithDeviceParameters:
         if (!m_adVellmark) {
             bool tablet = platform::Screen::main().isTablet();
-            m_adVellmark = VellmarkAdView::initWithAdProvider(
-                provider, tablet ? VellmarkAdView::kTabletFormat : VellmarkAdView::kPhoneFormat, this);
+            m_adVellmark = VellmarkAdView::initWithAdProvider(provider,
+                tablet ? VellmarkAdView::kTabletFormat : VellmarkAdView::kPhoneFormat, this);
         } else {
             m_adVellmark->setAdProvider(provider);
             m_adVellmark->refreshAd();

@@ -45,8 +45,8 @@ std::optional<VellmarkAdView::AdDescription> VellmarkAdView::adFromDescription(c
     return AdDescription{std::move(*image), std::move(*action)};
 }
 
-std::shared_ptr<VellmarkAdView> VellmarkAdView::initWithAdProvider(
-    const AdProvider& provider, int format, VellmarkAdViewDelegate* delegate)
+std::shared_ptr<VellmarkAdView> VellmarkAdView::initWithAdProvider(const AdProvider& provider, int format,
+    VellmarkAdViewDelegate* delegate)
 {
     std::shared_ptr<VellmarkAdView> view(new VellmarkAdView(provider, format, delegate));
     view->refreshAd();
@@ -112,7 +112,8 @@ std::vector<std::pair<std::string, std::string>> VellmarkAdView::getParametersFo
         return params;
     std::string salt = platform::Settings::shared().string(kSaltSetting);
     if (!salt.empty())
-        params.emplace_back("cid", QzURLUtils::sha1StringWithString(salt + platform::DeviceIdentity::uniqueIdentifier()));
+        params.emplace_back("cid",
+            QzURLUtils::sha1StringWithString(salt + platform::DeviceIdentity::uniqueIdentifier()));
     else
         platform::log("VellmarkAdView: no %s setting; the ad request goes without \"cid\"", kSaltSetting);
     platform::Bundle bundle = platform::Bundle::main();
@@ -123,8 +124,8 @@ std::vector<std::pair<std::string, std::string>> VellmarkAdView::getParametersFo
     return params;
 }
 
-void VellmarkAdView::send(
-    const std::string& url, bool json, int32_t requestId, void (VellmarkAdView::*handler)(AsyncHttpRequest&))
+void VellmarkAdView::send(const std::string& url, bool json, int32_t requestId,
+    void (VellmarkAdView::*handler)(AsyncHttpRequest&))
 {
     std::shared_ptr<AsyncHttpRequest> request = AsyncHttpRequest::initWithStringURL(url);
     request->setIsContentTypeJSON(json);
@@ -202,8 +203,8 @@ void VellmarkAdView::gotNewAdImage(AsyncHttpRequest& request)
 {
     if (!takeReply(request))
         return;
-    std::shared_ptr<platform::Image> image
-        = platform::Image::fromDataWithin(request.receivedData(), kImageMaxWidth, kImageMaxHeight);
+    std::shared_ptr<platform::Image> image = platform::Image::fromDataWithin(request.receivedData(), kImageMaxWidth,
+        kImageMaxHeight);
     if (!image) {
         adLoadFailedWithError(kMalformedImage);
         return;

@@ -54,8 +54,8 @@ public:
     using Opener = std::function<bool(const std::string& url)>;
 
     // Stores them and starts loading.
-    static std::shared_ptr<VellmarkAdView> initWithAdProvider(
-        const AdProvider& provider, int format, VellmarkAdViewDelegate* delegate);
+    static std::shared_ptr<VellmarkAdView> initWithAdProvider(const AdProvider& provider, int format,
+        VellmarkAdViewDelegate* delegate);
     ~VellmarkAdView() override;
 
     const AdProvider& adProvider() const { return m_adProvider; }

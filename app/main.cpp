@@ -36,8 +36,8 @@ bool checkHome(std::string& error)
         error = "no home folder: set HOME or give --home";
         return false;
     }
-    for (const std::string& dir : { home, home + "/Documents", home + "/Library/Preferences",
-             home + "/Library/Caches", home + "/Library/Logs" }) {
+    for (const std::string& dir :
+        {home, home + "/Documents", home + "/Library/Preferences", home + "/Library/Caches", home + "/Library/Logs"}) {
         std::error_code ec;
         if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
             error = "home folder " + home + ": " + dir + " is not a folder";
@@ -62,7 +62,8 @@ bool checkResources(std::string& error)
     std::string resources = platform::Paths::resources();
     std::error_code ec;
     if (!fs::is_directory(resources, ec)) {
-        error = "resources folder " + resources + ": " + (fs::exists(resources, ec) ? "it is not a folder" : "it is missing");
+        error = "resources folder " + resources + ": "
+            + (fs::exists(resources, ec) ? "it is not a folder" : "it is missing");
         return false;
     }
     fs::path root = fs::path(resources) / SoundAnimation::frameFolderRoot();
@@ -108,7 +109,7 @@ bool checkScreenshot(const platform::Options& options, std::string& error)
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty())
         folder = ".";
-    struct stat st {};
+    struct stat st { };
     bool exists = ::lstat(path.c_str(), &st) == 0;
     std::error_code ec;
     if (exists && S_ISDIR(st.st_mode))
@@ -147,7 +148,8 @@ int main(int argc, char** argv)
     platform::Paths::setHome(options->home.empty() ? platform::Paths::defaultHome() : options->home);
     if (!options->resources.empty())
         platform::Paths::setResources(options->resources);
-    if (!checkHome(error) || !checkResources(error) || !checkInputs(*options, error) || !checkScreenshot(*options, error)) {
+    if (!checkHome(error) || !checkResources(error) || !checkInputs(*options, error)
+        || !checkScreenshot(*options, error)) {
         std::fprintf(stderr, "tavrin: %s\n", error.c_str());
         return 2;
     }
@@ -172,8 +174,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string channelError;
-    std::unique_ptr<platform::InstanceChannel> channel = platform::InstanceChannel::listen(home,
-        platform::RunLoop::main(),
+    std::unique_ptr<platform::InstanceChannel> channel = platform::InstanceChannel::listen(
+        home, platform::RunLoop::main(),
         [](const std::string& address) {
             if (platform::Application* application = platform::Application::shared())
                 application->openFromLaterStart(address);

@@ -80,7 +80,7 @@ struct Scene {
             window->addSubview(b);
         };
         button(tablet ? Rect(0, 100, 120, 120) : Rect(0, 50, 60, 60), tablet ? 120 : 120); // record
-        button(tablet ? Rect(140, 135, 50, 50) : Rect(60, 60, 40, 40), tablet ? 50 : 80);  // about
+        button(tablet ? Rect(140, 135, 50, 50) : Rect(60, 60, 40, 40), tablet ? 50 : 80); // about
         button(tablet ? Rect(648, 20, 100, 100) : Rect(260, 10, 50, 50), tablet ? 100 : 100); // grid
         auto label = std::make_shared<platform::Label>(tablet ? Rect(0, 230, 120, 30) : Rect(0, 115, 60, 20));
         label->setText("0:45");
@@ -129,7 +129,8 @@ void NewFrame(benchmark::State& state, const char* device)
     for (auto _ : state) {
         state.PauseTiming();
         const Image& source = *scene.frames[i++ % 2];
-        auto fresh = std::make_shared<Image>(source.pixelWidth(), source.pixelHeight(), source.pixels(), source.scale());
+        auto fresh = std::make_shared<Image>(source.pixelWidth(), source.pixelHeight(), source.pixels(),
+            source.scale());
         state.ResumeTiming();
         scene.animated->setImage(fresh);
         scene.window->displayIfNeeded();

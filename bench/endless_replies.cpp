@@ -34,7 +34,8 @@ enum class Case { EverythingEndless, AdAndIconsEndless, AdPictureEndless };
 // Answers every request with a body that never ends, except what the case serves soundly.
 class EndlessServer {
 public:
-    explicit EndlessServer(Case which) : m_case(which)
+    explicit EndlessServer(Case which)
+        : m_case(which)
     {
         auto endless = [](httplib::Response& res, const char* type) {
             res.set_chunked_content_provider(type, [](size_t, httplib::DataSink& sink) {
@@ -47,16 +48,17 @@ public:
                 return endless(res, "application/json");
             std::string icons;
             for (int i = 0; i < 12; ++i)
-                icons += (i ? "," : "") + std::string(R"({"friendId": "qzapp)") + std::to_string(i) + R"(", "position": )"
-                    + std::to_string(i) + R"(, "title": "App", "iconUrl": ")" + base() + "/icons/" + std::to_string(i)
-                    + R"(.png"})";
+                icons += (i ? "," : "") + std::string(R"({"friendId": "qzapp)") + std::to_string(i)
+                    + R"(", "position": )" + std::to_string(i) + R"(, "title": "App", "iconUrl": ")" + base()
+                    + "/icons/" + std::to_string(i) + R"(.png"})";
             res.set_content(R"({"friendsList": [)" + icons + R"(], "adProviderPriority": ["iad", "Vellmark:)" + base()
                     + R"(/House/Ad"]})",
                 "application/json");
         });
         m_server.http.Get(".*", [this, endless](const httplib::Request& req, httplib::Response& res) {
             if (m_case == Case::AdPictureEndless && req.path == "/House/Ad") {
-                res.set_content(R"({"ad": [{"imageURL": ")" + base() + R"(/banner.png", "actionURL": "http://ads.example/go"}]})",
+                res.set_content(R"({"ad": [{"imageURL": ")" + base()
+                        + R"(/banner.png", "actionURL": "http://ads.example/go"}]})",
                     "application/json");
                 return;
             }
@@ -89,10 +91,11 @@ Run runApp(const std::string& server)
     {
         std::ofstream script(dir / "script.txt");
         for (int s = 1; s <= 4; ++s)
-            script << "at " << s - 0.5 << " screenshot " << (dir / ("shot" + std::to_string(s) + ".png")).string() << "\n";
+            script << "at " << s - 0.5 << " screenshot " << (dir / ("shot" + std::to_string(s) + ".png")).string()
+                   << "\n";
     }
-    std::vector<std::string> args { TAVRIN_BINARY, "--offscreen", "--home", (dir / "home").string(), "--audio-in", "none",
-        "--audio-out", "none", "--script", (dir / "script.txt").string(), "--quit-after", "4" };
+    std::vector<std::string> args{TAVRIN_BINARY, "--offscreen", "--home", (dir / "home").string(), "--audio-in", "none",
+        "--audio-out", "none", "--script", (dir / "script.txt").string(), "--quit-after", "4"};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -105,7 +108,7 @@ Run runApp(const std::string& server)
     Run run;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        rusage usage {};
+        rusage usage{};
         if (::wait4(pid, &status, 0, &usage) == pid) {
             run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             run.peakKiB = usage.ru_maxrss;
@@ -138,11 +141,17 @@ void BM_AppAgainstEndlessReplies(benchmark::State& state, Case which)
     }
 }
 BENCHMARK_CAPTURE(BM_AppAgainstEndlessReplies, EverythingEndless, Case::EverythingEndless)
-    ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_AppAgainstEndlessReplies, AdAndIconsEndless, Case::AdAndIconsEndless)
-    ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_AppAgainstEndlessReplies, AdPictureEndless, Case::AdPictureEndless)
-    ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -47,11 +47,11 @@ const Conversion& conversion()
         ConvertAudioUtils::setEncoderAvailableOverride(true);
         AnimRecording recording;
         longperformance::record(recording, TAVRIN_RESOURCES);
-        recording.setVideoEncoder([&c](int argc, const char* const argv[], const EncodingProgressCallback&,
-                                      const std::atomic<bool>*) {
-            c.arguments.assign(argv, argv + argc);
-            return 0;
-        });
+        recording.setVideoEncoder(
+            [&c](int argc, const char* const argv[], const EncodingProgressCallback&, const std::atomic<bool>*) {
+                c.arguments.assign(argv, argv + argc);
+                return 0;
+            });
         recording.writeFilesForVideoEncoding({});
         platform::Clock::useReal();
         return c;

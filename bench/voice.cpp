@@ -87,36 +87,43 @@ struct ShifterCall {
 
 class LoggingShifter : public PitchShifter {
 public:
-    explicit LoggingShifter(std::vector<ShifterCall>& log) : m_inner(initSoundTouch()), m_log(log) { }
+    explicit LoggingShifter(std::vector<ShifterCall>& log)
+        : m_inner(initSoundTouch())
+        , m_log(log)
+    {
+    }
     void putSamples(const float* samples, unsigned count) override
     {
-        m_log.push_back({ ShifterCall::Put, std::vector<float>(samples, samples + count) });
+        m_log.push_back({ShifterCall::Put, std::vector<float>(samples, samples + count)});
         m_inner->putSamples(samples, count);
     }
-    unsigned receiveSamples(float* output, unsigned maxSamples) override { return m_inner->receiveSamples(output, maxSamples); }
+    unsigned receiveSamples(float* output, unsigned maxSamples) override
+    {
+        return m_inner->receiveSamples(output, maxSamples);
+    }
     void clear() override
     {
-        m_log.push_back({ ShifterCall::Clear, {} });
+        m_log.push_back({ShifterCall::Clear, {}});
         m_inner->clear();
     }
     void flush() override
     {
-        m_log.push_back({ ShifterCall::Flush, {} });
+        m_log.push_back({ShifterCall::Flush, {}});
         m_inner->flush();
     }
     void setPitchSemiTones(float semiTones) override
     {
-        m_log.push_back({ ShifterCall::Pitch, {}, semiTones });
+        m_log.push_back({ShifterCall::Pitch, {}, semiTones});
         m_inner->setPitchSemiTones(semiTones);
     }
     void setTempoChange(float percent) override
     {
-        m_log.push_back({ ShifterCall::Tempo, {}, percent });
+        m_log.push_back({ShifterCall::Tempo, {}, percent});
         m_inner->setTempoChange(percent);
     }
     void setRateChange(float percent) override
     {
-        m_log.push_back({ ShifterCall::Rate, {}, percent });
+        m_log.push_back({ShifterCall::Rate, {}, percent});
         m_inner->setRateChange(percent);
     }
     double effectiveRateTimesTempo() const override { return m_inner->effectiveRateTimesTempo(); }
@@ -158,11 +165,21 @@ void SoundTouchAlone(benchmark::State& state)
             case ShifterCall::Put:
                 shifter->putSamples(call.samples.data(), unsigned(call.samples.size()));
                 break;
-            case ShifterCall::Clear: shifter->clear(); break;
-            case ShifterCall::Flush: shifter->flush(); break;
-            case ShifterCall::Pitch: shifter->setPitchSemiTones(call.value); break;
-            case ShifterCall::Tempo: shifter->setTempoChange(call.value); break;
-            case ShifterCall::Rate: shifter->setRateChange(call.value); break;
+            case ShifterCall::Clear:
+                shifter->clear();
+                break;
+            case ShifterCall::Flush:
+                shifter->flush();
+                break;
+            case ShifterCall::Pitch:
+                shifter->setPitchSemiTones(call.value);
+                break;
+            case ShifterCall::Tempo:
+                shifter->setTempoChange(call.value);
+                break;
+            case ShifterCall::Rate:
+                shifter->setRateChange(call.value);
+                break;
             }
             if (call.kind == ShifterCall::Put || call.kind == ShifterCall::Flush)
                 while (shifter->receiveSamples(output.data(), unsigned(output.size())) > 0) { }

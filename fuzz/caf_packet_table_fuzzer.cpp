@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static ScratchFile scratch("caf-fuzz");
     std::optional<CafPacketTable> table = readCafPacketTable(scratch.write(data, size));
-    if (table && (table->packets < 0 || table->validFrames < 0 || table->primingFrames < 0 || table->remainderFrames < 0))
+    if (table
+        && (table->packets < 0 || table->validFrames < 0 || table->primingFrames < 0 || table->remainderFrames < 0))
         std::abort();
     return 0;
 }

@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::optional<VellmarkAdView::AdDescription> ad =
-        VellmarkAdView::adFromDescription(std::string(reinterpret_cast<const char*>(data), size));
+    std::optional<VellmarkAdView::AdDescription> ad = VellmarkAdView::adFromDescription(
+        std::string(reinterpret_cast<const char*>(data), size));
     if (ad)
         (void)(ad->imageURL.size() + ad->actionURL.size());
     return 0;

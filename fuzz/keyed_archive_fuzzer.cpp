@@ -70,8 +70,7 @@ public:
 // A damaged file may hold text that is no UTF-8, which the binary form's UTF-16 cannot carry back unchanged.
 bool utf8(const std::optional<std::string>& s) { return !s || platform::isValidUtf8(*s); }
 
-template<typename Strings>
-bool utf8(const std::optional<Strings>& strings)
+template <typename Strings> bool utf8(const std::optional<Strings>& strings)
 {
     if (strings)
         for (const std::string& s : *strings)
@@ -113,8 +112,7 @@ bool sharingComparable(const SharingSessionData& s)
         && utf8(s.youtubeVideoUrl()) && utf8(s.youtubeVideoSwfUrl()) && utf8(s.youtubeVideoThumbUrl());
 }
 
-template<typename T>
-std::shared_ptr<T> savedAndReadBack(const T& object, const std::string& rootKey)
+template <typename T> std::shared_ptr<T> savedAndReadBack(const T& object, const std::string& rootKey)
 {
     std::optional<platform::Value::Data> saved = platform::KeyedArchive::archivedData(object, rootKey);
     if (!saved)

@@ -10,13 +10,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    VellmarkNews::NewsReply reply = VellmarkNews::parseNewsReply(std::string(reinterpret_cast<const char*>(data), size));
+    VellmarkNews::NewsReply reply = VellmarkNews::parseNewsReply(
+        std::string(reinterpret_cast<const char*>(data), size));
     if (reply.kind == VellmarkNews::NewsReply::Kind::Entry) {
         (void)VellmarkNews::getTimestampFromDict(reply.entry);
         (void)VellmarkNews::getImageUrlForNews(reply.entry);
         (void)VellmarkNews::isAppForNewsInstalled(reply.entry);
         // What would be saved reads back as an entry.
-        if (std::optional<platform::Value::Data> saved = platform::PropertyList::serialize(reply.entry, platform::PropertyList::Format::Binary))
+        if (std::optional<platform::Value::Data> saved = platform::PropertyList::serialize(reply.entry,
+                platform::PropertyList::Format::Binary))
             if (std::optional<platform::Value> back = platform::PropertyList::parse(*saved))
                 (void)VellmarkNews::getTimestampFromDict(*back);
     }

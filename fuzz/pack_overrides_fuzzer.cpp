@@ -17,21 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!parsed)
         return 0;
     // A single value counts as an array of one, as the configuration reads it.
-    platform::Value::Array array = parsed->isArray() ? parsed->asArray() : platform::Value::Array {*parsed};
+    platform::Value::Array array = parsed->isArray() ? parsed->asArray() : platform::Value::Array{*parsed};
 
     auto packs = PurchasePack::getPacksFromJSONArray(&array);
     if (!packs)
         std::abort();
     for (const auto& [id, pack] : *packs) {
-        if (!pack || pack->packId() != id || (pack->price() != PurchasePack::kPriceUnset && !std::isfinite(pack->price())))
+        if (!pack || pack->packId() != id
+            || (pack->price() != PurchasePack::kPriceUnset && !std::isfinite(pack->price())))
             std::abort();
         for (const auto& [item, amount] : pack->items())
             if (amount < 0 || amount > PurchasePack::kMaxItemAmount)
                 std::abort();
     }
 
-    TavPurchasePacks defaults(TavPurchasePacks::DeviceKind::Tablet, TavPurchasePacks::ProductPrefixes {});
-    TavPurchasePacks catalog(TavPurchasePacks::DeviceKind::Tablet, TavPurchasePacks::ProductPrefixes {}, array);
+    TavPurchasePacks defaults(TavPurchasePacks::DeviceKind::Tablet, TavPurchasePacks::ProductPrefixes{});
+    TavPurchasePacks catalog(TavPurchasePacks::DeviceKind::Tablet, TavPurchasePacks::ProductPrefixes{}, array);
     if (catalog.packs().size() != defaults.packs().size())
         std::abort();
     for (const auto& [id, pack] : catalog.packs()) {

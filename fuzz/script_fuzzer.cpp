@@ -20,15 +20,21 @@ bool playable(const platform::ScriptDriver::Command& c)
     if (!std::isfinite(c.at) || c.at < 0 || c.line <= 0)
         return false;
     switch (c.kind) {
-    case Kind::Tap: return finite(c.from);
-    case Kind::Drag: return finite(c.from) && finite(c.to) && std::isfinite(c.duration) && c.duration >= 0;
-    case Kind::Scroll: return finite(c.from) && std::isfinite(c.steps);
+    case Kind::Tap:
+        return finite(c.from);
+    case Kind::Drag:
+        return finite(c.from) && finite(c.to) && std::isfinite(c.duration) && c.duration >= 0;
+    case Kind::Scroll:
+        return finite(c.from) && std::isfinite(c.steps);
     case Kind::Screenshot:
-    case Kind::Texts: return !c.file.empty();
-    case Kind::Type: return !c.text.empty();
+    case Kind::Texts:
+        return !c.file.empty();
+    case Kind::Type:
+        return !c.text.empty();
     case Kind::Key:
     case Kind::MemoryWarning:
-    case Kind::Quit: return true;
+    case Kind::Quit:
+        return true;
     }
     return false;
 }

@@ -22,7 +22,7 @@ void setUp()
     useFuzzHome("status-fuzz");
     platform::Clock::useManual(700000000.0);
     PurchasePacks::setSharedPurchasePacks(
-        std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Phone, TavPurchasePacks::ProductPrefixes {}));
+        std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Phone, TavPurchasePacks::ProductPrefixes{}));
 }
 
 uint32_t fixedDraw() { return 0x9e3779b9u; }

@@ -18,8 +18,7 @@ namespace {
 
 // Reads every packet in pieces of a few sizes, as the players and the converter do: each read succeeds, the
 // count read is the count announced, and nothing is read past the end.
-template<typename Reader>
-void readAll(Reader& reader, uint64_t packets, uint32_t packetSize, size_t fileSize)
+template <typename Reader> void readAll(Reader& reader, uint64_t packets, uint32_t packetSize, size_t fileSize)
 {
     if (packetSize == 0 || packets * packetSize > fileSize)
         std::abort();

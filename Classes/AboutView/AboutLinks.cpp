@@ -32,7 +32,7 @@ std::optional<std::string> AboutLinks::facebookLink(const std::string& link, con
     // "%" stays as it is.
     size_t at = std::string::npos;
     size_t length = 0;
-    for (const char* placeholder : { "%@", "%lld", "%ld", "%d" }) {
+    for (const char* placeholder : {"%@", "%lld", "%ld", "%d"}) {
         size_t found = link.find(placeholder);
         if (found < at) {
             at = found;

@@ -17,8 +17,8 @@ void AboutViewControllerIpad::loadView()
     auto root = std::make_shared<platform::View>(platform::Rect(0, 0, screen.width, screen.height));
     m_imgView = std::make_shared<platform::ImageView>(root->bounds());
     root->addSubview(m_imgView);
-    m_aboutText = std::make_shared<UITextViewWithLinks>(platform::Rect(
-        kTextMargin, kTextMargin, screen.width - 2 * kTextMargin, screen.height - 2 * kTextMargin));
+    m_aboutText = std::make_shared<UITextViewWithLinks>(
+        platform::Rect(kTextMargin, kTextMargin, screen.width - 2 * kTextMargin, screen.height - 2 * kTextMargin));
     m_aboutText->setEditable(false);
     m_aboutText->setTextColor(platform::Color::white());
     m_aboutText->setBackgroundColor(platform::Color::clear());

@@ -31,8 +31,8 @@ struct AboutLayout {
 
 const AboutLayout& layout()
 {
-    static const AboutLayout tablet { 10, 0, 50, 15, "facebook50.png", "twitter50.png", "mail50.png", "XIpad.png" };
-    static const AboutLayout phone { 20, 15, 40, 10, "facebook40.png", "twitter40.png", "mail40.png", "X.png" };
+    static const AboutLayout tablet{10, 0, 50, 15, "facebook50.png", "twitter50.png", "mail50.png", "XIpad.png"};
+    static const AboutLayout phone{20, 15, 40, 10, "facebook40.png", "twitter40.png", "mail40.png", "X.png"};
     return platform::Screen::main().isTablet() ? tablet : phone;
 }
 
@@ -89,16 +89,18 @@ void VellmarkAboutViewController::viewDidLoad()
     bool newsletter = config.newsletterSubscribeEmail().has_value();
     double lastRight = 0;
     if (facebook) {
-        m_facebookButton = addIcon(l.facebook, l.margin, l.margin, l.iconSize, &VellmarkAboutViewController::touchFacebook);
+        m_facebookButton = addIcon(l.facebook, l.margin, l.margin, l.iconSize,
+            &VellmarkAboutViewController::touchFacebook);
         lastRight = m_facebookButton->frame().maxX();
     }
     if (twitter) {
-        m_twitterButton = addIcon(l.twitter, lastRight + l.gap, l.margin, l.iconSize, &VellmarkAboutViewController::touchTwitter);
+        m_twitterButton = addIcon(l.twitter, lastRight + l.gap, l.margin, l.iconSize,
+            &VellmarkAboutViewController::touchTwitter);
         lastRight = m_twitterButton->frame().maxX();
     }
     if (newsletter)
-        m_newsletterButton
-            = addIcon(l.mail, lastRight + l.gap, l.margin, l.iconSize, &VellmarkAboutViewController::touchNewsletter);
+        m_newsletterButton = addIcon(l.mail, lastRight + l.gap, l.margin, l.iconSize,
+            &VellmarkAboutViewController::touchNewsletter);
 
     // Only the social icons push the page down; the newsletter icon alone shares the page's top edge.
     double u = (facebook || twitter) ? kIconRowHeight : 0;
@@ -111,14 +113,14 @@ void VellmarkAboutViewController::viewDidLoad()
         // Over the scene the page's text reads on a dimmed panel, inside whose edge it scrolls; the picture
         // behind keeps its alpha.
         auto dim = std::make_shared<platform::View>(m_webView->frame());
-        dim->setBackgroundColor(platform::Color { 0, 0, 0, 0.62f });
+        dim->setBackgroundColor(platform::Color{0, 0, 0, 0.62f});
         dim->layer().setCornerRadius(10);
         dim->setUserInteractionEnabled(false);
         root->addSubview(dim);
     }
     root->addSubview(m_webView);
     // The page would otherwise lie over an icon that shares its top edge and take its taps.
-    for (const auto* icon : { &m_facebookButton, &m_twitterButton, &m_newsletterButton })
+    for (const auto* icon : {&m_facebookButton, &m_twitterButton, &m_newsletterButton})
         if (*icon)
             root->bringSubviewToFront(icon->get());
 
@@ -126,12 +128,12 @@ void VellmarkAboutViewController::viewDidLoad()
     platform::Size closeSize = platform::Image::sizeOf(closeImage);
     if (!closeImage) {
         platform::log("VellmarkAboutViewController: the close image \"%s\" is missing", l.close);
-        closeSize = { kFallbackCloseSize, kFallbackCloseSize };
+        closeSize = {kFallbackCloseSize, kFallbackCloseSize};
     }
     m_closeButton = platform::Button::buttonWithType(platform::ButtonType::Custom);
     m_closeButton->setImage(closeImage);
-    m_closeButton->setFrame(platform::Rect(
-        std::trunc(width - closeSize.width - l.closeInset), l.closeInset, closeSize.width, closeSize.height));
+    m_closeButton->setFrame(platform::Rect(std::trunc(width - closeSize.width - l.closeInset), l.closeInset,
+        closeSize.width, closeSize.height));
     m_closeButton->addTarget(this, platform::ControlEvent::TouchDown, [this] { closeView(); });
     root->addSubview(m_closeButton);
     root->bringSubviewToFront(m_closeButton.get());
@@ -169,7 +171,7 @@ void VellmarkAboutViewController::viewDidUnload()
 
 void VellmarkAboutViewController::viewCleanUp()
 {
-    for (auto* button : { &m_facebookButton, &m_twitterButton, &m_newsletterButton, &m_closeButton })
+    for (auto* button : {&m_facebookButton, &m_twitterButton, &m_newsletterButton, &m_closeButton})
         if (*button) {
             (*button)->removeTarget(this);
             button->reset();
@@ -189,8 +191,8 @@ bool VellmarkAboutViewController::shouldAutorotateToInterfaceOrientation(int ori
     return orientation == 1;
 }
 
-bool VellmarkAboutViewController::shouldStartLoadWithRequest(
-    platform::WebView&, const std::string& url, platform::WebViewNavigationType navigationType)
+bool VellmarkAboutViewController::shouldStartLoadWithRequest(platform::WebView&, const std::string& url,
+    platform::WebViewNavigationType navigationType)
 {
     if (navigationType != platform::WebViewNavigationType::LinkClicked)
         return true;
@@ -203,13 +205,14 @@ bool VellmarkAboutViewController::shouldStartLoadWithRequest(
 
 void VellmarkAboutViewController::logTouchEvent(const std::string& item)
 {
-    QzAnalitics::event("AboutScreen", { { "clicked", item } });
+    QzAnalitics::event("AboutScreen", {{"clicked", item}});
 }
 
 void VellmarkAboutViewController::touchFacebook()
 {
     logTouchEvent("facebookIcon");
-    if (std::optional<std::string> link = AboutLinks::facebookLink(configuration().aboutFBLink(), AboutLinks::facebookPageId())) {
+    if (std::optional<std::string> link = AboutLinks::facebookLink(configuration().aboutFBLink(),
+            AboutLinks::facebookPageId())) {
         AboutLinks::openURL(*link);
         return;
     }

@@ -19,8 +19,8 @@ class AppsGridNews;
 // A tablet shows it as a 540 x 620 sheet on black; a phone over the whole screen on a backdrop. A link
 // tapped in the page opens in the desktop's browser (only http and https), never inside the screen.
 class VellmarkAboutViewController : public platform::ViewController,
-                                   public platform::WebViewDelegate,
-                                   public NewsletterControllerDelegate {
+                                    public platform::WebViewDelegate,
+                                    public NewsletterControllerDelegate {
 public:
     // Null reads the app's configuration holder.
     explicit VellmarkAboutViewController(std::shared_ptr<AppsGridNews> configuration = nullptr);

@@ -90,9 +90,8 @@ bool CafWriter::finish(int64_t validFrames, int32_t primingFrames, int32_t remai
         while (count-- > 0)
             table.push_back(uint8_t(groups[count] | (count > 0 ? 0x80 : 0)));
     }
-    ok = ok && put("pakt", 4) && put64(24 + table.size()) && put64(m_packetSizes.size())
-        && put64(uint64_t(validFrames)) && put32(uint32_t(primingFrames)) && put32(uint32_t(remainderFrames))
-        && put(table.data(), table.size());
+    ok = ok && put("pakt", 4) && put64(24 + table.size()) && put64(m_packetSizes.size()) && put64(uint64_t(validFrames))
+        && put32(uint32_t(primingFrames)) && put32(uint32_t(remainderFrames)) && put(table.data(), table.size());
 
     std::FILE* file = m_file;
     m_file = nullptr;

@@ -26,7 +26,7 @@ using platform::AudioStreamDescription;
 namespace {
 
 // -1: the real probe; 0 or 1: the forced answer.
-std::atomic<int> g_encoderOverride {-1};
+std::atomic<int> g_encoderOverride{-1};
 
 // AAC-LC, as the CAF format flags name the MPEG-4 object type.
 constexpr uint32_t kAACLowComplexity = 2;
@@ -68,14 +68,14 @@ void appendBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes)
 std::vector<uint8_t> aacMagicCookie(const uint8_t* config, int configSize, uint32_t bitRate)
 {
     std::vector<uint8_t> decoderConfig = {0x40, 0x15}; // MPEG-4 audio; an audio stream
-    appendBigEndian(decoderConfig, 0, 3);               // decoding buffer size
-    appendBigEndian(decoderConfig, bitRate, 4);         // maximum bit rate
-    appendBigEndian(decoderConfig, bitRate, 4);         // average bit rate
+    appendBigEndian(decoderConfig, 0, 3); // decoding buffer size
+    appendBigEndian(decoderConfig, bitRate, 4); // maximum bit rate
+    appendBigEndian(decoderConfig, bitRate, 4); // average bit rate
     appendDescriptor(decoderConfig, 0x05, std::vector<uint8_t>(config, config + configSize));
 
     std::vector<uint8_t> elementaryStream = {0x00, 0x00, 0x00}; // ES id, flags
     appendDescriptor(elementaryStream, 0x04, decoderConfig);
-    appendDescriptor(elementaryStream, 0x06, {0x02});          // SL config: predefined for MP4
+    appendDescriptor(elementaryStream, 0x06, {0x02}); // SL config: predefined for MP4
 
     std::vector<uint8_t> cookie = {0, 0, 0, 0};
     appendDescriptor(cookie, 0x03, elementaryStream);
@@ -103,7 +103,9 @@ bool sampleRateSupported(const AVCodec* codec, int rate)
 // Feeds an encoder with 16-bit samples in frames of its frame size and writes what comes out.
 class AACEncoding {
 public:
-    AACEncoding(AVCodecContext* context, CafWriter& writer) : m_context(context), m_writer(writer)
+    AACEncoding(AVCodecContext* context, CafWriter& writer)
+        : m_context(context)
+        , m_writer(writer)
     {
         m_frame.reset(av_frame_alloc());
         m_packet.reset(av_packet_alloc());
@@ -282,13 +284,10 @@ bool ConvertAudioUtils::convert(const std::string& inputPath, const std::string&
     return converted;
 }
 
-void GetFormatFromInputFile(const platform::WavReader& file, AudioStreamDescription& format)
-{
-    format = file.format();
-}
+void GetFormatFromInputFile(const platform::WavReader& file, AudioStreamDescription& format) { format = file.format(); }
 
-void ConstructOutputFormatFromArgs(const std::string& inputPath, uint32_t fileType, uint32_t formatId, double sampleRate,
-    AudioStreamDescription& inputFormat, uint32_t bitDepth, AudioStreamDescription& outputFormat)
+void ConstructOutputFormatFromArgs(const std::string& inputPath, uint32_t fileType, uint32_t formatId,
+    double sampleRate, AudioStreamDescription& inputFormat, uint32_t bitDepth, AudioStreamDescription& outputFormat)
 {
     std::unique_ptr<platform::WavReader> input;
     XThrowIfError(platform::WavReader::open(inputPath, input), "AudioFileOpen");
@@ -347,12 +346,14 @@ int32_t ConvertFile(const std::string& inputPath, const AudioStreamDescription& 
     if (!context)
         throw CAXException("ExtAudioFileCreateNew", platform::AudioError::kParam);
     context->sample_rate = rate;
-    context->time_base = AVRational {1, rate};
+    context->time_base = AVRational{1, rate};
     av_channel_layout_default(&context->ch_layout, int(outputFormat.channelsPerFrame));
     context->sample_fmt = AV_SAMPLE_FMT_FLTP;
     context->profile = FF_PROFILE_AAC_LOW;
     // The library's default bit rate is more than the encoder can spend at low sample rates.
-    context->bit_rate = bitRate != 0 ? bitRate : ConvertAudioUtils::aacBitRate(outputFormat.sampleRate, outputFormat.channelsPerFrame);
+    context->bit_rate = bitRate != 0
+        ? bitRate
+        : ConvertAudioUtils::aacBitRate(outputFormat.sampleRate, outputFormat.channelsPerFrame);
     context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (int status = avcodec_open2(context.get(), codec, nullptr); status < 0)
         throw CAXException("ExtAudioFileCreateNew", status);

@@ -43,8 +43,9 @@ private:
 void GetFormatFromInputFile(const platform::WavReader& file, platform::AudioStreamDescription& format);
 // Reads the input's format and builds the output format of `formatId` from it: linear PCM of `bitDepth` bits
 // (0: 16), little-endian for a WAVE file, or AAC. Raises CAXException.
-void ConstructOutputFormatFromArgs(const std::string& inputPath, uint32_t fileType, uint32_t formatId, double sampleRate,
-    platform::AudioStreamDescription& inputFormat, uint32_t bitDepth, platform::AudioStreamDescription& outputFormat);
+void ConstructOutputFormatFromArgs(const std::string& inputPath, uint32_t fileType, uint32_t formatId,
+    double sampleRate, platform::AudioStreamDescription& inputFormat, uint32_t bitDepth,
+    platform::AudioStreamDescription& outputFormat);
 // Converts the input into a new output file: AAC in a CAF file, or 16-bit PCM in a WAVE file; 0 on success.
 // A `bitRate` of 0 takes aacBitRate's (PCM has none). Raises CAXException.
 int32_t ConvertFile(const std::string& inputPath, const platform::AudioStreamDescription& inputFormat,

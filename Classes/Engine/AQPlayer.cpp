@@ -32,10 +32,7 @@ void printError(const CAXException& e)
 
 AQPlayer::AQPlayer() = default;
 
-AQPlayer::~AQPlayer()
-{
-    DisposeQueue(true);
-}
+AQPlayer::~AQPlayer() { DisposeQueue(true); }
 
 // ---- Set-up
 
@@ -126,7 +123,7 @@ void AQPlayer::CalculateBytesForTime(const AudioStreamDescription& format, uint3
     uint32_t* outBufferSize, uint32_t* outNumPackets)
 {
     constexpr uint32_t kMaxBufferSize = 0x10000; // 64 KiB
-    constexpr uint32_t kMinBufferSize = 0x4000;  // 16 KiB
+    constexpr uint32_t kMinBufferSize = 0x4000; // 16 KiB
     const uint32_t packetSize = std::max<uint32_t>(maxPacketSize, 1);
 
     double bytes;
@@ -192,11 +189,13 @@ void AQPlayer::fillBuffer(AudioQueueBuffer* buffer)
         }
     } else if (mRecordingSource) {
         int32_t start = int32_t(std::min<int64_t>(mCurrentPacket, std::numeric_limits<int32_t>::max()));
-        packets = uint32_t(std::max(0, mRecordingSource->readAudioFromBuffer(samples, start, int32_t(capacityPackets))));
+        packets = uint32_t(
+            std::max(0, mRecordingSource->readAudioFromBuffer(samples, start, int32_t(capacityPackets))));
         bytes = packets * 2;
     } else if (mSoundProcessingSource) {
         uint32_t start = uint32_t(std::min<int64_t>(mCurrentPacket, std::numeric_limits<uint32_t>::max()));
-        packets = uint32_t(std::max(0, mSoundProcessingSource->ReadFromBuffer(samples, start, int32_t(capacityPackets))));
+        packets = uint32_t(
+            std::max(0, mSoundProcessingSource->ReadFromBuffer(samples, start, int32_t(capacityPackets))));
         bytes = packets * 2;
     }
 

@@ -58,7 +58,8 @@ public:
         double seconds, uint32_t* outBufferSize, uint32_t* outNumPackets);
 
     static void AQBufferCallback(void* userData, platform::AudioOutputQueue* queue, platform::AudioQueueBuffer* buffer);
-    static void isRunningProc(void* userData, platform::AudioOutputQueue* queue, platform::AudioOutputQueue::Property property);
+    static void isRunningProc(void* userData, platform::AudioOutputQueue* queue,
+        platform::AudioOutputQueue::Property property);
 
 private:
     void fillBuffer(platform::AudioQueueBuffer* buffer);
@@ -71,7 +72,7 @@ private:
     AnimRecording* mRecordingSource = nullptr;
     bool mLooping = false;
     std::unique_ptr<platform::AudioOutputQueue> mQueue;
-    std::array<platform::AudioQueueBuffer*, kNumberBuffers> mBuffers {};
+    std::array<platform::AudioQueueBuffer*, kNumberBuffers> mBuffers{};
     std::unique_ptr<platform::AudioFile> mAudioFile;
     std::optional<std::string> mFilePath;
     platform::AudioStreamDescription mDataFormat;
@@ -83,8 +84,8 @@ private:
 
     // Which buffers the queue holds, and the packet each starts at: a resume plays on from the first
     // packet not yet heard and never refills a buffer the queue still holds.
-    std::array<bool, kNumberBuffers> mBufferHeld {};
-    std::array<int64_t, kNumberBuffers> mBufferPacket {};
+    std::array<bool, kNumberBuffers> mBufferHeld{};
+    std::array<int64_t, kNumberBuffers> mBufferPacket{};
     bool mPaused = false;
     bool mQueueWasStarted = false;
 };

@@ -41,7 +41,8 @@ platform::AudioStreamDescription AQRecorder::GetRecordingAudioFormat()
     platform::AudioStreamDescription format;
     format.sampleRate = 11025.0;
     format.formatID = platform::AudioStreamDescription::kLinearPCM;
-    format.formatFlags = platform::AudioStreamDescription::kFlagSignedInteger | platform::AudioStreamDescription::kFlagPacked;
+    format.formatFlags = platform::AudioStreamDescription::kFlagSignedInteger
+        | platform::AudioStreamDescription::kFlagPacked;
     format.bytesPerPacket = 2;
     format.framesPerPacket = 1;
     format.bytesPerFrame = 2;
@@ -51,10 +52,7 @@ platform::AudioStreamDescription AQRecorder::GetRecordingAudioFormat()
     return format;
 }
 
-void AQRecorder::SetupAudioFormat(uint32_t)
-{
-    mRecordFormat = GetRecordingAudioFormat();
-}
+void AQRecorder::SetupAudioFormat(uint32_t) { mRecordFormat = GetRecordingAudioFormat(); }
 
 int AQRecorder::ComputeRecordBufferSize(const platform::AudioStreamDescription& format, float seconds)
 {
@@ -82,7 +80,8 @@ void AQRecorder::StartRecord(const std::string& fileName)
         mTalkBufferReady = false;
         mFileName = fileName;
 
-        XThrowIfError(platform::AudioInputQueue::newInput(mRecordFormat, &AQRecorder::MyInputBufferHandler, this, mQueue),
+        XThrowIfError(platform::AudioInputQueue::newInput(mRecordFormat, &AQRecorder::MyInputBufferHandler, this,
+                          mQueue),
             "AudioQueueNewInput failed");
         mRecordPacket = 0;
         XThrowIfError(mQueue->getStreamDescription(mRecordFormat), "couldn't get queue's format");

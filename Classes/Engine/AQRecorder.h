@@ -49,13 +49,13 @@ private:
         platform::AudioQueueBuffer* buffer, double startTime, uint32_t numPackets);
     void handleBuffer(platform::AudioInputQueue* queue, platform::AudioQueueBuffer* buffer, uint32_t numPackets);
 
-    std::atomic<bool> mTalkBufferReady {false};
+    std::atomic<bool> mTalkBufferReady{false};
     std::unique_ptr<SoundProcessing> mSoundProcessing;
-    std::atomic<bool> mIgnoreInput {false};
+    std::atomic<bool> mIgnoreInput{false};
     std::string mFileName;
     std::unique_ptr<platform::AudioInputQueue> mQueue;
     platform::AudioQueueBuffer* mBuffers[kNumberRecordBuffers] = {};
     int64_t mRecordPacket = 0;
     platform::AudioStreamDescription mRecordFormat;
-    std::atomic<bool> mIsRunning {false};
+    std::atomic<bool> mIsRunning{false};
 };

@@ -47,7 +47,8 @@ std::shared_ptr<platform::Image> AnimLayeredImage::mergeImage(const std::shared_
     return canvas.makeImage(scale);
 }
 
-std::shared_ptr<platform::Image> AnimLayeredImage::makeBlankImage(const platform::Color& color, const platform::Size& size)
+std::shared_ptr<platform::Image> AnimLayeredImage::makeBlankImage(const platform::Color& color,
+    const platform::Size& size)
 {
     int width = std::max(0, static_cast<int>(size.width));
     int height = std::max(0, static_cast<int>(size.height));

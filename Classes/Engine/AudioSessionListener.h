@@ -12,7 +12,10 @@ class AudioSessionListener {
 public:
     static AudioSessionListener& sharedListener();
 
-    explicit AudioSessionListener(AudioSessionListenerDelegate* delegate = nullptr) : m_delegate(delegate) { }
+    explicit AudioSessionListener(AudioSessionListenerDelegate* delegate = nullptr)
+        : m_delegate(delegate)
+    {
+    }
     AudioSessionListenerDelegate* delegate() const { return m_delegate; }
 
     // The shared instance's delegate (null: interruptions go nowhere).

@@ -10,14 +10,14 @@ CharacterModeListenAnimation::CharacterModeListenAnimation(const std::string& fo
 {
 }
 
-std::shared_ptr<CharacterModeListenAnimation> CharacterModeListenAnimation::animationWithFolder(
-    const std::string& folder, Sounds sounds)
+std::shared_ptr<CharacterModeListenAnimation>
+CharacterModeListenAnimation::animationWithFolder(const std::string& folder, Sounds sounds)
 {
     return std::make_shared<CharacterModeListenAnimation>(folder, std::move(sounds));
 }
 
-std::shared_ptr<CharacterModeListenAnimation> CharacterModeListenAnimation::animationWithFolder(
-    const std::string& folder, const std::string& sound)
+std::shared_ptr<CharacterModeListenAnimation>
+CharacterModeListenAnimation::animationWithFolder(const std::string& folder, const std::string& sound)
 {
     return std::make_shared<CharacterModeListenAnimation>(folder, sound);
 }

@@ -9,8 +9,7 @@ public:
     CharacterModeListenAnimation(const std::string& folder, Sounds sounds);
     CharacterModeListenAnimation(const std::string& folder, const std::string& sound);
 
-    static std::shared_ptr<CharacterModeListenAnimation> animationWithFolder(const std::string& folder,
-        Sounds sounds);
+    static std::shared_ptr<CharacterModeListenAnimation> animationWithFolder(const std::string& folder, Sounds sounds);
     static std::shared_ptr<CharacterModeListenAnimation> animationWithFolder(const std::string& folder,
         const std::string& sound);
 

@@ -21,8 +21,8 @@ CharacterModeTalkAnimation::CharacterModeTalkAnimation(const std::string& folder
     m_modeImages.push_back(images());
 }
 
-std::shared_ptr<CharacterModeTalkAnimation> CharacterModeTalkAnimation::animationWithFolder(
-    const std::string& folder, Sounds sounds)
+std::shared_ptr<CharacterModeTalkAnimation> CharacterModeTalkAnimation::animationWithFolder(const std::string& folder,
+    Sounds sounds)
 {
     return std::make_shared<CharacterModeTalkAnimation>(folder, std::move(sounds));
 }

@@ -12,8 +12,7 @@ public:
     // One pass over the frames of `folder`, which are the set of mode 0.
     CharacterModeTalkAnimation(const std::string& folder, Sounds sounds);
 
-    static std::shared_ptr<CharacterModeTalkAnimation> animationWithFolder(const std::string& folder,
-        Sounds sounds);
+    static std::shared_ptr<CharacterModeTalkAnimation> animationWithFolder(const std::string& folder, Sounds sounds);
 
     int32_t currentMode() const { return m_currentMode; }
     // Later mouth frames come from the mode's set; a mode without a set shows none.

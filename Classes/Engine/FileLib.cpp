@@ -46,10 +46,7 @@ std::shared_ptr<platform::Image> FileLib::getUIImageFromURL(const std::string& u
     return platform::Image::fromData(response.body);
 }
 
-bool FileLib::touchFile(const std::string& path)
-{
-    return setFileModificationDate(path, platform::Clock::now());
-}
+bool FileLib::touchFile(const std::string& path) { return setFileModificationDate(path, platform::Clock::now()); }
 
 bool FileLib::setFileModificationDate(const std::string& path, double date)
 {
@@ -73,7 +70,7 @@ uint64_t FileLib::folderSize(const std::string& path)
     std::error_code ec;
     fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        struct stat info {};
+        struct stat info { };
         // The entry itself: a link counts as the link, not what it points to.
         if (::lstat(it->path().c_str(), &info) == 0)
             total += uint64_t(info.st_size);

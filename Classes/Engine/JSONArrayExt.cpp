@@ -18,11 +18,11 @@ std::optional<Value> JSONArrayExt::getDictionaryFromJSONStr(const Value& value)
     return parsed;
 }
 
-std::optional<Value::Array> JSONArrayExt::getArrayFromJSONDictStr(
-    const std::optional<std::string>& text, const std::string& key)
+std::optional<Value::Array> JSONArrayExt::getArrayFromJSONDictStr(const std::optional<std::string>& text,
+    const std::string& key)
 {
     if (!text || text->empty() || *text == "null")
-        return Value::Array {};
+        return Value::Array{};
     auto parsed = getDictionaryFromJSONStr(Value(*text));
     if (!parsed)
         return std::nullopt;
@@ -36,7 +36,7 @@ std::optional<Value::Array> JSONArrayExt::getArrayFromJSONDict(const Value& dict
         return std::nullopt;
     if (entry->isArray())
         return entry->asArray();
-    return Value::Array {*entry};
+    return Value::Array{*entry};
 }
 
 std::optional<std::string> JSONArrayExt::getStringFromJSONDict(const Value& dict, const std::string& key)

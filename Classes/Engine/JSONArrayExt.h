@@ -15,13 +15,13 @@ public:
 
     // Empty for none, "" or "null"; otherwise getArrayFromJSONDict on the parsed text (none when that is
     // no JSON object or lacks the key).
-    static std::optional<platform::Value::Array> getArrayFromJSONDictStr(
-        const std::optional<std::string>& text, const std::string& key);
+    static std::optional<platform::Value::Array> getArrayFromJSONDictStr(const std::optional<std::string>& text,
+        const std::string& key);
 
     // The entry when it is an array, a one-element array holding any other entry, none when the key is
     // missing (or `dict` is no dictionary).
-    static std::optional<platform::Value::Array> getArrayFromJSONDict(
-        const platform::Value& dict, const std::string& key);
+    static std::optional<platform::Value::Array> getArrayFromJSONDict(const platform::Value& dict,
+        const std::string& key);
 
     // The entry when it is a string, else none.
     static std::optional<std::string> getStringFromJSONDict(const platform::Value& dict, const std::string& key);

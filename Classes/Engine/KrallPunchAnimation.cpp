@@ -9,8 +9,7 @@ KrallPunchAnimation::KrallPunchAnimation(const std::string& folder, Sounds sound
 {
 }
 
-std::shared_ptr<KrallPunchAnimation> KrallPunchAnimation::animationWithFolder(const std::string& folder,
-    Sounds sounds)
+std::shared_ptr<KrallPunchAnimation> KrallPunchAnimation::animationWithFolder(const std::string& folder, Sounds sounds)
 {
     return std::make_shared<KrallPunchAnimation>(folder, std::move(sounds));
 }

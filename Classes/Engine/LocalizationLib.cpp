@@ -1,16 +1,7 @@
 #include "Classes/Engine/LocalizationLib.h"
 
-std::string LocalizationLib::getUserLanguageSetting()
-{
-    return platform::Locale::preferredLanguages().front();
-}
+std::string LocalizationLib::getUserLanguageSetting() { return platform::Locale::preferredLanguages().front(); }
 
-platform::Locale LocalizationLib::getUserLocale()
-{
-    return platform::Locale(getUserLanguageSetting());
-}
+platform::Locale LocalizationLib::getUserLocale() { return platform::Locale(getUserLanguageSetting()); }
 
-bool LocalizationLib::isTurkishLanguageSet()
-{
-    return getUserLanguageSetting() == "tr";
-}
+bool LocalizationLib::isTurkishLanguageSet() { return getUserLanguageSetting() == "tr"; }

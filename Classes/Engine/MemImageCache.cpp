@@ -2,7 +2,8 @@
 
 #include "Platform/UI/Image.h"
 
-MemImageCache::MemImageCache(int64_t maxBytesLimit) : m_maxBytesLimit(maxBytesLimit)
+MemImageCache::MemImageCache(int64_t maxBytesLimit)
+    : m_maxBytesLimit(maxBytesLimit)
 {
     sImgCacheDict.reserve(500);
 }
@@ -36,7 +37,7 @@ void MemImageCache::addImage(std::shared_ptr<platform::Image> image, const std::
     // keeps its size free beyond what it holds.
     ensureMemoryCapacityLocked(bytes);
     sImgCacheArray.push_front(key);
-    sImgCacheDict[key] = Entry { std::move(image), bytes, sImgCacheArray.begin() };
+    sImgCacheDict[key] = Entry{std::move(image), bytes, sImgCacheArray.begin()};
 }
 
 void MemImageCache::ensureMemoryCapacity(int64_t bytes)

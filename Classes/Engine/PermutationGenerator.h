@@ -14,13 +14,15 @@ uint32_t permutationRandom();
 
 // Walks its own copy of an array in a shuffled order, one element per call, and starts over in the
 // same order at the end. Used to vary sounds without repeating one before all others have played.
-template<class T>
-class PermutationGenerator {
+template <class T> class PermutationGenerator {
 public:
     using RandomSource = std::function<uint32_t()>;
 
     // A generator over the one-element array holding T{} (the number 0 for numbers).
-    PermutationGenerator() : m_array { T {} } { }
+    PermutationGenerator()
+        : m_array{T{}}
+    {
+    }
 
     // Shuffled, starting at the first element of the shuffled copy.
     explicit PermutationGenerator(std::vector<T> array, RandomSource random = permutationRandom)
@@ -49,13 +51,13 @@ public:
     T nextObject()
     {
         if (m_array.empty())
-            return T {};
+            return T{};
         T object = m_array[m_lastIndex];
         m_lastIndex = (m_lastIndex + 1) % m_array.size();
         return object;
     }
 
-    T currentObject() const { return m_array.empty() ? T {} : m_array[m_lastIndex]; }
+    T currentObject() const { return m_array.empty() ? T{} : m_array[m_lastIndex]; }
 
     bool containsObject(const T& object) const
     {
@@ -66,9 +68,10 @@ public:
     }
 
     // Forwards to every held animation, in order, so each can forget a loop it was resumed inside.
-    template<class Animation>
-    void checkIfBetweenOtherAnimation(Animation* animation)
-        requires requires(T element) { element->checkIfBetweenOtherAnimation(animation); }
+    template <class Animation> void checkIfBetweenOtherAnimation(Animation* animation) requires requires(T element)
+    {
+        element->checkIfBetweenOtherAnimation(animation);
+    }
     {
         for (T& element : m_array)
             if (element)

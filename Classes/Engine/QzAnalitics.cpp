@@ -22,20 +22,14 @@ QzAnalitics& QzAnalitics::sharedQzAnalitics()
     return *shared;
 }
 
-void QzAnalitics::event(const std::string& name)
-{
-    platform::AnalyticsClient::shared().logEvent(name);
-}
+void QzAnalitics::event(const std::string& name) { platform::AnalyticsClient::shared().logEvent(name); }
 
 void QzAnalitics::event(const std::string& name, const Args& args)
 {
     platform::AnalyticsClient::shared().logEvent(name, args);
 }
 
-void QzAnalitics::logReward(const std::string& kind)
-{
-    event("RewardStats", {{"reward", kind}});
-}
+void QzAnalitics::logReward(const std::string& kind) { event("RewardStats", {{"reward", kind}}); }
 
 void QzAnalitics::logNewsletterSubscriptionEmailSent(const std::string& value)
 {
@@ -70,7 +64,4 @@ void QzAnalitics::animStartEvent(const std::string&) { }
 
 void QzAnalitics::animFinishedEvent(const std::string&) { }
 
-void QzAnalitics::logAppStats()
-{
-    logCustomAppStats();
-}
+void QzAnalitics::logAppStats() { logCustomAppStats(); }

@@ -2,7 +2,4 @@
 
 #include "Classes/Engine/QzAnalitics.h"
 
-void QzMimoAnalitics::logUITouch(const std::string& zone)
-{
-    QzAnalitics::event("UITouches", {{"touches", zone}});
-}
+void QzMimoAnalitics::logUITouch(const std::string& zone) { QzAnalitics::event("UITouches", {{"touches", zone}}); }

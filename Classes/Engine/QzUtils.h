@@ -9,11 +9,7 @@ public:
     static bool isRetinaDisplay();
 
     // The image (anything with a scale()) has a scale of exactly 2.
-    template<typename Image>
-    static bool isRetinaImage(const Image& image)
-    {
-        return image.scale() == 2.0;
-    }
+    template <typename Image> static bool isRetinaImage(const Image& image) { return image.scale() == 2.0; }
 
     // `name` inside the app's Documents folder.
     static std::string documentsPath(const std::string& name);

@@ -27,7 +27,8 @@ std::shared_ptr<RandomRepeatedAnimation> RandomRepeatedAnimation::animationWithF
 void RandomRepeatedAnimation::play(platform::ImageView* view)
 {
     // Jumps back still to come: the first pass over the range is not one of them.
-    uint32_t extra = m_variableRepeatCount > 0 ? platform::random32() % static_cast<uint32_t>(m_variableRepeatCount) : 0;
+    uint32_t extra = m_variableRepeatCount > 0 ? platform::random32() % static_cast<uint32_t>(m_variableRepeatCount)
+                                               : 0;
     m_randomRepeatCount = m_minRepeatCount + static_cast<int32_t>(extra) - 1;
     SoundAnimation::play(view);
 }

@@ -10,8 +10,8 @@ public:
         Sounds endSounds = std::nullopt);
 
     static std::shared_ptr<RandomRepeatedAnimation> animationWithFolder(const std::string& folder, Sounds sounds);
-    static std::shared_ptr<RandomRepeatedAnimation> animationWithFolder(const std::string& folder,
-        Sounds startSounds, Sounds repeatSounds, Sounds endSounds);
+    static std::shared_ptr<RandomRepeatedAnimation> animationWithFolder(const std::string& folder, Sounds startSounds,
+        Sounds repeatSounds, Sounds endSounds);
 
     // The range from repeatStartFrame to repeatEndFrame, both included, shows minRepeatCount plus a random
     // 0 to variableRepeatCount - 1 times in all.

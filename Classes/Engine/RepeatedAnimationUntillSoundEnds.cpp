@@ -15,8 +15,8 @@ RepeatedAnimationUntillSoundEnds::RepeatedAnimationUntillSoundEnds(const std::st
 {
 }
 
-std::shared_ptr<RepeatedAnimationUntillSoundEnds> RepeatedAnimationUntillSoundEnds::animationWithFolder(
-    const std::string& folder, Sounds sounds)
+std::shared_ptr<RepeatedAnimationUntillSoundEnds>
+RepeatedAnimationUntillSoundEnds::animationWithFolder(const std::string& folder, Sounds sounds)
 {
     return std::make_shared<RepeatedAnimationUntillSoundEnds>(folder, std::move(sounds));
 }

@@ -13,8 +13,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Random.h"
-#include "Platform/Foundation/Value.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Value.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Screen.h"
@@ -90,7 +90,7 @@ SoundAnimation::SoundAnimation(const std::string& folder, Sounds sounds)
 }
 
 SoundAnimation::SoundAnimation(const std::string& folder, const std::string& sound)
-    : SoundAnimation(folder, sound.empty() ? Sounds {} : Sounds { std::vector<std::string> { sound } })
+    : SoundAnimation(folder, sound.empty() ? Sounds{} : Sounds{std::vector<std::string>{sound}})
 {
 }
 
@@ -344,9 +344,9 @@ void SoundAnimation::addNewAnimationRecordingImage(const FramePath& path)
         recording.addImage(path, correction);
         return;
     }
-    platform::Point origin = m_layerView ? m_layerView->frame().origin : platform::Point {};
+    platform::Point origin = m_layerView ? m_layerView->frame().origin : platform::Point{};
     recording.addImage(path, m_layerIndex,
-        AnimRecordingImage::Point { static_cast<float>(origin.x), static_cast<float>(origin.y) }, 1.0f, correction);
+        AnimRecordingImage::Point{static_cast<float>(origin.x), static_cast<float>(origin.y)}, 1.0f, correction);
 }
 
 void SoundAnimation::addCurrentFrameToRecording() { addNewAnimationRecordingImage(nextFramePath()); }

@@ -13,8 +13,7 @@ class Timer;
 }
 
 class MemImageCache;
-template<class T>
-class PermutationGenerator;
+template <class T> class PermutationGenerator;
 class SoundAnimationDelegate;
 
 // One frame-and-sound animation: the frame images of a bundle folder shown in an image view at 10 frames

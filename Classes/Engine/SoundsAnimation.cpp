@@ -3,7 +3,7 @@
 #include "Platform/Foundation/Random.h"
 
 SoundsAnimation::SoundsAnimation(const std::string& folder)
-    : SoundAnimation(folder, Sounds { std::vector<std::string> { "" } })
+    : SoundAnimation(folder, Sounds{std::vector<std::string>{""}})
 {
     setSoundFrameStart(-1);
 }

@@ -45,10 +45,7 @@ char* OSTypeToStr(char* buffer, size_t size, uint32_t code)
     return buffer;
 }
 
-SpeakHereController::SpeakHereController()
-{
-    initAudio();
-}
+SpeakHereController::SpeakHereController() { initAudio(); }
 
 SpeakHereController::~SpeakHereController()
 {
@@ -113,10 +110,7 @@ void SpeakHereController::record()
     setFileDescriptionForFormat(m_recorder->RecordFormat(), "Recorded File");
 }
 
-void SpeakHereController::stopRecord()
-{
-    m_recorder->StopRecord();
-}
+void SpeakHereController::stopRecord() { m_recorder->StopRecord(); }
 
 void SpeakHereController::setupPlayerWithRecordBuffer()
 {
@@ -211,10 +205,7 @@ std::string SpeakHereController::dataFilePath(const std::string& fileName)
     return platform::Paths::documentsPath(fileName);
 }
 
-void SpeakHereController::interruptionListener(void*, uint32_t state)
-{
-    AudioSessionListener::callDelegate(state);
-}
+void SpeakHereController::interruptionListener(void*, uint32_t state) { AudioSessionListener::callDelegate(state); }
 
 void SpeakHereController::propListener(void* userData, AudioSession::Property property, uint32_t dataSize,
     const void* data)

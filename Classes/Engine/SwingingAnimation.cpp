@@ -29,8 +29,8 @@ std::shared_ptr<SwingingAnimation> SwingingAnimation::animationWithFolder(const 
 int32_t SwingingAnimation::getRealFrame(int32_t angle)
 {
     // Upper bounds of each frame's angles; the finer steps near the centre are not symmetric.
-    static constexpr int32_t kUpperBounds[] = { -66, -56, -46, -36, -26, -16, -11, -6, -5, -3, -2, -1, 0, 1, 3, 4, 9,
-        14, 24, 34, 44, 54, 64, 74 };
+    static constexpr int32_t kUpperBounds[] = {-66, -56, -46, -36, -26, -16, -11, -6, -5, -3, -2, -1, 0, 1, 3, 4, 9, 14,
+        24, 34, 44, 54, 64, 74};
     int32_t frame = 0;
     for (int32_t bound : kUpperBounds) {
         if (angle <= bound)

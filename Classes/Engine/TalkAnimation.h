@@ -61,7 +61,7 @@ private:
     std::recursive_mutex& lock() const;
 
     mutable std::recursive_mutex m_ownLock;
-    std::atomic<std::recursive_mutex*> m_lock {nullptr};
+    std::atomic<std::recursive_mutex*> m_lock{nullptr};
     std::vector<int32_t> mAudioChunks;
     int32_t totalFramesPlayed = 0;
 };

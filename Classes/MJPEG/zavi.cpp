@@ -23,10 +23,7 @@ int write_chars_bin(std::FILE* file, const void* buffer, size_t n)
 }
 
 // The characters up to the NUL, at most 255, without the NUL.
-int write_chars(std::FILE* file, const char* text)
-{
-    return write_chars_bin(file, text, strnlen(text, 255));
-}
+int write_chars(std::FILE* file, const char* text) { return write_chars_bin(file, text, strnlen(text, 255)); }
 
 int write_short(std::FILE* file, unsigned value)
 {
@@ -84,8 +81,8 @@ int write_video_format(std::FILE* file, const dravo_stream_format_v_t* format)
     r |= write_int(file, format->height);
     r |= write_short(file, format->planes);
     r |= write_short(file, format->bit_count);
-    for (uint32_t value : {format->compression, format->image_size, format->x_pels_per_meter,
-             format->y_pels_per_meter, format->colors_used, format->colors_important})
+    for (uint32_t value : {format->compression, format->image_size, format->x_pels_per_meter, format->y_pels_per_meter,
+             format->colors_used, format->colors_important})
         r |= write_int(file, value);
     for (uint32_t i = 0; format->palette && i < format->colors_used && i < format->palette_count; ++i) {
         uint32_t entry = format->palette[i];
@@ -213,9 +210,9 @@ zavi_t* zavi_open(const char* path, int width, int height, const char* codec, in
     if (!path || !codec || width <= 0 || height <= 0 || fps <= 0 || width > 16384 || height > 16384)
         return nullptr;
     int block_align = audio ? audio->channels * (audio->bits_per_sample / 8) : 0;
-    if (audio && (block_align <= 0 || audio->sample_rate <= 0 || audio->channels > 0xFFFF
-                     || audio->bits_per_sample > 0xFFFF || block_align > 0xFFFF
-                     || audio->sample_rate > INT_MAX / block_align))
+    if (audio
+        && (block_align <= 0 || audio->sample_rate <= 0 || audio->channels > 0xFFFF || audio->bits_per_sample > 0xFFFF
+            || block_align > 0xFFFF || audio->sample_rate > INT_MAX / block_align))
         return nullptr;
 
     zavi_t* zavi = static_cast<zavi_t*>(std::calloc(1, sizeof(zavi_t)));

@@ -119,7 +119,8 @@ void NewsletterController::forceGridUpdateWithCode(const std::string& code)
 
 // ---- The question
 
-void NewsletterController::showNewsletterSubscribeDialog(std::shared_ptr<platform::ViewController> asker, int32_t askCount)
+void NewsletterController::showNewsletterSubscribeDialog(std::shared_ptr<platform::ViewController> asker,
+    int32_t askCount)
 {
     auto* waiting = dynamic_cast<NewsletterControllerDelegate*>(asker.get());
     if (m_viewCont) {
@@ -160,8 +161,8 @@ void NewsletterController::alertViewDidDismissWithButtonIndex(platform::AlertVie
             showNewsleterRegisterEmailView();
         }
     } else if (alert.tag() == kResultAlertTag) {
-        platform::RunLoop::main().performAfter(
-            this, kSendMailDismissMailDialog, kDismissDelay, [this] { sendMailDismissMailDialog(); });
+        platform::RunLoop::main().performAfter(this, kSendMailDismissMailDialog, kDismissDelay,
+            [this] { sendMailDismissMailDialog(); });
     }
 }
 
@@ -200,11 +201,13 @@ void NewsletterController::showNewsleterRegisterEmailView()
         return;
     }
 
-    std::shared_ptr<platform::MailComposeViewController> composer
-        = m_makeComposer ? m_makeComposer() : std::make_shared<platform::MailComposeViewController>();
+    std::shared_ptr<platform::MailComposeViewController> composer = m_makeComposer
+        ? m_makeComposer()
+        : std::make_shared<platform::MailComposeViewController>();
     composer->setMailComposeDelegate(this);
     AppsGridNews& config = configuration();
-    composer->setSubject(config.newsletterSubscribeSubject().value_or(platform::localized("I subscribe to the Chumly Newsletter")));
+    composer->setSubject(
+        config.newsletterSubscribeSubject().value_or(platform::localized("I subscribe to the Chumly Newsletter")));
     std::string body = config.newsletterSubscribeBody()
         ? *config.newsletterSubscribeBody()
         : platform::localized("Notify me about new apps and other fun stuff from Vellmark.") + "\n\n"
@@ -226,16 +229,16 @@ void NewsletterController::showNewsleterRegisterEmailView()
     }
 }
 
-void NewsletterController::mailComposeController(
-    platform::MailComposeViewController& controller, platform::MailComposeResult result, const std::string& error)
+void NewsletterController::mailComposeController(platform::MailComposeViewController& controller,
+    platform::MailComposeResult result, const std::string& error)
 {
     if (&controller != m_mailController.get())
         return;
     switch (result) {
     case platform::MailComposeResult::Cancelled:
         userWasAskedToSubscribeToNewsletter(false, std::nullopt);
-        platform::RunLoop::main().performAfter(
-            this, kSendMailDismissMailDialog, kDismissDelay, [this] { sendMailDismissMailDialog(); });
+        platform::RunLoop::main().performAfter(this, kSendMailDismissMailDialog, kDismissDelay,
+            [this] { sendMailDismissMailDialog(); });
         break;
     case platform::MailComposeResult::Saved:
         userWasAskedToSubscribeToNewsletter(true, m_pendingCode);
@@ -282,7 +285,7 @@ void NewsletterController::userWasAskedToSubscribeToNewsletter(bool sent, const 
     if (const platform::Value* count = letter.find("askCount"); count && count->isNumber())
         askCount = count->asInteger() + 1;
     letter.set("askCount", sent ? int64_t(3) : askCount);
-    letter.set("askDate", platform::Date { platform::Clock::now() });
+    letter.set("askDate", platform::Date{platform::Clock::now()});
     if (code)
         letter.set("code", *code);
     if (!platform::PropertyList::write(path, letter, platform::PropertyList::Format::Xml))

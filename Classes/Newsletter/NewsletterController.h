@@ -66,8 +66,8 @@ public:
     // "tkn" and the lower-case hexadecimal SHA-1 of the salt followed by the device id.
     static std::string tokenFor(const std::string& salt, const std::string& deviceId);
 
-    void mailComposeController(
-        platform::MailComposeViewController& controller, platform::MailComposeResult result, const std::string& error) override;
+    void mailComposeController(platform::MailComposeViewController& controller, platform::MailComposeResult result,
+        const std::string& error) override;
     void alertViewDidDismissWithButtonIndex(platform::AlertView& alert, int index) override;
     // Takes the mail screen away, then closes.
     void sendMailDismissMailDialog();
@@ -97,8 +97,8 @@ private:
     AppsGridNews& configuration() const;
     bool canSendMail() const;
     // An alert with this controller as its delegate, kept so that it can be let go.
-    void showAlert(const std::string& title, const std::string& message, int tag,
-        const std::string& cancel, std::vector<std::string> others = {});
+    void showAlert(const std::string& title, const std::string& message, int tag, const std::string& cancel,
+        std::vector<std::string> others = {});
 
     std::shared_ptr<AppsGridNews> m_configuration;
     std::shared_ptr<platform::ViewController> m_viewCont;

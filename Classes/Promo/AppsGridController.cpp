@@ -56,7 +56,7 @@ void AppsGridController::loadView()
     root->addSubview(m_imgBackImage);
     // The scene's picture stays, dimmed, so that the title and the grey names read over it.
     auto dim = std::make_shared<platform::View>(m_imgBackImage->frame());
-    dim->setBackgroundColor(platform::Color { 0, 0, 0, 0.72f });
+    dim->setBackgroundColor(platform::Color{0, 0, 0, 0.72f});
     dim->setUserInteractionEnabled(false);
     root->addSubview(dim);
 
@@ -76,7 +76,9 @@ void AppsGridController::loadView()
 
     m_btnClose = platform::Button::buttonWithType(platform::ButtonType::Custom);
     std::optional<SceneLayout::Button> close = layout.button("btnClose");
-    m_btnClose->setFrame(close ? close->frame : tablet ? platform::Rect(320, 12, 200, 56) : platform::Rect(175, 5, 140, 44));
+    m_btnClose->setFrame(close ? close->frame
+            : tablet           ? platform::Rect(320, 12, 200, 56)
+                               : platform::Rect(175, 5, 140, 44));
     if (close && !close->image.empty())
         m_btnClose->setBackgroundImage(platform::Image::named(close->image));
     m_btnClose->setTitleColor(platform::Color::white());
@@ -121,9 +123,11 @@ double AppsGridController::heightForRow(platform::TableView&, int) { return Apps
 
 std::shared_ptr<platform::TableViewCell> AppsGridController::cellForRow(platform::TableView& tableView, int row)
 {
-    auto cell = std::dynamic_pointer_cast<AppsGridRowCell>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
+    auto cell = std::dynamic_pointer_cast<AppsGridRowCell>(
+        tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
     if (!cell) {
-        std::shared_ptr<AppsGridItemViewDelegate> self = std::static_pointer_cast<AppsGridController>(shared_from_this());
+        std::shared_ptr<AppsGridItemViewDelegate> self = std::static_pointer_cast<AppsGridController>(
+            shared_from_this());
         cell = std::make_shared<AppsGridRowCell>(kCellIdentifier, self);
     }
     std::vector<std::shared_ptr<AppsGridItem>> items;
@@ -171,8 +175,8 @@ void AppsGridController::sendTellAFriendEmail(const std::shared_ptr<AppsGridItem
     presentModalViewController(composer, true);
 }
 
-void AppsGridController::mailComposeController(
-    platform::MailComposeViewController&, platform::MailComposeResult result, const std::string& error)
+void AppsGridController::mailComposeController(platform::MailComposeViewController&, platform::MailComposeResult result,
+    const std::string& error)
 {
     switch (result) {
     case platform::MailComposeResult::Sent:

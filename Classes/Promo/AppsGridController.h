@@ -38,7 +38,10 @@ public:
     // Not owned: the delegate clears itself before it goes.
     void setDelegate(AppsGridControllerDelegate* delegate) { m_delegate = delegate; }
     // Where the tell-a-friend mail goes (tests); none: the desktop's mail client.
-    void setMailTransport(std::shared_ptr<platform::MailTransport> transport) { m_mailTransport = std::move(transport); }
+    void setMailTransport(std::shared_ptr<platform::MailTransport> transport)
+    {
+        m_mailTransport = std::move(transport);
+    }
 
     void loadView() override;
     void viewDidLoad() override;

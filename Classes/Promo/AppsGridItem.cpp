@@ -40,7 +40,10 @@ std::optional<std::string> AppsGridItem::getAppURLScheme()
     return std::nullopt;
 }
 
-std::string AppsGridItem::getAppVersion() { return platform::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion"); }
+std::string AppsGridItem::getAppVersion()
+{
+    return platform::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion");
+}
 
 bool AppsGridItem::isAppInstalled() const
 {

@@ -10,7 +10,8 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
 
-AppsGridItemView::AppsGridItemView(const platform::Rect& frame) : platform::View(frame)
+AppsGridItemView::AppsGridItemView(const platform::Rect& frame)
+    : platform::View(frame)
 {
     bool tablet = platform::Screen::main().isTablet();
     setOpaque(false);
@@ -23,7 +24,8 @@ AppsGridItemView::AppsGridItemView(const platform::Rect& frame) : platform::View
     m_iconButton->addTarget(this, platform::ControlEvent::TouchUpInside, [this] { iconSelected(); });
     addSubview(m_iconButton);
 
-    m_iconLabel = std::make_shared<platform::Label>(tablet ? platform::Rect(0, 84, 180, 20) : platform::Rect(0, 69, 107, 16));
+    m_iconLabel = std::make_shared<platform::Label>(
+        tablet ? platform::Rect(0, 84, 180, 20) : platform::Rect(0, 69, 107, 16));
     m_iconLabel->setFont(platform::Font::boldSystemFont(tablet ? 15 : 12));
     if (!tablet) {
         m_iconLabel->setNumberOfLines(1);
@@ -34,7 +36,7 @@ AppsGridItemView::AppsGridItemView(const platform::Rect& frame) : platform::View
     m_iconLabel->setBackgroundColor(platform::Color::clear());
     // A light grey, in a dark halo that keeps it legible over the busiest part of the backdrop.
     m_iconLabel->setTextColor(platform::Color::gray(0.7f));
-    m_iconLabel->setOutline({platform::Color { 0, 0, 0, 0.85f }, tablet ? 1.5 : 1.0});
+    m_iconLabel->setOutline({platform::Color{0, 0, 0, 0.85f}, tablet ? 1.5 : 1.0});
     m_iconLabel->setTextAlignment(platform::TextAlignment::Center);
     addSubview(m_iconLabel);
 

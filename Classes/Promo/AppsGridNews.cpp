@@ -36,8 +36,7 @@ std::string lowered(std::string text)
 
 // The first grid reply of a fresh install: the first-install pack when a successful reply says so, else
 // the daily pack unless the first reward has been given already.
-template<typename Status>
-void applyFirstRunReward(Status& status, bool success, bool firstInstall)
+template <typename Status> void applyFirstRunReward(Status& status, bool success, bool firstInstall)
 {
     if (!success) {
         if (status.didGiveInitialReward())
@@ -155,7 +154,8 @@ std::string AppsGridNews::createNewsUrlWithParams(const std::string& url, const 
     return gridURL(url, appName, getUserUsageTimeForUrl());
 }
 
-std::string AppsGridNews::gridURL(const std::string& url, const std::optional<std::string>& appName, int64_t usage) const
+std::string AppsGridNews::gridURL(const std::string& url, const std::optional<std::string>& appName,
+    int64_t usage) const
 {
     QzURLUtils::Parameters params = genericUrlParameters();
     params.emplace_back("appname", appName.value_or(""));
@@ -212,7 +212,8 @@ void AppsGridNews::updateGridItems()
     m_gridUpdateInProgress = true;
     std::optional<std::string> base = gridBaseURL();
     if (!base) {
-        platform::log("AppsGridNews: no content server is set (setting \"%s\"); the grid stays as cached", kHostSetting);
+        platform::log("AppsGridNews: no content server is set (setting \"%s\"); the grid stays as cached",
+            kHostSetting);
         reportUnsentRequest(requestId);
         return;
     }
@@ -230,8 +231,9 @@ void AppsGridNews::updateGridItems()
     request->setRequestId(requestId);
     // The ids are the server's own, but escaped so that none can change the body's shape.
     std::string body = "ia=";
-    std::vector<std::string> installed = m_storeHooks.installedAppIds ? m_storeHooks.installedAppIds()
-                                                                      : AppsGridOffers::sharedOffers()->getInstalledAppsArray();
+    std::vector<std::string> installed = m_storeHooks.installedAppIds
+        ? m_storeHooks.installedAppIds()
+        : AppsGridOffers::sharedOffers()->getInstalledAppsArray();
     for (size_t i = 0; i < installed.size(); ++i)
         body += (i ? "," : "") + platform::percentEscape(installed[i], "-._~");
     if (!request->sendRequestWithBody(body))

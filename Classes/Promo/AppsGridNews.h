@@ -111,8 +111,8 @@ public:
     // while it is being fetched (gridIconIsAvailable follows) or when there is none.
     std::shared_ptr<platform::Image> getGridItemButtonImage();
     // A cached image, else null: with a callback its download starts (the callback then gets the request).
-    static std::shared_ptr<platform::Image> getGridImage(
-        const std::string& url, std::function<void(AsyncHttpRequest&)> callback = nullptr);
+    static std::shared_ptr<platform::Image> getGridImage(const std::string& url,
+        std::function<void(AsyncHttpRequest&)> callback = nullptr);
     // Stores a downloaded image in the cache: only a 2xx reply whose bytes decode as an image within
     // kGridImageMaxPixels. Answers whether it stored one.
     static bool iconLoadCallback(AsyncHttpRequest& request);
@@ -152,8 +152,14 @@ public:
     const std::optional<std::string>& newsletterSubscribeSubject() const { return m_newsletterSubscribeSubject; }
     const std::optional<std::string>& newsletterSubscribeBody() const { return m_newsletterSubscribeBody; }
     const std::optional<std::string>& newsletterSubscriptionCode() const { return m_newsletterSubscriptionCode; }
-    const std::optional<std::string>& newsletterSubscriptionCodeToSend() const { return m_newsletterSubscriptionCodeToSend; }
-    void setNewsletterSubscriptionCodeToSend(std::optional<std::string> code) { m_newsletterSubscriptionCodeToSend = std::move(code); }
+    const std::optional<std::string>& newsletterSubscriptionCodeToSend() const
+    {
+        return m_newsletterSubscriptionCodeToSend;
+    }
+    void setNewsletterSubscriptionCodeToSend(std::optional<std::string> code)
+    {
+        m_newsletterSubscriptionCodeToSend = std::move(code);
+    }
     int32_t adProvider() const { return m_adProvider; }
     void setAdProvider(int32_t provider) { m_adProvider = provider; }
 

@@ -55,8 +55,8 @@ std::string AppsGridNews::getRetinaImageUrl(const std::string& url, bool isAppIc
     return isAppIcon ? replaceInLastPathComponent(url, "57", "114") : replaceInLastPathComponent(url, "60", "120");
 }
 
-std::string AppsGridNews::replaceInLastPathComponent(
-    const std::string& url, const std::string& token, const std::string& replacement)
+std::string AppsGridNews::replaceInLastPathComponent(const std::string& url, const std::string& token,
+    const std::string& replacement)
 {
     LastComponent part = lastComponent(url);
     if (part.begin == std::string::npos || token.empty())
@@ -83,8 +83,8 @@ std::string AppsGridNews::imageCachePathForURL(const std::string& url)
     return platform::Paths::join(imageCacheFilePath(), QzURLUtils::sha1StringWithString(url));
 }
 
-std::shared_ptr<platform::Image> AppsGridNews::getGridImage(
-    const std::string& url, std::function<void(AsyncHttpRequest&)> callback)
+std::shared_ptr<platform::Image> AppsGridNews::getGridImage(const std::string& url,
+    std::function<void(AsyncHttpRequest&)> callback)
 {
     if (url.empty())
         return nullptr;
@@ -93,7 +93,8 @@ std::shared_ptr<platform::Image> AppsGridNews::getGridImage(
         if (std::shared_ptr<platform::Image> image = gridImageFromData(*bytes))
             return image;
         // Undecodable, or larger than a grid picture may be: it would cost as much at every launch.
-        platform::log("AppsGridNews: the cached image of %s is no usable picture; deleted, fetching it again", url.c_str());
+        platform::log("AppsGridNews: the cached image of %s is no usable picture; deleted, fetching it again",
+            url.c_str());
         platform::Files::remove(path);
     }
     std::string folder = imageCacheFilePath();
@@ -130,7 +131,8 @@ std::shared_ptr<platform::Image> AppsGridNews::getGridItemButtonImage()
     return items ? getGridItemButtonImage(*items) : nullptr;
 }
 
-std::shared_ptr<platform::Image> AppsGridNews::getGridItemButtonImage(const std::vector<std::shared_ptr<AppsGridItem>>& items)
+std::shared_ptr<platform::Image> AppsGridNews::getGridItemButtonImage(
+    const std::vector<std::shared_ptr<AppsGridItem>>& items)
 {
     std::optional<std::string> address;
     for (const std::shared_ptr<AppsGridItem>& item : items)
@@ -155,7 +157,8 @@ void AppsGridNews::gridIconLoadCallback(AsyncHttpRequest& request)
     if (!iconLoadCallback(request))
         return;
     platform::RunLoop::main().cancelPrevious(this, kGridIconIsAvailableCall);
-    platform::RunLoop::main().performAfter(this, kGridIconIsAvailableCall, kGridIconAvailableDelay, [this] { gridIconIsAvailable(); });
+    platform::RunLoop::main().performAfter(this, kGridIconIsAvailableCall, kGridIconAvailableDelay,
+        [this] { gridIconIsAvailable(); });
 }
 
 void AppsGridNews::gridIconIsAvailable()

@@ -131,7 +131,8 @@ void AppsGridNews::applyConfiguration(const Value& config)
     m_newsletterSubscribeBody = stringFor(config, "news_body");
     m_newsletterSubscribeSubject = stringFor(config, "news_subject");
     std::optional<std::string> subscribed = stringFor(config, "subscribed");
-    m_newsletterSubscriptionCode = subscribed && *subscribed == "true" ? std::optional<std::string>("true") : std::nullopt;
+    m_newsletterSubscriptionCode = subscribed && *subscribed == "true" ? std::optional<std::string>("true")
+                                                                       : std::nullopt;
     m_newsletterSubscribeEmail = stringFor(config, "subscriptionEmail");
 
     std::stable_sort(items.begin(), items.end(),

@@ -85,8 +85,8 @@ void AsyncHttpRequest::didFinish(platform::HttpResponse response)
     m_httpStatus = response.status;
     m_receivedData = std::move(response.body);
     if (!response.completed())
-        m_httpError = platform::NetError{
-            platform::NetError::kTransportDomain, platform::NetError::kTransportCode, response.error};
+        m_httpError = platform::NetError{platform::NetError::kTransportDomain, platform::NetError::kTransportCode,
+            response.error};
     NetworkActivityIndicator::off();
     // The callback is let go once called, with whatever it kept alive.
     Callback callback = std::move(m_callback);
@@ -95,10 +95,7 @@ void AsyncHttpRequest::didFinish(platform::HttpResponse response)
         callback(*this);
 }
 
-bool AsyncHttpRequest::isHTTPSuccess() const
-{
-    return !m_httpError && m_httpStatus >= 200 && m_httpStatus < 300;
-}
+bool AsyncHttpRequest::isHTTPSuccess() const { return !m_httpError && m_httpStatus >= 200 && m_httpStatus < 300; }
 
 std::string AsyncHttpRequest::getErrorString() const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Net/ReplyKind.h"
 #include "Platform/Net/NetError.h"
+#include "Platform/Net/ReplyKind.h"
 
 #include <any>
 #include <cstdint>

@@ -12,10 +12,7 @@ ReachabilityObserver::ReachabilityObserver()
     updateInterfaceWithReachability(m_internetReach.get());
 }
 
-ReachabilityObserver::~ReachabilityObserver()
-{
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
+ReachabilityObserver::~ReachabilityObserver() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
 void ReachabilityObserver::reachabilityChanged(const platform::Notification& notification)
 {

@@ -54,7 +54,8 @@ int64_t leadingInteger(const std::string& text)
     if (at < text.size() && (text[at] == '+' || text[at] == '-'))
         negative = text[at++] == '-';
     uint64_t magnitude = 0;
-    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
+    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
+                                    : uint64_t(std::numeric_limits<int64_t>::max());
     for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
         uint64_t digit = uint64_t(text[at] - '0');
         if (magnitude > (limit - digit) / 10) {
@@ -89,7 +90,10 @@ std::shared_ptr<VellmarkNews> VellmarkNews::sharedNews()
     return *shared;
 }
 
-VellmarkNews::VellmarkNews() : m_lastNewsFileUpdated(getNewsLastTimeUpdatedStr()) { }
+VellmarkNews::VellmarkNews()
+    : m_lastNewsFileUpdated(getNewsLastTimeUpdatedStr())
+{
+}
 
 VellmarkNews::~VellmarkNews() { platform::RunLoop::main().cancelAll(this); }
 
@@ -233,7 +237,8 @@ void VellmarkNews::checkForNewsIfNeeded(VellmarkNewsDelegate* delegate)
     }
     bool tablet = platform::Screen::main().isTablet() || AppsGridNews::isIPad();
     m_newsUrl = getNewsURLWithUserLanguage(*server
-        + (tablet ? "/rest/v1/news/ipad/character/%@/?appname=Tavrin" : "/rest/v1/news/iphone/character/%@/?appname=Tavrin"));
+        + (tablet ? "/rest/v1/news/ipad/character/%@/?appname=Tavrin"
+                  : "/rest/v1/news/iphone/character/%@/?appname=Tavrin"));
     if (m_checking.exchange(true))
         return;
     // Virtual time waits for the check's network work, as it does for every exchange.
@@ -243,7 +248,7 @@ void VellmarkNews::checkForNewsIfNeeded(VellmarkNewsDelegate* delegate)
         self->checkForNewsThread(url);
         self->m_checking = false;
         // The last hold on the splash must go on the main thread, where its views live.
-        platform::RunLoop::main().post([self = std::move(self)] { });
+        platform::RunLoop::main().post([self = std::move(self)] {});
         platform::RunLoop::main().endExternalWork();
     }).detach();
 }
@@ -350,7 +355,8 @@ bool VellmarkNews::hasPendingNewsToShow()
 {
     if (m_didShowNewsDialog)
         return false;
-    if (MimbletAppDelegate* app = MimbletAppDelegate::shared(); app && (app->didReceivePushNotification() || app->isSingleSignOnStart()))
+    if (MimbletAppDelegate* app = MimbletAppDelegate::shared();
+        app && (app->didReceivePushNotification() || app->isSingleSignOnStart()))
         return false;
     // The run that made the first news file shows nothing.
     if (m_lastNewsFileUpdated == "0")
@@ -399,7 +405,8 @@ void VellmarkNews::loadView()
     root->addSubview(m_lblTitle);
 
     m_txtDescription = std::make_shared<platform::TextView>(
-        layout.zone("txtDescription").value_or(tablet ? platform::Rect(49, 256, 442, 250) : platform::Rect(26, 274, 268, 128)));
+        layout.zone("txtDescription")
+            .value_or(tablet ? platform::Rect(49, 256, 442, 250) : platform::Rect(26, 274, 268, 128)));
     m_txtDescription->setEditable(false);
     m_txtDescription->setTextColor(platform::Color::white());
     m_txtDescription->setBackgroundColor(platform::Color::clear());
@@ -407,13 +414,15 @@ void VellmarkNews::loadView()
     root->addSubview(m_txtDescription);
 
     m_segClose = std::make_shared<platform::SegmentedControl>(std::vector<std::string>{"Close"});
-    m_segClose->setFrame(layout.zone("segClose").value_or(tablet ? platform::Rect(49, 536, 200, 44) : platform::Rect(26, 414, 124, 40)));
+    m_segClose->setFrame(
+        layout.zone("segClose").value_or(tablet ? platform::Rect(49, 536, 200, 44) : platform::Rect(26, 414, 124, 40)));
     m_segClose->setMomentary(true);
     m_segClose->addTarget(this, platform::ControlEvent::ValueChanged, [this] { closeDialog(true); });
     root->addSubview(m_segClose);
 
     m_segGetIt = std::make_shared<platform::SegmentedControl>(std::vector<std::string>{"More info"});
-    m_segGetIt->setFrame(layout.zone("segGetIt").value_or(tablet ? platform::Rect(291, 536, 200, 44) : platform::Rect(170, 414, 124, 40)));
+    m_segGetIt->setFrame(layout.zone("segGetIt")
+                             .value_or(tablet ? platform::Rect(291, 536, 200, 44) : platform::Rect(170, 414, 124, 40)));
     m_segGetIt->setMomentary(true);
     m_segGetIt->addTarget(this, platform::ControlEvent::ValueChanged, [this] { openNewsUrl(false); });
     root->addSubview(m_segGetIt);
@@ -432,8 +441,8 @@ std::shared_ptr<platform::Image> VellmarkNews::getNewsUIImage() const
     std::optional<platform::Files::Bytes> bytes = platform::Files::read(path);
     if (!bytes)
         return nullptr;
-    std::shared_ptr<platform::Image> image
-        = platform::Image::fromDataWithin(*bytes, kSplashImageMaxPixels, kSplashImageMaxPixels);
+    std::shared_ptr<platform::Image> image = platform::Image::fromDataWithin(*bytes, kSplashImageMaxPixels,
+        kSplashImageMaxPixels);
     if (!image) {
         // Undecodable, or larger than a splash may be: it would cost as much each time the news shows.
         platform::log("VellmarkNews: the kept splash image is no usable picture; deleted");
@@ -466,7 +475,8 @@ void VellmarkNews::displayNewsDialog(const platform::Value& entry)
         root->setBackgroundColor(platform::Color::clear());
         setModalTransitionStyle(platform::ModalTransitionStyle::FlipHorizontal);
         platform::RunLoop::main().cancelPrevious(this, kDisplayModally);
-        platform::RunLoop::main().performAfter(this, kDisplayModally, kModalDelay, [this] { displayNewsDialogModaly(); });
+        platform::RunLoop::main().performAfter(this, kDisplayModally, kModalDelay,
+            [this] { displayNewsDialogModaly(); });
     } else {
         m_parentView->view()->addSubview(root);
     }

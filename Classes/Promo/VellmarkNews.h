@@ -41,8 +41,8 @@ public:
     // How a news reply reads.
     struct NewsReply {
         enum class Kind {
-            Empty,       // no text: the check is postponed
-            Entry,       // an entry (text that is no JSON is an entry without keys)
+            Empty, // no text: the check is postponed
+            Entry, // an entry (text that is no JSON is an entry without keys)
             NotAnObject, // JSON of another kind: nothing is written
         };
         Kind kind = Kind::Empty;

@@ -10,16 +10,16 @@
 #include "Classes/Scenes/TavrinViewController.h"
 #include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/SharingSessionData.h"
-#include "Classes/Store/TavPurchasePacks.h"
 #include "Classes/Store/AppsGridOffers.h"
+#include "Classes/Store/TavPurchasePacks.h"
 #include "Classes/Store/TavStatus.h"
-#include "Platform/Services/OfferWallClient.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Services/AnalyticsClient.h"
+#include "Platform/Services/OfferWallClient.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
@@ -34,7 +34,8 @@ std::string sharingFilePath() { return platform::Paths::documentsPath(SharingSes
 
 } // namespace
 
-MimbletAppDelegate::MimbletAppDelegate(bool silenceStandardStreams) : m_silenceStandardStreams(silenceStandardStreams)
+MimbletAppDelegate::MimbletAppDelegate(bool silenceStandardStreams)
+    : m_silenceStandardStreams(silenceStandardStreams)
 {
 }
 
@@ -120,7 +121,8 @@ void MimbletAppDelegate::loadSharingData()
     if (auto data = SharingSessionData::readFromFile(sharingFilePath())) {
         m_sharingSessionData = std::move(data);
         platform::NotificationCenter::defaultCenter().addObserver(this,
-            platform::Application::kWillTerminateNotification, [this](const platform::Notification&) { willTerminate(); });
+            platform::Application::kWillTerminateNotification,
+            [this](const platform::Notification&) { willTerminate(); });
     } else {
         // Missing, unreadable, or holding no sharing record: start afresh.
         m_sharingSessionData = std::make_shared<SharingSessionData>();
@@ -225,8 +227,10 @@ void MimbletAppDelegate::willTerminate()
 void MimbletAppDelegate::connectOfferWall()
 {
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, platform::OfferWallClient::kConnectSuccess, [this](const platform::Notification&) { tjcConnectSuccess(); });
-    center.addObserver(this, platform::OfferWallClient::kConnectFailed, [this](const platform::Notification&) { tjcConnectFail(); });
+    center.addObserver(this, platform::OfferWallClient::kConnectSuccess,
+        [this](const platform::Notification&) { tjcConnectSuccess(); });
+    center.addObserver(this, platform::OfferWallClient::kConnectFailed,
+        [this](const platform::Notification&) { tjcConnectFail(); });
     const char* key = platform::Screen::main().isTablet() ? kOfferWallAppIdTabletSetting : kOfferWallAppIdPhoneSetting;
     platform::OfferWallClient::shared().connect(platform::Settings::shared().string(key));
 }

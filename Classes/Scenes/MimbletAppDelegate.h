@@ -18,8 +18,8 @@ class SharingSessionData;
 
 // The application's delegate: it runs the launch sequence, owns the objects that live as long as the app
 // and that the scenes, the sharing flows and the store reach through it (the scene, its navigation
-// controller, the sharing state, the character status), remembers how the app was launched, and saves the sharing state and the
-// status on the way out. Becoming active and resigning are the scene's business (it observes the application's
+// controller, the sharing state, the character status), remembers how the app was launched, and saves the sharing state
+// and the status on the way out. Becoming active and resigning are the scene's business (it observes the application's
 // notifications). Main thread only.
 class MimbletAppDelegate : public platform::ApplicationDelegate {
 public:

@@ -2,30 +2,30 @@
 
 #include "Classes/AboutView/VellmarkAboutViewController.h"
 #include "Classes/Engine/AQPlayer.h"
+#include "Classes/Engine/AQRecorder.h"
 #include "Classes/Engine/QzAnalitics.h"
 #include "Classes/Engine/QzMimoAnalitics.h"
-#include "Classes/Engine/UIDeviceHardware.h"
-#include "Classes/Engine/AQRecorder.h"
 #include "Classes/Engine/RecordingAnimation.h"
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Engine/UIDeviceHardware.h"
 #include "Classes/Promo/AppsGridController.h"
 #include "Classes/Promo/AppsGridNews.h"
+#include "Classes/Promo/VellmarkNews.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Scenes/TouchS.h"
+#include "Classes/Sharing/AnimRecording.h"
 #include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Store/CharacterStatus.h"
 #include "Classes/Store/RewardsBubbleManager.h"
-#include "Classes/Promo/VellmarkNews.h"
-#include "Classes/Scenes/TouchS.h"
-#include "Classes/Sharing/AnimRecording.h"
 #include "Classes/fft/SoundProcessing.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Localized.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/Value.h"
@@ -107,7 +107,7 @@ MimbletViewController::~MimbletViewController()
     if (m_vellmarkAboutViewController)
         m_vellmarkAboutViewController->setDelegate(nullptr);
     // The controls may outlive the scene in a view someone still holds: they must not call it.
-    for (const auto* control : { &m_recordVideoButton, &m_aboutButton, &m_btnGrid, &m_btnHead, &m_btnStomach })
+    for (const auto* control : {&m_recordVideoButton, &m_aboutButton, &m_btnGrid, &m_btnHead, &m_btnStomach})
         if (*control)
             (*control)->removeTarget(this);
     // The animations outlive the scene only in their other owners' hands: they must not call it back.
@@ -279,9 +279,9 @@ void MimbletViewController::initViews()
     setRandomAnimationDelay(1.0f);
     positionRecordAndAboutButton();
     if (tablet)
-        m_recButtonAnimImages = { "RecButton0-120.png", "RecButton2-120.png" };
+        m_recButtonAnimImages = {"RecButton0-120.png", "RecButton2-120.png"};
     else
-        m_recButtonAnimImages = { "RecButton0.png", "RecButton2.png" };
+        m_recButtonAnimImages = {"RecButton0.png", "RecButton2.png"};
     setRecButtonImage(tablet ? "RecButton1-120.png" : "RecButton1.png", false);
     initCharacterViews();
     m_recordVideoButton->setContentMode(platform::ContentMode::ScaleToFill);
@@ -294,13 +294,13 @@ void MimbletViewController::initViews()
     if (m_lblStatus)
         m_lblStatus->setHidden(true);
     m_countDownLabel->setFont(platform::Font::boldSystemFont(20));
-    m_countDownLabel->setTextColor(platform::Color { 138 / 255.0f, 1 / 255.0f, 1 / 255.0f, 1 });
+    m_countDownLabel->setTextColor(platform::Color{138 / 255.0f, 1 / 255.0f, 1 / 255.0f, 1});
     m_countDownLabel->setTextAlignment(platform::TextAlignment::Center);
     m_countDownLabel->setOpaque(false);
     m_countDownLabel->setBackgroundColor(platform::Color::clear());
     if (!m_countDownBackdrop) {
         m_countDownBackdrop = std::make_shared<platform::View>(m_countDownLabel->frame());
-        m_countDownBackdrop->setBackgroundColor(platform::Color { 1, 0.97f, 0.9f, 0.92f });
+        m_countDownBackdrop->setBackgroundColor(platform::Color{1, 0.97f, 0.9f, 0.92f});
         m_countDownBackdrop->layer().setCornerRadius(tablet ? 8 : 6);
         m_countDownBackdrop->setUserInteractionEnabled(false);
     }
@@ -311,7 +311,7 @@ void MimbletViewController::initViews()
     setGridButton();
     if (firstBuild)
         m_animationsPaused = true;
-    root->setBackgroundColor(platform::Color { 0, 0.3f, 0, 1 });
+    root->setBackgroundColor(platform::Color{0, 0.3f, 0, 1});
 
     m_myAnimatedView = makeAnimatedView();
 
@@ -333,8 +333,8 @@ void MimbletViewController::initViews()
     root->sendSubviewToBack(m_myAnimatedView.get());
 
     if (firstBuild && !m_audioController->audioInputAvailable()) {
-        auto alert = std::make_shared<platform::AlertView>(
-            "", platform::localized("Plug in your microphone..."), nullptr, platform::localized("OK"));
+        auto alert = std::make_shared<platform::AlertView>("", platform::localized("Plug in your microphone..."),
+            nullptr, platform::localized("OK"));
         alert->show();
     }
 
@@ -433,9 +433,11 @@ void MimbletViewController::schedulePoll(Poll poll)
     // Exactly one poll is pending while the cycle runs, however the cycle was restarted.
     cancelRecordingLoop();
     if (poll == Poll::Playing)
-        platform::RunLoop::main().performAfter(this, kCheckIfDonePlaying, kPollInterval, [this] { checkIfDonePlaying(); });
+        platform::RunLoop::main().performAfter(this, kCheckIfDonePlaying, kPollInterval,
+            [this] { checkIfDonePlaying(); });
     else
-        platform::RunLoop::main().performAfter(this, kCheckIfDoneRecording, kPollInterval, [this] { checkIfDoneRecording(); });
+        platform::RunLoop::main().performAfter(this, kCheckIfDoneRecording, kPollInterval,
+            [this] { checkIfDoneRecording(); });
 }
 
 void MimbletViewController::record()
@@ -539,7 +541,8 @@ void MimbletViewController::checkForListeningAnimationInteruption(SoundAnimation
     AnimRecording::sharedRecording().markListeningStop();
     if (next != m_listeningAnim.get() && isCaptureRunning()) {
         record();
-        platform::RunLoop::main().performAfter(this, kStartRecordingAfterInt, kRestartCaptureDelay, [this] { startRecordingAfterInt(); });
+        platform::RunLoop::main().performAfter(this, kStartRecordingAfterInt, kRestartCaptureDelay,
+            [this] { startRecordingAfterInt(); });
     }
 }
 
@@ -554,7 +557,8 @@ void MimbletViewController::setShouldListenFlag(bool allow)
     platform::RunLoop::main().cancelPrevious(this, kResumeListeningFlag);
     m_shouldListenFlag = allow;
     if (allow) {
-        platform::RunLoop::main().performAfter(this, kResumeListeningFlag, kResumeListeningDelay, [this] { resumeListeningFlag(); });
+        platform::RunLoop::main().performAfter(this, kResumeListeningFlag, kResumeListeningDelay,
+            [this] { resumeListeningFlag(); });
         return;
     }
     if (m_audioController)
@@ -850,9 +854,8 @@ void MimbletViewController::positionRecordAndAboutButton()
     if (m_aboutButton)
         m_aboutButton->setFrame(aboutButtonFrame(tablet));
     if (!m_countDownLabel) {
-        platform::Rect countdown = tablet
-            ? platform::Rect(record.minX(), record.maxY(), record.width(), 24)
-            : platform::Rect(record.minX(), record.maxY() - 5, record.width(), 20);
+        platform::Rect countdown = tablet ? platform::Rect(record.minX(), record.maxY(), record.width(), 24)
+                                          : platform::Rect(record.minX(), record.maxY() - 5, record.width(), 20);
         m_countDownLabel = std::make_shared<platform::Label>(countdown);
     }
 }
@@ -952,7 +955,10 @@ void MimbletViewController::appGridDidClose()
         resumeAnimations();
 }
 
-void MimbletViewController::cancelPendingGridAnimation() { platform::RunLoop::main().cancelPrevious(this, kShowAppsGrid); }
+void MimbletViewController::cancelPendingGridAnimation()
+{
+    platform::RunLoop::main().cancelPrevious(this, kShowAppsGrid);
+}
 
 void MimbletViewController::VellmarkNewsNewSplashScreenReady()
 {
@@ -963,7 +969,8 @@ void MimbletViewController::VellmarkNewsNewSplashScreenReady()
     if (m_gridViewController) {
         // A grid still on its way in cannot be taken down yet.
         if (!m_gridViewController->didAppear()) {
-            platform::RunLoop::main().performAfter(this, kNewsSplashReady, 0.5, [this] { VellmarkNewsNewSplashScreenReady(); });
+            platform::RunLoop::main().performAfter(this, kNewsSplashReady, 0.5,
+                [this] { VellmarkNewsNewSplashScreenReady(); });
             return;
         }
         m_gridViewController->setDelegate(nullptr);
@@ -1170,7 +1177,10 @@ void MimbletViewController::playAnimtionWithTouchS(const std::shared_ptr<SoundAn
 
 // ---- Class operations
 
-std::string MimbletViewController::documentsPath(const std::string& name) { return platform::Paths::documentsPath(name); }
+std::string MimbletViewController::documentsPath(const std::string& name)
+{
+    return platform::Paths::documentsPath(name);
+}
 
 std::string MimbletViewController::bundlePath(const std::string& name)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/AboutView/VellmarkAboutDelegate.h"
 #include "AdMediation/AdViewController.h"
+#include "Classes/AboutView/VellmarkAboutDelegate.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
 #include "Classes/Newsletter/NewsletterControllerDelegate.h"
 #include "Classes/Promo/AppsGridControllerDelegate.h"
@@ -9,11 +9,11 @@
 #include "Classes/Promo/VellmarkNewsDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Scenes/SceneViewController.h"
-#include "Classes/Store/RewardAchivementBubble.h"
 #include "Classes/Sharing/ShareMainViewDelegate.h"
-#include "Platform/Services/SocialClient.h"
 #include "Classes/Sharing/ShareType.h"
+#include "Classes/Store/RewardAchivementBubble.h"
 #include "Platform/Foundation/Random.h"
+#include "Platform/Services/SocialClient.h"
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Geometry.h"
@@ -103,8 +103,7 @@ public:
 
     // Makes a scene and runs its initialisation, which calls the template operation
     // `initCharacterController` (a constructor cannot reach the subclass).
-    template<typename Scene, typename... Args>
-    static std::shared_ptr<Scene> create(Args&&... args)
+    template <typename Scene, typename... Args> static std::shared_ptr<Scene> create(Args&&... args)
     {
         auto scene = std::make_shared<Scene>(std::forward<Args>(args)...);
         scene->initWithNibName();
@@ -310,8 +309,7 @@ public:
     static int32_t getDeviceType();
     static bool isDeviceSlow(int32_t modelType) { return modelType == 1 || modelType == 2 || modelType == 5; }
     // Shuffles in place: 3 x count swaps of two random indices (equal pairs skipped).
-    template<typename T>
-    static void permutateArray(std::vector<T>& array)
+    template <typename T> static void permutateArray(std::vector<T>& array)
     {
         size_t count = array.size();
         for (size_t i = 0; i < 3 * count; ++i) {
@@ -394,7 +392,6 @@ protected:
     void setAnimHead(std::shared_ptr<SoundAnimation> animation) { m_animHead = std::move(animation); }
     void setAnimStomach(std::shared_ptr<SoundAnimation> animation) { m_animStomach = std::move(animation); }
     void setAnimHappy(std::shared_ptr<SoundAnimation> animation) { m_animHappy = std::move(animation); }
-
 
     // Views the scene's layout supplies; each may be absent.
     std::shared_ptr<platform::ImageView> m_backgroundImage;

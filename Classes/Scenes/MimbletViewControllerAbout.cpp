@@ -51,7 +51,7 @@ void MimbletViewController::closeVellmarkAbout()
         about->view()->removeFromSuperview();
     }
     // The close button that asked is still inside its action: the screen goes once that is over.
-    platform::RunLoop::main().post([about] { });
+    platform::RunLoop::main().post([about] {});
 }
 
 void MimbletViewController::closeAbout()

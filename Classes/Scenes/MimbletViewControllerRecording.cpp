@@ -22,13 +22,13 @@
 #include "Platform/Foundation/Localized.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Services/SocialHttpClient.h"
+#include "Platform/Services/VideoServiceClient.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
-#include "Platform/Services/SocialHttpClient.h"
-#include "Platform/Services/VideoServiceClient.h"
 #include "Platform/UI/ViewAnimation.h"
 
 #include <cmath>
@@ -44,7 +44,6 @@ const char* const kShareMainViewDidClose = "shareMainViewDidClose";
 constexpr float kBlinkAlpha = 0.4f;
 constexpr double kBlinkDuration = 1.0;
 constexpr int kBlinkRepeats = 3600;
-
 
 // One choice of the share sheet: its button, what "ShareMenuClicked" logs for it, and what a tap on it does.
 struct ShareSheetChoice {
@@ -66,19 +65,19 @@ std::span<const ShareSheetChoice> sheetChoices(bool imageMode)
 {
     using enum ShareSheetChoice::Action;
     static constexpr ShareSheetChoice video[] = {
-        { "Play", "play", Replay },
-        { "Save to Photos", "library", Share, kShareVideoToLibrary, true },
-        { "Send via E-Mail", "email", Share, kShareVideoByMail },
-        { "Upload to Facebook", "facebook", Share, kShareVideoToFacebook },
-        { "Upload to YouTube", "youtube", Share, kShareVideoToYouTube },
+        {"Play", "play", Replay},
+        {"Save to Photos", "library", Share, kShareVideoToLibrary, true},
+        {"Send via E-Mail", "email", Share, kShareVideoByMail},
+        {"Upload to Facebook", "facebook", Share, kShareVideoToFacebook},
+        {"Upload to YouTube", "youtube", Share, kShareVideoToYouTube},
         // Leaving the video choices lets the video's work files go; leaving the image choices keeps them.
-        { "Close", "close", CloseDeletingVideo },
+        {"Close", "close", CloseDeletingVideo},
     };
     static constexpr ShareSheetChoice image[] = {
-        { "Save to Photos", "library", Share, kShareImageToLibrary },
-        { "Upload to Facebook", "facebook", Share, kShareImageToFacebook },
-        { "Send via E-Mail", "email", Share, kShareImageByMail },
-        { "Close", "close", Close },
+        {"Save to Photos", "library", Share, kShareImageToLibrary},
+        {"Upload to Facebook", "facebook", Share, kShareImageToFacebook},
+        {"Send via E-Mail", "email", Share, kShareImageByMail},
+        {"Close", "close", Close},
     };
     if (imageMode)
         return image;
@@ -128,7 +127,8 @@ void fadeButton(const std::weak_ptr<platform::Button>& weak, float value, float 
         button->setAlpha(final);
         return;
     }
-    platform::ViewAnimation::animate(kBlinkDuration, [button, value] { button->setAlpha(value); },
+    platform::ViewAnimation::animate(
+        kBlinkDuration, [button, value] { button->setAlpha(value); },
         [weak, value, other, halves, final](bool finished) {
             if (finished)
                 fadeButton(weak, other, value, halves - 1, final);
@@ -220,7 +220,7 @@ void MimbletViewController::stopAnimationRecording(bool showSheet, bool stopAudi
         int bucket = seconds / 5 * 5;
         char duration[32];
         std::snprintf(duration, sizeof duration, "%d-%d", bucket, bucket + 5);
-        QzAnalitics::event("VideoRecording", { { "duration", duration } });
+        QzAnalitics::event("VideoRecording", {{"duration", duration}});
     }
     stopCharacterAnimationRecording();
     if (showSheet)
@@ -455,9 +455,10 @@ void MimbletViewController::shareVideoOnline(ShareType shareType)
     bool video = shareType == kShareVideoToYouTube;
     bool setUp = video ? ShareMainView::sharedYouTubeService()->isSetUp() : ShareMainView::sharedFacebook()->isSetUp();
     if (!setUp) {
-        platform::log("MimbletViewController: the %s service is not set up; nothing shared\n", video ? "video" : "social");
-        showServiceNotSetUpDialog(video ? platform::VideoServiceClient::kNotSetUpMessage
-                                        : platform::SocialHttpClient::kNotSetUpMessage);
+        platform::log("MimbletViewController: the %s service is not set up; nothing shared\n",
+            video ? "video" : "social");
+        showServiceNotSetUpDialog(
+            video ? platform::VideoServiceClient::kNotSetUpMessage : platform::SocialHttpClient::kNotSetUpMessage);
         return;
     }
     shareVideo(shareType);
@@ -505,7 +506,7 @@ void MimbletViewController::didSelectActionSheetButton(int index)
 
 void MimbletViewController::logShareEvent(const std::string& item)
 {
-    QzAnalitics::event("ShareMenuClicked", { { m_actionSheetImageMode ? "image" : "video", item } });
+    QzAnalitics::event("ShareMenuClicked", {{m_actionSheetImageMode ? "image" : "video", item}});
 }
 
 void MimbletViewController::handleMissedActionSheetClick()

@@ -44,7 +44,7 @@ void readElements(const platform::Value& root, const char* section, const std::s
             platform::log("SceneLayout: %s \"%s\" in %s has no frame; left out\n", section, name.c_str(), path.c_str());
             continue;
         }
-        into[name] = SceneLayout::Element { *rect, stringOf(value, "image"), stringOf(value, "title") };
+        into[name] = SceneLayout::Element{*rect, stringOf(value, "image"), stringOf(value, "title")};
     }
 }
 
@@ -78,7 +78,8 @@ SceneLayout SceneLayout::fromFile(const std::string& path)
             if (std::optional<platform::Rect> rect = rectFrom(value))
                 layout.m_zones[name] = *rect;
             else
-                platform::log("SceneLayout: zone \"%s\" in %s is not a rectangle; left out\n", name.c_str(), path.c_str());
+                platform::log("SceneLayout: zone \"%s\" in %s is not a rectangle; left out\n", name.c_str(),
+                    path.c_str());
         }
     }
     readElements(*root, "buttons", path, layout.m_buttons);
@@ -86,7 +87,7 @@ SceneLayout SceneLayout::fromFile(const std::string& path)
     if (const platform::Value* screen = root->find("screen")) {
         const platform::Value& size = *screen;
         if (size.isArray() && size.asArray().size() == 2 && size[0].isNumber() && size[1].isNumber())
-            layout.m_screenSize = platform::Size { size[0].asReal(), size[1].asReal() };
+            layout.m_screenSize = platform::Size{size[0].asReal(), size[1].asReal()};
     }
     return layout;
 }

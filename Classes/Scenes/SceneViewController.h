@@ -96,7 +96,8 @@ protected:
     // Fills the animation list (addAnimation).
     virtual void loadCharacterAnimations() = 0;
     // May play another animation instead; null plays nothing.
-    virtual std::shared_ptr<SoundAnimation> playCharacterAnimation(const std::shared_ptr<SoundAnimation>& animation) = 0;
+    virtual std::shared_ptr<SoundAnimation>
+    playCharacterAnimation(const std::shared_ptr<SoundAnimation>& animation) = 0;
     virtual void processCharacterTouchWithPoint(platform::Point point) = 0;
     virtual void touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) = 0;
     virtual void touchesInCharacterEndedAfterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) = 0;
@@ -130,14 +131,14 @@ protected:
 
     // "playbackQueueStarted": its object, the player's start time in seconds, goes to `current` when it
     // waits for its sound.
-    static void handSoundStartTo(const std::shared_ptr<SoundAnimation>& current, const platform::Notification& notification);
+    static void handSoundStartTo(const std::shared_ptr<SoundAnimation>& current,
+        const platform::Notification& notification);
     static void setIdleTimerDisabled(bool disabled);
     // The full-screen view every animation plays into: the screen of the device kind, every finger on it
     // taken, the start image shown, fitted.
     static std::shared_ptr<platform::ImageView> makeAnimatedView();
     // Takes a view out of the scene and lets it go.
-    template<typename V>
-    static void dropView(std::shared_ptr<V>& view)
+    template <typename V> static void dropView(std::shared_ptr<V>& view)
     {
         if (!view)
             return;

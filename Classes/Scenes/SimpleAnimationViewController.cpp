@@ -24,7 +24,10 @@ const char* const kQueueStartedNotification = "playbackQueueStarted";
 
 } // namespace
 
-SimpleAnimationViewController::SimpleAnimationViewController() : SimpleAnimationViewController(nullptr) { }
+SimpleAnimationViewController::SimpleAnimationViewController()
+    : SimpleAnimationViewController(nullptr)
+{
+}
 
 SimpleAnimationViewController::SimpleAnimationViewController(SimpleAnimationViewControllerDelegate* delegate)
     : m_delegate(delegate)
@@ -95,7 +98,7 @@ void SimpleAnimationViewController::initViews()
         return;
     std::shared_ptr<platform::View> root = view();
     initCharacterViews();
-    root->setBackgroundColor(platform::Color { 0, 0.3f, 0, 1 });
+    root->setBackgroundColor(platform::Color{0, 0.3f, 0, 1});
     m_myAnimatedView = makeAnimatedView();
 
     if (!m_audioController) {
@@ -155,7 +158,10 @@ void SimpleAnimationViewController::playRandomAnimation()
     playCharacterRandomAnimation(resetIdleAnimationTimer(true));
 }
 
-bool SimpleAnimationViewController::resetIdleAnimationTimer(bool onlyCheck) { return idleIntervalHasRunOut(!onlyCheck); }
+bool SimpleAnimationViewController::resetIdleAnimationTimer(bool onlyCheck)
+{
+    return idleIntervalHasRunOut(!onlyCheck);
+}
 
 // ---- Pause and resume
 
@@ -240,13 +246,16 @@ void SimpleAnimationViewController::touchesBegan(const platform::TouchSet& touch
 void SimpleAnimationViewController::touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent&)
 {
     m_touches.moved(touches, view().get(), m_myAnimatedView.get(), platform::Clock::monotonic(),
-        [this](platform::Touch& touch, TouchS& entry, platform::Point point) { touchesInCharacterMoved(&touch, &entry, point); });
+        [this](platform::Touch& touch, TouchS& entry, platform::Point point) {
+            touchesInCharacterMoved(&touch, &entry, point);
+        });
 }
 
 void SimpleAnimationViewController::touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent&)
 {
     // A finger that lifts outside the animation view only finishes its entry.
-    m_touches.ended(touches, m_myAnimatedView.get(),
+    m_touches.ended(
+        touches, m_myAnimatedView.get(),
         [this](platform::Touch& touch, TouchS* entry) { touchLiftedOnCharacter(touch, entry); }, nullptr);
 }
 

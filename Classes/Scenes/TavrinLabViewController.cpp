@@ -27,40 +27,40 @@
 
 namespace {
 
-const char* const kColours[TavrinLabViewController::kTubeCount] = { "yellow", "green", "cyan", "magenta" };
+const char* const kColours[TavrinLabViewController::kTubeCount] = {"yellow", "green", "cyan", "magenta"};
 
 // In the order the experiments are kept.
 const TavrinLabViewController::Experiment kExperiments[TavrinLabViewController::kExperimentCount] = {
-    { "lab_smoke", "labSmoke", "smoke" },
-    { "lab_gasoline", "lime-gasoline", "gasoline" },
-    { "lab_dragon", "dragon", "dragon" },
-    { "lab_implode", "labImplode", "implode" },
-    { "lab_sparks", "labSparks", "sparks" },
-    { "lab_flask_explosion", "labFlaskExplode", "explosion" },
+    {"lab_smoke", "labSmoke", "smoke"},
+    {"lab_gasoline", "lime-gasoline", "gasoline"},
+    {"lab_dragon", "dragon", "dragon"},
+    {"lab_implode", "labImplode", "implode"},
+    {"lab_sparks", "labSparks", "sparks"},
+    {"lab_flask_explosion", "labFlaskExplode", "explosion"},
 };
 
 // By unordered pair: yellow-green, yellow-cyan, yellow-magenta, green-cyan, green-magenta, cyan-magenta.
 const TavrinLabViewController::Mix kMixes[6] = {
-    { "lab_yellow_epruvete_green_flask_lime_0023.png", 1 },
-    { "lab_yellow_epruvete_cyan_flask_green_0023.png", 0 },
-    { "lab_magenta_epruvete_yellow_flask_orange_0023.png", 3 },
-    { "lab_green_epruvete_cyan_flask_surf_0023.png", 4 },
-    { "lab_magenta_epruvete_green_flask_gray_0023.png", 5 },
-    { "lab_magenta_epruvete_cyan_flask_blue_0023.png", 2 },
+    {"lab_yellow_epruvete_green_flask_lime_0023.png", 1},
+    {"lab_yellow_epruvete_cyan_flask_green_0023.png", 0},
+    {"lab_magenta_epruvete_yellow_flask_orange_0023.png", 3},
+    {"lab_green_epruvete_cyan_flask_surf_0023.png", 4},
+    {"lab_magenta_epruvete_green_flask_gray_0023.png", 5},
+    {"lab_magenta_epruvete_cyan_flask_blue_0023.png", 2},
 };
 
 bool onTablet() { return platform::Screen::main().isTablet(); }
 
 platform::Rect tubeButtonFrame(int32_t tube)
 {
-    static const double kTabletX[] = { 0, 161, 322, 483 };
+    static const double kTabletX[] = {0, 161, 322, 483};
     return onTablet() ? platform::Rect(kTabletX[tube], 904, 120, 120) : platform::Rect(64.0 * tube, 420, 60, 60);
 }
 
 platform::Rect tubeZoneFrame(int32_t tube)
 {
-    static const double kTabletX[] = { 134, 190, 242, 300 };
-    static const double kPhoneX[] = { 35, 63, 89, 118 };
+    static const double kTabletX[] = {134, 190, 242, 300};
+    static const double kPhoneX[] = {35, 63, 89, 118};
     return onTablet() ? platform::Rect(kTabletX[tube], 616, 56, 172) : platform::Rect(kPhoneX[tube], 276, 28, 86);
 }
 
@@ -92,7 +92,7 @@ const TavrinLabViewController::Mix& TavrinLabViewController::mixOfPair(int32_t f
 {
     int32_t low = std::min(first, second), high = std::max(first, second);
     // Pairs in order: (0,1) (0,2) (0,3) (1,2) (1,3) (2,3).
-    static const int32_t kRowOfLow[] = { 0, 3, 5 };
+    static const int32_t kRowOfLow[] = {0, 3, 5};
     int32_t row = low >= 0 && low < 3 && high > low && high < kTubeCount ? kRowOfLow[low] + (high - low - 1) : 0;
     return kMixes[row];
 }
@@ -145,10 +145,10 @@ TavrinLabViewController::~TavrinLabViewController()
         if (animation && animation->delegate() == this)
             animation->setDelegate(nullptr);
     };
-    for (const Animation& animation : { m_animBlink, m_animDefault, m_animWhistle, Animation(m_animPoke) })
+    for (const Animation& animation : {m_animBlink, m_animDefault, m_animWhistle, Animation(m_animPoke)})
         forget(animation);
-    for (const auto* list : { &m_selectedTubeAnimations, &m_startTubeAnimations, &m_endTubeAnimations,
-             &m_mixedTubesAnimations, &m_exposionAnimations })
+    for (const auto* list : {&m_selectedTubeAnimations, &m_startTubeAnimations, &m_endTubeAnimations,
+             &m_mixedTubesAnimations, &m_exposionAnimations})
         for (const Animation& animation : *list)
             forget(animation);
 }
@@ -172,7 +172,7 @@ void TavrinLabViewController::loadCharacterAnimations()
     m_animDefault->setIsCachedAnimation(true);
 
     // The tune runs longer than the frames: the middle of the whistle plays twice.
-    m_animWhistle = std::make_shared<SoundAnimation>("lab_whistle", std::vector<std::string> { "whistle_tune" }, false,
+    m_animWhistle = std::make_shared<SoundAnimation>("lab_whistle", std::vector<std::string>{"whistle_tune"}, false,
         false);
     SoundAnimation whistleFrames("lab_whistle", std::nullopt);
     m_animWhistle->extendAnimationAtEndWithAnimation(whistleFrames, 0, 38);
@@ -180,7 +180,7 @@ void TavrinLabViewController::loadCharacterAnimations()
     m_animWhistle->extendAnimationAtEndWithAnimation(whistleFrames, 39, 41);
     m_animWhistle->setDelegate(this);
 
-    m_animPoke = RepeatedAnimation::animationWithFolder("lab_poke", std::vector<std::string> { "labPoke01" });
+    m_animPoke = RepeatedAnimation::animationWithFolder("lab_poke", std::vector<std::string>{"labPoke01"});
     m_animPoke->setRepeatStartFrameMode(true);
     m_animPoke->setRepeatStartFrame(2);
     m_animPoke->setRepeatSoundStartFrame(2);
@@ -193,14 +193,14 @@ void TavrinLabViewController::loadCharacterAnimations()
         platform::log("TavrinLabViewController: the lab's still image is missing");
     for (int32_t tube = 0; tube < kTubeCount; ++tube) {
         std::string folder = std::string("lab_tube_") + kColours[tube];
-        auto pour = std::make_shared<SoundAnimation>(folder, std::vector<std::string> { "Pouring" });
+        auto pour = std::make_shared<SoundAnimation>(folder, std::vector<std::string>{"Pouring"});
         if (!still.empty())
             pour->extendAnimationAtBeginningWithFrameAndCount(still, 1);
         auto start = std::make_shared<SoundAnimation>(folder, std::nullopt, false, false);
         start->extendAnimationAtEndWithAnimation(*pour, 0, 8);
         auto end = std::make_shared<SoundAnimation>(folder, std::nullopt, false, false);
         end->extendAnimationAtEndWithAnimation(*pour, 14, 21);
-        for (const Animation& animation : { pour, start, end })
+        for (const Animation& animation : {pour, start, end})
             animation->setDelegate(this);
         m_selectedTubeAnimations.push_back(pour);
         m_startTubeAnimations.push_back(start);
@@ -209,12 +209,12 @@ void TavrinLabViewController::loadCharacterAnimations()
     for (int32_t index = 0; index < kMixCount; ++index) {
         std::string folder = std::string("lab_flask_") + kColours[secondTubeOfMix(index)] + "_"
             + kColours[firstTubeOfMix(index)];
-        auto mix = std::make_shared<SoundAnimation>(folder, std::vector<std::string> { "PouringMix" });
+        auto mix = std::make_shared<SoundAnimation>(folder, std::vector<std::string>{"PouringMix"});
         mix->setDelegate(this);
         m_mixedTubesAnimations.push_back(mix);
     }
     for (const Experiment& e : kExperiments) {
-        auto animation = std::make_shared<SoundAnimation>(e.folder, std::vector<std::string> { e.sound });
+        auto animation = std::make_shared<SoundAnimation>(e.folder, std::vector<std::string>{e.sound});
         animation->setDelegate(this);
         m_exposionAnimations.push_back(animation);
     }
@@ -297,10 +297,7 @@ void TavrinLabViewController::initCharacterViews()
 
 // ---- Choosing tubes
 
-int32_t TavrinLabViewController::tubeCount(int32_t tube) const
-{
-    return m_status ? m_status->tubeCount(tube) : 0;
-}
+int32_t TavrinLabViewController::tubeCount(int32_t tube) const { return m_status ? m_status->tubeCount(tube) : 0; }
 
 void TavrinLabViewController::touchTube(platform::View* sender)
 {
@@ -384,8 +381,8 @@ void TavrinLabViewController::showMixedFlaskWithTube(bool show, int32_t mix)
     if (!m_flaskView)
         return;
     if (show)
-        m_flaskView->setImage(platform::Image::named(
-            deviceImageName(mixOfPair(firstTubeOfMix(mix), secondTubeOfMix(mix)).flaskImage)));
+        m_flaskView->setImage(
+            platform::Image::named(deviceImageName(mixOfPair(firstTubeOfMix(mix), secondTubeOfMix(mix)).flaskImage)));
     m_flaskView->setHidden(!show);
 }
 
@@ -441,7 +438,7 @@ bool TavrinLabViewController::characterAnimationDidFinish(SoundAnimation* animat
         m_status->didUseTube(second);
         TavStatus::saveStatus(*m_status);
         const Mix& mix = mixOfPair(first, second);
-        QzAnalitics::event("ExperimentsInLab", { { "experiment", experiment(mix.experiment).logValue } });
+        QzAnalitics::event("ExperimentsInLab", {{"experiment", experiment(mix.experiment).logValue}});
         playAnimation(m_exposionAnimations[size_t(mix.experiment)]);
         m_firstTube = kNoTube;
         m_secondTube = kNoTube;
@@ -490,7 +487,8 @@ TavrinLabViewController::Animation TavrinLabViewController::playCharacterAnimati
             resetLabScene();
     } else if (indexIn(m_exposionAnimations, animation.get()) >= 0 && !s_didPerformLabExperimentAction) {
         s_didPerformLabExperimentAction = true;
-        const char* key = platform::Screen::main().isTablet() ? kOfferWallActionTabletSetting : kOfferWallActionPhoneSetting;
+        const char* key = platform::Screen::main().isTablet() ? kOfferWallActionTabletSetting
+                                                              : kOfferWallActionPhoneSetting;
         std::string actionId = platform::Settings::shared().string(key);
         if (!actionId.empty())
             platform::OfferWallClient::shared().actionComplete(actionId);
@@ -549,7 +547,7 @@ bool TavrinLabViewController::canMakeAction() const
 
 void TavrinLabViewController::logUITouch(const std::string& name)
 {
-    QzAnalitics::event("UITouchesLab", { { "touches", name } });
+    QzAnalitics::event("UITouchesLab", {{"touches", name}});
 }
 
 void TavrinLabViewController::logButtonTouch(platform::View* sender)
@@ -573,8 +571,9 @@ void TavrinLabViewController::makePurchase(int32_t type)
     pauseAnimations();
     m_willPurchase = true;
     QzAnalitics::event("InAppPurchaseScreen");
-    auto screen = std::make_shared<TavPurchase>(
-        platform::Screen::main().isTablet() ? TavPurchase::kTabletNib : TavPurchase::kPhoneNib, type);
+    auto screen = std::make_shared<TavPurchase>(platform::Screen::main().isTablet() ? TavPurchase::kTabletNib
+                                                                                    : TavPurchase::kPhoneNib,
+        type);
     screen->setDelegate(this);
     m_purchaseScreen = screen;
     presentModalViewController(screen, true);
@@ -599,7 +598,8 @@ bool TavrinLabViewController::canMakePurchase()
     if (m_firstTube != kNoTube && m_secondTube != kNoTube)
         return false;
     if (!platform::PaymentQueue::canMakePayments() && !m_status->areAppCircleOffersAvailable()) {
-        auto alert = std::make_shared<platform::AlertView>("", "You do not have in app purchases enabled.", nullptr, "OK");
+        auto alert = std::make_shared<platform::AlertView>("", "You do not have in app purchases enabled.", nullptr,
+            "OK");
         alert->show();
         return false;
     }
@@ -631,7 +631,7 @@ void TavrinLabViewController::closePurchase()
 {
     // The screen calls this from its own method: it goes on the next turn of the loop, not under it.
     if (std::shared_ptr<platform::ViewController> screen = std::move(m_purchaseScreen))
-        platform::RunLoop::main().post([screen] { });
+        platform::RunLoop::main().post([screen] {});
     m_willClose = false;
     m_willPurchase = false;
     resumeAnimations();
@@ -652,11 +652,11 @@ void TavrinLabViewController::touchSwitchToRoom(platform::View*)
     QzTavAnalitics::sharedQzAnalitics().logLabDruration();
     MimbletAppDelegate* app = MimbletAppDelegate::shared();
     platform::NavigationController* navigation = app && app->navController() ? app->navController().get()
-                                                                               : navigationController();
+                                                                             : navigationController();
     if (navigation)
         navigation->popViewControllerAnimated(true);
     if (auto* opener = dynamic_cast<TavrinLabViewControllerDelegate*>(delegate()))
         opener->labModeWillClose();
     if (self)
-        platform::RunLoop::main().post([self] { });
+        platform::RunLoop::main().post([self] {});
 }

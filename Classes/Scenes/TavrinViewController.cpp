@@ -9,10 +9,10 @@
 #include "Classes/Engine/RepeatedAnimation.h"
 #include "Classes/Engine/RepeatedAnimationUntillSoundEnds.h"
 #include "Classes/Engine/SoundAnimation.h"
-#include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/SwingingAnimation.h"
 #include "Classes/Engine/TalkAnimation.h"
+#include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Scenes/TouchS.h"
@@ -42,9 +42,9 @@ const char* const kStartRecordingAfterIntKey = "startRecordingAfterInt";
 
 double now() { return platform::Clock::monotonic(); }
 
-const std::vector<std::string> kBurpSounds = { "burp01", "burp03", "burp04", "burp06", "burp08", "burp09", "burp10",
-    "burp11", "burp12" };
-const std::vector<std::string> kHarassSounds = { "harass01", "harass02" };
+const std::vector<std::string> kBurpSounds = {"burp01", "burp03", "burp04", "burp06", "burp08", "burp09", "burp10",
+    "burp11", "burp12"};
+const std::vector<std::string> kHarassSounds = {"harass01", "harass02"};
 
 } // namespace
 
@@ -55,7 +55,7 @@ TavrinViewController::~TavrinViewController()
     platform::RunLoop::main().cancelAll(this);
     setTavrinLabViewController(nullptr);
     // The buttons may outlive the scene in a view someone still holds: they must not call it.
-    for (const auto* button : { &m_btnTavTelephone, &m_btnTavDrink, &m_btnTavEat, &m_btnTavBlurp, &m_btnTavLab })
+    for (const auto* button : {&m_btnTavTelephone, &m_btnTavDrink, &m_btnTavEat, &m_btnTavBlurp, &m_btnTavLab})
         if (*button)
             (*button)->removeTarget(this);
     // Nor may the animations, which others (the cache, a running clock) may still hold.
@@ -66,18 +66,18 @@ TavrinViewController::~TavrinViewController()
 
 std::vector<SoundAnimation*> TavrinViewController::tableAnimations() const
 {
-    std::vector<SoundAnimation*> all = { m_listenAnimation.get(), m_animBlink.get(), m_animPhoneBlink.get(),
+    std::vector<SoundAnimation*> all = {m_listenAnimation.get(), m_animBlink.get(), m_animPhoneBlink.get(),
         m_animDefault.get(), m_animDefaultNewspaper.get(), m_animTavPst.get(), m_animTavYadayada.get(),
         m_animSwing.get(), m_animSwingImageNewspaper.get(), m_animTavTelephoneRing.get(),
         m_animTavTelephoneAnswer.get(), m_animTavTelephoneDrop.get(), m_animTavTelephoneRingNewspaper.get(),
-        m_animTavHeadPoke1.get(), m_animTavHeadPoke2.get(), m_animTavHeadSwipeLeft.get(),
-        m_animTavHeadSwipeRight.get(), m_animTavTickling.get(), m_animTavPokeBelly.get(), m_animTavRightArm.get(),
-        m_animTavLeftArm.get(), m_animTavRightLeg.get(), m_animTavLeftLeg.get(), m_animTavNewspaperFold.get(),
-        m_animTavNewspaperOpen.get(), m_animTavPokePictureBreak.get(), m_animTavPokePictureBreakNewspaper.get(),
-        m_animTavNewspaperLeftLeg.get(), m_animTavNewspaperRightLeg.get(), m_animTavNewspaperTurnPage.get(),
-        m_animTavNewspaperPoke.get(), m_animTavSnoring.get(), m_animTavDrinkBottle.get(), m_animTavEatCan.get(),
-        m_animTavBurp.get(), m_animTavBurpNewspaper.get() };
-    for (const auto* list : { &m_animTavTelephoneAnwers, &m_animReadingIdleAnimations })
+        m_animTavHeadPoke1.get(), m_animTavHeadPoke2.get(), m_animTavHeadSwipeLeft.get(), m_animTavHeadSwipeRight.get(),
+        m_animTavTickling.get(), m_animTavPokeBelly.get(), m_animTavRightArm.get(), m_animTavLeftArm.get(),
+        m_animTavRightLeg.get(), m_animTavLeftLeg.get(), m_animTavNewspaperFold.get(), m_animTavNewspaperOpen.get(),
+        m_animTavPokePictureBreak.get(), m_animTavPokePictureBreakNewspaper.get(), m_animTavNewspaperLeftLeg.get(),
+        m_animTavNewspaperRightLeg.get(), m_animTavNewspaperTurnPage.get(), m_animTavNewspaperPoke.get(),
+        m_animTavSnoring.get(), m_animTavDrinkBottle.get(), m_animTavEatCan.get(), m_animTavBurp.get(),
+        m_animTavBurpNewspaper.get()};
+    for (const auto* list : {&m_animTavTelephoneAnwers, &m_animReadingIdleAnimations})
         for (const Animation& animation : *list)
             all.push_back(animation.get());
     return all;
@@ -85,10 +85,7 @@ std::vector<SoundAnimation*> TavrinViewController::tableAnimations() const
 
 void TavrinViewController::setTavStatus(std::shared_ptr<TavStatus> status) { m_tavStatus = std::move(status); }
 
-int32_t TavrinViewController::tavMode() const
-{
-    return m_tavStatus ? m_tavStatus->tavMode() : TavStatus::kModeReading;
-}
+int32_t TavrinViewController::tavMode() const { return m_tavStatus ? m_tavStatus->tavMode() : TavStatus::kModeReading; }
 
 // ---- The animation table
 
@@ -132,7 +129,7 @@ void TavrinViewController::loadCharacterAnimations()
     m_tavStatus->setTavMode(TavStatus::kModeReading);
 
     using Sounds = SoundAnimation::Sounds;
-    auto sound = [](const char* name) { return Sounds(std::vector<std::string> { name }); };
+    auto sound = [](const char* name) { return Sounds(std::vector<std::string>{name}); };
     auto plain = [this](const char* folder, Sounds sounds) {
         Animation animation = SoundAnimation::animationWithFolder(folder, std::move(sounds));
         becomeDelegate(animation);
@@ -193,8 +190,8 @@ void TavrinViewController::loadCharacterAnimations()
     const struct {
         const char* sound;
         int32_t tenths;
-    } readingIdles[] = { { "readingHoho", 7 }, { "readingHmhmhm", 7 }, { "readingHahoho", 15 },
-        { "readingHehehe", 11 }, { "readingHmm", 12 } };
+    } readingIdles[] = {{"readingHoho", 7}, {"readingHmhmhm", 7}, {"readingHahoho", 15}, {"readingHehehe", 11},
+        {"readingHmm", 12}};
     m_animReadingIdleAnimations.clear();
     for (const auto& idle : readingIdles) {
         auto animation = std::make_shared<SoundAnimation>("readingIdle", sound(idle.sound), false, false);
@@ -209,10 +206,10 @@ void TavrinViewController::loadCharacterAnimations()
     m_animTavHeadPoke2 = plain("poke_head2", sound("pokeHead04"));
     addTail(*m_animTavHeadPoke2, 0, 4);
     // Each side's field plays the folder drawn for the dog's own side, which is the screen's other one.
-    m_animTavHeadSwipeLeft = cached("swipe_right", Sounds({ "swipe03", "swipe01", "swipe03", "swipe04" }));
-    m_animTavHeadSwipeRight = cached("swipe_left", Sounds({ "swipe04", "swipe02", "swipe03", "swipe04" }));
+    m_animTavHeadSwipeLeft = cached("swipe_right", Sounds({"swipe03", "swipe01", "swipe03", "swipe04"}));
+    m_animTavHeadSwipeRight = cached("swipe_left", Sounds({"swipe04", "swipe02", "swipe03", "swipe04"}));
 
-    m_animTavTickling = RepeatedAnimation::animationWithFolder("tickling", Sounds({ "petting01", "petting02" }));
+    m_animTavTickling = RepeatedAnimation::animationWithFolder("tickling", Sounds({"petting01", "petting02"}));
     becomeDelegate(m_animTavTickling);
     m_animTavTickling->setRepeatStartFrame(2);
     m_animTavTickling->setRepeatSoundStartFrame(m_animTavTickling->repeatStartFrame());
@@ -237,10 +234,10 @@ void TavrinViewController::loadCharacterAnimations()
     m_animTavNewspaperTurnPage = plain("newspaper_turn", sound("newspaperTurn01"));
     m_animTavNewspaperTurnPage->setSoundFrameStart(1);
     m_animTavNewspaperPoke = plain("newspaper_poke", sound("newspaperPoke01"));
-    m_animTavSnoring = plain("snoring", Sounds({ "snoring01", "snoring02", "snoring03", "snoring04", "snoring05" }));
+    m_animTavSnoring = plain("snoring", Sounds({"snoring01", "snoring02", "snoring03", "snoring04", "snoring05"}));
 
     m_animTavDrinkBottle = RandomRepeatedAnimation::animationWithFolder("bottle", sound("bottleStart01"),
-        Sounds({ "bottleRepeat01", "bottleRepeat02" }), sound("bottleEnd01"));
+        Sounds({"bottleRepeat01", "bottleRepeat02"}), sound("bottleEnd01"));
     becomeDelegate(m_animTavDrinkBottle);
     m_animTavDrinkBottle->setRepeatStartFrame(29);
     m_animTavDrinkBottle->setRepeatEndFrame(31);
@@ -252,7 +249,7 @@ void TavrinViewController::loadCharacterAnimations()
     m_animTavDrinkBottle->setMinRepeatCount(3);
 
     m_animTavEatCan = RandomRepeatedAnimation::animationWithFolder("can", sound("eatCanStart01"),
-        Sounds({ "eatCanRepeat04", "eatCanRepeat05", "eatCanRepeat06" }), sound("eatCanEnd01"));
+        Sounds({"eatCanRepeat04", "eatCanRepeat05", "eatCanRepeat06"}), sound("eatCanEnd01"));
     becomeDelegate(m_animTavEatCan);
     m_animTavEatCan->setRepeatStartFrame(28);
     m_animTavEatCan->setRepeatEndFrame(36);
@@ -349,10 +346,7 @@ void TavrinViewController::changeTavMode(int32_t mode)
     setStaticImage();
 }
 
-void TavrinViewController::changeTavSoundMode(int32_t mode)
-{
-    setSoundMode(mode == TavStatus::kModeTelephone ? 1 : 0);
-}
+void TavrinViewController::changeTavSoundMode(int32_t mode) { setSoundMode(mode == TavStatus::kModeTelephone ? 1 : 0); }
 
 void TavrinViewController::resetCharacterMode()
 {
@@ -595,7 +589,8 @@ void TavrinViewController::insertUserVoiceIntoRecording(bool flush)
     }
     int32_t samples = recording.addAudioFromSoundProcessingBufferToSoundStartMark(processor);
     // The listening pose of this mode, as the listening animation draws it on its drawing steps.
-    const std::vector<std::string>& poses = m_listenAnimation ? m_listenAnimation->images() : std::vector<std::string>();
+    const std::vector<std::string>& poses = m_listenAnimation ? m_listenAnimation->images()
+                                                              : std::vector<std::string>();
     int32_t mode = tavMode();
     if (mode >= 0 && size_t(mode) < poses.size())
         recording.addImage(poses[size_t(mode)]);
@@ -646,8 +641,8 @@ void TavrinViewController::harrasTavIfNotEnoughPlayAnimation(const Animation& an
 
 bool TavrinViewController::isHarrastAnimationInProgress() const
 {
-    for (const Animation* harassing : { &m_animTavNewspaperPoke, &m_animTavNewspaperLeftLeg,
-             &m_animTavNewspaperRightLeg, &m_animTavNewspaperTurnPage })
+    for (const Animation* harassing :
+        {&m_animTavNewspaperPoke, &m_animTavNewspaperLeftLeg, &m_animTavNewspaperRightLeg, &m_animTavNewspaperTurnPage})
         if (isRunning(harassing->get()))
             return true;
     return false;
@@ -696,7 +691,7 @@ void TavrinViewController::touchLab()
     setTavrinLabViewController(lab);
     MimbletAppDelegate* app = MimbletAppDelegate::shared();
     platform::NavigationController* navigation = app && app->navController() ? app->navController().get()
-                                                                               : navigationController();
+                                                                             : navigationController();
     if (navigation)
         navigation->pushViewController(lab, true);
     else
@@ -722,7 +717,7 @@ void TavrinViewController::shareMainViewDidClose()
 
 void TavrinViewController::stopCharacterAnimationRecording()
 {
-    QzAnalitics::event("VideoRecording", { { "containsTelephoneCall", m_isTelephoneCallRecorded ? "YES" : "NO" } });
+    QzAnalitics::event("VideoRecording", {{"containsTelephoneCall", m_isTelephoneCallRecorded ? "YES" : "NO"}});
 }
 
 void TavrinViewController::pauseCharacterAnimations()
@@ -768,7 +763,7 @@ void TavrinViewController::setTelephoneButtonRed(bool red)
 
 void TavrinViewController::toggleCharacterControls(bool show)
 {
-    for (const auto* button : { &m_btnTavBlurp, &m_btnTavEat, &m_btnTavDrink, &m_btnTavTelephone, &m_btnTavLab })
+    for (const auto* button : {&m_btnTavBlurp, &m_btnTavEat, &m_btnTavDrink, &m_btnTavTelephone, &m_btnTavLab})
         if (*button)
             (*button)->setHidden(!show);
 }
@@ -804,7 +799,7 @@ void TavrinViewController::scheduleAboutButtonImageRotation()
     std::shared_ptr<AppsGridNews> config = AppsGridNews::sharedAppsGridNews();
     bool facebook = config->aboutFBLink() != "0";
     bool twitter = config->aboutTWLink() != "0";
-    m_aboutImagesArray = { info };
+    m_aboutImagesArray = {info};
     for (int round = 0; round < 2; ++round) {
         if (facebook) {
             m_aboutImagesArray.push_back(tablet ? "facebookT25Ipad.png" : "facebookT25.png");
@@ -909,7 +904,7 @@ void TavrinViewController::logUITouch(const std::string& name)
         prefix = "reading_";
     else if (tavMode() == TavStatus::kModeTelephone)
         prefix = "telephone_";
-    QzAnalitics::event("UITouches", { { "touches", prefix + name } });
+    QzAnalitics::event("UITouches", {{"touches", prefix + name}});
 }
 
 // ---- The scene's controls
@@ -923,10 +918,10 @@ void TavrinViewController::loadView()
 void TavrinViewController::viewDidLoad()
 {
     MimbletViewController::viewDidLoad();
-    for (const auto* button : { &m_btnTavBlurp, &m_btnTavDrink, &m_btnTavEat, &m_btnTavLab })
+    for (const auto* button : {&m_btnTavBlurp, &m_btnTavDrink, &m_btnTavEat, &m_btnTavLab})
         if (*button)
             (*button)->setExclusiveTouch(true);
-    for (const auto* button : { &aboutButton(), &recordVideoButton(), &btnGrid() })
+    for (const auto* button : {&aboutButton(), &recordVideoButton(), &btnGrid()})
         if (*button)
             (*button)->setExclusiveTouch(true);
 }
@@ -943,7 +938,7 @@ void TavrinViewController::viewDidAppear(bool animated)
 void TavrinViewController::viewDidUnload()
 {
     MimbletViewController::viewDidUnload();
-    for (auto* button : { &m_btnTavTelephone, &m_btnTavDrink, &m_btnTavEat, &m_btnTavBlurp, &m_btnTavLab }) {
+    for (auto* button : {&m_btnTavTelephone, &m_btnTavDrink, &m_btnTavEat, &m_btnTavBlurp, &m_btnTavLab}) {
         if (!*button)
             continue;
         (*button)->removeTarget(this);
@@ -1052,13 +1047,13 @@ void TavrinViewController::processCharacterTouchWithPoint(platform::Point point)
             const char* name;
             Animation animation;
         } pokes[] = {
-            { zoneContains(btnHead(), point), "poke_head", nullptr },
-            { zoneContains(m_btnTavLeftArm, point), "poke_left_arm", m_animTavLeftArm },
-            { zoneContains(m_btnTavRightArm, point), "poke_right_arm", m_animTavRightArm },
-            { zoneContains(m_btnTavLeftLeg, point), "poke_left_leg", m_animTavLeftLeg },
-            { zoneContains(m_btnTavRightLeg, point), "poke_right_leg", m_animTavRightLeg },
-            { zoneContains(btnStomach(), point), "poke_stomach", m_animTavPokeBelly },
-            { pictureRect().contains(point), "poke_picture", m_animTavPokePictureBreak },
+            {zoneContains(btnHead(), point), "poke_head", nullptr},
+            {zoneContains(m_btnTavLeftArm, point), "poke_left_arm", m_animTavLeftArm},
+            {zoneContains(m_btnTavRightArm, point), "poke_right_arm", m_animTavRightArm},
+            {zoneContains(m_btnTavLeftLeg, point), "poke_left_leg", m_animTavLeftLeg},
+            {zoneContains(m_btnTavRightLeg, point), "poke_right_leg", m_animTavRightLeg},
+            {zoneContains(btnStomach(), point), "poke_stomach", m_animTavPokeBelly},
+            {pictureRect().contains(point), "poke_picture", m_animTavPokePictureBreak},
         };
         for (const auto& poke : pokes) {
             if (!poke.hit)
@@ -1172,9 +1167,9 @@ void TavrinViewController::touchesInCharacterMoved(platform::Touch* touch, Touch
             Animation animation;
             const char* name;
         } zones[] = {
-            { m_btnTavLeftLeg, m_animTavNewspaperLeftLeg, "tickle_left_leg" },
-            { m_btnTavRightLeg, m_animTavNewspaperRightLeg, "tickle_right_leg" },
-            { m_btnTavReadingMode, m_animTavNewspaperPoke, "tickle_newspaper" },
+            {m_btnTavLeftLeg, m_animTavNewspaperLeftLeg, "tickle_left_leg"},
+            {m_btnTavRightLeg, m_animTavNewspaperRightLeg, "tickle_right_leg"},
+            {m_btnTavReadingMode, m_animTavNewspaperPoke, "tickle_newspaper"},
         };
         for (const auto& zone : zones) {
             if (!zoneContains(zone.zone, point))
@@ -1203,12 +1198,12 @@ void TavrinViewController::touchesInCharacterMoved(platform::Touch* touch, Touch
                 if (touchTs->lastDirection().x != -1) {
                     playAnimation(m_animTavHeadSwipeLeft);
                     changeTavMode(TavStatus::kModeNormal);
-                    touchTs->setLastDirection({ -1, 0 });
+                    touchTs->setLastDirection({-1, 0});
                 }
             } else if (touchTs->lastDirection().x != 1) {
                 playAnimation(m_animTavHeadSwipeRight);
                 changeTavMode(TavStatus::kModeNormal);
-                touchTs->setLastDirection({ 1, 0 });
+                touchTs->setLastDirection({1, 0});
             }
             touchTs->setStartPoint(point);
         } else if (dy > kDragThreshold) {

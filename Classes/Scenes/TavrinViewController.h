@@ -114,7 +114,10 @@ public:
     // The lab has left: the room takes the session back and resumes.
     void labModeWillClose() override;
     // The lab while it is open.
-    const std::shared_ptr<TavrinLabViewController>& tavrinLabViewController() const { return m_tavrinLabViewController; }
+    const std::shared_ptr<TavrinLabViewController>& tavrinLabViewController() const
+    {
+        return m_tavrinLabViewController;
+    }
     void setTavrinLabViewController(std::shared_ptr<TavrinLabViewController> lab);
     void loadView() override;
     void viewDidLoad() override;

@@ -30,10 +30,7 @@ AnimRecording::AnimRecording()
     mImagePaths.reserve(495);
 }
 
-double AnimRecording::endOrNow() const
-{
-    return mEndTime ? *mEndTime : platform::Clock::monotonic();
-}
+double AnimRecording::endOrNow() const { return mEndTime ? *mEndTime : platform::Clock::monotonic(); }
 
 int32_t AnimRecording::audioIndexForTime(double seconds) const
 {
@@ -85,10 +82,7 @@ void AnimRecording::startRecording()
     mEndTime.reset();
 }
 
-void AnimRecording::markRecordingStop()
-{
-    mEndTime = platform::Clock::monotonic();
-}
+void AnimRecording::markRecordingStop() { mEndTime = platform::Clock::monotonic(); }
 
 void AnimRecording::stopRecording()
 {
@@ -111,20 +105,11 @@ void AnimRecording::reInitForNewRecording()
 
 // --- The clock ---
 
-double AnimRecording::recordingTime() const
-{
-    return endOrNow() - mStartTime;
-}
+double AnimRecording::recordingTime() const { return endOrNow() - mStartTime; }
 
-double AnimRecording::listeningTime() const
-{
-    return endOrNow() - mStartListeningTime;
-}
+double AnimRecording::listeningTime() const { return endOrNow() - mStartListeningTime; }
 
-double AnimRecording::recordingTimeToTimeStamp(double time) const
-{
-    return time - mStartTime;
-}
+double AnimRecording::recordingTimeToTimeStamp(double time) const { return time - mStartTime; }
 
 void AnimRecording::markListeningStart()
 {
@@ -148,20 +133,11 @@ void AnimRecording::markListeningStop()
     // The mark stays: the reply is inserted right after the span closes.
 }
 
-void AnimRecording::markListeningCancelled()
-{
-    mDidStartToListen = false;
-}
+void AnimRecording::markListeningCancelled() { mDidStartToListen = false; }
 
-void AnimRecording::seekRecordingOneFrameForward()
-{
-    mStartTime -= 0.1;
-}
+void AnimRecording::seekRecordingOneFrameForward() { mStartTime -= 0.1; }
 
-void AnimRecording::seekRecordingForward(double seconds)
-{
-    mStartTime -= seconds;
-}
+void AnimRecording::seekRecordingForward(double seconds) { mStartTime -= seconds; }
 
 void AnimRecording::setRecordingPaused(bool paused)
 {
@@ -179,8 +155,8 @@ void AnimRecording::setRecordingPaused(bool paused)
 
 // --- Image events ---
 
-void AnimRecording::addImage(const std::optional<std::string>& path, int32_t layer,
-    AnimRecordingImage::Point position, float opacity, double timestampCorrection)
+void AnimRecording::addImage(const std::optional<std::string>& path, int32_t layer, AnimRecordingImage::Point position,
+    float opacity, double timestampCorrection)
 {
     if (m_recordingPaused || !m_isRecording)
         return;
@@ -193,18 +169,15 @@ void AnimRecording::addImage(const std::optional<std::string>& path, int32_t lay
     getAnimationLayer(layer, true)->push_back(std::move(image));
 }
 
-void AnimRecording::addImage(const std::optional<std::string>& path)
-{
-    addImage(path, 0, {}, 1.0f, 0.0);
-}
+void AnimRecording::addImage(const std::optional<std::string>& path) { addImage(path, 0, {}, 1.0f, 0.0); }
 
 void AnimRecording::addImage(const std::optional<std::string>& path, double timestampCorrection)
 {
     addImage(path, 0, {}, 1.0f, timestampCorrection);
 }
 
-void AnimRecording::addImage(const std::optional<std::string>& path, int32_t layer,
-    AnimRecordingImage::Point position, float opacity)
+void AnimRecording::addImage(const std::optional<std::string>& path, int32_t layer, AnimRecordingImage::Point position,
+    float opacity)
 {
     addImage(path, layer, position, opacity, 0.0);
 }

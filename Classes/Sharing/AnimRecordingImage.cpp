@@ -13,12 +13,6 @@ AnimRecordingImage AnimRecordingImage::animationImage(std::optional<std::string>
     return AnimRecordingImage(std::move(path), timestamp);
 }
 
-std::string AnimRecordingImage::layerIndexKey() const
-{
-    return std::to_string(m_layerIndex);
-}
+std::string AnimRecordingImage::layerIndexKey() const { return std::to_string(m_layerIndex); }
 
-int64_t AnimRecordingImage::frameForFPS(double fps) const
-{
-    return static_cast<int64_t>(std::floor(fps * m_time));
-}
+int64_t AnimRecordingImage::frameForFPS(double fps) const { return static_cast<int64_t>(std::floor(fps * m_time)); }

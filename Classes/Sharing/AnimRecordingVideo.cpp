@@ -41,8 +41,8 @@ struct VideoSize {
 VideoSize videoSize(bool tablet, bool mp4)
 {
     if (mp4)
-        return tablet ? VideoSize {480, 640} : VideoSize {320, 480};
-    return tablet ? VideoSize {270, 360} : VideoSize {240, 360};
+        return tablet ? VideoSize{480, 640} : VideoSize{320, 480};
+    return tablet ? VideoSize{270, 360} : VideoSize{240, 360};
 }
 
 int videoBitRate(bool tablet) { return tablet ? 800000 : 400000; }
@@ -113,10 +113,7 @@ std::string AnimRecording::videoRecordingPath() const
     return documentsPathAR(mIsFFmpegVideo ? "AR_Video.mp4" : "AR_Video.avi");
 }
 
-void AnimRecording::deleteFilesForVideoEncoding()
-{
-    platform::Files::remove(documentsPathAR());
-}
+void AnimRecording::deleteFilesForVideoEncoding() { platform::Files::remove(documentsPathAR()); }
 
 bool AnimRecording::writeFilesForVideoEncoding(std::weak_ptr<AnimRecordingDelegate> delegate)
 {
@@ -142,7 +139,7 @@ bool AnimRecording::writeFilesForVideoEncoding(std::weak_ptr<AnimRecordingDelega
     struct StopRequestEnds {
         std::atomic<bool>& stop;
         ~StopRequestEnds() { stop = false; }
-    } stopRequestEnds {m_stopConversion};
+    } stopRequestEnds{m_stopConversion};
 
     if (m_isVideoProcessed) {
         if (platform::Files::exists(videoRecordingPath()))
@@ -217,8 +214,8 @@ bool AnimRecording::writeMP4(int width, int height, int bitRate)
     const std::string output = videoRecordingPath();
     const char* const argv[] = {"ffmpeg", "-i", audio.c_str(), "-f", "image2", "-r", "10", "-i", images.c_str(), "-r",
         "10", "-acodec", "copy", "-b", rate.c_str(), "-s", frameSize.c_str(), "-y", output.c_str()};
-    int status = m_videoEncoder(int(std::size(argv)), argv, [this](int32_t frames) { updateProgress(frames); },
-        &m_stopConversion);
+    int status = m_videoEncoder(
+        int(std::size(argv)), argv, [this](int32_t frames) { updateProgress(frames); }, &m_stopConversion);
     if (status != FfmpegStatus::kFinished) {
         platform::log("AnimRecording: the video encoder failed with status %d\n", status);
         return false;
@@ -251,7 +248,8 @@ bool AnimRecording::writeFilesForVideoEncodingFFMPEG()
     return !failed;
 }
 
-bool AnimRecording::writeSoundToWAVFileMono(const std::string& path, const platform::AudioStreamDescription& format) const
+bool AnimRecording::writeSoundToWAVFileMono(const std::string& path,
+    const platform::AudioStreamDescription& format) const
 {
     std::unique_ptr<platform::WavWriter> writer;
     if (platform::OSStatus status = platform::WavWriter::create(path, format, writer); status != 0) {
@@ -312,7 +310,8 @@ void AnimRecording::setProcessedVideoPath(std::optional<std::string> path)
     m_processedVideoPath = std::move(path);
 }
 
-std::shared_ptr<platform::Image> AnimRecording::imageByCropping(const platform::Image& image, const platform::Rect& rect)
+std::shared_ptr<platform::Image> AnimRecording::imageByCropping(const platform::Image& image,
+    const platform::Rect& rect)
 {
     const int width = int(std::lround(rect.size.width));
     const int height = int(std::lround(rect.size.height));
@@ -346,8 +345,9 @@ bool AnimRecording::writeAVI(int width, int height)
             ok = written >= 0;
             nextAudio += std::max(written, 0);
         }
-        std::optional<std::string> file = ok ? getJpgDataForLayeredImage(mImagePaths[i], width, height, int32_t(i), &frame)
-                                             : std::nullopt;
+        std::optional<std::string> file = ok
+            ? getJpgDataForLayeredImage(mImagePaths[i], width, height, int32_t(i), &frame)
+            : std::nullopt;
         if (!file || frame.empty()) {
             ok = false;
         } else {

@@ -7,7 +7,9 @@
 #include "Platform/UI/ViewAnimation.h"
 
 ShareFormView::ShareFormView(const SceneLayout& layout, std::string name, double titleSlide, double descriptionSlide)
-    : SharePanelView(layout, std::move(name)), m_titleSlide(titleSlide), m_descriptionSlide(descriptionSlide)
+    : SharePanelView(layout, std::move(name))
+    , m_titleSlide(titleSlide)
+    , m_descriptionSlide(descriptionSlide)
 {
 }
 

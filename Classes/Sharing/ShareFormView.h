@@ -16,9 +16,7 @@ class Label;
 // fields that closes the keyboard. On phones the share screen slides up while the title or the description
 // is edited, so that the field stays above the on-screen keyboard, and back down when the editing ends.
 // Tablets show the form in a sheet that never moves.
-class ShareFormView : public SharePanelView,
-                      public platform::TextFieldDelegate,
-                      public platform::TextViewDelegate {
+class ShareFormView : public SharePanelView, public platform::TextFieldDelegate, public platform::TextViewDelegate {
 public:
     static constexpr double kMoveUpDelay = 0.2;
     static constexpr double kMoveUpDuration = 0.4;
@@ -52,7 +50,10 @@ public:
     const std::shared_ptr<platform::TextView>& descriptionView() const { return m_descriptionView; }
     void setDescriptionView(std::shared_ptr<platform::TextView> view);
     const std::shared_ptr<platform::Label>& labelDescription() const { return m_labelDescription; }
-    void setLabelDescription(std::shared_ptr<platform::Label> label) { setElement(m_labelDescription, std::move(label)); }
+    void setLabelDescription(std::shared_ptr<platform::Label> label)
+    {
+        setElement(m_labelDescription, std::move(label));
+    }
     const std::shared_ptr<platform::Button>& shareButton() const { return m_shareButton; }
     void setShareButton(std::shared_ptr<platform::Button> button);
     const std::shared_ptr<platform::Button>& closeButton() const { return m_closeButton; }

@@ -42,19 +42,19 @@ std::shared_ptr<platform::Image> backdropImage(std::shared_ptr<platform::Image> 
 std::shared_ptr<platform::ImageView> framedPicture(std::shared_ptr<platform::Image> image, const platform::Rect& panel)
 {
     constexpr double kMargin = 30;
-    platform::Size area { panel.width() - 2 * kMargin, panel.height() - 2 * kMargin };
+    platform::Size area{panel.width() - 2 * kMargin, panel.height() - 2 * kMargin};
     platform::Size size = platform::Image::sizeOf(image);
-    double scale = size.width > 0 && size.height > 0
-        ? std::min(area.width / size.width, area.height / size.height) : 0;
-    platform::Size shown { std::floor(size.width * scale), std::floor(size.height * scale) };
-    auto picture = std::make_shared<platform::ImageView>(platform::Rect(panel.minX() + (panel.width() - shown.width) / 2,
-        panel.minY() + (panel.height() - shown.height) / 2, shown.width, shown.height));
+    double scale = size.width > 0 && size.height > 0 ? std::min(area.width / size.width, area.height / size.height) : 0;
+    platform::Size shown{std::floor(size.width * scale), std::floor(size.height * scale)};
+    auto picture = std::make_shared<platform::ImageView>(
+        platform::Rect(panel.minX() + (panel.width() - shown.width) / 2,
+            panel.minY() + (panel.height() - shown.height) / 2, shown.width, shown.height));
     picture->setImage(std::move(image));
     picture->setContentMode(platform::ContentMode::ScaleToFill);
     picture->setClipsToBounds(true);
     picture->layer().setCornerRadius(10);
     picture->layer().setBorderWidth(2);
-    picture->layer().setBorderColor(platform::Color { 1, 1, 1, 0.85f });
+    picture->layer().setBorderColor(platform::Color{1, 1, 1, 0.85f});
     return picture;
 }
 
@@ -111,7 +111,7 @@ void ShareMainView::loadView()
 {
     SceneLayout layout = SceneLayout::named(nibName());
     platform::Size size = layout.screenSize().value_or(
-        platform::Screen::main().isTablet() ? platform::Size { 540, 620 } : platform::Screen::main().size());
+        platform::Screen::main().isTablet() ? platform::Size{540, 620} : platform::Screen::main().size());
     auto root = std::make_shared<platform::View>(platform::Rect(0, 0, size.width, size.height));
     m_backgroundImage = std::make_shared<platform::ImageView>(
         layout.zone("backgroundImage").value_or(platform::Rect(0, 0, size.width, size.height)));
@@ -189,7 +189,8 @@ void ShareMainView::viewDidLoad()
     }
 
     if (isShareImageMode()) {
-        platform::RunLoop::main().performAfter(this, kShareImageStartCall, kShareImageStartDelay, [this] { shareImageStart(); });
+        platform::RunLoop::main().performAfter(this, kShareImageStartCall, kShareImageStartDelay,
+            [this] { shareImageStart(); });
     } else if (m_shareType == kShareYouTubeLinkToFacebook) {
         if (platform::Screen::main().isTablet())
             platform::RunLoop::main().performAfter(this, kFacebookStreamPublishCall, kTabletPublishDelay,
@@ -255,7 +256,8 @@ void ShareMainView::conversionDidEnd(bool written)
     if (m_terminating)
         return;
     platform::RunLoop::main().cancelPrevious(this, kDoneConvertingVideoCall);
-    platform::RunLoop::main().performAfter(this, kDoneConvertingVideoCall, kHandOverDelay, [this] { doneConvertingVideo(); });
+    platform::RunLoop::main().performAfter(this, kDoneConvertingVideoCall, kHandOverDelay,
+        [this] { doneConvertingVideo(); });
 }
 
 void ShareMainView::updateConvertProgress(float progress)
@@ -390,7 +392,7 @@ void ShareMainView::alertViewDidDismissWithButtonIndex(platform::AlertView& aler
         }
         break;
     case kFacebookFanAlertTag:
-        QzAnalitics::event("FacebookLike", { { "userWillLike", other ? "yes" : "no" } });
+        QzAnalitics::event("FacebookLike", {{"userWillLike", other ? "yes" : "no"}});
         if (other)
             openFacebookLikeLink();
         break;
@@ -402,7 +404,7 @@ void ShareMainView::alertViewDidDismissWithButtonIndex(platform::AlertView& aler
         });
         break;
     case kRateAppAlertTag:
-        QzAnalitics::event("RateAppOnAppStore", { { "userWillRate", other ? "yes" : "no" } });
+        QzAnalitics::event("RateAppOnAppStore", {{"userWillRate", other ? "yes" : "no"}});
         userWasAskedToRateApplication(other);
         if (other)
             openReviewPage();
@@ -425,7 +427,7 @@ void ShareMainView::alertViewDidDismissWithButtonIndex(platform::AlertView& aler
 
 void ShareMainView::logSharedEvent(const std::string& target)
 {
-    QzAnalitics::event("ShareMenuCompleted", { { isShareImageMode() ? "image" : "video", target } });
+    QzAnalitics::event("ShareMenuCompleted", {{isShareImageMode() ? "image" : "video", target}});
 }
 
 void ShareMainView::markSingleSignOnActive()

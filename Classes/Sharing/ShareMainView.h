@@ -139,7 +139,10 @@ public:
     const std::shared_ptr<YouTubeUpload>& youtubeupload() const { return m_youtubeupload; }
     const std::shared_ptr<YouTubeUploadProgress>& youTubeUploadProgress() const { return m_youTubeUploadProgress; }
     const std::shared_ptr<YouTubeUploadFinished>& uploadYouTubeFinished() const { return m_uploadYouTubeFinished; }
-    const std::shared_ptr<FacebookBeforeUploadView>& facebookBeforeUploadView() const { return m_facebookBeforeUploadView; }
+    const std::shared_ptr<FacebookBeforeUploadView>& facebookBeforeUploadView() const
+    {
+        return m_facebookBeforeUploadView;
+    }
     const std::shared_ptr<FacebookUpload>& facebookBackground() const { return m_facebookBackground; }
     const std::shared_ptr<FacebookUploadFinished>& facebookUploadFinished() const { return m_facebookUploadFinished; }
     // A subview on top of the screen's view, with a clear background; taking it out keeps it and its contents.
@@ -225,7 +228,8 @@ public:
     // The shared service with this login (none when either part is empty) and the developer key.
     platform::VideoUploadService& youTubeServiceWithUser(const std::string& user, const std::string& password);
     void uploadVideoFileWithUserName(const std::string& user, const std::string& password, const std::string& videoPath,
-        const std::string& title, const std::string& category, const std::string& description, const std::string& keywords);
+        const std::string& title, const std::string& category, const std::string& description,
+        const std::string& keywords);
     void ticketHasDeliveredByteCount(uint64_t delivered, uint64_t total);
     void uploadTicketFinished(std::optional<platform::VideoEntry> entry, std::optional<platform::ServiceError> error);
     void closeUploadToYouTubeViews();
@@ -236,7 +240,8 @@ public:
     bool isUploading() const { return m_uploadTicket != 0; }
     // The text between `start` and `end` without the quotes around it; none when either is missing or
     // what lies between is not a quoted value.
-    static std::optional<std::string> getSubstring(const std::string& start, const std::string& end, const std::string& content);
+    static std::optional<std::string> getSubstring(const std::string& start, const std::string& end,
+        const std::string& content);
     // The upload's description: the form's and the promo text (line feeds as blanks), either alone.
     static std::optional<std::string> descriptionWithPromo(const std::optional<std::string>& description);
 
@@ -285,7 +290,10 @@ public:
     void sendMailDismissMailDialogNoSheet();
     const std::shared_ptr<platform::MailComposeViewController>& mailComposer() const { return m_mailComposer; }
     // Where composers hand their mail (the desktop's mail client when none is set).
-    void setMailTransport(std::shared_ptr<platform::MailTransport> transport) { m_mailTransport = std::move(transport); }
+    void setMailTransport(std::shared_ptr<platform::MailTransport> transport)
+    {
+        m_mailTransport = std::move(transport);
+    }
     // The video mail's body for a file of that many bytes, and its attachment's type and name.
     static std::string videoMailBody(uint64_t fileSize, const std::optional<std::string>& promoHTML);
     static std::pair<std::string, std::string> videoMailAttachmentType(const std::string& videoPath);

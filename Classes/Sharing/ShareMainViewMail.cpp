@@ -36,8 +36,8 @@ std::string ShareMainView::videoMailBody(uint64_t fileSize, const std::optional<
 std::pair<std::string, std::string> ShareMainView::videoMailAttachmentType(const std::string& videoPath)
 {
     if (std::filesystem::path(videoPath).extension() == ".mp4")
-        return { "video/mp4", std::string(kVideoName) + ".mp4" };
-    return { "video/x-msvideo", std::string(kVideoName) + ".avi" };
+        return {"video/mp4", std::string(kVideoName) + ".mp4"};
+    return {"video/x-msvideo", std::string(kVideoName) + ".avi"};
 }
 
 std::string ShareMainView::linkMailBody(const std::string& url, const std::optional<std::string>& promo)
@@ -88,8 +88,8 @@ void ShareMainView::showMailFormWithAttachment(std::shared_ptr<platform::MailCom
 void ShareMainView::showSendMail()
 {
     if (!platform::MailComposeViewController::canSendMail()) {
-        auto alert = std::make_shared<platform::AlertView>(platform::localized("Error"), platform::localized(kNoMailClient),
-            nullptr, platform::localized("OK"), std::vector<std::string> {});
+        auto alert = std::make_shared<platform::AlertView>(platform::localized("Error"),
+            platform::localized(kNoMailClient), nullptr, platform::localized("OK"), std::vector<std::string>{});
         alert->show();
         return;
     }
@@ -104,8 +104,8 @@ void ShareMainView::showSendMail()
     showMailFormWithAttachment(std::move(composer));
 }
 
-void ShareMainView::mailComposeController(
-    platform::MailComposeViewController&, platform::MailComposeResult result, const std::string& error)
+void ShareMainView::mailComposeController(platform::MailComposeViewController&, platform::MailComposeResult result,
+    const std::string& error)
 {
     void (ShareMainView::*dismissal)() = &ShareMainView::sendMailDismissMailDialogNoSheet;
     switch (result) {
@@ -120,7 +120,8 @@ void ShareMainView::mailComposeController(
         showAlert("Info", "Mail was sent.", "OK", {}, kMailSentAlertTag);
         break;
     case platform::MailComposeResult::Failed:
-        showAlert("Error", platform::localized("Mail was not sent. Error:") + " " + error, "OK", {}, kMailFailedAlertTag);
+        showAlert("Error", platform::localized("Mail was not sent. Error:") + " " + error, "OK", {},
+            kMailFailedAlertTag);
         break;
     }
     platform::RunLoop::main().cancelPrevious(this, kDismissMailDialogCall);

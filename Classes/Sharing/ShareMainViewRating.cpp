@@ -26,8 +26,8 @@ std::string ratingFilePath() { return MimbletViewController::documentsPath(Share
 // saved over.
 std::optional<platform::Value> readRatingFile()
 {
-    return platform::SavedFiles::read(
-        ratingFilePath(), [](const platform::Files::Bytes& bytes) { return platform::PropertyList::parseDictionary(bytes); });
+    return platform::SavedFiles::read(ratingFilePath(),
+        [](const platform::Files::Bytes& bytes) { return platform::PropertyList::parseDictionary(bytes); });
 }
 
 } // namespace
@@ -49,7 +49,7 @@ bool ShareMainView::hasUserRatedApplication()
 
 void ShareMainView::showUserApplicationRateDialog()
 {
-    showAlert("Like This App?", "Please rate it in the App Store!", "No Thanks", { "Rate It!" }, kRateAppAlertTag);
+    showAlert("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, kRateAppAlertTag);
 }
 
 void ShareMainView::userWasAskedToRateApplication(bool willRate)
@@ -59,7 +59,7 @@ void ShareMainView::userWasAskedToRateApplication(bool willRate)
     const platform::Value& count = record[kCountKey];
     int64_t asked = count.isInteger() ? count.asInteger() + 1 : 1;
     record.set(kCountKey, willRate ? kRatedCount : asked);
-    record.set(kDateKey, platform::Date { platform::Clock::now() });
+    record.set(kDateKey, platform::Date{platform::Clock::now()});
     if (!platform::PropertyList::write(path, record))
         platform::log("ShareMainView: the rating answer could not be kept in %s\n", path.c_str());
 }
@@ -69,7 +69,8 @@ std::string ShareMainView::reviewPageAddress() { return reviewPageAddress(platfo
 std::string ShareMainView::reviewPageAddress(const platform::Settings& settings)
 {
     std::string host = settings.string(kStoreHostSetting);
-    std::string id = settings.string(platform::Screen::main().isTablet() ? kStoreIdTabletSetting : kStoreIdPhoneSetting);
+    std::string id = settings.string(
+        platform::Screen::main().isTablet() ? kStoreIdTabletSetting : kStoreIdPhoneSetting);
     if (host.empty() || id.empty())
         return {};
     // The desktop has no store app: the review page opens in the browser.

@@ -38,7 +38,7 @@ std::shared_ptr<platform::SocialClient>& facebookSlot()
     return client;
 }
 
-platform::SocialParam text(std::string value) { return { std::move(value), {}, {} }; }
+platform::SocialParam text(std::string value) { return {std::move(value), {}, {}}; }
 
 std::string codeMessage(const platform::ServiceError& error)
 {
@@ -57,7 +57,10 @@ std::shared_ptr<platform::SocialClient> ShareMainView::sharedFacebook()
     return client;
 }
 
-void ShareMainView::setSharedFacebook(std::shared_ptr<platform::SocialClient> client) { facebookSlot() = std::move(client); }
+void ShareMainView::setSharedFacebook(std::shared_ptr<platform::SocialClient> client)
+{
+    facebookSlot() = std::move(client);
+}
 
 // ---- The progress view
 
@@ -82,7 +85,7 @@ void ShareMainView::hideFacebookBackground()
         facebookIsUserFan();
     } else {
         showFacebookDidFinishUpload();
-        rateIfDue([] { });
+        rateIfDue([] {});
     }
 }
 
@@ -109,8 +112,9 @@ void ShareMainView::facebookLogin()
     // The sign-on may leave the app: what to resume is saved first.
     markSingleSignOnActive();
     m_facebook->setSessionDelegate(this);
-    if (m_facebook->authorize({ "publish_stream" }, this)) {
-        platform::log("ShareMainView: the sign-on goes on in the browser; the app ends and its return resumes the share\n");
+    if (m_facebook->authorize({"publish_stream"}, this)) {
+        platform::log(
+            "ShareMainView: the sign-on goes on in the browser; the app ends and its return resumes the share\n");
         if (platform::Application* application = platform::Application::shared())
             application->quit();
     }
@@ -181,7 +185,7 @@ void ShareMainView::facebookCheckUserVideoLimit()
     background.facebookCancelUploadButton()->setHidden(false);
     if (!m_facebook)
         m_facebook = sharedFacebook();
-    m_facebook->requestWithMethodName(kUploadLimitsMethod, { { "actionType", text(kUploadLimitsMethod) } }, "POST", this);
+    m_facebook->requestWithMethodName(kUploadLimitsMethod, {{"actionType", text(kUploadLimitsMethod)}}, "POST", this);
 }
 
 void ShareMainView::uploadFacebookVideo()
@@ -192,11 +196,11 @@ void ShareMainView::uploadFacebookVideo()
     background.progressViewFacebookUpload()->setHidden(false);
     background.facebookCancelUploadButton()->setTitle(platform::localized("Cancel upload"));
     background.facebookCancelUploadButton()->setHidden(false);
-    platform::SocialParams params { { "title", text("Tavrin") } };
+    platform::SocialParams params{{"title", text("Tavrin")}};
     if (auto description = descriptionWithPromo(m_fbDescription))
-        params.push_back({ "description", text(*description) });
-    params.push_back({ "video", { {}, m_videoPath, videoMailAttachmentType(m_videoPath).first } });
-    params.push_back({ "actionType", text(kVideoUploadMethod) });
+        params.push_back({"description", text(*description)});
+    params.push_back({"video", {{}, m_videoPath, videoMailAttachmentType(m_videoPath).first}});
+    params.push_back({"actionType", text(kVideoUploadMethod)});
     m_facebook->requestWithMethodName(kVideoUploadMethod, params, "POST", this);
 }
 
@@ -222,8 +226,10 @@ void ShareMainView::socialRequestDidLoad(const platform::SocialParams& params, c
         if (ec)
             length = 0;
         if (limit < int64_t(length)) {
-            showAlert("Info", "Can not upload to Facebook. Video size exceeds your Facebook upload limit. To increase "
-                "video upload limits, you can verify your account with Facebook", "OK", {}, 0);
+            showAlert("Info",
+                "Can not upload to Facebook. Video size exceeds your Facebook upload limit. To increase "
+                "video upload limits, you can verify your account with Facebook",
+                "OK", {}, 0);
             removeSubview(m_facebookBackground);
             closeShareMainViewWithActionSheetBackOn();
         } else {
@@ -257,8 +263,9 @@ void ShareMainView::socialRequestDidFail(const platform::SocialParams& params, c
         message = "Your session has expired. Please login.";
     else
         message = "Error" + codeMessage(error);
-    int tag = !cancelled && action == kUploadLimitsMethod ? kFacebookLimitCheckFailedAlertTag : kFacebookUploadFailedAlertTag;
-    showAlert("Error", message, "Cancel", { "Retry" }, tag);
+    int tag = !cancelled && action == kUploadLimitsMethod ? kFacebookLimitCheckFailedAlertTag
+                                                          : kFacebookUploadFailedAlertTag;
+    showAlert("Error", message, "Cancel", {"Retry"}, tag);
 }
 
 // ---- After the upload or the post
@@ -285,7 +292,7 @@ bool ShareMainView::isFacebookApplicationInstalled() const
 void ShareMainView::facebookIsUserFan()
 {
     std::string pageId = AboutLinks::facebookPageId();
-    m_facebook->requestWithMethodName(kIsFanMethod, { { "page_id", text(pageId) }, { "actionType", text(kIsFanMethod) } },
+    m_facebook->requestWithMethodName(kIsFanMethod, {{"page_id", text(pageId)}, {"actionType", text(kIsFanMethod)}},
         "POST", this);
 }
 
@@ -293,9 +300,9 @@ void ShareMainView::becomeFBPageFan(bool ask)
 {
     showDidFinishedUpload();
     if (ask)
-        showAlert("Tavrin", "Become a fan on Facebook?", "NO", { "YES" }, kFacebookFanAlertTag);
+        showAlert("Tavrin", "Become a fan on Facebook?", "NO", {"YES"}, kFacebookFanAlertTag);
     else
-        rateIfDue([] { });
+        rateIfDue([] {});
 }
 
 std::optional<std::string> ShareMainView::facebookLikeLink(const std::string& pattern, const std::string& pageId)
@@ -314,8 +321,7 @@ std::optional<std::string> ShareMainView::facebookLikeLink(const std::string& pa
 
 void ShareMainView::openFacebookLikeLink()
 {
-    auto link = facebookLikeLink(AppsGridNews::sharedAppsGridNews()->fbLikeLink(),
-        AboutLinks::facebookPageId());
+    auto link = facebookLikeLink(AppsGridNews::sharedAppsGridNews()->fbLikeLink(), AboutLinks::facebookPageId());
     if (!link)
         return;
     if (platform::Application* application = platform::Application::shared())
@@ -349,8 +355,8 @@ void ShareMainView::shareToFacebook()
 
 platform::SocialParams ShareMainView::streamPublishParams() const
 {
-    platform::Value::Dictionary actionLink { { "text", platform::Value("Tavrin") },
-        { "href", platform::Value(AboutLinks::makerWebSite()) } };
+    platform::Value::Dictionary actionLink{{"text", platform::Value("Tavrin")},
+        {"href", platform::Value(AboutLinks::makerWebSite())}};
     platform::Value::Dictionary attachment;
     auto put = [&attachment](const char* key, const std::optional<std::string>& value) {
         if (value)
@@ -361,16 +367,17 @@ platform::SocialParams ShareMainView::streamPublishParams() const
     put("description", descriptionWithPromo(m_ytDescription));
     put("href", m_youtubeVideoUrl);
     if (m_youtubeVideoThumbUrl || m_youtubeVideoSwfUrl) {
-        platform::Value::Dictionary media { { "type", platform::Value("flash") } };
+        platform::Value::Dictionary media{{"type", platform::Value("flash")}};
         if (m_youtubeVideoThumbUrl)
             media["imgsrc"] = platform::Value(*m_youtubeVideoThumbUrl);
         if (m_youtubeVideoSwfUrl)
             media["swfsrc"] = platform::Value(*m_youtubeVideoSwfUrl);
-        attachment["media"] = platform::Value(platform::Value::Array { platform::Value(std::move(media)) });
+        attachment["media"] = platform::Value(platform::Value::Array{platform::Value(std::move(media))});
     }
-    return { { "action_links", text(platform::Json::serialize(platform::Value(platform::Value::Array { platform::Value(actionLink) }))) },
-        { "attachment", text(platform::Json::serialize(platform::Value(attachment))) },
-        { "actionType", text(kPublishAction) } };
+    return {{"action_links",
+                text(platform::Json::serialize(platform::Value(platform::Value::Array{platform::Value(actionLink)})))},
+        {"attachment", text(platform::Json::serialize(platform::Value(attachment)))},
+        {"actionType", text(kPublishAction)}};
 }
 
 void ShareMainView::facebookStreamPublish()
@@ -410,7 +417,7 @@ void ShareMainView::socialDialogDidFail(const platform::SocialParams&, const pla
         facebookLogin();
         showAlert("Error", "Your session has expired. Please login.", "OK", {}, 0);
     } else if (error.code == platform::SocialClient::kNoNetworkCode) {
-        showAlert("Error", "Error" + codeMessage(error), "Cancel", { "Retry" }, kFacebookNoNetworkAlertTag);
+        showAlert("Error", "Error" + codeMessage(error), "Cancel", {"Retry"}, kFacebookNoNetworkAlertTag);
     } else if (error.code == kCancelledCode) {
         facebookLogin();
     } else {

@@ -56,7 +56,8 @@ void ShareMainView::setSharedYouTubeService(std::shared_ptr<platform::VideoUploa
     youTubeServiceSlot() = std::move(service);
 }
 
-platform::VideoUploadService& ShareMainView::youTubeServiceWithUser(const std::string& user, const std::string& password)
+platform::VideoUploadService& ShareMainView::youTubeServiceWithUser(const std::string& user,
+    const std::string& password)
 {
     platform::VideoUploadService& service = *sharedYouTubeService();
     service.setCredentials(user, password);
@@ -74,14 +75,16 @@ std::optional<std::string> ShareMainView::descriptionWithPromo(const std::option
     return description ? description : promo;
 }
 
-std::optional<std::string> ShareMainView::getSubstring(const std::string& start, const std::string& end, const std::string& content)
+std::optional<std::string> ShareMainView::getSubstring(const std::string& start, const std::string& end,
+    const std::string& content)
 {
     size_t at = content.find(start);
     if (at == std::string::npos)
         return std::nullopt;
     std::string rest = content.substr(at + start.size());
-    auto it = std::search(rest.begin(), rest.end(), end.begin(), end.end(),
-        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+    auto it = std::search(rest.begin(), rest.end(), end.begin(), end.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
     if (it == rest.end() && !end.empty())
         return std::nullopt;
     std::string between(rest.begin(), it);
@@ -117,22 +120,26 @@ void ShareMainView::uploadVideoFileWithUserName(const std::string& user, const s
     setIdleTimerDisabled(true);
     platform::VideoUploadRequest request;
     request.title = title;
-    request.description = descriptionWithPromo(description.empty() ? std::nullopt : std::optional(description)).value_or("");
+    request.description
+        = descriptionWithPromo(description.empty() ? std::nullopt : std::optional(description)).value_or("");
     request.category = category;
     request.keywords = keywords;
     request.isPrivate = false;
     request.videoPath = videoPath;
     request.slug = std::filesystem::path(videoPath).filename().string();
     std::weak_ptr<ShareMainView> weak = std::static_pointer_cast<ShareMainView>(shared_from_this());
-    m_uploadTicket = youTubeServiceWithUser(user, password).uploadVideo(request,
-        [weak](uint64_t delivered, uint64_t total) {
-            if (auto self = weak.lock())
-                self->ticketHasDeliveredByteCount(delivered, total);
-        },
-        [weak](std::optional<platform::VideoEntry> entry, std::optional<platform::ServiceError> error) {
-            if (auto self = weak.lock())
-                self->uploadTicketFinished(std::move(entry), std::move(error));
-        });
+    m_uploadTicket = youTubeServiceWithUser(user, password)
+                         .uploadVideo(
+                             request,
+                             [weak](uint64_t delivered, uint64_t total) {
+                                 if (auto self = weak.lock())
+                                     self->ticketHasDeliveredByteCount(delivered, total);
+                             },
+                             [weak](std::optional<platform::VideoEntry> entry,
+                                 std::optional<platform::ServiceError> error) {
+                                 if (auto self = weak.lock())
+                                     self->uploadTicketFinished(std::move(entry), std::move(error));
+                             });
 }
 
 void ShareMainView::ticketHasDeliveredByteCount(uint64_t delivered, uint64_t total)
@@ -154,7 +161,8 @@ void ShareMainView::stopUploadClicked()
     showYouTubeUpload();
 }
 
-void ShareMainView::uploadTicketFinished(std::optional<platform::VideoEntry> entry, std::optional<platform::ServiceError> error)
+void ShareMainView::uploadTicketFinished(std::optional<platform::VideoEntry> entry,
+    std::optional<platform::ServiceError> error)
 {
     m_uploadTicket = 0;
     setIdleTimerDisabled(false);
@@ -216,10 +224,11 @@ void ShareMainView::uploadTicketFinished(std::optional<platform::VideoEntry> ent
     if (entry->selfUrl.empty())
         return finish(std::nullopt);
     std::weak_ptr<ShareMainView> weak = std::static_pointer_cast<ShareMainView>(shared_from_this());
-    sharedYouTubeService()->fetchEntryText(entry->selfUrl, kEntryTimeout, [weak, finish](std::optional<std::string> text) {
-        if (weak.lock())
-            finish(std::move(text));
-    });
+    sharedYouTubeService()->fetchEntryText(entry->selfUrl, kEntryTimeout,
+        [weak, finish](std::optional<std::string> text) {
+            if (weak.lock())
+                finish(std::move(text));
+        });
 }
 
 void ShareMainView::closeUploadToYouTubeViews()
@@ -227,7 +236,7 @@ void ShareMainView::closeUploadToYouTubeViews()
     setIdleTimerDisabled(false);
     removeSubview(m_youTubeUploadProgress);
     showYouTubeFinishedView();
-    rateIfDue([] { });
+    rateIfDue([] {});
 }
 
 void ShareMainView::showYouTubeFinishedView()

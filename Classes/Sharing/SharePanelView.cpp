@@ -34,7 +34,8 @@ platform::Rect SharePanelView::frameOf(const SceneLayout& layout, const std::str
     return platform::Rect();
 }
 
-std::shared_ptr<platform::Label> SharePanelView::addLabel(const SceneLayout& layout, const std::string& element, int lines)
+std::shared_ptr<platform::Label> SharePanelView::addLabel(const SceneLayout& layout, const std::string& element,
+    int lines)
 {
     auto label = std::make_shared<platform::Label>(frameOf(layout, element));
     label->setFont(platform::Font::boldSystemFont(isTablet() ? 22 : 16));
@@ -61,7 +62,8 @@ std::shared_ptr<platform::Button> SharePanelView::addButton(const SceneLayout& l
     return button;
 }
 
-std::shared_ptr<platform::ProgressView> SharePanelView::addProgressView(const SceneLayout& layout, const std::string& element)
+std::shared_ptr<platform::ProgressView> SharePanelView::addProgressView(const SceneLayout& layout,
+    const std::string& element)
 {
     auto bar = std::make_shared<platform::ProgressView>(frameOf(layout, element));
     addSubview(bar);
@@ -87,7 +89,8 @@ std::shared_ptr<platform::TextView> SharePanelView::addTextView(const SceneLayou
     return view;
 }
 
-void SharePanelView::replaceElement(const std::shared_ptr<platform::View>& old, const std::shared_ptr<platform::View>& view)
+void SharePanelView::replaceElement(const std::shared_ptr<platform::View>& old,
+    const std::shared_ptr<platform::View>& view)
 {
     if (old == view)
         return;
@@ -119,8 +122,7 @@ void SharePanelView::drawPanel(platform::Canvas& canvas, const platform::Rect& r
     auto inset = [&](double d) {
         return platform::Rect(rect.minX() + d, rect.minY() + d, rect.width() - 2 * d, rect.height() - 2 * d);
     };
-    canvas.strokeRoundedRect(inset(1.5 * s), (kPanelRadius - 1.5) * s, 3 * s,
-        platform::Color { 1, 1, 1, 0.85f });
+    canvas.strokeRoundedRect(inset(1.5 * s), (kPanelRadius - 1.5) * s, 3 * s, platform::Color{1, 1, 1, 0.85f});
     canvas.strokeRoundedRect(inset(6 * s), (kPanelRadius - 5) * s, 1.2 * s,
         platform::Color::rgba8(0xff, 0xd8, 0x6b, 128));
 }

@@ -37,8 +37,7 @@ protected:
     // Puts `view` in place of `old` (or on top when there was none); the caller keeps `view`.
     void replaceElement(const std::shared_ptr<platform::View>& old, const std::shared_ptr<platform::View>& view);
     // An element's setter: the new element takes the old one's place.
-    template<typename T>
-    void setElement(std::shared_ptr<T>& slot, std::shared_ptr<T> element)
+    template <typename T> void setElement(std::shared_ptr<T>& slot, std::shared_ptr<T> element)
     {
         replaceElement(slot, element);
         slot = std::move(element);

@@ -22,7 +22,10 @@ public:
     const std::shared_ptr<platform::Label>& labelUpload() const { return m_labelUpload; }
     void setLabelUpload(std::shared_ptr<platform::Label> label) { setElement(m_labelUpload, std::move(label)); }
     const std::shared_ptr<platform::Button>& buttonStopUploading() const { return m_buttonStopUploading; }
-    void setButtonStopUploading(std::shared_ptr<platform::Button> button) { setElement(m_buttonStopUploading, std::move(button)); }
+    void setButtonStopUploading(std::shared_ptr<platform::Button> button)
+    {
+        setElement(m_buttonStopUploading, std::move(button));
+    }
 
 private:
     std::shared_ptr<platform::Label> m_labelUpload;
@@ -36,11 +39,17 @@ public:
     explicit FacebookUpload(const SceneLayout& layout);
 
     const std::shared_ptr<platform::ProgressView>& progressViewFacebookUpload() const { return m_progressView; }
-    void setProgressViewFacebookUpload(std::shared_ptr<platform::ProgressView> view) { setElement(m_progressView, std::move(view)); }
+    void setProgressViewFacebookUpload(std::shared_ptr<platform::ProgressView> view)
+    {
+        setElement(m_progressView, std::move(view));
+    }
     const std::shared_ptr<platform::Label>& facebookProgressLabel() const { return m_label; }
     void setFacebookProgressLabel(std::shared_ptr<platform::Label> label) { setElement(m_label, std::move(label)); }
     const std::shared_ptr<platform::Button>& facebookCancelUploadButton() const { return m_cancelButton; }
-    void setFacebookCancelUploadButton(std::shared_ptr<platform::Button> button) { setElement(m_cancelButton, std::move(button)); }
+    void setFacebookCancelUploadButton(std::shared_ptr<platform::Button> button)
+    {
+        setElement(m_cancelButton, std::move(button));
+    }
 
 private:
     std::shared_ptr<platform::Label> m_label;
@@ -56,9 +65,15 @@ public:
     const std::shared_ptr<platform::Label>& labelUploadFinished() const { return m_label; }
     void setLabelUploadFinished(std::shared_ptr<platform::Label> label) { setElement(m_label, std::move(label)); }
     const std::shared_ptr<platform::Button>& buttonPostToFacebook() const { return m_buttonPostToFacebook; }
-    void setButtonPostToFacebook(std::shared_ptr<platform::Button> button) { setElement(m_buttonPostToFacebook, std::move(button)); }
+    void setButtonPostToFacebook(std::shared_ptr<platform::Button> button)
+    {
+        setElement(m_buttonPostToFacebook, std::move(button));
+    }
     const std::shared_ptr<platform::Button>& buttonSendViaEmail() const { return m_buttonSendViaEmail; }
-    void setButtonSendViaEmail(std::shared_ptr<platform::Button> button) { setElement(m_buttonSendViaEmail, std::move(button)); }
+    void setButtonSendViaEmail(std::shared_ptr<platform::Button> button)
+    {
+        setElement(m_buttonSendViaEmail, std::move(button));
+    }
     const std::shared_ptr<platform::Button>& buttonClose() const { return m_buttonClose; }
     void setButtonClose(std::shared_ptr<platform::Button> button) { setElement(m_buttonClose, std::move(button)); }
 
@@ -77,7 +92,10 @@ public:
     const std::shared_ptr<platform::Label>& labelTitle() const { return m_labelTitle; }
     void setLabelTitle(std::shared_ptr<platform::Label> label) { setElement(m_labelTitle, std::move(label)); }
     const std::shared_ptr<platform::Button>& buttonSendViaEmail() const { return m_buttonSendViaEmail; }
-    void setButtonSendViaEmail(std::shared_ptr<platform::Button> button) { setElement(m_buttonSendViaEmail, std::move(button)); }
+    void setButtonSendViaEmail(std::shared_ptr<platform::Button> button)
+    {
+        setElement(m_buttonSendViaEmail, std::move(button));
+    }
     const std::shared_ptr<platform::Button>& buttonClose() const { return m_buttonClose; }
     void setButtonClose(std::shared_ptr<platform::Button> button) { setElement(m_buttonClose, std::move(button)); }
 

@@ -92,8 +92,9 @@ std::shared_ptr<SharingSessionData> SharingSessionData::loadFromFile(const std::
 
 std::shared_ptr<SharingSessionData> SharingSessionData::readFromFile(const std::string& path)
 {
-    return platform::SavedFiles::read(path,
-        [](const platform::Files::Bytes& bytes) { return platform::KeyedArchive::unarchive<SharingSessionData>(bytes, kRootKey); });
+    return platform::SavedFiles::read(path, [](const platform::Files::Bytes& bytes) {
+        return platform::KeyedArchive::unarchive<SharingSessionData>(bytes, kRootKey);
+    });
 }
 
 bool SharingSessionData::saveToFile(const std::string& path) const

@@ -33,7 +33,9 @@ std::shared_ptr<UserCredentials> UserCredentials::loadStoredLogin()
 {
     // An archive that holds no login is kept aside rather than saved over.
     std::shared_ptr<UserCredentials> login = platform::SavedFiles::read(archivePath(),
-        [](const platform::Files::Bytes& bytes) { return platform::KeyedArchive::unarchive<UserCredentials>(bytes, kRootKey); });
+        [](const platform::Files::Bytes& bytes) {
+            return platform::KeyedArchive::unarchive<UserCredentials>(bytes, kRootKey);
+        });
     if (!login)
         return std::make_shared<UserCredentials>();
     platform::CredentialStore& store = platform::CredentialStore::shared();

@@ -18,7 +18,8 @@ std::optional<std::string> VideoRegistration::address(const std::string& watchUr
         + "&deviceId=" + NSStringNetwork::URL_UTF8EncodedString(deviceId);
 }
 
-void VideoRegistration::registerVideo(const std::string& watchUrl, std::function<void()> done, platform::AsyncHttpClient* http)
+void VideoRegistration::registerVideo(const std::string& watchUrl, std::function<void()> done,
+    platform::AsyncHttpClient* http)
 {
     auto finish = [done] {
         if (done)
@@ -27,14 +28,15 @@ void VideoRegistration::registerVideo(const std::string& watchUrl, std::function
     std::string credential = platform::Settings::shared().string(kCredentialSetting);
     auto url = address(watchUrl, platform::DeviceIdentity::uniqueIdentifier());
     if (!url || credential.empty()) {
-        platform::log("VideoRegistration: no content server or no credential in the settings; the video is not registered\n");
+        platform::log(
+            "VideoRegistration: no content server or no credential in the settings; the video is not registered\n");
         return finish();
     }
     platform::HttpRequest put;
     put.url = *url;
     put.method = "PUT";
     put.timeout = kTimeout;
-    put.headers = { { "Authorization", "Basic " + credential } };
+    put.headers = {{"Authorization", "Basic " + credential}};
     platform::AsyncHttpClient& client = http ? *http : platform::AsyncHttpClient::shared();
     auto send = std::make_shared<std::function<void(int)>>();
     // The function holds itself only while an attempt is under way.

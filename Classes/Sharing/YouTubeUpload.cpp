@@ -78,14 +78,14 @@ void YouTubeUpload::shareVideo()
 {
     closeKeyboardVideo();
     const std::pair<std::shared_ptr<platform::TextField>, const char*> required[] = {
-        { m_usernameView, "You have to enter your YouTube username" },
-        { m_passwordView, "You have to enter your YouTube password" },
-        { titleView(), "Enter video title" },
+        {m_usernameView, "You have to enter your YouTube username"},
+        {m_passwordView, "You have to enter your YouTube password"},
+        {titleView(), "Enter video title"},
     };
     for (const auto& [field, warning] : required) {
         if (trimmed(field->text()).empty()) {
             auto alert = std::make_shared<platform::AlertView>(platform::localized("Warning"),
-                platform::localized(warning), nullptr, platform::localized("OK"), std::vector<std::string> {});
+                platform::localized(warning), nullptr, platform::localized("OK"), std::vector<std::string>{});
             alert->show();
             if (m_delegate)
                 m_delegate->closeUploadToYouTubeOnErrorView();
@@ -102,7 +102,7 @@ void YouTubeUpload::shareVideo()
 
 void YouTubeUpload::closeKeyboardVideo()
 {
-    for (platform::TextField* field : { m_usernameView.get(), m_passwordView.get() })
+    for (platform::TextField* field : {m_usernameView.get(), m_passwordView.get()})
         if (field)
             ShareFormView::closeKeyboardVideo(*field);
     ShareFormView::closeKeyboardVideo();

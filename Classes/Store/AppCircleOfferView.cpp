@@ -30,11 +30,11 @@ namespace {
 // Where the screen's parts lie without a layout, in phone points (a tablet doubles them and centres).
 platform::Rect fallback(const std::string& name, bool tablet)
 {
-    static const std::map<std::string, platform::Rect> phone {
-        {"offerIcon", {20, 50, 57, 57}}, {"offerLblTitle", {88, 50, 180, 57}},
-        {"offerDescription", {20, 115, 280, 60}}, {"downloadAndBuyTextView", {10, 190, 300, 50}},
-        {"offeredItemsImageView", {10, 190, 300, 150}}, {"offeredItem", {175, 238, 44, 66}},
-        {"btnRefresh", {278, 62, 32, 32}}, {"offerBtn", {90, 400, 140, 44}}, {"btnClose", {285, 5, 30, 30}}};
+    static const std::map<std::string, platform::Rect> phone{{"offerIcon", {20, 50, 57, 57}},
+        {"offerLblTitle", {88, 50, 180, 57}}, {"offerDescription", {20, 115, 280, 60}},
+        {"downloadAndBuyTextView", {10, 190, 300, 50}}, {"offeredItemsImageView", {10, 190, 300, 150}},
+        {"offeredItem", {175, 238, 44, 66}}, {"btnRefresh", {278, 62, 32, 32}}, {"offerBtn", {90, 400, 140, 44}},
+        {"btnClose", {285, 5, 30, 30}}};
     auto found = phone.find(name);
     platform::Rect r = found != phone.end() ? found->second : platform::Rect();
     if (!tablet)
@@ -196,7 +196,8 @@ void AppCircleOfferView::layOutPack(bool tablet)
 
     m_downloadAndBuyTextView->setText(platform::localized("Download and get:"));
     m_downloadAndBuyTextView->setTextAlignment(platform::TextAlignment::Center);
-    m_downloadAndBuyTextView->setFrame(platform::Rect(panelFrame.minX(), panelFrame.minY(), panelFrame.width(), tablet ? 100 : 50));
+    m_downloadAndBuyTextView->setFrame(
+        platform::Rect(panelFrame.minX(), panelFrame.minY(), panelFrame.width(), tablet ? 100 : 50));
 
     const double step = std::trunc(panelFrame.width() / double(items.size() + 1));
     double position = 0;
@@ -205,7 +206,8 @@ void AppCircleOfferView::layOutPack(bool tablet)
         std::shared_ptr<platform::Image> picture = platform::Image::named(item->image());
         platform::Size size = platform::Image::sizeOf(picture);
         auto itemView = std::make_shared<platform::ImageView>(picture);
-        itemView->setFrame(platform::Rect(position - std::trunc(size.width / 2), tablet ? 80 : 43, size.width, size.height));
+        itemView->setFrame(
+            platform::Rect(position - std::trunc(size.width / 2), tablet ? 80 : 43, size.width, size.height));
         m_offeredItemsImageView->addSubview(itemView);
 
         std::shared_ptr<platform::Image> amount = numbers.getImageForNumberWithPlusPrefix(item->amount());
@@ -262,7 +264,8 @@ void AppCircleOfferView::displayCurrentOffer()
             platform::Rect icon = m_offerIcon->frame();
             platform::Size size = ad->frame().size;
             ad->setFrame(platform::Rect(std::trunc((view()->bounds().width() - size.width) * 0.5),
-                icon.minY() + std::trunc((std::max(icon.height(), 50.0) - size.height) * 0.5), size.width, size.height));
+                icon.minY() + std::trunc((std::max(icon.height(), 50.0) - size.height) * 0.5), size.width,
+                size.height));
             view()->addSubview(ad);
             m_adView = ad;
         }
@@ -277,7 +280,8 @@ void AppCircleOfferView::displayCurrentOffer()
 
 void AppCircleOfferView::displayCurrentPackOffer()
 {
-    const auto& offers = m_purchasePack ? m_purchasePack->offersArray() : std::vector<std::shared_ptr<AppCircleOffer>> {};
+    const auto& offers = m_purchasePack ? m_purchasePack->offersArray()
+                                        : std::vector<std::shared_ptr<AppCircleOffer>>{};
     // The screen opens in pack mode only for a pack with offers; an emptied list shows nothing.
     m_flurryOffer = m_purchasePackOfferIndex >= 0 && size_t(m_purchasePackOfferIndex) < offers.size()
         ? offers[size_t(m_purchasePackOfferIndex)]
@@ -314,7 +318,8 @@ void AppCircleOfferView::touchRefresh()
         return;
     }
     if (m_purchasePack && m_purchasePack->hasOffers()) {
-        m_purchasePackOfferIndex = int32_t((m_purchasePackOfferIndex + 1) % int32_t(m_purchasePack->offersArray().size()));
+        m_purchasePackOfferIndex = int32_t(
+            (m_purchasePackOfferIndex + 1) % int32_t(m_purchasePack->offersArray().size()));
         displayCurrentPackOffer();
     }
 }
@@ -340,15 +345,17 @@ void AppCircleOfferView::touchInstall()
         return;
     if (m_purchasePack && m_flurryOffer->isAppsGridOffer()) {
         // Kept before the store page opens, whether or not it then does.
-        AppsGridOffers::sharedOffers()->addPendingOffer(m_purchasePack->packId(), m_flurryOffer->appId(), m_purchasePack->price());
+        AppsGridOffers::sharedOffers()->addPendingOffer(m_purchasePack->packId(), m_flurryOffer->appId(),
+            m_purchasePack->price());
         m_flurryOffer->openDownloadURL();
         return;
     }
     if (!m_characterStatus)
         return;
-    OfferSource* source = m_flurryOffer->isTapJoyOffer() ? static_cast<OfferSource*>(m_characterStatus->tapJoyOffers().get())
-                                                         : static_cast<OfferSource*>(m_characterStatus->appCircleOffers().get());
-    source->openOfferUrl(*m_flurryOffer, m_flurryOfferCookies.value_or(OfferSource::Cookies {}));
+    OfferSource* source = m_flurryOffer->isTapJoyOffer()
+        ? static_cast<OfferSource*>(m_characterStatus->tapJoyOffers().get())
+        : static_cast<OfferSource*>(m_characterStatus->appCircleOffers().get());
+    source->openOfferUrl(*m_flurryOffer, m_flurryOfferCookies.value_or(OfferSource::Cookies{}));
 }
 
 void AppCircleOfferView::touchClose()

@@ -39,7 +39,8 @@ std::optional<std::string> serviceURL()
     for (unsigned char c : url)
         web = web && c > 0x20 && c != 0x7f && c != '?' && c != '#';
     if (!web) {
-        platform::log("AppCircleOffers: the setting %s is no http or https address", AppCircleOffers::kServiceURLSetting);
+        platform::log("AppCircleOffers: the setting %s is no http or https address",
+            AppCircleOffers::kServiceURLSetting);
         return std::nullopt;
     }
     while (url.back() == '/')
@@ -50,7 +51,8 @@ std::optional<std::string> serviceURL()
 std::string deviceKey()
 {
     bool tablet = platform::Screen::main().isTablet();
-    return platform::Settings::shared().string(tablet ? AppCircleOffers::kKeyTabletSetting : AppCircleOffers::kKeyPhoneSetting);
+    return platform::Settings::shared().string(
+        tablet ? AppCircleOffers::kKeyTabletSetting : AppCircleOffers::kKeyPhoneSetting);
 }
 
 std::string accessCode() { return platform::Settings::shared().string(AppCircleOffers::kAccessCodeSetting); }
@@ -198,7 +200,8 @@ void AppCircleOffers::flurryOffersAPICallback(AsyncHttpRequest& request)
 {
     std::shared_ptr<AppCircleOffer> offer;
     std::optional<std::string> body = request.isHTTPSuccess() ? request.getDataAsString() : std::nullopt;
-    std::optional<std::vector<std::shared_ptr<AppCircleOffer>>> offers = body ? parseRecommendations(*body) : std::nullopt;
+    std::optional<std::vector<std::shared_ptr<AppCircleOffer>>> offers = body ? parseRecommendations(*body)
+                                                                              : std::nullopt;
     if (offers) {
         m_cachedOffers = std::move(*offers);
         m_cachedOffersPerm.reset();
@@ -237,8 +240,9 @@ int AppCircleOffers::creditCompletedInstalls(const std::vector<CompletedInstall>
         // The kept type decides; a file of an older version kept none, and then only a tube's pack counts.
         std::string rewardType = kept->second.empty() ? install.rewardType.value_or("") : kept->second;
         if (install.rewardType && *install.rewardType != rewardType)
-            platform::log("AppCircleOffers: an install reply names \"%s\" for an offer of \"%s\"; the offer's is credited",
-                install.rewardType->c_str(), rewardType.c_str());
+            platform::
+                log("AppCircleOffers: an install reply names \"%s\" for an offer of \"%s\"; the offer's is credited",
+                    install.rewardType->c_str(), rewardType.c_str());
         m_installs.erase(kept);
         if (!isInstallRewardType(rewardType)) {
             platform::log("AppCircleOffers: \"%s\" is no install reward; nothing credited", rewardType.c_str());
@@ -256,27 +260,32 @@ bool AppCircleOffers::isInstallRewardType(const std::string& rewardType)
     return rewardType == "tube1" || rewardType == "tube2" || rewardType == "tube3" || rewardType == "tube4";
 }
 
-std::optional<std::vector<std::shared_ptr<AppCircleOffer>>> AppCircleOffers::parseRecommendations(const std::string& text)
+std::optional<std::vector<std::shared_ptr<AppCircleOffer>>> AppCircleOffers::parseRecommendations(
+    const std::string& text)
 {
     std::optional<platform::Value> json = platform::Json::parse(text);
     if (!json || !json->isDictionary())
         return std::nullopt;
     std::vector<std::shared_ptr<AppCircleOffer>> offers;
-    for (const platform::Value& element : JSONArrayExt::getArrayFromJSONDict(*json, "recommendation").value_or(platform::Value::Array {}))
+    for (const platform::Value& element :
+        JSONArrayExt::getArrayFromJSONDict(*json, "recommendation").value_or(platform::Value::Array{}))
         if (element.isDictionary())
             offers.push_back(std::make_shared<AppCircleOffer>(element));
     return offers;
 }
 
-std::optional<std::vector<AppCircleOffers::CompletedInstall>> AppCircleOffers::parseCompletedInstalls(const std::string& text)
+std::optional<std::vector<AppCircleOffers::CompletedInstall>> AppCircleOffers::parseCompletedInstalls(
+    const std::string& text)
 {
     std::optional<platform::Value> json = platform::Json::parse(text);
     if (!json || !json->isDictionary())
         return std::nullopt;
     std::vector<CompletedInstall> installs;
-    for (const platform::Value& install : JSONArrayExt::getArrayFromJSONDict(*json, "incentivizedInstall").value_or(platform::Value::Array {})) {
+    for (const platform::Value& install :
+        JSONArrayExt::getArrayFromJSONDict(*json, "incentivizedInstall").value_or(platform::Value::Array{})) {
         CompletedInstall completed;
-        for (const platform::Value& cookie : JSONArrayExt::getArrayFromJSONDict(install, "cookie").value_or(platform::Value::Array {})) {
+        for (const platform::Value& cookie :
+            JSONArrayExt::getArrayFromJSONDict(install, "cookie").value_or(platform::Value::Array{})) {
             std::optional<std::string> name = JSONArrayExt::getStringFromJSONDict(cookie, "@name");
             std::optional<std::string> value = JSONArrayExt::getStringFromJSONDict(cookie, "@value");
             if (name == "rewardtype")
@@ -325,8 +334,8 @@ std::string AppCircleOffers::offerAddressWithCookies(const std::string& referral
     std::string base = referralUrl.substr(0, hash);
     std::string fragment = hash == std::string::npos ? "" : referralUrl.substr(hash);
     const char* separator = base.find('?') == std::string::npos ? "?"
-        : (base.back() == '?' || base.back() == '&')                ? ""
-                                                                    : "&";
+        : (base.back() == '?' || base.back() == '&')            ? ""
+                                                                : "&";
     return base + separator + cookieQuery + fragment;
 }
 

@@ -6,7 +6,11 @@
 // One pending reward a rewards bubble shows: an item id and how much of it arrived.
 class AppCircleReward {
 public:
-    AppCircleReward(std::string rewardType, int32_t amount) : m_type(std::move(rewardType)), m_amount(amount) { }
+    AppCircleReward(std::string rewardType, int32_t amount)
+        : m_type(std::move(rewardType))
+        , m_amount(amount)
+    {
+    }
 
     const std::string& type() const { return m_type; }
     void setType(std::string type) { m_type = std::move(type); }

@@ -77,8 +77,8 @@ void AppsGridOffers::loadInstalledApps()
 {
     // Installed apps and pending rewards may be in a file that cannot be read: it is kept aside, never
     // saved over.
-    std::optional<platform::Value> saved = platform::SavedFiles::read(
-        dataFilePath(), [](const platform::Files::Bytes& bytes) { return platform::PropertyList::parseDictionary(bytes); });
+    std::optional<platform::Value> saved = platform::SavedFiles::read(dataFilePath(),
+        [](const platform::Files::Bytes& bytes) { return platform::PropertyList::parseDictionary(bytes); });
     if (!saved)
         return;
     if (const platform::Value* installed = saved->find(kInstalledKey); installed && installed->isArray()) {
@@ -116,7 +116,8 @@ void AppsGridOffers::updateInstalledAppsFromDeviceGrid()
         updateInstalledAppsFromDeviceAndWithGridApps(*items);
 }
 
-void AppsGridOffers::updateInstalledAppsFromDeviceAndWithGridApps(const std::vector<std::shared_ptr<AppsGridItem>>& items)
+void AppsGridOffers::updateInstalledAppsFromDeviceAndWithGridApps(
+    const std::vector<std::shared_ptr<AppsGridItem>>& items)
 {
     const size_t before = m_installedApps.size();
     for (const auto& item : items)
@@ -142,8 +143,8 @@ void AppsGridOffers::updateInstalledAppsFromDeviceAndWithGridApps(const std::vec
     }
 }
 
-std::vector<std::shared_ptr<AppCircleOffer>> AppsGridOffers::getOffersForPrice(
-    float price, const std::vector<std::shared_ptr<AppsGridItem>>& items)
+std::vector<std::shared_ptr<AppCircleOffer>> AppsGridOffers::getOffersForPrice(float price,
+    const std::vector<std::shared_ptr<AppsGridItem>>& items)
 {
     std::vector<std::shared_ptr<AppCircleOffer>> offers;
     // Unset (-1) and free (0) are no prices: a pack without one must stay for sale, never be earned by a free app.
@@ -152,7 +153,8 @@ std::vector<std::shared_ptr<AppCircleOffer>> AppsGridOffers::getOffersForPrice(
     for (const auto& item : items) {
         if (!item || m_installedApps.count(item->appId()) || item->price() != price || item->isApp2for1Disabled())
             continue;
-        std::shared_ptr<platform::Image> icon = item->iconURL() ? AppsGridNews::getGridImage(*item->iconURL()) : nullptr;
+        std::shared_ptr<platform::Image> icon = item->iconURL() ? AppsGridNews::getGridImage(*item->iconURL())
+                                                                : nullptr;
         if (!icon)
             continue;
         item->setIconImage(icon);

@@ -40,8 +40,8 @@ public:
     void updateInstalledAppsFromDeviceAndWithGridApps(const std::vector<std::shared_ptr<AppsGridItem>>& items);
     // The grid apps not installed, of exactly this price (above zero), with a cached icon, in grid order
     // turned so that each visit starts after the app the last visit started with.
-    std::vector<std::shared_ptr<AppCircleOffer>> getOffersForPrice(
-        float price, const std::vector<std::shared_ptr<AppsGridItem>>& items);
+    std::vector<std::shared_ptr<AppCircleOffer>> getOffersForPrice(float price,
+        const std::vector<std::shared_ptr<AppsGridItem>>& items);
     void addPendingOffer(const std::string& rewardId, const std::string& appId, float price);
     // Pending app id -> reward id for each pending app now installed; none when there is none.
     std::optional<std::map<std::string, std::string>> getCompletedOffers() const;
@@ -54,8 +54,14 @@ public:
     void loadInstalledApps();
     bool didChange() const { return m_didChange; }
     void setDidChange(bool changed) { m_didChange = changed; }
-    const std::map<std::string, std::string>& lastShownOfferAppIdForPrice() const { return m_lastShownOfferAppIdForPrice; }
-    void setLastShownOfferAppIdForPrice(std::map<std::string, std::string> shown) { m_lastShownOfferAppIdForPrice = std::move(shown); }
+    const std::map<std::string, std::string>& lastShownOfferAppIdForPrice() const
+    {
+        return m_lastShownOfferAppIdForPrice;
+    }
+    void setLastShownOfferAppIdForPrice(std::map<std::string, std::string> shown)
+    {
+        m_lastShownOfferAppIdForPrice = std::move(shown);
+    }
 
     // "%.2f" of the price.
     static std::string priceKey(float price);

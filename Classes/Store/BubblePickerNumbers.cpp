@@ -61,9 +61,9 @@ std::shared_ptr<Image> BubblePickerNumbers::mergeImage(const std::shared_ptr<Ima
     double scale = 1;
     if (m_isRetina)
         scale = left ? left->scale() : right ? right->scale() : 2;
-    platform::ImageContext canvas(platform::Size { l.width + r.width - overlap, glyphHeight() }, scale);
-    canvas.drawImage(left, platform::Point {0, 0});
-    canvas.drawImage(right, platform::Point {l.width - overlap, 0});
+    platform::ImageContext canvas(platform::Size{l.width + r.width - overlap, glyphHeight()}, scale);
+    canvas.drawImage(left, platform::Point{0, 0});
+    canvas.drawImage(right, platform::Point{l.width - overlap, 0});
     return canvas.image();
 }
 

@@ -7,7 +7,10 @@
 
 #include <cmath>
 
-ButtonWithAmount::ButtonWithAmount() : platform::Button(platform::ButtonType::Custom) { }
+ButtonWithAmount::ButtonWithAmount()
+    : platform::Button(platform::ButtonType::Custom)
+{
+}
 
 void ButtonWithAmount::setAmount(int32_t amount)
 {
@@ -21,7 +24,8 @@ void ButtonWithAmount::setAmount(int32_t amount)
         addSubview(m_imgAmount);
         bringSubviewToFront(m_imgAmount.get());
     }
-    std::shared_ptr<platform::Image> image = m_buttonNumbers ? m_buttonNumbers->getImageForNumberWithX(amount) : nullptr;
+    std::shared_ptr<platform::Image> image = m_buttonNumbers ? m_buttonNumbers->getImageForNumberWithX(amount)
+                                                             : nullptr;
     m_imgAmount->setImage(image);
     // Re-centred on every change: a longer number is wider.
     platform::Size size = platform::Image::sizeOf(image);

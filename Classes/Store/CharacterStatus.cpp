@@ -181,7 +181,10 @@ void CharacterStatus::updateAppCircleOffers()
     m_appCircleOffers->getNewFluryOffer();
 }
 
-std::set<std::string> CharacterStatus::appCircleInstallTimestampKeys() const { return m_appCircleOffers->installTimestampKeys(); }
+std::set<std::string> CharacterStatus::appCircleInstallTimestampKeys() const
+{
+    return m_appCircleOffers->installTimestampKeys();
+}
 
 void CharacterStatus::setAppCircleInstallTimestampKeys(const std::set<std::string>& keys)
 {
@@ -212,12 +215,14 @@ void CharacterStatus::encodeWithCoder(platform::KeyedEncoder& coder) const
 void CharacterStatus::initWithCoder(platform::KeyedDecoder& coder)
 {
     AppCircleOffers::Installs installs;
-    for (const std::string& timestamp : coder.decodeStringSet(kAppCircleInstallsKey).value_or(std::set<std::string> {})) {
+    for (const std::string& timestamp :
+        coder.decodeStringSet(kAppCircleInstallsKey).value_or(std::set<std::string>{})) {
         if (usableText(timestamp, kAppCircleInstallsKey))
             installs[timestamp] = "";
     }
     // The reward type kept for a timestamp; a list that is not in pairs is not used.
-    std::vector<std::string> rewards = coder.decodeStringArray(kAppCircleInstallRewardsKey).value_or(std::vector<std::string> {});
+    std::vector<std::string> rewards
+        = coder.decodeStringArray(kAppCircleInstallRewardsKey).value_or(std::vector<std::string>{});
     if (rewards.size() % 2 == 0) {
         for (size_t i = 0; i < rewards.size(); i += 2) {
             auto install = installs.find(rewards[i]);

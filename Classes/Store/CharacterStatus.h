@@ -91,7 +91,10 @@ public:
     std::set<std::string> appCircleInstallTimestampKeys() const;
     void setAppCircleInstallTimestampKeys(const std::set<std::string>& keys);
     const std::optional<std::string>& tapJoyLastPendingReward() const { return m_tapJoyOffers->lastPendingReward(); }
-    void setTapJoyLastPendingReward(std::optional<std::string> id) { m_tapJoyOffers->setLastPendingReward(std::move(id)); }
+    void setTapJoyLastPendingReward(std::optional<std::string> id)
+    {
+        m_tapJoyOffers->setLastPendingReward(std::move(id));
+    }
 
     std::string archiveClassName() const override { return "CharacterStatus"; }
     void encodeWithCoder(platform::KeyedEncoder& coder) const override;

@@ -36,7 +36,7 @@ void PurchaseButton::initWithFrame(const platform::Rect& frame, const Items& ite
     m_badge->setFrame(platform::Rect(tablet ? -100 : -40, tablet ? -20 : 0, badgeSize.width, badgeSize.height));
     addSubview(m_badge);
 
-    const platform::Size labelSize = tablet ? platform::Size {120, 40} : platform::Size {60, 20};
+    const platform::Size labelSize = tablet ? platform::Size{120, 40} : platform::Size{60, 20};
     platform::Point badgeCentre = m_badge->frame().center();
     m_priceLabel = std::make_shared<platform::Label>(platform::Rect(std::trunc(badgeCentre.x - labelSize.width / 2),
         std::trunc(badgeCentre.y - labelSize.height / 2), labelSize.width, labelSize.height));

@@ -31,7 +31,7 @@ public:
     static constexpr int32_t kItemTypeMergedTubes = 7473829;
 
     // Builds a button of this class or a subclass: picture, badge, price, then the goods.
-    template<typename T = PurchaseButton>
+    template <typename T = PurchaseButton>
     static std::shared_ptr<T> buttonWithFrame(const platform::Rect& frame, const Items& items, const std::string& price,
         int tag, PurchaseButtonDelegate* delegate)
     {

@@ -34,8 +34,8 @@ std::shared_ptr<platform::View> PurchaseButtonWithOffers::presentItem(const Purc
     const bool tablet = isTablet();
     platform::Size iconSize = Image::sizeOf(item.appImage());
     auto icon = std::make_shared<platform::ImageView>(item.appImage());
-    icon->setFrame(Rect(position.x, std::trunc(frame().height() - iconSize.height) * 0.5, iconSize.width,
-        iconSize.height));
+    icon->setFrame(
+        Rect(position.x, std::trunc(frame().height() - iconSize.height) * 0.5, iconSize.width, iconSize.height));
     icon->layer().setCornerRadius(10);
     icon->layer().setBorderWidth(2);
     icon->layer().setBorderColor(platform::Color::black());

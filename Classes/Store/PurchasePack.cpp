@@ -88,7 +88,7 @@ std::optional<int32_t> PurchasePack::integerValue(const std::string& text)
     }
     if (negative)
         return value > -int64_t(std::numeric_limits<int32_t>::min()) ? std::numeric_limits<int32_t>::min()
-                                                                      : int32_t(-value);
+                                                                     : int32_t(-value);
     return value > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : int32_t(value);
 }
 
@@ -162,7 +162,8 @@ std::optional<PurchasePack::Packs> PurchasePack::getPacksFromJSONArray(const pla
             }
         } else {
             // A configured pack takes no built-in contents either, so the store shows nothing for it.
-            platform::log("PurchasePack: pack \"%s\" of the configuration has no \"items\"; it stays empty", packId->c_str());
+            platform::log("PurchasePack: pack \"%s\" of the configuration has no \"items\"; it stays empty",
+                packId->c_str());
         }
         packs[*packId] = std::move(pack);
     }

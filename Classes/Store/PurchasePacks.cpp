@@ -86,8 +86,8 @@ std::shared_ptr<PurchaseButtonItem> PurchasePacks::getPurchaseButtonItemForOffer
     return std::make_shared<PurchaseButtonItem>(offer.appIcon(), 1, PurchaseButtonItem::kItemTypeAppOffer);
 }
 
-std::vector<std::shared_ptr<PurchaseButtonItem>> PurchasePacks::getPurchaseButtonItemsFromPurchasePack(
-    const PurchasePack& pack, bool includeOtherItems) const
+std::vector<std::shared_ptr<PurchaseButtonItem>>
+PurchasePacks::getPurchaseButtonItemsFromPurchasePack(const PurchasePack& pack, bool includeOtherItems) const
 {
     std::vector<std::shared_ptr<PurchaseButtonItem>> items;
     auto add = [&](int32_t type) {

@@ -72,8 +72,8 @@ public:
     // What a purchase button or the offer screen draws for a pack: one item per item type the pack gives (in
     // the order of the item ids), then its "allItems", then (with `includeOtherItems`) the app of its first
     // install offer.
-    std::vector<std::shared_ptr<PurchaseButtonItem>> getPurchaseButtonItemsFromPurchasePack(
-        const PurchasePack& pack, bool includeOtherItems = true) const;
+    std::vector<std::shared_ptr<PurchaseButtonItem>> getPurchaseButtonItemsFromPurchasePack(const PurchasePack& pack,
+        bool includeOtherItems = true) const;
     // Null when the pack gives none of that type.
     std::shared_ptr<PurchaseButtonItem> getPurchaseButtonItem(int32_t type, const PurchasePack& pack) const;
     std::shared_ptr<PurchaseButtonItem> getPurchaseButtonItemForOffer(const AppCircleOffer& offer) const;

@@ -1,16 +1,16 @@
 #include "Classes/Store/PurchaseWithOffers.h"
 
 #include "Classes/Engine/QzAnalitics.h"
-#include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Promo/AppsGridNews.h"
+#include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Classes/Store/AppCircleOfferView.h"
 #include "Classes/Store/AppCircleOffers.h"
 #include "Classes/Store/AppsGridOffers.h"
 #include "Classes/Store/CharacterStatus.h"
-#include "Classes/Store/TapJoyOffers.h"
 #include "Classes/Store/PurchasePack.h"
 #include "Classes/Store/PurchasePacks.h"
+#include "Classes/Store/TapJoyOffers.h"
 #include "Platform/Foundation/Localized.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -52,7 +52,7 @@ bool isUnfinished(const platform::PaymentQueue& queue, const std::shared_ptr<pla
 } // namespace
 
 PurchaseWithOffers::PurchaseWithOffers(std::string nib, int32_t purchaseType)
-    : PurchaseWithOffers(std::move(nib), purchaseType, Store {})
+    : PurchaseWithOffers(std::move(nib), purchaseType, Store{})
 {
 }
 
@@ -97,19 +97,20 @@ void PurchaseWithOffers::loadView()
     m_backgroundImageView = std::make_shared<platform::ImageView>(layout.zone("backgroundImageView").value_or(bounds));
     root->addSubview(m_backgroundImageView);
 
-    m_activityIndicator = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorStyle::WhiteLarge);
+    m_activityIndicator = std::make_shared<platform::ActivityIndicatorView>(
+        platform::ActivityIndicatorStyle::WhiteLarge);
     if (std::optional<platform::Rect> frame = layout.zone("activityIndicator"))
         m_activityIndicator->setFrame(*frame);
     else
         m_activityIndicator->setCenter(bounds.center());
     root->addSubview(m_activityIndicator);
 
-    m_lblTitle = std::make_shared<platform::Label>(layout.zone("lblTitle").value_or(
-        platform::Rect(0, bounds.center().y + 30, bounds.width(), tablet ? 44 : 30)));
+    m_lblTitle = std::make_shared<platform::Label>(
+        layout.zone("lblTitle").value_or(platform::Rect(0, bounds.center().y + 30, bounds.width(), tablet ? 44 : 30)));
     m_lblTitle->setFont(platform::Font::boldSystemFont(tablet ? 28 : 17));
     m_lblTitle->setTextColor(platform::Color::white());
     // A dark halo: the status line stands over the pale lab.
-    m_lblTitle->setOutline({platform::Color { 0, 0, 0, 0.8f }, tablet ? 2.0 : 1.5});
+    m_lblTitle->setOutline({platform::Color{0, 0, 0, 0.8f}, tablet ? 2.0 : 1.5});
     m_lblTitle->setTextAlignment(platform::TextAlignment::Center);
     root->addSubview(m_lblTitle);
 
@@ -119,7 +120,9 @@ void PurchaseWithOffers::loadView()
     m_btnExit->setFrame(exit ? exit->frame
                              : (tablet ? platform::Rect(bounds.width() - 50, 10, 40, 40)
                                        : platform::Rect(bounds.width() - 35, 5, 30, 30)));
-    m_btnExit->setImage(platform::Image::named(exit && !exit->image.empty() ? exit->image : tablet ? "XIpad.png" : "X.png"));
+    m_btnExit->setImage(platform::Image::named(exit && !exit->image.empty() ? exit->image
+            : tablet                                                        ? "XIpad.png"
+                                                                            : "X.png"));
     m_btnExit->setTag(kTagExit);
     m_btnExit->addTarget(this, platform::ControlEvent::TouchDown, [this] { buttonSelected(m_btnExit.get()); });
     root->addSubview(m_btnExit);
@@ -177,14 +180,14 @@ void PurchaseWithOffers::initPurchasePacksWithOffers()
     for (const auto& pack : {m_purchasePackOne, m_purchasePackAll})
         if (pack)
             pack->setOffersArray(gridItems ? gridOffers->getOffersForPrice(pack->price(), *gridItems)
-                                           : std::vector<std::shared_ptr<AppCircleOffer>> {});
+                                           : std::vector<std::shared_ptr<AppCircleOffer>>{});
 }
 
 void PurchaseWithOffers::requestProductData()
 {
     m_inRestoreProcess = false;
     std::shared_ptr<PurchasePacks> packs = PurchasePacks::sharedPacks();
-    std::set<std::string> identifiers = packs ? packs->getProductIdentifiers(m_purchaseType) : std::set<std::string> {};
+    std::set<std::string> identifiers = packs ? packs->getProductIdentifiers(m_purchaseType) : std::set<std::string>{};
     startWaitingForAnswer();
     startProductsRequest(identifiers);
 }
@@ -323,7 +326,7 @@ void PurchaseWithOffers::buttonSelected(platform::Button* button)
     m_lblTitle->setText(platform::localized("Purchase in progress"));
     startSpinner();
     toggleButtons(false);
-    m_productPayment = platform::Payment {*productIdentifier, 1};
+    m_productPayment = platform::Payment{*productIdentifier, 1};
     paymentQueue().addPayment(*m_productPayment);
     QzAnalitics::event("InAppPurchaseStarted", {{"purchaseItem", offerIdentifier(tag)}});
 }
@@ -358,8 +361,9 @@ void PurchaseWithOffers::openOfferView(const std::shared_ptr<AppCircleOffer>& of
     if (m_appCircleOffer)
         return;
     if (offer || pack) {
-        m_appCircleOffer = std::make_shared<AppCircleOfferView>(
-            isTablet() ? AppCircleOfferView::kTabletNib : AppCircleOfferView::kPhoneNib, offer);
+        m_appCircleOffer = std::make_shared<AppCircleOfferView>(isTablet() ? AppCircleOfferView::kTabletNib
+                                                                           : AppCircleOfferView::kPhoneNib,
+            offer);
         m_appCircleOffer->setDelegate(this);
         m_appCircleOffer->setCharacterStatus(characterStatus());
         if (offer)
@@ -468,7 +472,8 @@ void PurchaseWithOffers::paymentQueueRestoreCompletedTransactionsFailedWithError
 
 std::string PurchaseWithOffers::getProductIdentifierFromTransaction(const platform::PaymentTransaction& transaction)
 {
-    if (transaction.transactionState() == platform::PaymentTransactionState::Restored && transaction.originalTransaction())
+    if (transaction.transactionState() == platform::PaymentTransactionState::Restored
+        && transaction.originalTransaction())
         return transaction.originalTransaction()->payment().productIdentifier;
     return transaction.payment().productIdentifier;
 }
@@ -476,11 +481,16 @@ std::string PurchaseWithOffers::getProductIdentifierFromTransaction(const platfo
 std::string PurchaseWithOffers::messageForError(int code)
 {
     switch (code) {
-    case platform::PaymentErrorClientInvalid: return "Client is not allowed to issue the request";
-    case platform::PaymentErrorPaymentCancelled: return "Purchase canceled";
-    case platform::PaymentErrorPaymentInvalid: return "Purchase identifier was invalid";
-    case platform::PaymentErrorPaymentNotAllowed: return "This device is not allowed to make the payment";
-    default: return "Transaction cannot be completed";
+    case platform::PaymentErrorClientInvalid:
+        return "Client is not allowed to issue the request";
+    case platform::PaymentErrorPaymentCancelled:
+        return "Purchase canceled";
+    case platform::PaymentErrorPaymentInvalid:
+        return "Purchase identifier was invalid";
+    case platform::PaymentErrorPaymentNotAllowed:
+        return "This device is not allowed to make the payment";
+    default:
+        return "Transaction cannot be completed";
     }
 }
 
@@ -508,7 +518,10 @@ void PurchaseWithOffers::startWaitingForAnswer()
     platform::RunLoop::main().performAfter(this, kAnswerTimeoutSelector, kAnswerTimeout, [this] { answerTimedOut(); });
 }
 
-void PurchaseWithOffers::stopWaitingForAnswer() { platform::RunLoop::main().cancelPrevious(this, kAnswerTimeoutSelector); }
+void PurchaseWithOffers::stopWaitingForAnswer()
+{
+    platform::RunLoop::main().cancelPrevious(this, kAnswerTimeoutSelector);
+}
 
 void PurchaseWithOffers::answerTimedOut()
 {

@@ -18,12 +18,14 @@ constexpr const char* kAutoHideSelector = "closeRewardsBuble";
 
 } // namespace
 
-RewardAchivementBubble::RewardAchivementBubble(const platform::Rect& frame, std::weak_ptr<platform::ViewController> parentDelegate)
+RewardAchivementBubble::RewardAchivementBubble(const platform::Rect& frame,
+    std::weak_ptr<platform::ViewController> parentDelegate)
     : m_parentDelegate(std::move(parentDelegate))
 {
     setFrame(frame);
     setUserInteractionEnabled(true);
-    setBackgroundImage(platform::Image::named(platform::Screen::main().isTablet() ? "bubbleBigIpad.png" : "bubbleBig.png"));
+    setBackgroundImage(
+        platform::Image::named(platform::Screen::main().isTablet() ? "bubbleBigIpad.png" : "bubbleBig.png"));
     addTarget(this, platform::ControlEvent::TouchDown, [this] { closeRewardsBuble(); });
 }
 
@@ -41,18 +43,20 @@ void RewardAchivementBubble::showRewards(const std::vector<AppCircleReward>& rew
         std::shared_ptr<platform::Image> picture = packs ? packs->getItemImageFromId(reward.type()) : nullptr;
         platform::Size size = platform::Image::sizeOf(picture);
         auto item = std::make_shared<platform::Button>();
-        item->setFrame(platform::Rect(spacing * double(k) - std::round(size.width / 2), tablet ? 80 : 40, size.width, size.height));
+        item->setFrame(platform::Rect(spacing * double(k) - std::round(size.width / 2), tablet ? 80 : 40, size.width,
+            size.height));
         item->setImage(picture);
         platform::Button* itemPointer = item.get();
-        item->addTarget(this, platform::ControlEvent::TouchDown, [this, itemPointer] { closeRewardsBubleAndOpenBubble(itemPointer); });
+        item->addTarget(this, platform::ControlEvent::TouchDown,
+            [this, itemPointer] { closeRewardsBubleAndOpenBubble(itemPointer); });
         addSubview(item);
 
         std::shared_ptr<platform::Image> amount = numbers.getImageForNumberWithPlusPrefix(reward.amount());
         platform::Size amountSize = platform::Image::sizeOf(amount);
         platform::Rect itemFrame = item->frame();
         auto amountView = std::make_shared<platform::ImageView>(amount);
-        amountView->setFrame(platform::Rect(
-            std::trunc(itemFrame.minX() + itemFrame.width() / 2 - amountSize.width / 2 - (tablet ? 10 : 5)),
+        amountView->setFrame(platform::Rect(std::trunc(itemFrame.minX() + itemFrame.width() / 2 - amountSize.width / 2
+                                                - (tablet ? 10 : 5)),
             std::trunc(itemFrame.minY() + itemFrame.height()), amountSize.width, amountSize.height));
         addSubview(amountView);
     }
@@ -60,7 +64,8 @@ void RewardAchivementBubble::showRewards(const std::vector<AppCircleReward>& rew
         std::shared_ptr<platform::Image> ribbon = platform::Image::named(tablet ? "freeIpad.png" : "free.png");
         platform::Size size = platform::Image::sizeOf(ribbon);
         auto ribbonView = std::make_shared<platform::ImageView>(ribbon);
-        ribbonView->setFrame(platform::Rect((tablet ? 267 : 133.5) - size.width / 2, tablet ? 20 : 10, size.width, size.height));
+        ribbonView->setFrame(
+            platform::Rect((tablet ? 267 : 133.5) - size.width / 2, tablet ? 20 : 10, size.width, size.height));
         ribbonView->setUserInteractionEnabled(false);
         addSubview(ribbonView);
     }

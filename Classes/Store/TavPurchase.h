@@ -32,8 +32,8 @@ protected:
 private:
     // The button of a product pack, or none when the pack gives nothing, payments are off or the store did
     // not return its product.
-    std::shared_ptr<PurchaseButton> productButton(const std::shared_ptr<PurchasePack>& pack, const platform::Rect& frame,
-        int tag);
+    std::shared_ptr<PurchaseButton> productButton(const std::shared_ptr<PurchasePack>& pack,
+        const platform::Rect& frame, int tag);
 
     std::shared_ptr<PurchasePack> m_purchasePackInfinity;
 };

@@ -13,13 +13,14 @@ constexpr int32_t kPushDefault = 3;
 constexpr int32_t kDailyDefault = 1;
 constexpr int32_t kUnlimitedDefault = 999999;
 
-constexpr std::array<const char*, 4> kTubeSuffixes {"refilltube1", "refilltube2", "refilltube3", "refilltube4"};
+constexpr std::array<const char*, 4> kTubeSuffixes{"refilltube1", "refilltube2", "refilltube3", "refilltube4"};
 constexpr const char* kAllTubesSuffix = "refillalltubes";
 constexpr const char* kUnlimitedSuffix = "inifinity";
 constexpr const char* kAllTubesOfferId = "all";
 
-constexpr std::array<const char*, 4> kPhoneImages {"yellow.png", "green.png", "cyan.png", "magenta.png"};
-constexpr std::array<const char*, 4> kTabletImages {"yellowIpad.png", "greenIpad.png", "cyanIpad.png", "magentaIpad.png"};
+constexpr std::array<const char*, 4> kPhoneImages{"yellow.png", "green.png", "cyan.png", "magenta.png"};
+constexpr std::array<const char*, 4> kTabletImages{"yellowIpad.png", "greenIpad.png", "cyanIpad.png",
+    "magentaIpad.png"};
 
 size_t tubeIndex(int32_t type) { return static_cast<size_t>(type - TavPurchasePacks::kItemTypeTube1); }
 
@@ -41,8 +42,8 @@ TavPurchasePacks::TavPurchasePacks()
     init();
 }
 
-TavPurchasePacks::TavPurchasePacks(
-    DeviceKind kind, ProductPrefixes prefixes, const std::optional<platform::Value::Array>& iapuPacks)
+TavPurchasePacks::TavPurchasePacks(DeviceKind kind, ProductPrefixes prefixes,
+    const std::optional<platform::Value::Array>& iapuPacks)
     : m_kind(kind)
     , m_prefix(kind == DeviceKind::Tablet ? prefixes.tablet : prefixes.phone)
 {
@@ -90,7 +91,7 @@ std::string TavPurchasePacks::getOfferIdentifier(int32_t type) const
 
 std::set<std::string> TavPurchasePacks::getProductIdentifiers(int32_t type) const
 {
-    std::set<std::string> identifiers {*getPurchaseIdentifier(kTypeAllTubes), *getPurchaseIdentifier(kItemTypeAllItems)};
+    std::set<std::string> identifiers{*getPurchaseIdentifier(kTypeAllTubes), *getPurchaseIdentifier(kItemTypeAllItems)};
     if (isTubeType(type))
         identifiers.insert(*getPurchaseIdentifier(type));
     return identifiers;

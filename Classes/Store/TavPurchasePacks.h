@@ -15,7 +15,7 @@ public:
     // Item types of tubes 1 to 4 (yellow, green, cyan, magenta).
     static constexpr int32_t kItemTypeTube1 = 4;
     static constexpr int32_t kItemTypeTube4 = 7;
-    static constexpr std::array<const char*, 4> kTubeItemIds {"tube1", "tube2", "tube3", "tube4"};
+    static constexpr std::array<const char*, 4> kTubeItemIds{"tube1", "tube2", "tube3", "tube4"};
 
     // The store product prefix of each device kind is a setting with these built-in values.
     static constexpr const char* kPhonePrefixSetting = "storeProductPrefixPhone";

@@ -9,13 +9,13 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/KeyedArchive.h"
-#include "Platform/Foundation/SavedFiles.h"
 #include "Platform/Foundation/KeyedDecoder.h"
 #include "Platform/Foundation/KeyedEncoder.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/SavedFiles.h"
 #include "Platform/UI/Screen.h"
 
 #include <cmath>
@@ -23,9 +23,10 @@
 
 namespace {
 
-constexpr std::array<const char*, TavStatus::kTubeCount> kCountKeys {"tube1count", "tube2count", "tube3count", "tube4count"};
-constexpr std::array<const char*, TavStatus::kTubeCount> kPendingKeys {
-    "tube1PendingCount", "tube2PendingCount", "tube3PendingCount", "tube4PendingCount"};
+constexpr std::array<const char*, TavStatus::kTubeCount> kCountKeys{"tube1count", "tube2count", "tube3count",
+    "tube4count"};
+constexpr std::array<const char*, TavStatus::kTubeCount> kPendingKeys{"tube1PendingCount", "tube2PendingCount",
+    "tube3PendingCount", "tube4PendingCount"};
 constexpr const char* kLastRewardTimeKey = "lastRewardTimeKey";
 constexpr const char* kDelayedSaveSelector = "saveNewStatusWithDelay";
 
@@ -47,7 +48,10 @@ TavStatus::RandomSource orDefault(TavStatus::RandomSource random)
 
 } // namespace
 
-TavStatus::TavStatus() : TavStatus(RandomSource {}) { }
+TavStatus::TavStatus()
+    : TavStatus(RandomSource{})
+{
+}
 
 TavStatus::TavStatus(RandomSource random)
     : m_random(orDefault(std::move(random)))
@@ -65,14 +69,14 @@ std::shared_ptr<TavStatus> TavStatus::loadStatus(RandomSource random)
 {
     std::string path = statusFilePath();
     // A file that holds no status is kept aside rather than saved over.
-    if (std::shared_ptr<TavStatus> status = platform::SavedFiles::read(
-            path, [&](const platform::Files::Bytes& bytes) { return decodeStatus(bytes, path, random); }))
+    if (std::shared_ptr<TavStatus> status = platform::SavedFiles::read(path,
+            [&](const platform::Files::Bytes& bytes) { return decodeStatus(bytes, path, random); }))
         return status;
     return std::make_shared<TavStatus>(std::move(random));
 }
 
-std::shared_ptr<TavStatus> TavStatus::statusFromData(
-    const platform::Value::Data& bytes, const std::string& source, RandomSource random)
+std::shared_ptr<TavStatus> TavStatus::statusFromData(const platform::Value::Data& bytes, const std::string& source,
+    RandomSource random)
 {
     if (std::shared_ptr<TavStatus> status = decodeStatus(bytes, source, random))
         return status;
@@ -80,8 +84,8 @@ std::shared_ptr<TavStatus> TavStatus::statusFromData(
     return std::make_shared<TavStatus>(std::move(random));
 }
 
-std::shared_ptr<TavStatus> TavStatus::decodeStatus(
-    const platform::Value::Data& bytes, const std::string& source, const RandomSource& random)
+std::shared_ptr<TavStatus> TavStatus::decodeStatus(const platform::Value::Data& bytes, const std::string& source,
+    const RandomSource& random)
 {
     std::optional<platform::KeyedDecoder> decoder = platform::KeyedArchive::decoder(bytes, source);
     if (!decoder)
@@ -128,7 +132,7 @@ void TavStatus::initWithCoder(platform::KeyedDecoder& coder)
 {
     // The counts first: a damaged file is dropped before the offer sources start their checks or the daily
     // check below saves over it.
-    std::array<int32_t, kTubeCount> counts {}, pendings {};
+    std::array<int32_t, kTubeCount> counts{}, pendings{};
     for (int i = 0; i < kTubeCount; ++i) {
         std::optional<int32_t> count = savedCount(coder, kCountKeys[i]);
         std::optional<int32_t> pending = savedCount(coder, kPendingKeys[i]);
@@ -255,7 +259,8 @@ void TavStatus::showRewardsBubble(const std::vector<AppCircleReward>& rewards, p
     std::weak_ptr<platform::ViewController> parent;
     if (app && app->viewController())
         parent = app->viewController();
-    auto bubble = std::make_shared<RewardAchivementBubble>(rewardsBubbleFrame(platform::Screen::main().isTablet()), parent);
+    auto bubble = std::make_shared<RewardAchivementBubble>(rewardsBubbleFrame(platform::Screen::main().isTablet()),
+        parent);
     view.addSubview(bubble);
     bubble->setShowFreeLabel(!pendingRewardsContainsPaidItem());
     bubble->showRewards(rewards);

@@ -43,8 +43,8 @@ public:
     // a file that could not be used is first moved aside (platform::SavedFiles).
     static std::shared_ptr<TavStatus> loadStatus(RandomSource random = {});
     // The same from the bytes of a status file; `source` names them in the log.
-    static std::shared_ptr<TavStatus> statusFromData(
-        const platform::Value::Data& bytes, const std::string& source, RandomSource random = {});
+    static std::shared_ptr<TavStatus> statusFromData(const platform::Value::Data& bytes, const std::string& source,
+        RandomSource random = {});
     // Writes the status atomically to Documents "characterStatus.plist"; a failed write is logged and
     // otherwise ignored.
     static bool saveStatus(const TavStatus& status);
@@ -91,7 +91,10 @@ public:
     void saveNewStatusWithDelay() override;
 
     std::string archiveClassName() const override { return "TavStatus"; }
-    std::vector<std::string> archiveClassHierarchy() const override { return {"TavStatus", "CharacterStatus", "NSObject"}; }
+    std::vector<std::string> archiveClassHierarchy() const override
+    {
+        return {"TavStatus", "CharacterStatus", "NSObject"};
+    }
     void encodeWithCoder(platform::KeyedEncoder& coder) const override;
     void initWithCoder(platform::KeyedDecoder& coder) override;
 
@@ -101,14 +104,14 @@ protected:
 private:
     static bool isTube(int index) { return index >= 0 && index < kTubeCount; }
     // The status archived in the bytes; null when they hold none.
-    static std::shared_ptr<TavStatus> decodeStatus(
-        const platform::Value::Data& bytes, const std::string& source, const RandomSource& random);
+    static std::shared_ptr<TavStatus> decodeStatus(const platform::Value::Data& bytes, const std::string& source,
+        const RandomSource& random);
     // A saved tube or pending count: below 0 reads as 0; none when it does not fit 32 bits (a damaged file).
     static std::optional<int32_t> savedCount(platform::KeyedDecoder& coder, const char* key);
 
     RandomSource m_random;
-    std::array<int32_t, kTubeCount> m_tubeCounts {};
-    std::array<int32_t, kTubeCount> m_pendingCounts {};
+    std::array<int32_t, kTubeCount> m_tubeCounts{};
+    std::array<int32_t, kTubeCount> m_pendingCounts{};
     double m_lastRewardTime = 0;
     int32_t m_tavMode = kModeReading;
     // Set while decoding a file whose counts make no sense: the loader then treats the file as unusable.

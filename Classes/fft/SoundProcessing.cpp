@@ -28,8 +28,26 @@ constexpr float kSmoothing[5] = {0.09156825f, 0.24874264f, 0.31937814f, 0.248742
 
 // The phone voice: a 20-tap band filter, symmetric.
 constexpr float kPhoneFilter[20] = {
-    0.055801f, 0.008766f, 0.061551f, 0.012679f, -0.0f, -0.018314f, -0.131896f, -0.029803f, -0.353405f, 0.450783f,
-    0.450783f, -0.353405f, -0.029803f, -0.131896f, -0.018314f, -0.0f, 0.012679f, 0.061551f, 0.008766f, 0.055801f,
+    0.055801f,
+    0.008766f,
+    0.061551f,
+    0.012679f,
+    -0.0f,
+    -0.018314f,
+    -0.131896f,
+    -0.029803f,
+    -0.353405f,
+    0.450783f,
+    0.450783f,
+    -0.353405f,
+    -0.029803f,
+    -0.131896f,
+    -0.018314f,
+    -0.0f,
+    0.012679f,
+    0.061551f,
+    0.008766f,
+    0.055801f,
 };
 
 constexpr int32_t kLevelSteps = 32;
@@ -97,15 +115,9 @@ int32_t calcAverageMaxLimit(const int16_t* samples, uint32_t count)
     return std::min(peak, 32785);
 }
 
-float mixAudioSamples(float a, float b)
-{
-    return std::clamp(a + b - a * b, -1.0f, 1.0f);
-}
+float mixAudioSamples(float a, float b) { return std::clamp(a + b - a * b, -1.0f, 1.0f); }
 
-float GetNormFactorToInt(float peak)
-{
-    return peak == 0.0f ? kPlaybackPeak : kPlaybackPeak / peak;
-}
+float GetNormFactorToInt(float peak) { return peak == 0.0f ? kPlaybackPeak : kPlaybackPeak / peak; }
 
 std::unique_ptr<PitchShifter> initSoundTouch()
 {
@@ -617,6 +629,7 @@ void SoundProcessing::SyncAnimationFrames()
     TalkAnimationSink* animation = m_talkAnimation;
     if (!animation)
         return;
-    int32_t count = m_binsUsed - (m_silenceListeningTime == kLongerSilenceBuffers ? kLongerQuietRunBins : kQuietRunBins);
+    int32_t count = m_binsUsed
+        - (m_silenceListeningTime == kLongerSilenceBuffers ? kLongerQuietRunBins : kQuietRunBins);
     animation->setAudioChunks(m_loudnessBins.data(), count, 0);
 }

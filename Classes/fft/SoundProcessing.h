@@ -21,7 +21,7 @@ class TalkAnimationSink;
 class SoundProcessing {
 public:
     static constexpr uint32_t kMaxInputSamples = 11025; // one second; larger buffers are taken in slices
-    static constexpr int32_t kSamplesPerBin = 1102;     // one mouth level per 0.1 s of output
+    static constexpr int32_t kSamplesPerBin = 1102; // one mouth level per 0.1 s of output
     static constexpr int32_t kPitchSamplesNeeded = 5512;
     // Quiet buffers (of about 0.1 s) that end an utterance, and as many when the user asked to wait longer.
     static constexpr int32_t kSilenceBuffers = 5;
@@ -67,16 +67,56 @@ public:
     std::recursive_mutex& GetLock() { return m_lock; }
 
     // Read-outs for diagnostics and tests (taken under the lock).
-    int32_t soundMode() const { std::lock_guard guard(m_lock); return m_soundMode; }
-    int32_t writeIndex() const { std::lock_guard guard(m_lock); return m_writeIndex; }
-    int32_t trimSamples() const { std::lock_guard guard(m_lock); return m_trimSamples; }
-    int32_t noiseLevel() const { std::lock_guard guard(m_lock); return m_noiseLevel; }
-    int32_t buffersSeen() const { std::lock_guard guard(m_lock); return m_buffersSeen; }
-    int32_t binsUsed() const { std::lock_guard guard(m_lock); return m_binsUsed; }
-    int32_t binCapacity() const { std::lock_guard guard(m_lock); return m_binCapacity; }
-    const int32_t* loudnessBins() const { std::lock_guard guard(m_lock); return m_loudnessBins.data(); }
-    float peakMagnitude() const { std::lock_guard guard(m_lock); return m_peakMagnitude; }
-    const float* outputBuffer() const { std::lock_guard guard(m_lock); return m_outputBuffer.data(); }
+    int32_t soundMode() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_soundMode;
+    }
+    int32_t writeIndex() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_writeIndex;
+    }
+    int32_t trimSamples() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_trimSamples;
+    }
+    int32_t noiseLevel() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_noiseLevel;
+    }
+    int32_t buffersSeen() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_buffersSeen;
+    }
+    int32_t binsUsed() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_binsUsed;
+    }
+    int32_t binCapacity() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_binCapacity;
+    }
+    const int32_t* loudnessBins() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_loudnessBins.data();
+    }
+    float peakMagnitude() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_peakMagnitude;
+    }
+    const float* outputBuffer() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_outputBuffer.data();
+    }
 
 private:
     // What is heard before the room is known is kept for up to two seconds (see listenForTheRoom).
@@ -114,15 +154,15 @@ private:
     int32_t m_noiseLevel = 0;
     std::vector<float> m_pitchBuffer;
     int32_t m_pitchSampleCount = 0;
-    std::atomic<int32_t> m_detectedPitch {2};
-    std::atomic<float> m_pitchSemiTones {2.0f};
-    std::atomic<bool> m_speechEnded {false};
-    std::atomic<bool> m_speechStarted {false};
+    std::atomic<int32_t> m_detectedPitch{2};
+    std::atomic<float> m_pitchSemiTones{2.0f};
+    std::atomic<bool> m_speechEnded{false};
+    std::atomic<bool> m_speechStarted{false};
     int32_t m_echoDelay = 0;
     int32_t m_silentBufferCount = 0;
     int32_t m_buffersSeen = 0;
-    std::atomic<TalkAnimationSink*> m_talkAnimation {nullptr};
-    std::atomic<bool> m_clearRequested {false};
+    std::atomic<TalkAnimationSink*> m_talkAnimation{nullptr};
+    std::atomic<bool> m_clearRequested{false};
     int32_t m_noisePeaks[5] = {0, 0, 0, 0, 0};
     // How many of the noise peaks are measured room sound (the rest are the zeros of construction).
     int32_t m_noisePeaksMeasured = 0;
@@ -132,7 +172,7 @@ private:
     // The room has been heard; until then what is heard is kept (m_lookback) rather than judged.
     bool m_roomKnown = false;
     std::vector<int16_t> m_lookback;
-    std::array<uint32_t, kLookbackBuffers> m_lookbackCounts {};
+    std::array<uint32_t, kLookbackBuffers> m_lookbackCounts{};
     uint32_t m_lookbackSamples = 0;
     uint32_t m_lookbackBuffers = 0;
     std::vector<int32_t> m_loudnessBins;
@@ -143,8 +183,8 @@ private:
     int32_t m_silenceListeningTime = kSilenceBuffers;
 
     // Work space allocated once, so that processing a buffer allocates nothing.
-    std::vector<float> m_smoothed;    // the pitch estimation's filtered copy of pitchBuffer
-    std::vector<float> m_phoneInput;  // the phone filter's copy of one received chunk
+    std::vector<float> m_smoothed; // the pitch estimation's filtered copy of pitchBuffer
+    std::vector<float> m_phoneInput; // the phone filter's copy of one received chunk
 };
 
 // The speech-start test: more than 20 samples above the start threshold and a mean level of 50 or more.

@@ -21,6 +21,9 @@ void AudioCallFaults::clear()
         fault = AudioError::kNone;
 }
 
-OSStatus AudioCallFaults::check(Call call) { return call < Call::Count ? g_faults[size_t(call)].load() : AudioError::kNone; }
+OSStatus AudioCallFaults::check(Call call)
+{
+    return call < Call::Count ? g_faults[size_t(call)].load() : AudioError::kNone;
+}
 
 } // namespace platform

@@ -4,10 +4,10 @@
 #include "Platform/Audio/AudioCaptureSource.h"
 #include "Platform/Audio/AudioPlaybackSink.h"
 #include "Platform/Audio/FakeAudioDevice.h"
+#include "Platform/Audio/FileCaptureSource.h"
 #include "Platform/Audio/SdlCaptureSource.h"
 #include "Platform/Audio/SdlPlaybackSink.h"
 #include "Platform/Audio/TimedPlaybackSink.h"
-#include "Platform/Audio/FileCaptureSource.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Options.h"
@@ -100,7 +100,8 @@ void AudioEngine::ensureDevices()
     installDevices(std::move(capture), std::move(playback));
 }
 
-void AudioEngine::installDevices(std::shared_ptr<AudioCaptureSource> capture, std::shared_ptr<AudioPlaybackSink> playback)
+void AudioEngine::installDevices(std::shared_ptr<AudioCaptureSource> capture,
+    std::shared_ptr<AudioPlaybackSink> playback)
 {
     m_capture = std::move(capture);
     m_playback = std::move(playback);

@@ -19,7 +19,8 @@ OSStatus AudioFile::openForReading(const std::string& path, std::unique_ptr<Audi
     return AudioError::kNone;
 }
 
-OSStatus AudioFile::create(const std::string& path, const AudioStreamDescription& format, std::unique_ptr<AudioFile>& outFile)
+OSStatus AudioFile::create(const std::string& path, const AudioStreamDescription& format,
+    std::unique_ptr<AudioFile>& outFile)
 {
     outFile.reset();
     if (!(format == AudioStreamDescription::deviceFormat()))

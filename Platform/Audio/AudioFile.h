@@ -19,7 +19,8 @@ public:
     // kFileNotFound, kInvalidFile (not a WAV file, or a broken one) or kUnsupportedFormat.
     static OSStatus openForReading(const std::string& path, std::unique_ptr<AudioFile>& outFile);
     // Creates (or truncates) a WAV file; only the device format is accepted.
-    static OSStatus create(const std::string& path, const AudioStreamDescription& format, std::unique_ptr<AudioFile>& outFile);
+    static OSStatus create(const std::string& path, const AudioStreamDescription& format,
+        std::unique_ptr<AudioFile>& outFile);
     ~AudioFile();
     AudioFile(const AudioFile&) = delete;
     AudioFile& operator=(const AudioFile&) = delete;

@@ -26,7 +26,7 @@ constexpr int kMaxSampleRate = 768000;
 
 std::string avError(int code)
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = { 0 };
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
     av_strerror(code, text, sizeof text);
     return text;
 }
@@ -42,7 +42,7 @@ struct AudioFileDecoder::State {
     AVFrame* frame = nullptr;
     int stream = -1;
     bool inputEnded = false; // every packet has gone to the decoder
-    bool finished = false;   // the decoder and the resampler are drained too
+    bool finished = false; // the decoder and the resampler are drained too
     uint64_t produced = 0;
     std::string decodeError; // the last packet the decoder refused
     std::vector<int16_t> pending;
@@ -81,7 +81,7 @@ struct AudioFileDecoder::State {
 std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(const std::string& path, std::string& error)
 {
     // A FIFO or a device would block or never end: only a regular file is a recording.
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0) {
         error = std::strerror(errno);
         return nullptr;
@@ -139,15 +139,16 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(const std::string& path
         error = "its sample rate of " + std::to_string(state->codec->sample_rate) + " Hz is beyond any sound card's";
         return nullptr;
     }
-    AVChannelLayout in {};
+    AVChannelLayout in{};
     if (state->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(&in, channels);
     else
         av_channel_layout_copy(&in, &state->codec->ch_layout);
-    AVChannelLayout mono {};
+    AVChannelLayout mono{};
     av_channel_layout_default(&mono, 1);
-    rc = swr_alloc_set_opts2(&state->resampler, &mono, AV_SAMPLE_FMT_S16, int(AudioStreamDescription::kDeviceSampleRate),
-        &in, state->codec->sample_fmt, state->codec->sample_rate, 0, nullptr);
+    rc = swr_alloc_set_opts2(&state->resampler, &mono, AV_SAMPLE_FMT_S16,
+        int(AudioStreamDescription::kDeviceSampleRate), &in, state->codec->sample_fmt, state->codec->sample_rate, 0,
+        nullptr);
     av_channel_layout_uninit(&in);
     av_channel_layout_uninit(&mono);
     if (rc < 0 || swr_init(state->resampler) < 0) {
@@ -172,7 +173,10 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(const std::string& path
     return result;
 }
 
-AudioFileDecoder::AudioFileDecoder(std::unique_ptr<State> state) : m_state(std::move(state)) { }
+AudioFileDecoder::AudioFileDecoder(std::unique_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
 
 AudioFileDecoder::~AudioFileDecoder() = default;
 

@@ -111,8 +111,8 @@ OSStatus AudioInputQueue::enqueueBuffer(AudioQueueBuffer* buffer)
     std::lock_guard lock(s.mutex);
     if (!s.owns(buffer))
         return AudioError::kParam;
-    bool held = std::find(s.enqueued.begin(), s.enqueued.end(), buffer) != s.enqueued.end() ||
-        std::any_of(s.ready.begin(), s.ready.end(), [&](const State::Ready& r) { return r.buffer == buffer; });
+    bool held = std::find(s.enqueued.begin(), s.enqueued.end(), buffer) != s.enqueued.end()
+        || std::any_of(s.ready.begin(), s.ready.end(), [&](const State::Ready& r) { return r.buffer == buffer; });
     if (held)
         return AudioError::kBufferEnqueued;
     buffer->audioDataByteSize = 0;

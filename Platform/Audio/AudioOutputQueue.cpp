@@ -25,7 +25,9 @@ OSStatus AudioOutputQueue::newOutput(const AudioStreamDescription& format, Callb
 }
 
 AudioOutputQueue::AudioOutputQueue(const AudioStreamDescription& format, Callback callback, void* userData)
-    : m_format(format), m_callback(std::move(callback)), m_userData(userData)
+    : m_format(format)
+    , m_callback(std::move(callback))
+    , m_userData(userData)
 {
 }
 
@@ -243,7 +245,8 @@ void AudioOutputQueue::render(int32_t* mix, size_t frames, double time)
     while (done < frames && !m_enqueued.empty()) {
         AudioQueueBuffer* head = m_enqueued.front().buffer;
         const uint32_t usable = m_enqueued.front().bytes;
-        const auto* samples = reinterpret_cast<const int16_t*>(static_cast<const uint8_t*>(head->audioData) + m_headOffset);
+        const auto* samples = reinterpret_cast<const int16_t*>(
+            static_cast<const uint8_t*>(head->audioData) + m_headOffset);
         size_t n = std::min<size_t>(frames - done, (usable - m_headOffset) / 2);
         if (volume >= 1.0f) {
             for (size_t i = 0; i < n; ++i)

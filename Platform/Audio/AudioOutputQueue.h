@@ -39,7 +39,8 @@ public:
     AudioOutputQueue& operator=(const AudioOutputQueue&) = delete;
 
     OSStatus allocateBuffer(uint32_t byteSize, AudioQueueBuffer** outBuffer);
-    OSStatus allocateBufferWithPacketDescriptions(uint32_t byteSize, uint32_t numDescriptions, AudioQueueBuffer** outBuffer);
+    OSStatus allocateBufferWithPacketDescriptions(uint32_t byteSize, uint32_t numDescriptions,
+        AudioQueueBuffer** outBuffer);
     // Plays the buffer's first audioDataByteSize bytes after those already enqueued.
     OSStatus enqueueBuffer(AudioQueueBuffer* buffer);
 

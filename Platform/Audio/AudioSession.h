@@ -25,14 +25,15 @@ public:
     };
     enum class Property : uint32_t {
         AudioInputAvailable = fourCharCode("aiav"), // data: uint32_t, non-zero when a microphone exists
-        AudioRouteChange = fourCharCode("roch"),    // data: the new route's name (chars, no terminator)
+        AudioRouteChange = fourCharCode("roch"), // data: the new route's name (chars, no terminator)
     };
     enum class RouteOverride : uint32_t { None = 0, Speaker = fourCharCode("spkr") };
     static constexpr uint32_t kBeginInterruption = 1;
     static constexpr uint32_t kEndInterruption = 0;
 
     using InterruptionListener = std::function<void(void* userData, uint32_t state)>;
-    using PropertyListener = std::function<void(void* userData, Property property, uint32_t dataSize, const void* data)>;
+    using PropertyListener
+        = std::function<void(void* userData, Property property, uint32_t dataSize, const void* data)>;
 
     static AudioSession& shared();
 

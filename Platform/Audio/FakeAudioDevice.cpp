@@ -10,7 +10,9 @@
 
 namespace platform {
 
-FakeAudioDevice::FakeAudioDevice(AudioCaptureHub& hub, AudioMixer& mixer) : m_hub(hub), m_mixer(mixer)
+FakeAudioDevice::FakeAudioDevice(AudioCaptureHub& hub, AudioMixer& mixer)
+    : m_hub(hub)
+    , m_mixer(mixer)
 {
     m_timer = RunLoop::main().scheduleTimer(kTickSeconds, true, [this] { tick(); });
 }

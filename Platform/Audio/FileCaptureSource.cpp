@@ -20,7 +20,8 @@ std::unique_ptr<FileCaptureSource> FileCaptureSource::create(const std::string& 
 }
 
 FileCaptureSource::FileCaptureSource(std::unique_ptr<AudioFileDecoder> decoder, AudioCaptureHub& hub)
-    : m_decoder(std::move(decoder)), m_hub(hub)
+    : m_decoder(std::move(decoder))
+    , m_hub(hub)
 {
 }
 

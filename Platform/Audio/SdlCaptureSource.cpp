@@ -25,7 +25,8 @@ std::unique_ptr<SdlCaptureSource> SdlCaptureSource::create(AudioCaptureHub& hub)
     return std::unique_ptr<SdlCaptureSource>(new SdlCaptureSource(hub));
 }
 
-SdlCaptureSource::SdlCaptureSource(AudioCaptureHub& hub) : m_hub(hub)
+SdlCaptureSource::SdlCaptureSource(AudioCaptureHub& hub)
+    : m_hub(hub)
 {
     m_available = SDL_GetNumAudioDevices(1) > 0;
     m_pollTimer = RunLoop::main().scheduleTimer(2.0, true, [this] { poll(); });

@@ -45,7 +45,10 @@ std::unique_ptr<SdlPlaybackSink> SdlPlaybackSink::create(AudioMixer& mixer)
     return sink;
 }
 
-SdlPlaybackSink::SdlPlaybackSink(AudioMixer& mixer) : m_mixer(mixer) { }
+SdlPlaybackSink::SdlPlaybackSink(AudioMixer& mixer)
+    : m_mixer(mixer)
+{
+}
 
 SdlPlaybackSink::~SdlPlaybackSink() { finish(); }
 

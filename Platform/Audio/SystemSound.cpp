@@ -26,9 +26,7 @@ std::vector<std::unique_ptr<PlayingSound>>& playing()
 void finished(PlayingSound* sound)
 {
     // Disposed on a later turn: the queue is still inside its own listener call here.
-    RunLoop::main().post([sound] {
-        std::erase_if(playing(), [sound](const auto& s) { return s.get() == sound; });
-    });
+    RunLoop::main().post([sound] { std::erase_if(playing(), [sound](const auto& s) { return s.get() == sound; }); });
 }
 
 } // namespace
@@ -50,7 +48,8 @@ bool SystemSound::play(const std::string& path)
     auto sound = std::make_unique<PlayingSound>();
     PlayingSound* raw = sound.get();
     if (OSStatus status = AudioOutputQueue::newOutput(
-            format, [](void*, AudioOutputQueue*, AudioQueueBuffer*) {}, raw, sound->queue); status != 0) {
+            format, [](void*, AudioOutputQueue*, AudioQueueBuffer*) {}, raw, sound->queue);
+        status != 0) {
         log("SystemSound: no playback queue for %s (status %s)", path.c_str(), statusText(status).c_str());
         return false;
     }

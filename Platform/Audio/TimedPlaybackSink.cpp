@@ -15,7 +15,8 @@ constexpr size_t kMaxChunk = 2048;
 }
 
 TimedPlaybackSink::TimedPlaybackSink(AudioMixer& mixer, std::unique_ptr<WavWriter> writer)
-    : m_mixer(mixer), m_writer(std::move(writer))
+    : m_mixer(mixer)
+    , m_writer(std::move(writer))
 {
     m_thread = std::thread([this] { run(); });
 }

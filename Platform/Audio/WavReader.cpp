@@ -9,7 +9,10 @@ namespace platform {
 static_assert(std::endian::native == std::endian::little, "WAV samples are read as they lie in the file");
 
 namespace {
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 constexpr uint16_t kTagPCM = 1;
@@ -71,8 +74,8 @@ OSStatus WavReader::open(const std::string& path, std::unique_ptr<WavReader>& ou
         } else if (std::memcmp(header, "data", 4) == 0) {
             if (!haveFormat)
                 return AudioError::kInvalidFile;
-            if (tag != kTagPCM || channels == 0 || rate == 0 || bits == 0 || bits > 32 || bits % 8 != 0 ||
-                blockAlign != channels * (bits / 8))
+            if (tag != kTagPCM || channels == 0 || rate == 0 || bits == 0 || bits > 32 || bits % 8 != 0
+                || blockAlign != channels * (bits / 8))
                 return AudioError::kUnsupportedFormat;
             // A header may claim more data than the file holds (a recording cut short): trust the file.
             uint64_t available = fileSize - std::min(fileSize, body);

@@ -29,11 +29,12 @@ void put16(uint8_t* p, uint16_t v)
 }
 } // namespace
 
-OSStatus WavWriter::create(const std::string& path, const AudioStreamDescription& format, std::unique_ptr<WavWriter>& outWriter)
+OSStatus WavWriter::create(const std::string& path, const AudioStreamDescription& format,
+    std::unique_ptr<WavWriter>& outWriter)
 {
     outWriter.reset();
-    if (format != AudioStreamDescription::signedIntegerPCM(format.sampleRate, format.channelsPerFrame, 16) ||
-        format.channelsPerFrame == 0 || format.sampleRate < 1 || format.sampleRate > 4294967295.0)
+    if (format != AudioStreamDescription::signedIntegerPCM(format.sampleRate, format.channelsPerFrame, 16)
+        || format.channelsPerFrame == 0 || format.sampleRate < 1 || format.sampleRate > 4294967295.0)
         return AudioError::kUnsupportedFormat;
     std::unique_ptr<WavWriter> writer(new WavWriter);
     writer->m_format = format;
@@ -64,8 +65,8 @@ OSStatus WavWriter::writeHeader()
     put16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     put32(h + 40, uint32_t(dataBytes));
-    if (std::fseek(m_file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, m_file) != sizeof h ||
-        std::fflush(m_file) != 0)
+    if (std::fseek(m_file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, m_file) != sizeof h
+        || std::fflush(m_file) != 0)
         return writeFailed();
     m_packetsSinceHeader = 0;
     return AudioError::kNone;
@@ -87,14 +88,14 @@ OSStatus WavWriter::writePackets(int64_t startPacket, uint32_t numPackets, const
     if (uint64_t(startPacket) > m_packetCount) {
         // Fill the gap with silence so the data stays contiguous.
         std::vector<uint8_t> zeros(size_t((uint64_t(startPacket) - m_packetCount) * packetSize), 0);
-        if (std::fseek(m_file, long(kHeaderSize + m_packetCount * packetSize), SEEK_SET) != 0 ||
-            std::fwrite(zeros.data(), 1, zeros.size(), m_file) != zeros.size())
+        if (std::fseek(m_file, long(kHeaderSize + m_packetCount * packetSize), SEEK_SET) != 0
+            || std::fwrite(zeros.data(), 1, zeros.size(), m_file) != zeros.size())
             return writeFailed();
         m_packetCount = uint64_t(startPacket);
     }
     size_t bytes = size_t(numPackets * packetSize);
-    if (std::fseek(m_file, long(kHeaderSize + uint64_t(startPacket) * packetSize), SEEK_SET) != 0 ||
-        std::fwrite(data, 1, bytes, m_file) != bytes)
+    if (std::fseek(m_file, long(kHeaderSize + uint64_t(startPacket) * packetSize), SEEK_SET) != 0
+        || std::fwrite(data, 1, bytes, m_file) != bytes)
         return writeFailed();
     if (end > m_packetCount) {
         m_packetsSinceHeader += end - m_packetCount;

@@ -15,7 +15,8 @@ class WavWriter {
 public:
     // kUnsupportedFormat for anything but packed 16-bit signed integer PCM; kFilePermission when the
     // file cannot be created.
-    static OSStatus create(const std::string& path, const AudioStreamDescription& format, std::unique_ptr<WavWriter>& outWriter);
+    static OSStatus create(const std::string& path, const AudioStreamDescription& format,
+        std::unique_ptr<WavWriter>& outWriter);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;

@@ -12,24 +12,18 @@ namespace fs = std::filesystem;
 namespace platform {
 
 namespace {
-std::string withoutDot(const std::string& type)
-{
-    return !type.empty() && type[0] == '.' ? type.substr(1) : type;
-}
+std::string withoutDot(const std::string& type) { return !type.empty() && type[0] == '.' ? type.substr(1) : type; }
 } // namespace
 
-Bundle Bundle::main()
-{
-    return Bundle(Paths::resources());
-}
+Bundle Bundle::main() { return Bundle(Paths::resources()); }
 
 std::string Bundle::folder(const std::string& subfolder) const
 {
     return subfolder.empty() ? m_root : m_root + "/" + subfolder;
 }
 
-std::optional<std::string> Bundle::pathForResource(
-    const std::string& name, const std::string& type, const std::string& subfolder) const
+std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& type,
+    const std::string& subfolder) const
 {
     if (name.empty())
         return std::nullopt;
@@ -53,8 +47,7 @@ std::vector<std::string> Bundle::pathsForResourcesOfType(const std::string& type
             continue;
         std::string name = it->path().filename().string();
         bool matches = suffix.empty()
-            || (name.size() > suffix.size()
-                && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+            || (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
         if (matches)
             names.push_back(std::move(name));
     }

@@ -14,7 +14,10 @@ public:
     // The bundle at Paths::resources().
     static Bundle main();
 
-    explicit Bundle(std::string root) : m_root(std::move(root)) { }
+    explicit Bundle(std::string root)
+        : m_root(std::move(root))
+    {
+    }
     const std::string& path() const { return m_root; }
 
     // The path of "name.type" in the subfolder (the top when empty), or none when there is no such resource.

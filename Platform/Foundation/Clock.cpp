@@ -42,8 +42,7 @@ bool Clock::isManual() { return g_manual.load(); }
 void Clock::advanceTo(double monotonicTime)
 {
     double cur = g_manualMono.load();
-    while (monotonicTime > cur && !g_manualMono.compare_exchange_weak(cur, monotonicTime)) {
-    }
+    while (monotonicTime > cur && !g_manualMono.compare_exchange_weak(cur, monotonicTime)) { }
 }
 
 void Clock::advance(double seconds) { advanceTo(g_manualMono.load() + seconds); }

@@ -90,7 +90,8 @@ bool removeIfAbandoned(const std::string& path)
     if (fd < 0)
         return false;
     bool removed = false;
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
         && ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
         removed = ::unlink(path.c_str()) == 0;
@@ -102,7 +103,7 @@ bool removeIfAbandoned(const std::string& path)
 int Files::createTemporary(const std::string& prefix, const std::string& replacing, std::string& tempPath)
 {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 generator { std::random_device {}() };
+    thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = prefix;
@@ -116,7 +117,7 @@ int Files::createTemporary(const std::string& prefix, const std::string& replaci
             return -1;
         }
         ::flock(fd, LOCK_EX);
-        struct stat old {};
+        struct stat old { };
         if (::lstat(replacing.c_str(), &old) == 0 && S_ISREG(old.st_mode))
             ::fchmod(fd, old.st_mode & 0777);
         return fd;
@@ -205,7 +206,7 @@ std::optional<Files::Bytes> Files::read(const std::string& path, ReadFailure* fa
     if (fd < 0)
         return fail(errno == ENOENT || errno == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable,
             std::strerror(errno));
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const char* reason = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
         ::close(fd);
@@ -245,12 +246,14 @@ int Files::openStreamDescriptor(const std::string& path, StreamMode mode, std::s
         refusal = "no path (no home is set)";
         return -1;
     }
-    int access = mode == StreamMode::Append ? O_WRONLY | O_APPEND : mode == StreamMode::ReplaceAndRead ? O_RDWR : O_WRONLY;
+    int access = mode == StreamMode::Append  ? O_WRONLY | O_APPEND
+        : mode == StreamMode::ReplaceAndRead ? O_RDWR
+                                             : O_WRONLY;
     // No O_TRUNC yet: nothing is cut before the file is known to be a regular one.
     int fd = ::open(path.c_str(), access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         int error = errno;
-        struct stat st {};
+        struct stat st { };
         if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             refusal = "it is a symbolic link";
         else if (error == ENXIO)
@@ -259,7 +262,7 @@ int Files::openStreamDescriptor(const std::string& path, StreamMode mode, std::s
             refusal = std::strerror(error);
         return -1;
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         refusal = "it is not a regular file";
         ::close(fd);
@@ -355,9 +358,6 @@ uint64_t Files::folderSize(const std::string& path)
     return total;
 }
 
-void Files::setBeforeRenameHook(std::function<void(const std::string&)> hook)
-{
-    g_beforeRename = std::move(hook);
-}
+void Files::setBeforeRenameHook(std::function<void(const std::string&)> hook) { g_beforeRename = std::move(hook); }
 
 } // namespace platform

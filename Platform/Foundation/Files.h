@@ -24,7 +24,7 @@ public:
 
     // Why a read gave nothing.
     enum class ReadFailure {
-        Missing,    // nothing stands at the path
+        Missing, // nothing stands at the path
         Unreadable, // something does, but it is no regular file or cannot be read (logged)
     };
     // The whole file, or nothing when it cannot be read; `failure`, when given, says why. Never waits on a FIFO.

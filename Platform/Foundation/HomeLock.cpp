@@ -9,7 +9,11 @@
 
 namespace platform {
 
-HomeLock::HomeLock(const std::string& home) : m_path(home + "/Library/tavrin.lock") { tryAgain(); }
+HomeLock::HomeLock(const std::string& home)
+    : m_path(home + "/Library/tavrin.lock")
+{
+    tryAgain();
+}
 
 HomeLock::~HomeLock() { release(); }
 
@@ -33,7 +37,7 @@ void HomeLock::tryAgain()
         m_error = "lock file " + m_path + ": " + std::strerror(errno);
         return;
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         release();
         m_state = State::Unusable;

@@ -9,9 +9,9 @@ namespace platform {
 class HomeLock {
 public:
     enum class State {
-        Held,          // this process holds the home
+        Held, // this process holds the home
         HeldByAnother, // another process runs with this home
-        Unusable,      // the lock file cannot be used (error() says why)
+        Unusable, // the lock file cannot be used (error() says why)
     };
 
     // Tries to take the lock of `home` at once, never waiting.

@@ -42,7 +42,7 @@ socklen_t abstractAddress(const std::string& name, sockaddr_un& address)
 
 bool peerIsThisUser(int fd)
 {
-    ucred credentials {};
+    ucred credentials{};
     socklen_t length = sizeof credentials;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::geteuid();
 }
@@ -50,7 +50,7 @@ bool peerIsThisUser(int fd)
 void setTimeouts(int fd, double seconds)
 {
     seconds = std::max(seconds, 0.001);
-    timeval tv {};
+    timeval tv{};
     tv.tv_sec = static_cast<time_t>(seconds);
     tv.tv_usec = static_cast<suseconds_t>((seconds - double(tv.tv_sec)) * 1e6);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -106,8 +106,8 @@ std::string InstanceChannel::nameFor(const std::string& home)
     return name;
 }
 
-std::unique_ptr<InstanceChannel> InstanceChannel::listen(
-    const std::string& home, RunLoop& loop, Handler handler, std::string& error)
+std::unique_ptr<InstanceChannel> InstanceChannel::listen(const std::string& home, RunLoop& loop, Handler handler,
+    std::string& error)
 {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -131,7 +131,10 @@ std::unique_ptr<InstanceChannel> InstanceChannel::listen(
 }
 
 InstanceChannel::InstanceChannel(int listenFd, int wakeFd, RunLoop& loop, Handler handler)
-    : m_listenFd(listenFd), m_wakeFd(wakeFd), m_loop(loop), m_handler(std::move(handler))
+    : m_listenFd(listenFd)
+    , m_wakeFd(wakeFd)
+    , m_loop(loop)
+    , m_handler(std::move(handler))
 {
     m_thread = std::thread([this] { serve(); });
 }
@@ -147,7 +150,7 @@ InstanceChannel::~InstanceChannel()
 
 void InstanceChannel::serve()
 {
-    pollfd fds[2] = { { m_listenFd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
+    pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
     for (;;) {
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
@@ -184,13 +187,15 @@ void InstanceChannel::answer(int connection)
     m_loop.post([handler = m_handler, address = std::move(*address)] { handler(address); });
 }
 
-bool InstanceChannel::send(const std::string& home, const std::string& address, double timeoutSeconds, std::string& error)
+bool InstanceChannel::send(const std::string& home, const std::string& address, double timeoutSeconds,
+    std::string& error)
 {
     if (address.size() > kMaxAddress) {
         error = "the launch address is longer than " + std::to_string(kMaxAddress) + " bytes";
         return false;
     }
-    auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    auto deadline = SteadyClock::now()
+        + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeoutSeconds));
     sockaddr_un where;
     socklen_t length = abstractAddress(nameFor(home), where);
     int fd = -1;
@@ -216,7 +221,8 @@ bool InstanceChannel::send(const std::string& home, const std::string& address, 
     if (!peerIsThisUser(fd)) {
         error = "its channel belongs to another user";
     } else {
-        setTimeouts(fd, std::min(kExchangeSeconds, std::chrono::duration<double>(deadline - SteadyClock::now()).count()));
+        setTimeouts(fd,
+            std::min(kExchangeSeconds, std::chrono::duration<double>(deadline - SteadyClock::now()).count()));
         std::optional<std::string> reply;
         if (sendAll(fd, address.data(), address.size()) && ::shutdown(fd, SHUT_WR) == 0)
             reply = receiveAll(fd, sizeof kAnswer);

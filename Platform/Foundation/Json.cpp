@@ -22,17 +22,22 @@ std::optional<Value> fromJson(const json& j, int depth)
     if (depth > kMaxDepth)
         return std::nullopt;
     switch (j.type()) {
-    case json::value_t::null: return Value();
-    case json::value_t::boolean: return Value(j.get<bool>());
-    case json::value_t::number_integer: return Value(j.get<int64_t>());
+    case json::value_t::null:
+        return Value();
+    case json::value_t::boolean:
+        return Value(j.get<bool>());
+    case json::value_t::number_integer:
+        return Value(j.get<int64_t>());
     case json::value_t::number_unsigned: {
         uint64_t u = j.get<uint64_t>();
         if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
             return Value(static_cast<int64_t>(u));
         return Value(static_cast<double>(u));
     }
-    case json::value_t::number_float: return Value(j.get<double>());
-    case json::value_t::string: return Value(j.get<std::string>());
+    case json::value_t::number_float:
+        return Value(j.get<double>());
+    case json::value_t::string:
+        return Value(j.get<std::string>());
     case json::value_t::array: {
         Value::Array array;
         array.reserve(j.size());
@@ -92,13 +97,20 @@ std::string base64(const Value::Data& data)
 json toJson(const Value& value)
 {
     switch (value.type()) {
-    case Value::Type::Null: return nullptr;
-    case Value::Type::Bool: return value.asBool();
-    case Value::Type::Integer: return value.asInteger();
-    case Value::Type::Real: return value.asReal();
-    case Value::Type::String: return value.asString();
-    case Value::Type::Data: return base64(value.asData());
-    case Value::Type::Date: return value.asDate();
+    case Value::Type::Null:
+        return nullptr;
+    case Value::Type::Bool:
+        return value.asBool();
+    case Value::Type::Integer:
+        return value.asInteger();
+    case Value::Type::Real:
+        return value.asReal();
+    case Value::Type::String:
+        return value.asString();
+    case Value::Type::Data:
+        return base64(value.asData());
+    case Value::Type::Date:
+        return value.asDate();
     case Value::Type::Array: {
         json array = json::array();
         for (const auto& item : value.asArray())

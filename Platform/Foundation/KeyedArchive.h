@@ -23,15 +23,13 @@ public:
     // Nothing when the file is missing (quietly) or unreadable (logged).
     static std::optional<KeyedDecoder> decoder(const std::string& path);
 
-    template<typename T>
-    static std::shared_ptr<T> unarchive(const Value::Data& bytes, const std::string& rootKey)
+    template <typename T> static std::shared_ptr<T> unarchive(const Value::Data& bytes, const std::string& rootKey)
     {
         auto d = decoder(bytes, "archive data");
         return d ? d->template decodeObject<T>(rootKey) : nullptr;
     }
 
-    template<typename T>
-    static std::shared_ptr<T> read(const std::string& path, const std::string& rootKey)
+    template <typename T> static std::shared_ptr<T> read(const std::string& path, const std::string& rootKey)
     {
         auto d = decoder(path);
         return d ? d->template decodeObject<T>(rootKey) : nullptr;

@@ -40,15 +40,9 @@ KeyedDecoder::KeyedDecoder(Value archive)
 {
 }
 
-const Value* KeyedDecoder::field(const std::string& key) const
-{
-    return (m_current ? *m_current : top()).find(key);
-}
+const Value* KeyedDecoder::field(const std::string& key) const { return (m_current ? *m_current : top()).find(key); }
 
-bool KeyedDecoder::containsValueForKey(const std::string& key) const
-{
-    return field(key) != nullptr;
-}
+bool KeyedDecoder::containsValueForKey(const std::string& key) const { return field(key) != nullptr; }
 
 const Value* KeyedDecoder::resolve(const Value& reference, const std::string& key) const
 {
@@ -106,15 +100,9 @@ int32_t KeyedDecoder::decodeInt32(const std::string& key)
     return static_cast<int32_t>(*n);
 }
 
-int64_t KeyedDecoder::decodeInt64(const std::string& key)
-{
-    return number(key, "an integer").value_or(0);
-}
+int64_t KeyedDecoder::decodeInt64(const std::string& key) { return number(key, "an integer").value_or(0); }
 
-bool KeyedDecoder::decodeBool(const std::string& key)
-{
-    return number(key, "a boolean").value_or(0) != 0;
-}
+bool KeyedDecoder::decodeBool(const std::string& key) { return number(key, "a boolean").value_or(0) != 0; }
 
 double KeyedDecoder::decodeDouble(const std::string& key)
 {
@@ -153,8 +141,8 @@ std::optional<std::string> KeyedDecoder::decodeString(const std::string& key)
     return s;
 }
 
-std::optional<std::vector<std::string>> KeyedDecoder::stringCollection(
-    const std::string& key, std::initializer_list<const char*> classNames)
+std::optional<std::vector<std::string>> KeyedDecoder::stringCollection(const std::string& key,
+    std::initializer_list<const char*> classNames)
 {
     const Value* v = field(key);
     if (!v || uidOf(*v) == size_t(0))

@@ -34,8 +34,7 @@ public:
     std::optional<std::vector<std::string>> decodeStringArray(const std::string& key);
 
     // A new T read from the key; null when the key is missing, refers to "$null", or holds another class.
-    template<typename T>
-    std::shared_ptr<T> decodeObject(const std::string& key)
+    template <typename T> std::shared_ptr<T> decodeObject(const std::string& key)
     {
         static_assert(std::is_base_of_v<Archivable, T>, "decoded objects are Archivable");
         auto object = std::make_shared<T>();

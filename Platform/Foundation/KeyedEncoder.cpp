@@ -4,10 +4,7 @@
 
 namespace platform {
 
-KeyedEncoder::KeyedEncoder()
-{
-    m_objects.push_back(Value("$null"));
-}
+KeyedEncoder::KeyedEncoder() { m_objects.push_back(Value("$null")); }
 
 Value KeyedEncoder::uid(size_t index)
 {
@@ -16,10 +13,7 @@ Value KeyedEncoder::uid(size_t index)
     return v;
 }
 
-Value::Dictionary& KeyedEncoder::current()
-{
-    return m_current == 0 ? m_top : m_objects[m_current].mutableDictionary();
-}
+Value::Dictionary& KeyedEncoder::current() { return m_current == 0 ? m_top : m_objects[m_current].mutableDictionary(); }
 
 void KeyedEncoder::encodeInt32(int32_t value, const std::string& forKey) { current()[forKey] = Value(value); }
 void KeyedEncoder::encodeInt64(int64_t value, const std::string& forKey) { current()[forKey] = Value(value); }

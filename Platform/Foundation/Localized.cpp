@@ -2,9 +2,6 @@
 
 namespace platform {
 
-std::string localized(const std::string& text)
-{
-    return text;
-}
+std::string localized(const std::string& text) { return text; }
 
 } // namespace platform

@@ -14,14 +14,17 @@ namespace platform {
 // number, a pointer to the sender...).
 class Notification {
 public:
-    Notification(std::string name, std::any object) : m_name(std::move(name)), m_object(std::move(object)) { }
+    Notification(std::string name, std::any object)
+        : m_name(std::move(name))
+        , m_object(std::move(object))
+    {
+    }
 
     const std::string& name() const { return m_name; }
     const std::any& object() const { return m_object; }
     bool hasObject() const { return m_object.has_value(); }
     // The object when it has type T, else null.
-    template<typename T>
-    const T* objectAs() const { return std::any_cast<T>(&m_object); }
+    template <typename T> const T* objectAs() const { return std::any_cast<T>(&m_object); }
 
 private:
     std::string m_name;

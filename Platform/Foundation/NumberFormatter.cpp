@@ -40,9 +40,15 @@ struct FormatCloser {
 
 } // namespace
 
-NumberFormatter::NumberFormatter() : m_locale(Locale::current().identifier()) { }
+NumberFormatter::NumberFormatter()
+    : m_locale(Locale::current().identifier())
+{
+}
 
-NumberFormatter::NumberFormatter(std::string locale) : m_locale(sanitized(locale)) { }
+NumberFormatter::NumberFormatter(std::string locale)
+    : m_locale(sanitized(locale))
+{
+}
 
 void NumberFormatter::setLocale(std::string locale) { m_locale = sanitized(locale); }
 

@@ -9,8 +9,8 @@ namespace platform {
 // The platform's own command-line options: stand-ins for hardware and for how the app was launched.
 struct Options {
     std::string device = "tablet"; // tablet | phone | phone-retina
-    std::string home;              // empty: the default home
-    std::string resources;         // empty: the build's resources folder
+    std::string home; // empty: the default home
+    std::string resources; // empty: the build's resources folder
     std::string audioIn = "default";
     std::string audioOut = "default";
     bool offscreen = false;

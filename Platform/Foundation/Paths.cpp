@@ -43,10 +43,7 @@ std::string Paths::configuredHome()
     return g_home;
 }
 
-std::string Paths::home()
-{
-    return ensured(configuredHome());
-}
+std::string Paths::home() { return ensured(configuredHome()); }
 
 std::string Paths::documents() { return ensured(join(home(), "Documents")); }
 std::string Paths::preferences() { return ensured(join(home(), "Library/Preferences")); }

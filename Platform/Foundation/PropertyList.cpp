@@ -127,10 +127,14 @@ std::optional<Value> fromPlist(plist_t node, int depth)
 plist_t toPlist(const Value& value)
 {
     switch (value.type()) {
-    case Value::Type::Null: return nullptr;
-    case Value::Type::Bool: return plist_new_bool(value.asBool());
-    case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(value.asInteger()));
-    case Value::Type::Real: return plist_new_real(value.asReal());
+    case Value::Type::Null:
+        return nullptr;
+    case Value::Type::Bool:
+        return plist_new_bool(value.asBool());
+    case Value::Type::Integer:
+        return plist_new_uint(static_cast<uint64_t>(value.asInteger()));
+    case Value::Type::Real:
+        return plist_new_real(value.asReal());
     case Value::Type::String: {
         // libplist stores text as UTF-16 where it is not ASCII, and turns ill-formed UTF-8 (only a damaged file
         // gives it) into a list it cannot read back: such bytes are written as replacement characters.
@@ -261,8 +265,7 @@ ListShape binaryDepthWithin(const uint8_t* data, size_t size, int limit, uint64_
         h.kind = data[offset] >> 4;
         h.length = data[offset] & 0x0f;
         h.first = offset + 1;
-        bool sized = h.kind == 0x4 || h.kind == 0x5 || h.kind == 0x6 || h.kind == 0xA || h.kind == 0xC
-            || h.kind == 0xD;
+        bool sized = h.kind == 0x4 || h.kind == 0x5 || h.kind == 0x6 || h.kind == 0xA || h.kind == 0xC || h.kind == 0xD;
         if (sized && h.length == 0x0f) {
             if (h.first >= end || (data[h.first] >> 4) != 0x1)
                 return false;
@@ -287,11 +290,16 @@ ListShape binaryDepthWithin(const uint8_t* data, size_t size, int limit, uint64_
     auto ownBytes = [&](const Header& h) -> uint64_t {
         uint64_t there = end - h.first;
         switch (h.kind) {
-        case 0x4: return 32 + 2 * std::min(h.length, there);
-        case 0x5: return 32 + std::min(h.length, there);
-        case 0x6: return 32 + 3 * std::min(h.length, there / 2);
-        case 0x8: return 64; // a reference to an archived object, written as a dictionary of one key
-        default: return 32;
+        case 0x4:
+            return 32 + 2 * std::min(h.length, there);
+        case 0x5:
+            return 32 + std::min(h.length, there);
+        case 0x6:
+            return 32 + 3 * std::min(h.length, there / 2);
+        case 0x8:
+            return 64; // a reference to an archived object, written as a dictionary of one key
+        default:
+            return 32;
         }
     };
 
@@ -308,7 +316,7 @@ ListShape binaryDepthWithin(const uint8_t* data, size_t size, int limit, uint64_
     };
     std::vector<Frame> path;
     auto enter = [&](uint64_t object) {
-        Frame frame { object, 0, 0, 0, 1, 1, 32 };
+        Frame frame{object, 0, 0, 0, 1, 1, 32};
         Header h;
         if (header(object, h)) {
             frame.first = h.first;
@@ -447,8 +455,9 @@ std::optional<Value> PropertyList::parse(const void* bytes, size_t size)
         return std::nullopt;
     // (The XML form has the <plist> element around the value.)
     uint64_t expansionLimit = std::max<uint64_t>(kMaxExpandedBytes, kMaxExpansion * size);
-    ListShape shape = binary ? binaryDepthWithin(data, size, kMaxDepth + 1, expansionLimit)
-        : xmlDepthWithin(data, size, kMaxDepth + 2) ? ListShape::Within : ListShape::TooDeep;
+    ListShape shape = binary                        ? binaryDepthWithin(data, size, kMaxDepth + 1, expansionLimit)
+        : xmlDepthWithin(data, size, kMaxDepth + 2) ? ListShape::Within
+                                                    : ListShape::TooDeep;
     if (shape == ListShape::TooDeep) {
         log("PropertyList: nested more than %d deep; refused", kMaxDepth);
         return std::nullopt;

@@ -31,7 +31,9 @@ public:
 private:
     friend class RunLoop;
     Timer(std::shared_ptr<RunLoopLink> loop, uint64_t id, double interval)
-        : m_loop(std::move(loop)), m_id(id), m_interval(interval)
+        : m_loop(std::move(loop))
+        , m_id(id)
+        , m_interval(interval)
     {
     }
     std::shared_ptr<RunLoopLink> m_loop;

@@ -50,7 +50,7 @@ std::string normal(const std::string& path) { return fs::path(path).lexically_no
 std::string stampOf(double referenceTime)
 {
     time_t unixTime = static_cast<time_t>(std::floor(referenceTime + Clock::kReferenceDateOffset));
-    struct tm utc {};
+    struct tm utc { };
     gmtime_r(&unixTime, &utc);
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
@@ -81,7 +81,8 @@ std::optional<std::pair<std::string, long>> orderOf(const std::string& entry, co
         return std::make_pair(rest, 1L);
     std::string number = rest.substr(kStampLength);
     if (number.size() < 2 || number.size() > 10 || number[0] != '-'
-        || !std::all_of(number.begin() + 1, number.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        || !std::all_of(number.begin() + 1, number.end(),
+            [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
         return std::nullopt;
     return std::make_pair(rest.substr(0, kStampLength), std::stol(number.substr(1)));
 }
@@ -111,7 +112,7 @@ bool renameNoReplace(const std::string& from, const std::string& to)
         return false;
     // A file system without the flag: the check and the rename are not one step, but only this app names
     // such copies.
-    struct stat st {};
+    struct stat st { };
     if (::lstat(to.c_str(), &st) == 0) {
         errno = EEXIST;
         return false;
@@ -146,7 +147,8 @@ std::optional<std::string> moveAside(const std::string& path)
 void keepNewest(const std::string& path)
 {
     fs::path p(path);
-    std::vector<Copy> copies = copiesOf(p.parent_path().empty() ? "." : p.parent_path().string(), p.filename().string());
+    std::vector<Copy> copies = copiesOf(p.parent_path().empty() ? "." : p.parent_path().string(),
+        p.filename().string());
     for (size_t i = kCopiesKept; i < copies.size(); ++i)
         Files::remove(copies[i].path);
 }
@@ -170,7 +172,7 @@ bool SavedFiles::prepareToReplace(const std::string& path)
         return true;
     if (it->second == State::Refused)
         return false;
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
         // Gone meanwhile: nothing left to keep.
         r.paths.erase(it);

@@ -19,10 +19,10 @@ public:
     // Reads the saved file at `path` and hands its bytes to `parse`, whose result (a std::optional or a
     // pointer) is returned. Nothing when the file is missing; nothing, and the file kept aside, when it cannot
     // be read or `parse` finds nothing usable in it.
-    template<typename Parse>
+    template <typename Parse>
     static auto read(const std::string& path, Parse parse) -> decltype(parse(std::declval<const Files::Bytes&>()))
     {
-        Files::ReadFailure failure {};
+        Files::ReadFailure failure{};
         std::optional<Files::Bytes> bytes = Files::read(path, &failure);
         if (!bytes && failure == Files::ReadFailure::Missing)
             return {};

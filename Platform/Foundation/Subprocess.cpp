@@ -239,7 +239,7 @@ std::string Subprocess::findExecutable(const std::string& name)
         // An empty entry means the current folder.
         std::string dir = end > start ? dirs.substr(start, end - start) : std::string(".");
         std::string candidate = dir + "/" + name;
-        struct stat st {};
+        struct stat st { };
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;

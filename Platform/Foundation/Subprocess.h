@@ -9,22 +9,22 @@ namespace platform {
 // What a helper program did.
 struct SubprocessResult {
     bool started = false; // the program was found and started
-    bool exited = false;  // it ended within the time allowed
-    int exitStatus = -1;  // its exit status; -1 when a signal ended it or it has not ended
-    std::string output;   // standard output, at most Subprocess::kMaxOutput bytes
+    bool exited = false; // it ended within the time allowed
+    int exitStatus = -1; // its exit status; -1 when a signal ended it or it has not ended
+    std::string output; // standard output, at most Subprocess::kMaxOutput bytes
     std::string errorOutput;
 };
 
 // Runs the desktop's helper programs (xdg-email, xdg-user-dir, ...). The program is found on PATH and
 // started with an argument vector, never through a shell, so no argument can become a command. Its
-// standard input is /dev/null, and it has no other descriptor of the app's than its three standard ones. Blocks the calling thread: call it from a worker thread where the wait
-// matters.
+// standard input is /dev/null, and it has no other descriptor of the app's than its three standard ones. Blocks the
+// calling thread: call it from a worker thread where the wait matters.
 class Subprocess {
 public:
     static constexpr size_t kMaxOutput = 64 * 1024;
 
     enum class OnTimeout {
-        Kill,         // a helper that hangs is ended
+        Kill, // a helper that hangs is ended
         LeaveRunning, // a helper that goes on (a mail client it became) is left alone and reaped later
     };
 

@@ -6,7 +6,7 @@ namespace platform {
 
 std::string SystemInfo::machineName()
 {
-    struct utsname names {};
+    struct utsname names { };
     if (::uname(&names) != 0)
         return "";
     return names.machine;

@@ -37,14 +37,12 @@ void UserDefaults::loadLocked() const
     m_loaded = true;
     m_values = Value::dictionary();
     // A file that holds no dictionary is kept aside rather than saved over.
-    if (auto file = SavedFiles::read(m_path, [](const Files::Bytes& bytes) { return PropertyList::parseDictionary(bytes); }))
+    if (auto file = SavedFiles::read(m_path,
+            [](const Files::Bytes& bytes) { return PropertyList::parseDictionary(bytes); }))
         m_values = std::move(*file);
 }
 
-void UserDefaults::changedLocked()
-{
-    m_unsaved = !PropertyList::write(m_path, m_values, PropertyList::Format::Binary);
-}
+void UserDefaults::changedLocked() { m_unsaved = !PropertyList::write(m_path, m_values, PropertyList::Format::Binary); }
 
 bool UserDefaults::boolForKey(const std::string& key, bool fallback) const
 {

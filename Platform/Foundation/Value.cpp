@@ -12,18 +12,24 @@ const Value::Dictionary kNoDictionary;
 bool Value::asBool(bool fallback) const
 {
     switch (type()) {
-    case Type::Bool: return std::get<bool>(m_v);
-    case Type::Integer: return std::get<int64_t>(m_v) != 0;
-    case Type::Real: return std::get<double>(m_v) != 0;
-    default: return fallback;
+    case Type::Bool:
+        return std::get<bool>(m_v);
+    case Type::Integer:
+        return std::get<int64_t>(m_v) != 0;
+    case Type::Real:
+        return std::get<double>(m_v) != 0;
+    default:
+        return fallback;
     }
 }
 
 int64_t Value::asInteger(int64_t fallback) const
 {
     switch (type()) {
-    case Type::Bool: return std::get<bool>(m_v) ? 1 : 0;
-    case Type::Integer: return std::get<int64_t>(m_v);
+    case Type::Bool:
+        return std::get<bool>(m_v) ? 1 : 0;
+    case Type::Integer:
+        return std::get<int64_t>(m_v);
     case Type::Real: {
         double d = std::get<double>(m_v);
         // Out-of-range and NaN conversions are undefined; answer the default instead.
@@ -31,17 +37,22 @@ int64_t Value::asInteger(int64_t fallback) const
             return fallback;
         return static_cast<int64_t>(d);
     }
-    default: return fallback;
+    default:
+        return fallback;
     }
 }
 
 double Value::asReal(double fallback) const
 {
     switch (type()) {
-    case Type::Bool: return std::get<bool>(m_v) ? 1.0 : 0.0;
-    case Type::Integer: return static_cast<double>(std::get<int64_t>(m_v));
-    case Type::Real: return std::get<double>(m_v);
-    default: return fallback;
+    case Type::Bool:
+        return std::get<bool>(m_v) ? 1.0 : 0.0;
+    case Type::Integer:
+        return static_cast<double>(std::get<int64_t>(m_v));
+    case Type::Real:
+        return std::get<double>(m_v);
+    default:
+        return fallback;
     }
 }
 
@@ -95,10 +106,7 @@ const Value& Value::operator[](const std::string& key) const
     return v ? *v : kNull;
 }
 
-void Value::set(const std::string& key, Value value)
-{
-    mutableDictionary()[key] = std::move(value);
-}
+void Value::set(const std::string& key, Value value) { mutableDictionary()[key] = std::move(value); }
 
 bool Value::remove(const std::string& key)
 {
@@ -114,10 +122,7 @@ const Value& Value::operator[](size_t index) const
     return (*a)[index];
 }
 
-void Value::append(Value value)
-{
-    mutableArray().push_back(std::move(value));
-}
+void Value::append(Value value) { mutableArray().push_back(std::move(value)); }
 
 size_t Value::size() const
 {
@@ -145,15 +150,24 @@ Value::Dictionary& Value::mutableDictionary()
 const char* toString(Value::Type type)
 {
     switch (type) {
-    case Value::Type::Null: return "null";
-    case Value::Type::Bool: return "bool";
-    case Value::Type::Integer: return "integer";
-    case Value::Type::Real: return "real";
-    case Value::Type::String: return "string";
-    case Value::Type::Data: return "data";
-    case Value::Type::Date: return "date";
-    case Value::Type::Array: return "array";
-    case Value::Type::Dictionary: return "dictionary";
+    case Value::Type::Null:
+        return "null";
+    case Value::Type::Bool:
+        return "bool";
+    case Value::Type::Integer:
+        return "integer";
+    case Value::Type::Real:
+        return "real";
+    case Value::Type::String:
+        return "string";
+    case Value::Type::Data:
+        return "data";
+    case Value::Type::Date:
+        return "date";
+    case Value::Type::Array:
+        return "array";
+    case Value::Type::Dictionary:
+        return "dictionary";
     }
     return "?";
 }

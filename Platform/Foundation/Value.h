@@ -27,17 +27,47 @@ public:
 
     Value() = default;
     Value(std::nullptr_t) { }
-    Value(bool v) : m_v(v) { }
-    template<typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
-    Value(T v) : m_v(static_cast<int64_t>(v)) { }
-    Value(double v) : m_v(v) { }
-    Value(float v) : m_v(static_cast<double>(v)) { }
-    Value(const char* v) : m_v(std::string(v ? v : "")) { }
-    Value(std::string v) : m_v(std::move(v)) { }
-    Value(Data v) : m_v(std::move(v)) { }
-    Value(platform::Date v) : m_v(v) { }
-    Value(Array v) : m_v(std::move(v)) { }
-    Value(Dictionary v) : m_v(std::move(v)) { }
+    Value(bool v)
+        : m_v(v)
+    {
+    }
+    template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+    Value(T v)
+        : m_v(static_cast<int64_t>(v))
+    {
+    }
+    Value(double v)
+        : m_v(v)
+    {
+    }
+    Value(float v)
+        : m_v(static_cast<double>(v))
+    {
+    }
+    Value(const char* v)
+        : m_v(std::string(v ? v : ""))
+    {
+    }
+    Value(std::string v)
+        : m_v(std::move(v))
+    {
+    }
+    Value(Data v)
+        : m_v(std::move(v))
+    {
+    }
+    Value(platform::Date v)
+        : m_v(v)
+    {
+    }
+    Value(Array v)
+        : m_v(std::move(v))
+    {
+    }
+    Value(Dictionary v)
+        : m_v(std::move(v))
+    {
+    }
 
     static Value array() { return Value(Array{}); }
     static Value dictionary() { return Value(Dictionary{}); }

@@ -27,7 +27,10 @@ AsyncHttpClient& AsyncHttpClient::shared()
     return client;
 }
 
-AsyncHttpClient::AsyncHttpClient(RunLoop& loop) : m_loop(loop) { }
+AsyncHttpClient::AsyncHttpClient(RunLoop& loop)
+    : m_loop(loop)
+{
+}
 
 AsyncHttpClient::~AsyncHttpClient()
 {
@@ -78,8 +81,8 @@ uint64_t AsyncHttpClient::start(const HttpRequest& request, Completion completio
     if (request.uploadProgress) {
         // Reported on the worker; handed to the loop, and dropped there once the caller gave the exchange up.
         HttpRequest withProgress = request;
-        withProgress.uploadProgress = [this, abandoned = transfer->abandoned, report = request.uploadProgress](
-                                          uint64_t sent, uint64_t total) {
+        withProgress.uploadProgress = [this, abandoned = transfer->abandoned,
+                                          report = request.uploadProgress](uint64_t sent, uint64_t total) {
             m_loop.post([abandoned, report, sent, total] {
                 if (!abandoned->load())
                     report(sent, total);

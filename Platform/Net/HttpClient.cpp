@@ -28,10 +28,7 @@ HttpResponse perform(const HttpRequest& request, int fd)
 
 } // namespace
 
-HttpResponse HttpClient::send(const HttpRequest& request)
-{
-    return perform(request, -1);
-}
+HttpResponse HttpClient::send(const HttpRequest& request) { return perform(request, -1); }
 
 HttpResponse HttpClient::download(const HttpRequest& request, const std::string& path, bool requireBody)
 {
@@ -51,7 +48,7 @@ HttpResponse HttpClient::download(const HttpRequest& request, const std::string&
     response = perform(request, fd);
 
     bool ok = response.isSuccess();
-    struct stat written {};
+    struct stat written { };
     if (ok && requireBody && ::fstat(fd, &written) == 0 && written.st_size == 0) {
         response.error = "the reply has no body";
         ok = false;

@@ -15,8 +15,8 @@ struct HttpRequest {
     std::string url;
     std::string method = "GET"; // GET, POST or PUT
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;           // sent for POST and PUT
-    double timeout = 60.0;      // seconds for the whole exchange
+    std::string body; // sent for POST and PUT
+    double timeout = 60.0; // seconds for the whole exchange
     bool followRedirects = true;
     ReplyKind replyKind = ReplyKind::Text;
     // For tests: a PEM file of CA certificates trusted for this exchange as well (the system's CA folder

@@ -9,7 +9,8 @@ std::string percentEscape(std::string_view text, std::string_view keep)
     escaped.reserve(text.size());
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
-        bool alphanumeric = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+        bool alphanumeric = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+            || (byte >= '0' && byte <= '9');
         if (alphanumeric || (byte != 0 && keep.find(c) != std::string_view::npos)) {
             escaped += c;
         } else {

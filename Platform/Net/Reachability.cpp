@@ -113,8 +113,8 @@ bool Reachability::hasDefaultRoute(std::string_view ipv4Routes, std::string_view
     while (std::getline(v6, line)) {
         std::istringstream fields(line);
         std::string destination, prefix, source, sourcePrefix, nextHop, metric, refCount, use, flags, iface;
-        if (!(fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> refCount >> use
-                >> flags >> iface))
+        if (!(fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> refCount >> use >> flags
+                >> iface))
             continue;
         unsigned long flagBits = std::strtoul(flags.c_str(), nullptr, 16);
         if (destination == std::string(32, '0') && prefix == "00" && (flagBits & kRouteUp) && upInterfaces.count(iface))

@@ -6,9 +6,12 @@ uint64_t replyLimit(ReplyKind kind)
 {
     constexpr uint64_t kMiB = 1024 * 1024;
     switch (kind) {
-    case ReplyKind::Text: return 2 * kMiB;
-    case ReplyKind::Picture: return 4 * kMiB;
-    case ReplyKind::UploadService: return 1 * kMiB;
+    case ReplyKind::Text:
+        return 2 * kMiB;
+    case ReplyKind::Picture:
+        return 4 * kMiB;
+    case ReplyKind::UploadService:
+        return 1 * kMiB;
     }
     return 2 * kMiB;
 }
@@ -17,9 +20,12 @@ std::string replyLimitText(ReplyKind kind)
 {
     std::string size = std::to_string(replyLimit(kind) / (1024 * 1024)) + " MiB";
     switch (kind) {
-    case ReplyKind::Text: return size + " for a JSON or text reply";
-    case ReplyKind::Picture: return size + " for a picture";
-    case ReplyKind::UploadService: return size + " for an upload service's reply";
+    case ReplyKind::Text:
+        return size + " for a JSON or text reply";
+    case ReplyKind::Picture:
+        return size + " for a picture";
+    case ReplyKind::UploadService:
+        return size + " for an upload service's reply";
     }
     return size;
 }

@@ -8,8 +8,8 @@ namespace platform {
 // What a reply is for. Each kind has a most of body bytes kept (replyLimit): a reply that passes it is stopped
 // there and the exchange fails, so that a server streaming without end cannot exhaust memory or the disk.
 enum class ReplyKind {
-    Text,          // JSON and text: 2 MiB
-    Picture,       // 4 MiB
+    Text, // JSON and text: 2 MiB
+    Picture, // 4 MiB
     UploadService, // the reply of a video or social upload service: 1 MiB
 };
 

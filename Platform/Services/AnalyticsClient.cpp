@@ -40,10 +40,7 @@ bool AnalyticsClient::isSessionStarted() const
     return m_sessionStarted;
 }
 
-void AnalyticsClient::logEvent(const std::string& name)
-{
-    logEvent(name, {});
-}
+void AnalyticsClient::logEvent(const std::string& name) { logEvent(name, {}); }
 
 void AnalyticsClient::logEvent(const std::string& name, const Parameters& parameters)
 {
@@ -76,9 +73,6 @@ void AnalyticsClient::logEvent(const std::string& name, const Parameters& parame
     }
 }
 
-std::string AnalyticsClient::eventLogPath()
-{
-    return Paths::join(Paths::logs(), "events.jsonl");
-}
+std::string AnalyticsClient::eventLogPath() { return Paths::join(Paths::logs(), "events.jsonl"); }
 
 } // namespace platform

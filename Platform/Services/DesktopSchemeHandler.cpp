@@ -102,7 +102,7 @@ bool DesktopSchemeHandler::ensureRegistered(const std::string& scheme, const std
     auto failed = [name, scheme] {
         log("DesktopSchemeHandler: xdg-mime did not make %s the default for %s\n", name.c_str(), scheme.c_str());
     };
-    bool started = Subprocess::start({ "xdg-mime", "default", name, "x-scheme-handler/" + scheme }, 10,
+    bool started = Subprocess::start({"xdg-mime", "default", name, "x-scheme-handler/" + scheme}, 10,
         [failed](const SubprocessResult& result) {
             if (result.exitStatus != 0)
                 failed();

@@ -8,8 +8,8 @@
 #include <sys/utsname.h>
 
 #include <cctype>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -91,7 +91,7 @@ std::string DeviceIdentity::systemVersion()
                 return value;
         }
     }
-    struct utsname names {};
+    struct utsname names { };
     if (::uname(&names) == 0)
         return names.release;
     return "";

@@ -35,7 +35,10 @@ const Color kTint = Color::rgba8(0, 90, 190);
 // The screen's root view: lays its parts out again whenever the presentation gives it its size.
 class ComposeView : public View {
 public:
-    explicit ComposeView(const Rect& frame) : View(frame) { }
+    explicit ComposeView(const Rect& frame)
+        : View(frame)
+    {
+    }
     void setFrame(const Rect& frame) override
     {
         View::setFrame(frame);
@@ -120,10 +123,9 @@ void MailComposeViewController::setMessageBody(std::string body, bool isHTML)
     showMessage();
 }
 
-void MailComposeViewController::addAttachmentData(std::vector<uint8_t> data, std::string mimeType,
-    std::string fileName)
+void MailComposeViewController::addAttachmentData(std::vector<uint8_t> data, std::string mimeType, std::string fileName)
 {
-    m_message.attachment = MailAttachment {std::move(data), std::move(mimeType), std::move(fileName)};
+    m_message.attachment = MailAttachment{std::move(data), std::move(mimeType), std::move(fileName)};
     showMessage();
 }
 
@@ -205,8 +207,8 @@ void MailComposeViewController::viewDidLoad()
     }
     for (const auto& v : m_rowViews)
         root->addSubview(v);
-    for (const auto& v : std::initializer_list<std::shared_ptr<View>> {m_title, m_cancel, m_send, m_to, m_subject,
-             m_attachment, m_body})
+    for (const auto& v :
+        std::initializer_list<std::shared_ptr<View>>{m_title, m_cancel, m_send, m_to, m_subject, m_attachment, m_body})
         root->addSubview(v);
     showMessage();
 }

@@ -135,7 +135,8 @@ std::string MailMessage::plainTextFromHtml(std::string_view html)
         std::string name = lowered(rest.substr(0, nameEnd));
         if (name == "br") {
             out.lineBreak();
-        } else if (name == "p" || name == "div" || name == "li" || name == "tr" || (name.size() == 2 && name[0] == 'h')) {
+        } else if (name == "p" || name == "div" || name == "li" || name == "tr"
+            || (name.size() == 2 && name[0] == 'h')) {
             out.paragraphBreak();
         } else if (name == "a" && !closing) {
             href = attribute(rest.substr(nameEnd), "href");
@@ -162,8 +163,8 @@ bool MailMessage::isValidAddress(std::string_view address)
         return false;
     std::string_view local = address.substr(0, at);
     std::string_view domain = address.substr(at + 1);
-    if (local.front() == '-' || local.front() == '.' || domain.empty() || domain.front() == '-'
-        || domain.front() == '.' || domain.back() == '.' || domain.find('.') == std::string_view::npos)
+    if (local.front() == '-' || local.front() == '.' || domain.empty() || domain.front() == '-' || domain.front() == '.'
+        || domain.back() == '.' || domain.find('.') == std::string_view::npos)
         return false;
     auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
     for (char c : local)

@@ -29,9 +29,8 @@ void NullOfferWallClient::connect(const std::string&)
 
 void NullOfferWallClient::requestFeaturedApp(const std::string&)
 {
-    RunLoop::main().post([] {
-        NotificationCenter::defaultCenter().post(kFeaturedApp, std::optional<OfferWallFeaturedApp> {});
-    });
+    RunLoop::main().post(
+        [] { NotificationCenter::defaultCenter().post(kFeaturedApp, std::optional<OfferWallFeaturedApp>{}); });
 }
 
 void NullOfferWallClient::requestDisplayAd(OfferWallDisplayAdDelegate* delegate)

@@ -15,7 +15,10 @@ namespace {
 // Keeps itself (and so the decision) alive until its dialog is answered.
 class ConfirmRequest : public AlertViewDelegate, public std::enable_shared_from_this<ConfirmRequest> {
 public:
-    explicit ConfirmRequest(PaymentAuthorizer::Decide decide) : m_decide(std::move(decide)) { }
+    explicit ConfirmRequest(PaymentAuthorizer::Decide decide)
+        : m_decide(std::move(decide))
+    {
+    }
 
     void show(const Product& product)
     {
@@ -26,7 +29,7 @@ public:
         }
         m_self = shared_from_this();
         m_alert = std::make_shared<AlertView>("Confirm Purchase", ConfirmDialogAuthorizer::message(product), this,
-            "Cancel", std::vector<std::string> {"Buy"});
+            "Cancel", std::vector<std::string>{"Buy"});
         m_alert->show();
     }
 
@@ -50,11 +53,16 @@ private:
 PaymentError PaymentError::withCode(int code)
 {
     switch (code) {
-    case PaymentErrorClientInvalid: return {code, "client is not allowed to issue the request"};
-    case PaymentErrorPaymentCancelled: return {code, "payment cancelled"};
-    case PaymentErrorPaymentInvalid: return {code, "purchase identifier was invalid"};
-    case PaymentErrorPaymentNotAllowed: return {code, "this device is not allowed to make the payment"};
-    default: return {code, "the payment could not be completed"};
+    case PaymentErrorClientInvalid:
+        return {code, "client is not allowed to issue the request"};
+    case PaymentErrorPaymentCancelled:
+        return {code, "payment cancelled"};
+    case PaymentErrorPaymentInvalid:
+        return {code, "purchase identifier was invalid"};
+    case PaymentErrorPaymentNotAllowed:
+        return {code, "this device is not allowed to make the payment"};
+    default:
+        return {code, "the payment could not be completed"};
     }
 }
 

@@ -84,7 +84,7 @@ std::shared_ptr<PaymentTransaction> PaymentQueue::transactionFrom(const Value& v
 
 PaymentQueue& PaymentQueue::defaultQueue()
 {
-    static PaymentQueue queue(Configuration {Paths::homePath("Library/Store"), ProductCatalog::bundledPath(),
+    static PaymentQueue queue(Configuration{Paths::homePath("Library/Store"), ProductCatalog::bundledPath(),
         std::make_shared<ConfirmDialogAuthorizer>(), [] { return canMakePayments(); }, ProductCatalog::replyDelay()});
     return queue;
 }
@@ -142,7 +142,10 @@ void PaymentQueue::addTransactionObserver(PaymentTransactionObserver* observer)
     });
 }
 
-void PaymentQueue::removeTransactionObserver(PaymentTransactionObserver* observer) { std::erase(m_observers, observer); }
+void PaymentQueue::removeTransactionObserver(PaymentTransactionObserver* observer)
+{
+    std::erase(m_observers, observer);
+}
 
 void PaymentQueue::deliver(PaymentTransactions transactions)
 {
@@ -241,7 +244,7 @@ void PaymentQueue::restoreCompletedTransactions()
         auto catalog = ProductCatalog::load(q.m_config.catalogPath, error);
         if (!catalog) {
             log("Store: %s", error.c_str());
-            PaymentError failure {PaymentErrorUnknown, error};
+            PaymentError failure{PaymentErrorUnknown, error};
             auto observers = q.m_observers;
             for (auto* o : observers)
                 if (q.isObserver(o))

@@ -36,8 +36,8 @@ public:
 class PaymentQueue {
 public:
     struct Configuration {
-        std::string stateFolder;  // where transactions.json lives
-        std::string catalogPath;  // the products table
+        std::string stateFolder; // where transactions.json lives
+        std::string catalogPath; // the products table
         std::shared_ptr<PaymentAuthorizer> authorizer;
         std::function<bool()> paymentsAllowed;
         double decisionDelay = 0; // seconds before a new payment is taken up

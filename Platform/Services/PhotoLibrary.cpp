@@ -48,7 +48,7 @@ std::string trimmedLine(const std::string& text)
 std::string baseName()
 {
     std::time_t t = static_cast<std::time_t>(std::floor(Clock::now() + Clock::kReferenceDateOffset));
-    std::tm local {};
+    std::tm local{};
     localtime_r(&t, &local);
     char text[64];
     std::strftime(text, sizeof text, "Tavrin %Y-%m-%d %H.%M.%S", &local);
@@ -170,9 +170,8 @@ std::optional<std::string> PhotoLibrary::copyIntoAlbum(const std::string& path, 
         extension = ".mp4";
     // The copy is made under a hidden name and renamed onto a name this save claimed first: no earlier file
     // is ever replaced, and no half-copied video shows in the album.
-    static std::atomic<unsigned> counter {0};
-    fs::path partial
-        = album / (".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + extension);
+    static std::atomic<unsigned> counter{0};
+    fs::path partial = album / (".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + extension);
     if (int failure = 0; !copyBytes(path, partial.string(), failure)) {
         error = systemError("Could not copy the video into " + shown(album), failure);
         fs::remove(partial, ec);

@@ -12,7 +12,7 @@ namespace platform {
 class ProductsRequest;
 
 struct ProductsResponse {
-    std::vector<Product> products;                      // in the order of their identifiers
+    std::vector<Product> products; // in the order of their identifiers
     std::vector<std::string> invalidProductIdentifiers; // asked for, but not in the table
 };
 

@@ -14,8 +14,7 @@ namespace {
 
 const SecretSchema* schema()
 {
-    static const SecretSchema s = {"net.tavrin.Password",
-        SECRET_SCHEMA_NONE,
+    static const SecretSchema s = {"net.tavrin.Password", SECRET_SCHEMA_NONE,
         {
             {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
@@ -28,7 +27,8 @@ const SecretSchema* schema()
 // Cancels the call it guards once the time is up, so a service that never answers cannot hold the app.
 class Deadline {
 public:
-    explicit Deadline(double seconds) : m_cancellable(g_cancellable_new())
+    explicit Deadline(double seconds)
+        : m_cancellable(g_cancellable_new())
     {
         m_thread = std::thread([this, seconds] {
             std::unique_lock lock(m_mutex);
@@ -70,7 +70,10 @@ std::string takeMessage(GError* error)
 
 } // namespace
 
-SecretServiceCredentialStore::SecretServiceCredentialStore(double timeoutSeconds) : m_timeout(timeoutSeconds) { }
+SecretServiceCredentialStore::SecretServiceCredentialStore(double timeoutSeconds)
+    : m_timeout(timeoutSeconds)
+{
+}
 
 void SecretServiceCredentialStore::reportFailure(const char* operation, const std::string& message)
 {

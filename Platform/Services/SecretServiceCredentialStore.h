@@ -25,7 +25,7 @@ private:
     void reportFailure(const char* operation, const std::string& message);
 
     double m_timeout;
-    std::atomic<bool> m_reportedUnavailable {false};
+    std::atomic<bool> m_reportedUnavailable{false};
 };
 
 } // namespace platform

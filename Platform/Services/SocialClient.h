@@ -74,13 +74,15 @@ public:
     virtual void setSessionDelegate(SocialSessionDelegate* delegate) = 0;
     // Sends a REST method; exactly one of the delegate's load or fail callbacks follows.
     virtual void requestWithMethodName(const std::string& method, const SocialParams& params,
-        const std::string& httpMethod, SocialRequestDelegate* delegate) = 0;
+        const std::string& httpMethod, SocialRequestDelegate* delegate)
+        = 0;
     // The current request fails with kCancelDomain.
     virtual void cancelCurrentRequest() = 0;
     // Drops these delegates (any may be null) without calling them: their owner is going away. A request
     // of the dropped request delegate ends unheard.
     virtual void forgetDelegates(SocialSessionDelegate* session, SocialRequestDelegate* request,
-        SocialDialogDelegate* dialog) = 0;
+        SocialDialogDelegate* dialog)
+        = 0;
     // Shows the dialog `action` ("stream.publish": a message to post with the parameters).
     virtual void dialog(const std::string& action, const SocialParams& params, SocialDialogDelegate* delegate) = 0;
 };

@@ -56,7 +56,8 @@ std::map<std::string, std::string> returnValues(const std::string& url)
             std::string decoded;
             std::string raw = pair.substr(eq + 1);
             for (size_t i = 0; i < raw.size(); ++i) {
-                if (raw[i] == '%' && i + 2 < raw.size() + 0 && std::isxdigit((unsigned char)raw[i + 1]) && std::isxdigit((unsigned char)raw[i + 2])) {
+                if (raw[i] == '%' && i + 2 < raw.size() + 0 && std::isxdigit((unsigned char)raw[i + 1])
+                    && std::isxdigit((unsigned char)raw[i + 2])) {
                     decoded += char(std::strtol(raw.substr(i + 1, 2).c_str(), nullptr, 16));
                     i += 2;
                 } else {
@@ -74,7 +75,10 @@ std::map<std::string, std::string> returnValues(const std::string& url)
 
 class DialogAlertDelegate : public AlertViewDelegate {
 public:
-    explicit DialogAlertDelegate(std::function<void(bool)> answer) : m_answer(std::move(answer)) { }
+    explicit DialogAlertDelegate(std::function<void(bool)> answer)
+        : m_answer(std::move(answer))
+    {
+    }
     void alertViewDidDismissWithButtonIndex(AlertView&, int index) override
     {
         auto answer = std::move(m_answer);
@@ -93,7 +97,7 @@ void presentAlert(const std::string& title, const std::string& text, std::functi
         answer(share);
         keep->m_answer = nullptr;
     };
-    auto alert = std::make_shared<AlertView>(title, text, delegate.get(), "Cancel", std::vector<std::string> { "Share" });
+    auto alert = std::make_shared<AlertView>(title, text, delegate.get(), "Cancel", std::vector<std::string>{"Share"});
     alert->show();
 }
 
@@ -223,35 +227,35 @@ std::pair<Value, std::optional<ServiceError>> SocialHttpClient::decodeReply(cons
 {
     auto value = Json::parse(text);
     if (!value)
-        return { Value(text), std::nullopt };
+        return {Value(text), std::nullopt};
     if (value->isDictionary() && value->contains("error_code")) {
         const Value& code = (*value)["error_code"];
         const Value& message = (*value)["error_msg"];
-        ServiceError error { kServerDomain, int(code.isNumber() ? code.asInteger() : std::atoi(code.asString().c_str())), {},
-            message.isString() ? message.asString() : "The request failed." };
-        return { Value(), error };
+        ServiceError error{kServerDomain, int(code.isNumber() ? code.asInteger() : std::atoi(code.asString().c_str())),
+            {}, message.isString() ? message.asString() : "The request failed."};
+        return {Value(), error};
     }
-    return { *value, std::nullopt };
+    return {*value, std::nullopt};
 }
 
 uint64_t SocialHttpClient::send(const std::string& method, const SocialParams& params,
     std::function<void(float)> progress, Done done)
 {
     std::string base = Settings::shared().string(kRestUrlSetting);
-    auto fail = [done](ServiceError error) {
-        RunLoop::main().post([done, error] { done(Value(), error); });
-    };
+    auto fail = [done](ServiceError error) { RunLoop::main().post([done, error] { done(Value(), error); }); };
     if (base.empty()) {
         log("SocialHttpClient: the setting %s names no service; %s not sent\n", kRestUrlSetting, method.c_str());
-        fail({ kServerDomain, kNoNetworkCode, {}, kNotSetUpMessage });
+        fail({kServerDomain, kNoNetworkCode, {}, kNotSetUpMessage});
         return 0;
     }
     struct Field {
         std::string name, value, file, mime;
     };
     std::vector<Field> fields;
-    auto field = [&](const std::string& name, std::string value, const std::string& file = {}, const std::string& mime = {}) {
-        fields.push_back({ name, std::move(value), file, file.empty() || !mime.empty() ? mime : "application/octet-stream" });
+    auto field = [&](const std::string& name, std::string value, const std::string& file = {},
+                     const std::string& mime = {}) {
+        fields.push_back(
+            {name, std::move(value), file, file.empty() || !mime.empty() ? mime : "application/octet-stream"});
     };
     for (const auto& [name, param] : params) {
         if (param.filePath.empty()) {
@@ -261,7 +265,7 @@ uint64_t SocialHttpClient::send(const std::string& method, const SocialParams& p
         std::ifstream in(param.filePath, std::ios::binary);
         if (!in) {
             log("SocialHttpClient: cannot read %s; %s not sent\n", param.filePath.c_str(), method.c_str());
-            fail({ kServerDomain, 0, {}, "The file to send cannot be read." });
+            fail({kServerDomain, 0, {}, "The file to send cannot be read."});
             return 0;
         }
         std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -273,7 +277,7 @@ uint64_t SocialHttpClient::send(const std::string& method, const SocialParams& p
     // A boundary of this body's own, which none of its parts holds: a text cannot end its part and forge others.
     std::vector<std::string_view> parts;
     for (const Field& f : fields)
-        parts.insert(parts.end(), { f.name, f.value, f.file, f.mime });
+        parts.insert(parts.end(), {f.name, f.value, f.file, f.mime});
     const std::string boundary = multipartBoundary(parts);
     std::string body;
     for (const Field& f : fields) {
@@ -290,7 +294,7 @@ uint64_t SocialHttpClient::send(const std::string& method, const SocialParams& p
     post.timeout = 180;
     post.replyKind = ReplyKind::UploadService;
     post.body = std::move(body);
-    post.headers = { { "Content-Type", "multipart/form-data; boundary=" + boundary } };
+    post.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
     if (progress)
         post.uploadProgress = [progress](uint64_t sent, uint64_t total) {
             log("SocialHttpClient: progress %f\n", total ? double(sent) / double(total) : 0.0);
@@ -298,18 +302,21 @@ uint64_t SocialHttpClient::send(const std::string& method, const SocialParams& p
             progress(total ? float(sent) / float(total) : 0.f);
         };
     std::string error;
-    uint64_t id = m_http.start(post, [done](HttpResponse response) {
-        if (!response.completed() || response.status < 0) {
-            done(Value(), ServiceError { kServerDomain, kNoNetworkCode, {}, response.error });
-            return;
-        }
-        auto [result, failure] = decodeReply(response.bodyText());
-        if (!failure && !response.isSuccess())
-            failure = ServiceError { kServerDomain, response.status, {}, "The request failed." };
-        done(result, failure);
-    }, &error);
+    uint64_t id = m_http.start(
+        post,
+        [done](HttpResponse response) {
+            if (!response.completed() || response.status < 0) {
+                done(Value(), ServiceError{kServerDomain, kNoNetworkCode, {}, response.error});
+                return;
+            }
+            auto [result, failure] = decodeReply(response.bodyText());
+            if (!failure && !response.isSuccess())
+                failure = ServiceError{kServerDomain, response.status, {}, "The request failed."};
+            done(result, failure);
+        },
+        &error);
     if (!id)
-        fail({ kServerDomain, kNoNetworkCode, {}, error });
+        fail({kServerDomain, kNoNetworkCode, {}, error});
     return id;
 }
 
@@ -321,7 +328,8 @@ void SocialHttpClient::requestWithMethodName(const std::string& method, const So
         m_http.cancel(m_currentExchange);
     m_currentParams = params;
     m_currentDelegate = delegate;
-    m_currentExchange = send(method, params,
+    m_currentExchange = send(
+        method, params,
         [this](float progress) {
             if (m_currentDelegate)
                 m_currentDelegate->socialUploadProgress(progress);
@@ -347,7 +355,7 @@ void SocialHttpClient::cancelCurrentRequest()
     SocialRequestDelegate* delegate = m_currentDelegate;
     m_currentDelegate = nullptr;
     if (delegate)
-        delegate->socialRequestDidFail(m_currentParams, { kCancelDomain, 0, {}, "The request was cancelled." });
+        delegate->socialRequestDidFail(m_currentParams, {kCancelDomain, 0, {}, "The request was cancelled."});
 }
 
 void SocialHttpClient::dialog(const std::string& action, const SocialParams& params, SocialDialogDelegate* delegate)
@@ -378,7 +386,8 @@ void SocialHttpClient::dialog(const std::string& action, const SocialParams& par
     });
 }
 
-void SocialHttpClient::forgetDelegates(SocialSessionDelegate* session, SocialRequestDelegate* request, SocialDialogDelegate* dialog)
+void SocialHttpClient::forgetDelegates(SocialSessionDelegate* session, SocialRequestDelegate* request,
+    SocialDialogDelegate* dialog)
 {
     if (session && m_sessionDelegate == session)
         m_sessionDelegate = nullptr;

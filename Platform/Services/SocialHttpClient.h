@@ -14,9 +14,9 @@ class UrlOpener;
 
 // The social site's client over HTTP, made with the app's id on the site: by default the one of the device
 // kind (the setting "socialAppIdTablet" or "socialAppIdPhone", else "socialAppId"). The sign-on runs in the
-// desktop browser: the authorization address (a setting) opens with the app's id, the asked permissions and the return address "fb<app id>://authorize";
-// the browser hands that address back to the app (registered as the scheme's handler on the first
-// sign-on), whose fragment carries the access token. The token is kept in the credential store, never in a
+// desktop browser: the authorization address (a setting) opens with the app's id, the asked permissions and the return
+// address "fb<app id>://authorize"; the browser hands that address back to the app (registered as the scheme's handler
+// on the first sign-on), whose fragment carries the access token. The token is kept in the credential store, never in a
 // file or a log. REST methods are POSTed as a multipart form to "<rest address>/method/<name>" with the
 // token; the JSON reply, or its error_code and error_msg, is the result. The feed dialog is an alert of
 // our own showing what will be posted, with Cancel and Share; Share sends the dialog's method.
@@ -56,11 +56,12 @@ public:
     bool handleOpenURL(const std::string& url) override;
     void logout(SocialSessionDelegate* delegate) override;
     void setSessionDelegate(SocialSessionDelegate* delegate) override { m_sessionDelegate = delegate; }
-    void requestWithMethodName(const std::string& method, const SocialParams& params,
-        const std::string& httpMethod, SocialRequestDelegate* delegate) override;
+    void requestWithMethodName(const std::string& method, const SocialParams& params, const std::string& httpMethod,
+        SocialRequestDelegate* delegate) override;
     void cancelCurrentRequest() override;
     void dialog(const std::string& action, const SocialParams& params, SocialDialogDelegate* delegate) override;
-    void forgetDelegates(SocialSessionDelegate* session, SocialRequestDelegate* request, SocialDialogDelegate* dialog) override;
+    void forgetDelegates(SocialSessionDelegate* session, SocialRequestDelegate* request,
+        SocialDialogDelegate* dialog) override;
 
     // A reply's result: the decoded JSON (a bare text when it is not JSON), or the site's error.
     static std::pair<Value, std::optional<ServiceError>> decodeReply(const std::string& text);
@@ -68,7 +69,8 @@ public:
 private:
     using Done = std::function<void(const Value& result, const std::optional<ServiceError>& error)>;
     // Sends the method; `done` runs on the loop unless the exchange is cancelled first.
-    uint64_t send(const std::string& method, const SocialParams& params, std::function<void(float)> progress, Done done);
+    uint64_t send(const std::string& method, const SocialParams& params, std::function<void(float)> progress,
+        Done done);
     std::optional<std::string> accessToken() const;
 
     AsyncHttpClient& m_http;

@@ -19,7 +19,7 @@ struct VideoUploadRequest {
     bool isPrivate = false;
     std::string videoPath;
     std::string mimeType; // empty: from the file name
-    std::string slug;     // the file name the site is told
+    std::string slug; // the file name the site is told
 };
 
 // The site's record of an uploaded video: its own address and its links, in the reply's order.
@@ -53,7 +53,8 @@ public:
     virtual void cancel(uint64_t ticket) = 0;
     // The entry's text at its own address; none when it cannot be read.
     virtual void fetchEntryText(const std::string& url, double timeout,
-        std::function<void(std::optional<std::string> text)> completion) = 0;
+        std::function<void(std::optional<std::string> text)> completion)
+        = 0;
 };
 
 } // namespace platform

@@ -61,13 +61,16 @@ std::string errorText(const SubprocessResult& result)
 
 } // namespace
 
-XdgEmailTransport::XdgEmailTransport(double timeoutSeconds) : m_timeout(timeoutSeconds) { }
+XdgEmailTransport::XdgEmailTransport(double timeoutSeconds)
+    : m_timeout(timeoutSeconds)
+{
+}
 
 bool XdgEmailTransport::isInstalled() { return !Subprocess::findExecutable(kProgram).empty(); }
 
 std::vector<std::string> XdgEmailTransport::arguments(const MailMessage& message, const std::string& attachmentPath)
 {
-    std::vector<std::string> argv {kProgram, "--utf8"};
+    std::vector<std::string> argv{kProgram, "--utf8"};
     // xdg-email refuses empty option values: an empty subject or body is simply not given.
     if (!message.subject.empty())
         argv.insert(argv.end(), {"--subject", message.subject});
@@ -87,7 +90,7 @@ std::vector<std::string> XdgEmailTransport::arguments(const MailMessage& message
 
 std::string XdgEmailTransport::writeAttachment(const MailAttachment& attachment)
 {
-    static std::atomic<unsigned> counter {0};
+    static std::atomic<unsigned> counter{0};
     std::string caches = Paths::caches();
     if (caches.empty()) {
         log("Mail: there is no home to keep the attachment in");
@@ -97,8 +100,8 @@ std::string XdgEmailTransport::writeAttachment(const MailAttachment& attachment)
     Files::createFolder(outbox.string());
     clearOldOutbox(outbox);
     auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
-    std::filesystem::path folder
-        = outbox / (std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    std::filesystem::path folder = outbox
+        / (std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     std::string path = (folder / safeFileName(attachment.fileName)).string();
     if (!Files::createFolder(folder.string()) || !Files::writeAtomically(path, attachment.data)) {
         log("Mail: could not write the attachment %s", path.c_str());
@@ -121,8 +124,8 @@ void XdgEmailTransport::send(const MailMessage& message, Completion completion)
                 error = "The attachment could not be written.";
         }
         if (!error) {
-            SubprocessResult result
-                = Subprocess::run(arguments(message, attachmentPath), timeout, Subprocess::OnTimeout::LeaveRunning);
+            SubprocessResult result = Subprocess::run(arguments(message, attachmentPath), timeout,
+                Subprocess::OnTimeout::LeaveRunning);
             if (!result.started)
                 error = "The mail client could not be started (xdg-email is not installed).";
             else if (result.exited && result.exitStatus != 0)

@@ -24,7 +24,11 @@ constexpr double kTabletWidth = 300;
 // missed the sheet to `onTap`.
 class SheetOverlay : public View {
 public:
-    SheetOverlay(const Rect& frame, std::function<void()> onTap) : View(frame), m_onTap(std::move(onTap)) { }
+    SheetOverlay(const Rect& frame, std::function<void()> onTap)
+        : View(frame)
+        , m_onTap(std::move(onTap))
+    {
+    }
     void touchesBegan(const TouchSet&, const TouchEvent&) override { }
     void touchesMoved(const TouchSet&, const TouchEvent&) override { }
     void touchesCancelled(const TouchSet&, const TouchEvent&) override { }
@@ -41,7 +45,11 @@ private:
 
 } // namespace
 
-ActionSheet::ActionSheet(std::string title, ActionSheetDelegate* delegate) : m_title(std::move(title)), m_delegate(delegate) { }
+ActionSheet::ActionSheet(std::string title, ActionSheetDelegate* delegate)
+    : m_title(std::move(title))
+    , m_delegate(delegate)
+{
+}
 
 ActionSheet::~ActionSheet()
 {
@@ -63,7 +71,7 @@ std::string ActionSheet::buttonTitleAtIndex(int index) const
 std::shared_ptr<Button> ActionSheet::buttonViewAtIndex(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_buttonViews.size()) ? m_buttonViews[static_cast<size_t>(index)]
-                                                                          : nullptr;
+                                                                        : nullptr;
 }
 
 void ActionSheet::showInView(View* view)
@@ -98,8 +106,8 @@ void ActionSheet::showInView(View* view)
     m_panel = std::make_shared<View>();
     // A tablet's sheet floats in a popover, which is always opaque; on a phone the style decides.
     bool opaque = tablet || m_style == ActionSheetStyle::BlackOpaque;
-    m_panel->setBackgroundColor(dark ? Color{0.05f, 0.05f, 0.05f, opaque ? 1.0f : 0.8f}
-                                     : Color{0.25f, 0.30f, 0.40f, opaque ? 1.0f : 0.95f});
+    m_panel->setBackgroundColor(
+        dark ? Color{0.05f, 0.05f, 0.05f, opaque ? 1.0f : 0.8f} : Color{0.25f, 0.30f, 0.40f, opaque ? 1.0f : 0.95f});
     if (tablet) {
         m_panel->layer().setCornerRadius(10);
         m_panel->layer().setBorderWidth(1);
@@ -144,8 +152,8 @@ void ActionSheet::showInView(View* view)
     }
     double height = y + 4;
     if (tablet)
-        m_panel->setFrame(Rect(area.minX() + (area.width() - width) / 2, area.minY() + (area.height() - height) / 2,
-            width, height));
+        m_panel->setFrame(
+            Rect(area.minX() + (area.width() - width) / 2, area.minY() + (area.height() - height) / 2, width, height));
     else
         m_panel->setFrame(Rect(area.minX(), area.maxY() - height, width, height));
     m_overlay->addSubview(m_panel);

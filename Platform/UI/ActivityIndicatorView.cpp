@@ -7,7 +7,8 @@
 
 namespace platform {
 
-ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorStyle style) : m_style(style)
+ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorStyle style)
+    : m_style(style)
 {
     double side = style == ActivityIndicatorStyle::WhiteLarge ? 37 : 20;
     setFrame(Rect(0, 0, side, side));

@@ -25,8 +25,8 @@ constexpr double kButtonHeight = 44;
 const Color kPanel{0.10f, 0.16f, 0.36f, 1.0f};
 } // namespace
 
-AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
-    std::string cancelButtonTitle, std::vector<std::string> otherButtonTitles)
+AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate, std::string cancelButtonTitle,
+    std::vector<std::string> otherButtonTitles)
     : m_title(std::move(title))
     , m_message(std::move(message))
     , m_delegate(delegate)
@@ -65,7 +65,7 @@ int AlertView::firstOtherButtonIndex() const
 std::shared_ptr<Button> AlertView::buttonViewAtIndex(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_buttonViews.size()) ? m_buttonViews[static_cast<size_t>(index)]
-                                                                          : nullptr;
+                                                                        : nullptr;
 }
 
 std::shared_ptr<AlertView> AlertView::visibleAlert() { return g_visible; }
@@ -73,9 +73,8 @@ std::shared_ptr<AlertView> AlertView::visibleAlert() { return g_visible; }
 void AlertView::addSubviewBelowAlert(Window& window, std::shared_ptr<View> view)
 {
     const std::vector<std::shared_ptr<View>>& subviews = window.subviews();
-    auto alert = g_visible && g_visible->m_overlay
-        ? std::find(subviews.begin(), subviews.end(), g_visible->m_overlay)
-        : subviews.end();
+    auto alert = g_visible && g_visible->m_overlay ? std::find(subviews.begin(), subviews.end(), g_visible->m_overlay)
+                                                   : subviews.end();
     if (alert == subviews.end())
         window.addSubview(std::move(view));
     else

@@ -47,7 +47,8 @@ bool displayAvailable()
 }
 } // namespace
 
-Application::Application() : m_opener(std::make_unique<UrlOpener>())
+Application::Application()
+    : m_opener(std::make_unique<UrlOpener>())
 {
     g_shared = this;
 }
@@ -147,11 +148,10 @@ bool Application::start(const Options& options, std::string& error)
     }
     // Offscreen there are no window events: the loop then sleeps on its own condition.
     if (!m_window->isOffscreen())
-        m_pump = std::make_unique<EventPump>(*m_window, EventPump::Handlers{[this] { quit(); }, [this](bool focused) {
-            setActive(focused);
-        }});
-    m_script = std::make_unique<ScriptDriver>(
-        *m_window, std::move(script), ScriptDriver::Handlers{[this] { receiveMemoryWarning(); }, [this] { quit(); }});
+        m_pump = std::make_unique<EventPump>(*m_window,
+            EventPump::Handlers{[this] { quit(); }, [this](bool focused) { setActive(focused); }});
+    m_script = std::make_unique<ScriptDriver>(*m_window, std::move(script),
+        ScriptDriver::Handlers{[this] { receiveMemoryWarning(); }, [this] { quit(); }});
     m_signals = std::make_unique<TerminationSignals>([this](int signal) {
         log("Application: signal %d, quitting", signal);
         quit();
@@ -285,7 +285,8 @@ void Application::setNetworkActivityIndicatorVisible(bool visible)
     if (m_networkActivityVisible.exchange(visible) == visible)
         return;
     // The view is the main thread's; the latest value wins when several changes queue up.
-    RunLoop::main().performAfter(&m_networkActivityVisible, "showNetworkActivity", 0, [this] { showNetworkActivity(); });
+    RunLoop::main().performAfter(&m_networkActivityVisible, "showNetworkActivity", 0,
+        [this] { showNetworkActivity(); });
 }
 
 void Application::showNetworkActivity()

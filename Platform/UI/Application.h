@@ -30,7 +30,8 @@ public:
     static constexpr const char* kDidBecomeActiveNotification = "ApplicationDidBecomeActiveNotification";
     static constexpr const char* kWillResignActiveNotification = "ApplicationWillResignActiveNotification";
     static constexpr const char* kWillTerminateNotification = "ApplicationWillTerminateNotification";
-    static constexpr const char* kDidReceiveMemoryWarningNotification = "ApplicationDidReceiveMemoryWarningNotification";
+    static constexpr const char* kDidReceiveMemoryWarningNotification
+        = "ApplicationDidReceiveMemoryWarningNotification";
 
     Application();
     ~Application();

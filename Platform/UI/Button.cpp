@@ -9,7 +9,8 @@ namespace platform {
 
 std::shared_ptr<Button> Button::buttonWithType(ButtonType type) { return std::make_shared<Button>(type); }
 
-Button::Button(ButtonType type) : m_type(type)
+Button::Button(ButtonType type)
+    : m_type(type)
 {
     setContentMode(ContentMode::Center);
     if (type == ButtonType::RoundedRect) {
@@ -23,8 +24,7 @@ Button::Button(ButtonType type) : m_type(type)
     }
 }
 
-template<typename T>
-T Button::lookup(const std::map<unsigned, T>& table, unsigned state, const T& fallback)
+template <typename T> T Button::lookup(const std::map<unsigned, T>& table, unsigned state, const T& fallback)
 {
     auto it = table.find(state);
     if (it != table.end())
@@ -47,7 +47,10 @@ void Button::setImage(std::shared_ptr<Image> image, unsigned state)
     setNeedsDisplay();
 }
 
-std::shared_ptr<Image> Button::imageForState(unsigned state) const { return lookup(m_images, state, std::shared_ptr<Image>()); }
+std::shared_ptr<Image> Button::imageForState(unsigned state) const
+{
+    return lookup(m_images, state, std::shared_ptr<Image>());
+}
 
 void Button::setBackgroundImage(std::shared_ptr<Image> image, unsigned state)
 {

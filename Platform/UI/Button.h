@@ -45,8 +45,7 @@ protected:
     Rect drawingBounds() const override;
 
 private:
-    template<typename T>
-    static T lookup(const std::map<unsigned, T>& table, unsigned state, const T& fallback);
+    template <typename T> static T lookup(const std::map<unsigned, T>& table, unsigned state, const T& fallback);
 
     ButtonType m_type;
     std::map<unsigned, std::shared_ptr<Image>> m_images;

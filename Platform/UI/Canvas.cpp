@@ -24,7 +24,8 @@ inline uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f,
 struct Premultiplied {
     uint8_t r = 0, g = 0, b = 0, a = 0;
 
-    explicit Premultiplied(Color c) : a(toByte(c.alpha))
+    explicit Premultiplied(Color c)
+        : a(toByte(c.alpha))
     {
         auto channel = [this](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * a)); };
         r = channel(c.red);
@@ -148,7 +149,7 @@ struct EllipseShape {
 
 // Fills a mask of the span's size row by row. Rows whose coverage only depends on x (the straight band of
 // a rounded shape) are worked out once and copied.
-template<typename RowCoverage, typename IsPlainRow>
+template <typename RowCoverage, typename IsPlainRow>
 std::vector<uint8_t> buildMask(int x0, int y0, int width, int height, int stride, RowCoverage row, IsPlainRow plain)
 {
     std::vector<uint8_t> mask(static_cast<size_t>(stride) * height);
@@ -173,7 +174,10 @@ int maskStride(int width) { return (width + 3) & ~3; }
 
 struct PixmanImage {
     pixman_image_t* image;
-    explicit PixmanImage(pixman_image_t* i) : image(i) { }
+    explicit PixmanImage(pixman_image_t* i)
+        : image(i)
+    {
+    }
     ~PixmanImage()
     {
         if (image)
@@ -384,8 +388,8 @@ void Canvas::drawImage(const Image& image, const Rect& dest, float alpha, Interp
     PixmanImage source(pixman_image_create_bits(kRgbaFormat, sw, sh,
         reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(image.premultipliedPixels())), sw * 4));
     const double fx = sw / dest.width(), fy = sh / dest.height();
-    const bool aligned = std::fabs(fx - 1) < 1e-9 && std::fabs(fy - 1) < 1e-9
-        && dest.minX() == std::floor(dest.minX()) && dest.minY() == std::floor(dest.minY());
+    const bool aligned = std::fabs(fx - 1) < 1e-9 && std::fabs(fy - 1) < 1e-9 && dest.minX() == std::floor(dest.minX())
+        && dest.minY() == std::floor(dest.minY());
     int srcX = s.x0, srcY = s.y0;
     if (aligned) {
         srcX -= static_cast<int>(dest.minX());
@@ -409,8 +413,8 @@ void Canvas::drawImage(const Image& image, const Rect& dest, float alpha, Interp
             // weights within a level of the exact areas.
             int count = 0;
             pixman_fixed_t* params = pixman_filter_create_separable_convolution(&count, pixman_double_to_fixed(fx),
-                pixman_double_to_fixed(fy), PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX,
-                PIXMAN_KERNEL_BOX, 6, 6);
+                pixman_double_to_fixed(fy), PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX,
+                6, 6);
             pixman_image_set_filter(source.image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
             std::free(params);
         } else {

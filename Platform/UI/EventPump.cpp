@@ -10,7 +10,9 @@
 
 namespace platform {
 
-EventPump::EventPump(Window& window, Handlers handlers) : m_window(window), m_handlers(std::move(handlers))
+EventPump::EventPump(Window& window, Handlers handlers)
+    : m_window(window)
+    , m_handlers(std::move(handlers))
 {
     m_wakeEvent = SDL_RegisterEvents(1);
     RunLoop::main().addPump(this, [this] { poll(); });

@@ -32,7 +32,11 @@ public:
     bool operator==(const Font&) const = default;
 
 private:
-    Font(double size, bool bold) : m_size(size), m_bold(bold) { }
+    Font(double size, bool bold)
+        : m_size(size)
+        , m_bold(bold)
+    {
+    }
     Size measure(const std::string& text, int pixelSize) const;
     double m_size;
     bool m_bold;

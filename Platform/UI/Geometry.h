@@ -23,8 +23,16 @@ struct Rect {
     Size size;
 
     Rect() = default;
-    Rect(double x, double y, double w, double h) : origin{x, y}, size{w, h} { }
-    Rect(Point o, Size s) : origin(o), size(s) { }
+    Rect(double x, double y, double w, double h)
+        : origin{x, y}
+        , size{w, h}
+    {
+    }
+    Rect(Point o, Size s)
+        : origin(o)
+        , size(s)
+    {
+    }
 
     double minX() const { return origin.x; }
     double minY() const { return origin.y; }
@@ -38,10 +46,7 @@ struct Rect {
     // Minimum edges inside, maximum edges outside, so adjacent rectangles never both hold a point.
     bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
     // Every edge inside.
-    bool containsInclusive(Point p) const
-    {
-        return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
-    }
+    bool containsInclusive(Point p) const { return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY(); }
     Rect intersection(const Rect& o) const
     {
         double x0 = std::max(minX(), o.minX()), y0 = std::max(minY(), o.minY());

@@ -215,7 +215,8 @@ public:
     {
         if (!baseFolder.empty()) {
             std::error_code ec;
-            std::filesystem::path base = std::filesystem::weakly_canonical(std::filesystem::absolute(baseFolder, ec), ec);
+            std::filesystem::path base = std::filesystem::weakly_canonical(std::filesystem::absolute(baseFolder, ec),
+                ec);
             m_baseFolder = ec ? std::string() : base.string();
         }
         // Without a folder nothing relative loads.
@@ -340,16 +341,17 @@ public:
         pango_font_description_set_family(font.description, families.c_str());
         pango_font_description_set_absolute_size(font.description, std::max(1, size) * PANGO_SCALE);
         pango_font_description_set_weight(font.description, static_cast<PangoWeight>(std::clamp(weight, 100, 1000)));
-        pango_font_description_set_style(
-            font.description, italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_style(font.description,
+            italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         PangoFontMetrics* metrics = pango_context_get_metrics(m_measure, font.description, nullptr);
         font.ascent = PANGO_PIXELS(pango_font_metrics_get_ascent(metrics));
         font.descent = PANGO_PIXELS(pango_font_metrics_get_descent(metrics));
         font.underlinePosition = -pango_font_metrics_get_underline_position(metrics) / double(PANGO_SCALE);
-        font.underlineThickness = std::max(1.0, pango_font_metrics_get_underline_thickness(metrics) / double(PANGO_SCALE));
+        font.underlineThickness = std::max(1.0,
+            pango_font_metrics_get_underline_thickness(metrics) / double(PANGO_SCALE));
         font.strikethroughPosition = pango_font_metrics_get_strikethrough_position(metrics) / double(PANGO_SCALE);
-        font.strikethroughThickness
-            = std::max(1.0, pango_font_metrics_get_strikethrough_thickness(metrics) / double(PANGO_SCALE));
+        font.strikethroughThickness = std::max(1.0,
+            pango_font_metrics_get_strikethrough_thickness(metrics) / double(PANGO_SCALE));
         pango_font_metrics_unref(metrics);
         font.underline = (decoration & litehtml::font_decoration_underline) != 0;
         font.strikethrough = (decoration & litehtml::font_decoration_linethrough) != 0;
@@ -499,7 +501,8 @@ public:
         cairo_restore(cr);
     }
 
-    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& p, bool) override
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& p,
+        bool) override
     {
         cairo_t* cr = reinterpret_cast<cairo_t*>(hdc);
         cairo_save(cr);
@@ -533,7 +536,8 @@ public:
             changed = g_utf8_strup(text.c_str(), -1);
         else if (tt == litehtml::text_transform_lowercase)
             changed = g_utf8_strdown(text.c_str(), -1);
-        else if (tt == litehtml::text_transform_capitalize && !text.empty() && g_utf8_validate(text.c_str(), -1, nullptr)) {
+        else if (tt == litehtml::text_transform_capitalize && !text.empty()
+            && g_utf8_validate(text.c_str(), -1, nullptr)) {
             gunichar first = g_utf8_get_char(text.c_str());
             char buffer[8] = {};
             int n = g_unichar_to_utf8(g_unichar_totitle(first), buffer);
@@ -587,8 +591,8 @@ public:
         client = litehtml::position(0, 0, m_width, m_viewportHeight);
     }
 
-    std::shared_ptr<litehtml::element> create_element(
-        const char*, const litehtml::string_map&, const std::shared_ptr<litehtml::document>&) override
+    std::shared_ptr<litehtml::element> create_element(const char*, const litehtml::string_map&,
+        const std::shared_ptr<litehtml::document>&) override
     {
         return nullptr;
     }
@@ -772,7 +776,10 @@ double HtmlDocument::width() const { return m_container->width(); }
 
 double HtmlDocument::height() const { return m_container->height(); }
 
-std::shared_ptr<Image> HtmlDocument::render(double scale, bool withText) { return m_container->render(scale, withText); }
+std::shared_ptr<Image> HtmlDocument::render(double scale, bool withText)
+{
+    return m_container->render(scale, withText);
+}
 
 const std::vector<HtmlDocument::TextRun>& HtmlDocument::textRuns() const { return m_container->textRuns(); }
 

@@ -1,8 +1,8 @@
 #include "Platform/UI/Image.h"
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Canvas.h"
 #include "Platform/UI/Screen.h"
 
@@ -63,8 +63,8 @@ bool isJpeg(const std::vector<uint8_t>& bytes)
 // A JPEG decoded straight into the image's pixels: every frame of an animation is one, and going through
 // SDL's surfaces costs two more picture-sized allocations and copies a frame. Null when the picture is not
 // a JPEG or this decoder cannot read it (a CMYK one, say); the general path then has its try.
-std::shared_ptr<Image> fromJpeg(
-    const std::vector<uint8_t>& bytes, int width, int height, double scale, std::vector<uint8_t> pixels = {})
+std::shared_ptr<Image> fromJpeg(const std::vector<uint8_t>& bytes, int width, int height, double scale,
+    std::vector<uint8_t> pixels = {})
 {
     if (!isJpeg(bytes))
         return nullptr;
@@ -83,13 +83,16 @@ std::shared_ptr<Image> fromJpeg(
     return std::make_shared<Image>(width, height, std::move(pixels), scale);
 }
 
-uint32_t bigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t bigEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 // The picture's size as its header gives it, before anything is decoded; false for anything but a PNG or
 // JPEG with a readable header.
 bool headerSize(const std::vector<uint8_t>& bytes, int& width, int& height)
 {
-    static const uint8_t kPng[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() >= 24 && std::equal(kPng, kPng + 8, bytes.begin())) {
         // The first chunk is always the header: its length (13), "IHDR", the width, the height.
         if (std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
@@ -212,7 +215,8 @@ std::shared_ptr<Image> Image::fromData(const std::vector<uint8_t>& bytes, double
     return fromSurface(IMG_Load_RW(rw, 1), scale);
 }
 
-std::shared_ptr<Image> Image::fromDataWithin(const std::vector<uint8_t>& bytes, int maxWidth, int maxHeight, double scale)
+std::shared_ptr<Image> Image::fromDataWithin(const std::vector<uint8_t>& bytes, int maxWidth, int maxHeight,
+    double scale)
 {
     int width = 0, height = 0;
     if (headerSize(bytes, width, height) && (width > maxWidth || height > maxHeight)) {
@@ -316,14 +320,14 @@ bool Image::writePng(const std::string& path) const
         return false;
     // The save would put the picture in place of whatever is at the path, a device included:
     // only a new file or a regular file is written.
-    struct stat info {};
+    struct stat info { };
     if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         log("Image: %s is not a regular file; no PNG written there", path.c_str());
         return false;
     }
     // Encoded in memory, then saved whole like every other file. The pictures written are screenshots, read back
     // by whoever asked for them: libpng's fast setting compresses them in a fraction of the time, a little larger.
-    png_image image {};
+    png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(m_width);
     image.height = png_uint_32(m_height);

@@ -32,8 +32,8 @@ public:
     static constexpr int kMaxPixelSide = 4096;
     // As fromData, for a use with a pixel budget of its own: a picture wider than `maxWidth` or taller than
     // `maxHeight` is refused before it is decoded, with a log line naming the budget.
-    static std::shared_ptr<Image> fromDataWithin(
-        const std::vector<uint8_t>& bytes, int maxWidth, int maxHeight, double scale = 1.0);
+    static std::shared_ptr<Image> fromDataWithin(const std::vector<uint8_t>& bytes, int maxWidth, int maxHeight,
+        double scale = 1.0);
     // A bundle image by file name (extension optional: ".png" is tried), cached for the process.
     static std::shared_ptr<Image> named(const std::string& name);
     // Drops the cache of named images.

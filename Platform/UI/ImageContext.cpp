@@ -6,7 +6,9 @@
 
 namespace platform {
 
-ImageContext::ImageContext(Size size, double scale) : m_size(size), m_scale(scale > 0 ? scale : 1.0)
+ImageContext::ImageContext(Size size, double scale)
+    : m_size(size)
+    , m_scale(scale > 0 ? scale : 1.0)
 {
     if (!(size.width > 0) || !(size.height > 0))
         return;

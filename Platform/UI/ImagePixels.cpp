@@ -45,8 +45,14 @@ struct Image::Derived {
     std::vector<uint64_t> digests;
 };
 
-Image::DerivedHolder::DerivedHolder() : derived(std::make_unique<Derived>()) { }
-Image::DerivedHolder::DerivedHolder(const DerivedHolder&) : derived(std::make_unique<Derived>()) { }
+Image::DerivedHolder::DerivedHolder()
+    : derived(std::make_unique<Derived>())
+{
+}
+Image::DerivedHolder::DerivedHolder(const DerivedHolder&)
+    : derived(std::make_unique<Derived>())
+{
+}
 Image::DerivedHolder& Image::DerivedHolder::operator=(const DerivedHolder&)
 {
     derived = std::make_unique<Derived>();

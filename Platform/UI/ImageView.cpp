@@ -6,9 +6,15 @@ namespace platform {
 
 ImageView::ImageView() { setUserInteractionEnabled(false); }
 
-ImageView::ImageView(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+ImageView::ImageView(const Rect& frame)
+    : View(frame)
+{
+    setUserInteractionEnabled(false);
+}
 
-ImageView::ImageView(std::shared_ptr<Image> image) : View(Rect({0, 0}, Image::sizeOf(image))), m_image(std::move(image))
+ImageView::ImageView(std::shared_ptr<Image> image)
+    : View(Rect({0, 0}, Image::sizeOf(image)))
+    , m_image(std::move(image))
 {
     setUserInteractionEnabled(false);
 }

@@ -33,7 +33,10 @@ public:
 // under the pointer.
 class KeyInput {
 public:
-    explicit KeyInput(Window& window) : m_window(window) { }
+    explicit KeyInput(Window& window)
+        : m_window(window)
+    {
+    }
 
     // Gives the keyboard to `view`, a KeyResponder in this window; the view that had it hears first.
     bool focus(View& view);

@@ -9,7 +9,11 @@ namespace platform {
 
 Label::Label() { setUserInteractionEnabled(false); }
 
-Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+Label::Label(const Rect& frame)
+    : View(frame)
+{
+    setUserInteractionEnabled(false);
+}
 
 void Label::setText(const std::string& text)
 {

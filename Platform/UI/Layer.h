@@ -9,7 +9,10 @@ class View;
 // The drawing properties of a view's layer: rounded corners and a border drawn above its content.
 class Layer {
 public:
-    explicit Layer(View& view) : m_view(view) { }
+    explicit Layer(View& view)
+        : m_view(view)
+    {
+    }
 
     double cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(double radius);

@@ -144,11 +144,14 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> co
     double width = container->bounds().width();
     incoming->setTransform(Transform::translation(width, 0));
     std::shared_ptr<View> outgoing = old ? old->view() : nullptr;
-    ViewAnimation::animate(kPushDuration, [incoming, outgoing, width] {
-        incoming->setTransform(Transform::identity());
-        if (outgoing)
-            outgoing->setTransform(Transform::translation(-width / 3, 0));
-    }, done);
+    ViewAnimation::animate(
+        kPushDuration,
+        [incoming, outgoing, width] {
+            incoming->setTransform(Transform::identity());
+            if (outgoing)
+                outgoing->setTransform(Transform::translation(-width / 3, 0));
+        },
+        done);
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated)
@@ -187,7 +190,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
         if (popped->parentViewController() == self)
             popped->setParentViewController(nullptr);
         // The popped controller may be running the code that popped it.
-        RunLoop::main().post([popped] { });
+        RunLoop::main().post([popped] {});
     };
     if (!animated || !visible || !popped->isViewLoaded()) {
         done(true);
@@ -195,7 +198,8 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
     }
     auto outgoing = popped->view();
     double width = view()->bounds().width();
-    ViewAnimation::animate(kPushDuration, [outgoing, width] { outgoing->setTransform(Transform::translation(width, 0)); }, done);
+    ViewAnimation::animate(
+        kPushDuration, [outgoing, width] { outgoing->setTransform(Transform::translation(width, 0)); }, done);
     return popped;
 }
 

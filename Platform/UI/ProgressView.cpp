@@ -7,9 +7,16 @@
 
 namespace platform {
 
-ProgressView::ProgressView() : ProgressView(Rect(0, 0, 150, kBarHeight)) { }
+ProgressView::ProgressView()
+    : ProgressView(Rect(0, 0, 150, kBarHeight))
+{
+}
 
-ProgressView::ProgressView(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+ProgressView::ProgressView(const Rect& frame)
+    : View(frame)
+{
+    setUserInteractionEnabled(false);
+}
 
 void ProgressView::setProgress(float progress)
 {

@@ -87,8 +87,8 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
             continue;
         }
         if (verb == "key") {
-            static const std::pair<const char*, Key> keys[] = {
-                {"return", Key::Return}, {"tab", Key::Tab}, {"backspace", Key::Backspace}, {"escape", Key::Escape}};
+            static const std::pair<const char*, Key> keys[] = {{"return", Key::Return}, {"tab", Key::Tab},
+                {"backspace", Key::Backspace}, {"escape", Key::Escape}};
             std::string name, extra;
             words >> name >> extra;
             auto it = std::find_if(std::begin(keys), std::end(keys), [&](const auto& k) { return name == k.first; });
@@ -176,9 +176,8 @@ void ScriptDriver::run(size_t index)
     switch (c.kind) {
     case Command::Kind::Tap:
         input.contactDown(key, c.from);
-        RunLoop::main().performAfter(this, "liftFinger", kTapHold, [this, key, p = c.from] {
-            m_window.touchInput().contactUp(key, p);
-        });
+        RunLoop::main().performAfter(this, "liftFinger", kTapHold,
+            [this, key, p = c.from] { m_window.touchInput().contactUp(key, p); });
         break;
     case Command::Kind::Drag:
         input.contactDown(key, c.from);
@@ -221,7 +220,8 @@ void ScriptDriver::dragStep(uint64_t key, const Command& c, double elapsed)
     }
     if (elapsed > 0) {
         double f = elapsed / c.duration;
-        m_window.touchInput().contactMoved(key, {c.from.x + (c.to.x - c.from.x) * f, c.from.y + (c.to.y - c.from.y) * f});
+        m_window.touchInput().contactMoved(key,
+            {c.from.x + (c.to.x - c.from.x) * f, c.from.y + (c.to.y - c.from.y) * f});
     }
     double next = std::min(elapsed + kDragStep, c.duration);
     RunLoop::main().performAfter(this, "moveFinger", next - elapsed, [this, key, &c, next] { dragStep(key, c, next); });

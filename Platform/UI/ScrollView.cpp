@@ -15,8 +15,8 @@ const char* const kHideIndicatorCall = "hideIndicator";
 const char* const kDecelerateCall = "decelerate";
 // Velocity kept per frame while gliding: a short glide, about a third of a second's travel.
 constexpr double kDecay = 0.95;
-constexpr double kMinVelocity = 20;       // points per second
-constexpr double kVelocityWindow = 0.1;   // seconds of finger movement that give the lift-off speed
+constexpr double kMinVelocity = 20; // points per second
+constexpr double kVelocityWindow = 0.1; // seconds of finger movement that give the lift-off speed
 constexpr double kIndicatorWidth = 3;
 constexpr double kIndicatorInset = 2;
 constexpr double kIndicatorMinLength = 30;
@@ -24,7 +24,11 @@ constexpr double kIndicatorMinLength = 30;
 
 ScrollView::ScrollView() { setUp(); }
 
-ScrollView::ScrollView(const Rect& frame) : View(frame) { setUp(); }
+ScrollView::ScrollView(const Rect& frame)
+    : View(frame)
+{
+    setUp();
+}
 
 ScrollView::~ScrollView() { RunLoop::main().cancelAll(this); }
 

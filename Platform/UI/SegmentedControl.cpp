@@ -8,7 +8,8 @@
 
 namespace platform {
 
-SegmentedControl::SegmentedControl(std::vector<std::string> titles) : m_titles(std::move(titles))
+SegmentedControl::SegmentedControl(std::vector<std::string> titles)
+    : m_titles(std::move(titles))
 {
     setFrame(Rect(0, 0, std::max<size_t>(1, m_titles.size()) * 80.0, 30));
     setOpaque(false);

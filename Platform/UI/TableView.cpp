@@ -7,13 +7,19 @@
 
 namespace platform {
 
-TableViewCell::TableViewCell(std::string reuseIdentifier) : m_reuseIdentifier(std::move(reuseIdentifier)) { }
+TableViewCell::TableViewCell(std::string reuseIdentifier)
+    : m_reuseIdentifier(std::move(reuseIdentifier))
+{
+}
 
 double TableViewDataSource::heightForRow(TableView& tableView, int) { return tableView.rowHeight(); }
 
 TableView::TableView() = default;
 
-TableView::TableView(const Rect& frame) : ScrollView(frame) { }
+TableView::TableView(const Rect& frame)
+    : ScrollView(frame)
+{
+}
 
 void TableView::setDataSource(TableViewDataSource* dataSource)
 {

@@ -83,8 +83,7 @@ TerminationSignals::~TerminationSignals()
     g_pipeWrite = -1;
     if (m_watcher.joinable()) {
         const char stop = 0;
-        while (write(m_pipe[1], &stop, 1) < 0 && (errno == EINTR || errno == EAGAIN)) {
-        }
+        while (write(m_pipe[1], &stop, 1) < 0 && (errno == EINTR || errno == EAGAIN)) { }
         m_watcher.join();
     }
     for (int fd : m_pipe)

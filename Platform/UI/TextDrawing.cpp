@@ -101,8 +101,8 @@ std::vector<uint8_t> dilated(const Font::Rendered& line, int radius)
 
 } // namespace
 
-void TextDrawing::drawLine(Canvas& canvas, const View::DrawContext& context, const std::string& text,
-    const Font& font, Color color, TextAlignment alignment, const TextOutline* outline)
+void TextDrawing::drawLine(Canvas& canvas, const View::DrawContext& context, const std::string& text, const Font& font,
+    Color color, TextAlignment alignment, const TextOutline* outline)
 {
     if (text.empty() || color.alpha <= 0)
         return;
@@ -201,8 +201,8 @@ void TextDrawing::drawLines(Canvas& canvas, const View::DrawContext& context, co
     double lineHeight = font.measure("").height * context.scaleY;
     double total = lineHeight * static_cast<double>(lines.size());
     View::DrawContext line = context;
-    line.rect = Rect(context.rect.minX(), context.rect.minY() + (context.rect.height() - total) / 2, context.rect.width(),
-        lineHeight);
+    line.rect = Rect(context.rect.minX(), context.rect.minY() + (context.rect.height() - total) / 2,
+        context.rect.width(), lineHeight);
     Rect saved = canvas.clip();
     canvas.setClip(saved.intersection(context.rect));
     for (const auto& text : lines) {

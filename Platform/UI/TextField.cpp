@@ -23,9 +23,18 @@ std::string dots(size_t count)
 }
 } // namespace
 
-TextField::TextField() : TextInput(*this, true) { setUp(); }
+TextField::TextField()
+    : TextInput(*this, true)
+{
+    setUp();
+}
 
-TextField::TextField(const Rect& frame) : Control(frame), TextInput(*this, true) { setUp(); }
+TextField::TextField(const Rect& frame)
+    : Control(frame)
+    , TextInput(*this, true)
+{
+    setUp();
+}
 
 TextField::~TextField() = default;
 
@@ -82,7 +91,7 @@ void TextField::returnPressed()
 }
 
 // One line: home and end go to the ends of the text.
-std::pair<size_t, size_t> TextField::caretLine() const { return { 0, m_edit.text().size() }; }
+std::pair<size_t, size_t> TextField::caretLine() const { return {0, m_edit.text().size()}; }
 
 void TextField::touchesEnded(const TouchSet& touches, const TouchEvent& event)
 {

@@ -40,7 +40,11 @@ public:
 protected:
     // `view` is the control itself, whose window's keyboard it takes; a single line turns the line breaks
     // typed or pasted into spaces.
-    TextInput(View& view, bool singleLine) : m_view(view), m_singleLine(singleLine) { }
+    TextInput(View& view, bool singleLine)
+        : m_view(view)
+        , m_singleLine(singleLine)
+    {
+    }
 
     // Measured as drawn on this screen, so that the caret and the wrapping match the pixels.
     Size measure(const std::string& text) const;

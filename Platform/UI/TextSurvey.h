@@ -21,7 +21,10 @@ public:
         Color color;
     };
 
-    explicit TextSurvey(bool drawsText) : m_drawsText(drawsText) { }
+    explicit TextSurvey(bool drawsText)
+        : m_drawsText(drawsText)
+    {
+    }
 
     bool drawsText() const { return m_drawsText; }
     void add(std::string text, const Rect& box, Color color)

@@ -15,7 +15,11 @@ constexpr double kCursorWidth = 2;
 // Draws the owner's lines; as tall as the text (or the view), it scrolls with the content offset.
 class TextView::Content : public View {
 public:
-    explicit Content(const TextView& owner) : m_owner(owner) { setUserInteractionEnabled(false); }
+    explicit Content(const TextView& owner)
+        : m_owner(owner)
+    {
+        setUserInteractionEnabled(false);
+    }
 
 protected:
     void drawContent(Canvas& canvas, const DrawContext& context) const override
@@ -39,7 +43,8 @@ protected:
         if (o.m_editing) {
             Point c = o.caretPosition();
             canvas.fillRect(Rect(std::round(context.rect.minX() + (c.x - kCursorWidth / 2) * sx),
-                                std::round(context.rect.minY() + c.y * sy), kCursorWidth * sx, std::round(lineHeight * sy)),
+                                std::round(context.rect.minY() + c.y * sy), kCursorWidth * sx,
+                                std::round(lineHeight * sy)),
                 kCursorColor.withAlpha(kCursorColor.alpha * context.alpha));
         }
     }
@@ -48,9 +53,18 @@ private:
     const TextView& m_owner;
 };
 
-TextView::TextView() : TextInput(*this, false) { setUp(); }
+TextView::TextView()
+    : TextInput(*this, false)
+{
+    setUp();
+}
 
-TextView::TextView(const Rect& frame) : ScrollView(frame), TextInput(*this, false) { setUp(); }
+TextView::TextView(const Rect& frame)
+    : ScrollView(frame)
+    , TextInput(*this, false)
+{
+    setUp();
+}
 
 TextView::~TextView() = default;
 
@@ -81,7 +95,9 @@ void TextView::relayout()
     m_lines.clear();
     const std::string& text = m_edit.text();
     const double width = std::max(1.0, bounds().width() - 2 * kInset);
-    auto fits = [&](size_t from, size_t to) { return to <= from || measure(text.substr(from, to - from)).width <= width; };
+    auto fits = [&](size_t from, size_t to) {
+        return to <= from || measure(text.substr(from, to - from)).width <= width;
+    };
     size_t start = 0;
     while (true) {
         size_t newline = text.find('\n', start);
@@ -205,9 +221,9 @@ void TextView::didTap(Point point)
 std::pair<size_t, size_t> TextView::caretLine() const
 {
     if (m_lines.empty())
-        return { 0, 0 };
+        return {0, 0};
     const Line& line = m_lines[lineOf(m_edit.caret())];
-    return { line.start, line.end };
+    return {line.start, line.end};
 }
 
 void TextView::edited()

@@ -7,7 +7,11 @@ namespace platform {
 // The event a touch delivery belongs to: every contact down at that moment.
 class TouchEvent {
 public:
-    TouchEvent(TouchSet allTouches, double timestamp) : m_all(std::move(allTouches)), m_timestamp(timestamp) { }
+    TouchEvent(TouchSet allTouches, double timestamp)
+        : m_all(std::move(allTouches))
+        , m_timestamp(timestamp)
+    {
+    }
 
     const TouchSet& allTouches() const { return m_all; }
     double timestamp() const { return m_timestamp; }

@@ -20,7 +20,10 @@ class Window;
 // over from a view inside it (see ScrollView::claimsTouch); that view then hears it cancelled.
 class TouchInput {
 public:
-    explicit TouchInput(Window& window) : m_window(window) { }
+    explicit TouchInput(Window& window)
+        : m_window(window)
+    {
+    }
 
     // Positions in window (screen) points. `key` names the contact for its source.
     void contactDown(uint64_t key, Point location);

@@ -58,7 +58,10 @@ std::string shown(const std::string& url)
 
 } // namespace
 
-UrlOpener::UrlOpener() : UrlOpener(&UrlOpener::spawn) { }
+UrlOpener::UrlOpener()
+    : UrlOpener(&UrlOpener::spawn)
+{
+}
 
 UrlOpener::UrlOpener(Launcher launcher, HandlerQuery handlers)
     : m_launcher(std::move(launcher))

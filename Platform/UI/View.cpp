@@ -12,9 +12,16 @@
 
 namespace platform {
 
-View::View() : m_layer(*this) { }
+View::View()
+    : m_layer(*this)
+{
+}
 
-View::View(const Rect& frame) : m_frame(frame), m_layer(*this) { }
+View::View(const Rect& frame)
+    : m_frame(frame)
+    , m_layer(*this)
+{
+}
 
 View::~View()
 {
@@ -39,7 +46,10 @@ void View::setBounds(const Rect& bounds)
     setNeedsDisplay();
 }
 
-void View::setCenter(Point c) { setFrame(Rect(c.x - m_frame.width() / 2, c.y - m_frame.height() / 2, m_frame.width(), m_frame.height())); }
+void View::setCenter(Point c)
+{
+    setFrame(Rect(c.x - m_frame.width() / 2, c.y - m_frame.height() / 2, m_frame.width(), m_frame.height()));
+}
 
 void View::setTransform(const Transform& transform)
 {
@@ -331,7 +341,8 @@ Rect View::updateDrawnArea(Point originPx, double scaleX, double scaleY, const R
         Rect own = drawnRect(ctx).intersection(clipPx);
         now = own.isEmpty() ? Rect() : own;
         Rect childClip = m_clipsToBounds ? clipPx.intersection(ctx.rect.integral()) : clipPx;
-        Point childOrigin{ctx.rect.minX() - m_boundsOrigin.x * ctx.scaleX, ctx.rect.minY() - m_boundsOrigin.y * ctx.scaleY};
+        Point childOrigin{ctx.rect.minX() - m_boundsOrigin.x * ctx.scaleX,
+            ctx.rect.minY() - m_boundsOrigin.y * ctx.scaleY};
         for (const auto& child : m_subviews)
             now = now.unionWith(child->updateDrawnArea(childOrigin, ctx.scaleX, ctx.scaleY, childClip, damage));
         if (!m_needsDisplay && !m_changedRect.isEmpty()) {
@@ -385,7 +396,8 @@ void View::render(Canvas& canvas, Point originPx, double scaleX, double scaleY, 
     canvas.setClip(savedClip);
     if (drawsHere && m_layer.borderWidth() > 0) {
         Color bc = m_layer.borderColor();
-        canvas.strokeRoundedRect(ctx.rect, radius, m_layer.borderWidth() * std::min(sx, sy), bc.withAlpha(bc.alpha * a));
+        canvas.strokeRoundedRect(ctx.rect, radius, m_layer.borderWidth() * std::min(sx, sy),
+            bc.withAlpha(bc.alpha * a));
     }
 }
 

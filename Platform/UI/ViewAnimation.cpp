@@ -111,7 +111,8 @@ void ViewAnimation::animate(const Options& options, const std::function<void()>&
         t.to = stateOf(*view);
         tracks.push_back(t);
     }
-    auto animation = std::shared_ptr<ViewAnimation>(new ViewAnimation(options, std::move(tracks), std::move(completion)));
+    auto animation = std::shared_ptr<ViewAnimation>(
+        new ViewAnimation(options, std::move(tracks), std::move(completion)));
     start(animation);
 }
 

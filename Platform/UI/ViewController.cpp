@@ -31,10 +31,9 @@ Rect sheetFrame(const Rect& bounds, ModalPresentationStyle style)
 }
 
 // Keeps `object` alive until the current turn of the run loop is over.
-template<typename T>
-void releaseLater(std::shared_ptr<T> object)
+template <typename T> void releaseLater(std::shared_ptr<T> object)
 {
-    RunLoop::main().post([object = std::move(object)] { });
+    RunLoop::main().post([object = std::move(object)] {});
 }
 } // namespace
 
@@ -228,15 +227,18 @@ void ViewController::presentModalViewController(std::shared_ptr<ViewController> 
     switch (controller->m_transitionStyle) {
     case ModalTransitionStyle::CoverVertical:
         v->setTransform(Transform::translation(0, window->bounds().height()));
-        ViewAnimation::animate(kModalDuration, [v, original] { v->setTransform(original); }, done);
+        ViewAnimation::animate(
+            kModalDuration, [v, original] { v->setTransform(original); }, done);
         break;
     case ModalTransitionStyle::FlipHorizontal:
         v->setTransform(Transform::scale(0, 1));
-        ViewAnimation::animate(kFlipDuration, [v, original] { v->setTransform(original); }, done);
+        ViewAnimation::animate(
+            kFlipDuration, [v, original] { v->setTransform(original); }, done);
         break;
     case ModalTransitionStyle::CrossDissolve:
         v->setAlpha(0);
-        ViewAnimation::animate(kModalDuration, [v, alpha] { v->setAlpha(alpha); }, done);
+        ViewAnimation::animate(
+            kModalDuration, [v, alpha] { v->setAlpha(alpha); }, done);
         break;
     }
 }
@@ -289,14 +291,17 @@ void ViewController::dismissModalViewControllerAnimated(bool animated)
     switch (controller->m_transitionStyle) {
     case ModalTransitionStyle::CoverVertical: {
         double h = v->window()->bounds().height();
-        ViewAnimation::animate(kModalDuration, [v, h] { v->setTransform(Transform::translation(0, h)); }, done);
+        ViewAnimation::animate(
+            kModalDuration, [v, h] { v->setTransform(Transform::translation(0, h)); }, done);
         break;
     }
     case ModalTransitionStyle::FlipHorizontal:
-        ViewAnimation::animate(kFlipDuration, [v] { v->setTransform(Transform::scale(0, 1)); }, done);
+        ViewAnimation::animate(
+            kFlipDuration, [v] { v->setTransform(Transform::scale(0, 1)); }, done);
         break;
     case ModalTransitionStyle::CrossDissolve:
-        ViewAnimation::animate(kModalDuration, [v] { v->setAlpha(0); }, done);
+        ViewAnimation::animate(
+            kModalDuration, [v] { v->setAlpha(0); }, done);
         break;
     }
 }

@@ -1,9 +1,9 @@
 #include "Platform/UI/WebView.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/UI/Canvas.h"
 #include "Platform/UI/HtmlDocument.h"
 #include "Platform/UI/ImageView.h"
-#include "Platform/UI/Canvas.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/TextSurvey.h"
 
@@ -77,7 +77,11 @@ private:
 
 WebView::WebView() { setUp(); }
 
-WebView::WebView(const Rect& frame) : ScrollView(frame) { setUp(); }
+WebView::WebView(const Rect& frame)
+    : ScrollView(frame)
+{
+    setUp();
+}
 
 WebView::~WebView() = default;
 

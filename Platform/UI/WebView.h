@@ -14,13 +14,23 @@ class ImageView;
 class WebPageView;
 class WebView;
 
-enum class WebViewNavigationType { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };
+enum class WebViewNavigationType {
+    LinkClicked = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = 5
+};
 
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
     // Whether the view may go to `url` (absolute); a refused load leaves the page as it is.
-    virtual bool shouldStartLoadWithRequest(WebView&, const std::string& /*url*/, WebViewNavigationType) { return true; }
+    virtual bool shouldStartLoadWithRequest(WebView&, const std::string& /*url*/, WebViewNavigationType)
+    {
+        return true;
+    }
 };
 
 // Shows a local HTML page (HtmlDocument) laid out to the view's width, on a clear background, and

@@ -63,7 +63,10 @@ uint64_t fingerKey(SDL_TouchID touch, SDL_FingerID finger)
 }
 } // namespace
 
-Window::Window(bool offscreen) : View(Screen::main().bounds()), m_touchInput(*this), m_keyInput(*this)
+Window::Window(bool offscreen)
+    : View(Screen::main().bounds())
+    , m_touchInput(*this)
+    , m_keyInput(*this)
 {
     const Screen& screen = Screen::main();
     m_canvas = std::make_unique<Canvas>(screen.pixelWidth(), screen.pixelHeight());
@@ -83,7 +86,8 @@ Window::Window(bool offscreen) : View(Screen::main().bounds()), m_touchInput(*th
     }
     // The way to the screen is settled before the window exists (see WindowPresenter).
     bool gpu = WindowPresenter::gpuLikely();
-    m_sdlWindow = SDL_CreateWindow("Tavrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
+    m_sdlWindow = SDL_CreateWindow("Tavrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+        SDL_WINDOW_RESIZABLE);
     if (!m_sdlWindow) {
         log("Window: cannot open a window (%s); drawing offscreen", SDL_GetError());
         return;
@@ -163,9 +167,9 @@ bool Window::saveTextSurvey(const std::string& base) const
     for (const TextSurvey::Line& line : shown.lines()) {
         const Rect& b = line.box;
         const Color& c = line.color;
-        lines.push_back(Value::Dictionary{{"text", line.text},
-            {"box", Value::Array{b.minX(), b.minY(), b.width(), b.height()}},
-            {"color", Value::Array{double(c.red), double(c.green), double(c.blue), double(c.alpha)}}});
+        lines.push_back(
+            Value::Dictionary{{"text", line.text}, {"box", Value::Array{b.minX(), b.minY(), b.width(), b.height()}},
+                {"color", Value::Array{double(c.red), double(c.green), double(c.blue), double(c.alpha)}}});
     }
     Value survey = Value::Dictionary{{"scale", screen.scale()}, {"lines", std::move(lines)}};
     return withText.makeImage(screen.scale())->writePng(base + ".png")

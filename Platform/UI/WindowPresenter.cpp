@@ -44,8 +44,9 @@ Box fit(int canvasWidth, int canvasHeight, int targetWidth, int targetHeight)
 
 bool switchedOff(const char* value)
 {
-    return value && (std::strcmp(value, "0") == 0 || SDL_strcasecmp(value, "false") == 0
-               || SDL_strcasecmp(value, "software") == 0);
+    return value
+        && (std::strcmp(value, "0") == 0 || SDL_strcasecmp(value, "false") == 0
+            || SDL_strcasecmp(value, "software") == 0);
 }
 
 // How a 32-bit surface keeps its bytes, next to the canvas's RGBA.
@@ -124,7 +125,10 @@ void writePixels(const uint8_t* rgba, int pitch, int w, int h, SDL_Surface* targ
 // filter) into it and only they are sent to the display.
 class SurfacePresenter : public WindowPresenter {
 public:
-    explicit SurfacePresenter(SDL_Window* window) : m_window(window) { }
+    explicit SurfacePresenter(SDL_Window* window)
+        : m_window(window)
+    {
+    }
 
     const char* name() const override { return "surface"; }
 
@@ -205,7 +209,11 @@ private:
 // A GPU renderer: the changed span goes up to a streaming texture, which the GPU draws scaled.
 class RendererPresenter : public WindowPresenter {
 public:
-    RendererPresenter(SDL_Renderer* renderer, SDL_Texture* texture) : m_renderer(renderer), m_texture(texture) { }
+    RendererPresenter(SDL_Renderer* renderer, SDL_Texture* texture)
+        : m_renderer(renderer)
+        , m_texture(texture)
+    {
+    }
     ~RendererPresenter() override
     {
         SDL_DestroyTexture(m_texture);

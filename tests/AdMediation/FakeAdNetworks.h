@@ -18,11 +18,16 @@ namespace ads {
 inline const char* networkName(AdNetwork network)
 {
     switch (network) {
-    case AdNetwork::IAd: return "iad";
-    case AdNetwork::InMobi: return "inmobi";
-    case AdNetwork::Mobclix: return "mobclix2";
-    case AdNetwork::MillennialMedia: return "millenialmedia";
-    case AdNetwork::AdMob: return "admob";
+    case AdNetwork::IAd:
+        return "iad";
+    case AdNetwork::InMobi:
+        return "inmobi";
+    case AdNetwork::Mobclix:
+        return "mobclix2";
+    case AdNetwork::MillennialMedia:
+        return "millenialmedia";
+    case AdNetwork::AdMob:
+        return "admob";
     }
     return "?";
 }
@@ -36,7 +41,11 @@ struct AdAsk {
 class FakeAdView : public AdNetworkView {
 public:
     FakeAdView(AdNetwork network, const platform::Rect& frame, std::vector<AdAsk>& asks)
-        : AdNetworkView(frame), m_network(network), m_asks(asks) { }
+        : AdNetworkView(frame)
+        , m_network(network)
+        , m_asks(asks)
+    {
+    }
 
     void requestAd() override { m_asks.push_back({networkName(m_network), platform::Clock::monotonic()}); }
     bool hasLoadedAd() const override { return loaded; }
@@ -77,7 +86,10 @@ private:
 // them and see what the controller did to them.
 class FakeAdNetworks : public AdNetworkClients {
 public:
-    explicit FakeAdNetworks(std::set<AdNetwork> available) : m_available(std::move(available)) { }
+    explicit FakeAdNetworks(std::set<AdNetwork> available)
+        : m_available(std::move(available))
+    {
+    }
 
     std::shared_ptr<AdNetworkView> makeBannerView(const AdBannerSpec& spec) override
     {

@@ -20,7 +20,10 @@ namespace fs = std::filesystem;
 
 class AboutAppTest : public AppRunFixture {
 protected:
-    AboutAppTest() : AppRunFixture("about-app-test") { }
+    AboutAppTest()
+        : AppRunFixture("about-app-test")
+    {
+    }
 };
 
 // Pixels in the rectangle within `tolerance` of the colour on every channel.
@@ -85,12 +88,13 @@ TEST_F(AboutAppTest, TheAboutButtonOpensAndClosesTheAboutScreen)
         EXPECT_GT(countNear(*shown, x, y, x + size, y + size, 0x3b5998, 24), iconArea / 2) << "Facebook";
         x += size + gap;
         EXPECT_GT(countNear(*shown, x, y, x + size, y + size, 0x2a9fd8, 24), iconArea / 2) << "Twitter";
-        EXPECT_GT(countNear(*shown, c.headingX0, c.headingY0, c.headingX1, c.headingY1, 0xffd86b, 40), 100) << "heading";
+        EXPECT_GT(countNear(*shown, c.headingX0, c.headingY0, c.headingX1, c.headingY1, 0xffd86b, 40), 100)
+            << "heading";
         // Closed: the screen and its icons are gone.
         EXPECT_EQ(countNear(*gone, c.facebookX, y, c.facebookX + size, y + size, 0x3b5998, 24), 0);
 
         std::vector<LoggedEvent> events = readEventLog();
-        EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent {0, "AboutScreen", {{"clicked", "close"}}}),
+        EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent{0, "AboutScreen", {{"clicked", "close"}}}),
             events.end());
     }
 }

@@ -68,7 +68,10 @@ inline std::string layoutButtonCentre(const std::string& name, const std::string
 
 class AppRunFixture : public ::testing::Test {
 protected:
-    explicit AppRunFixture(const std::string& name) : m_name(name) { }
+    explicit AppRunFixture(const std::string& name)
+        : m_name(name)
+    {
+    }
 
     void SetUp() override
     {

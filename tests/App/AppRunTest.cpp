@@ -1,15 +1,15 @@
 // The whole app, run as a user would start it: offscreen, on the virtual clock, with a WAV file for a
 // microphone and another for the speakers, in a home of its own.
+#include "AppRunFixture.h"
 #include "Classes/Engine/SpokenUtterance.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/Store/TavStatus.h"
+#include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/WavReader.h"
 #include "Platform/Audio/WavWriter.h"
-#include "Platform/Audio/AudioTypes.h"
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/Paths.h"
 #include "Support/EventLog.h"
-#include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,10 @@ namespace fs = std::filesystem;
 
 class AppRunTest : public AppRunFixture {
 protected:
-    AppRunTest() : AppRunFixture("app-run-test") { }
+    AppRunTest()
+        : AppRunFixture("app-run-test")
+    {
+    }
     std::string sharingFile() const { return (home / "Documents" / "sharingSettings.plist").string(); }
 };
 
@@ -43,7 +46,8 @@ TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
     ASSERT_FALSE(drink.empty());
     std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n";
     std::string error;
-    spoken::Utterance u = spoken::make(dir / "speech", "The quick brown fox jumps over the lazy dog", 50, error, 0.4, 11.0, 2.0);
+    spoken::Utterance u = spoken::make(dir / "speech", "The quick brown fox jumps over the lazy dog", 50, error, 0.4,
+        11.0, 2.0);
     ASSERT_FALSE(u.stream.empty()) << error;
     writeVoiceWav(dir / "SPEECH.wav", u.stream);
     ASSERT_EQ(run("--audio-in '" + (dir / "SPEECH.wav").string() + "' --audio-out '" + (dir / "REPLY.wav").string()
@@ -85,17 +89,18 @@ TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
 TEST_F(AppRunTest, ASentenceBegunDuringTheDrinkIsAnsweredOnce)
 {
     std::string error;
-    spoken::Utterance u = spoken::make(dir / "speech", "The quick brown fox jumps over the lazy dog, and then it runs away",
-        50, error, 0.4, 6.5, 6.0);
+    spoken::Utterance u = spoken::make(dir / "speech",
+        "The quick brown fox jumps over the lazy dog, and then it runs away", 50, error, 0.4, 6.5, 6.0);
     ASSERT_FALSE(u.stream.empty()) << error;
     writeVoiceWav(dir / "SPEECH.wav", u.stream);
-    for (const char* device : { "tablet", "phone" }) {
+    for (const char* device : {"tablet", "phone"}) {
         SCOPED_TRACE(device);
         std::string drink = layoutButtonCentre("drink", std::string("layout-") + device + ".json");
         ASSERT_FALSE(drink.empty());
         std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n";
-        ASSERT_EQ(run(std::string("--device ") + device + " --audio-in '" + (dir / "SPEECH.wav").string() + "' --audio-out '"
-                      + (dir / "REPLY.wav").string() + "' --script '" + (dir / "script.txt").string() + "' --quit-after 16"),
+        ASSERT_EQ(run(std::string("--device ") + device + " --audio-in '" + (dir / "SPEECH.wav").string()
+                      + "' --audio-out '" + (dir / "REPLY.wav").string() + "' --script '"
+                      + (dir / "script.txt").string() + "' --quit-after 16"),
             0);
         std::vector<int16_t> out = readVoiceWav(dir / "REPLY.wav");
         ASSERT_GT(out.size(), u.voiceEnd);
@@ -147,7 +152,8 @@ TEST_F(AppRunTest, LaunchEventTellsHowTheAppWasStarted)
         // The push pack (3 of each tube), and the first run's daily pack: one unit in each of two tubes.
         auto status = TavStatus::loadStatus();
         const int32_t base = c.push ? 3 : 0;
-        std::vector<int32_t> counts {status->tube1Count(), status->tube2Count(), status->tube3Count(), status->tube4Count()};
+        std::vector<int32_t> counts{status->tube1Count(), status->tube2Count(), status->tube3Count(),
+            status->tube4Count()};
         EXPECT_EQ(std::count(counts.begin(), counts.end(), base + 1), 2);
         EXPECT_EQ(std::count(counts.begin(), counts.end(), base), 2);
     }

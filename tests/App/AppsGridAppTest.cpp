@@ -25,7 +25,10 @@ namespace fs = std::filesystem;
 
 class AppsGridAppTest : public AppRunFixture {
 protected:
-    AppsGridAppTest() : AppRunFixture("apps-grid-app-test") { }
+    AppsGridAppTest()
+        : AppRunFixture("apps-grid-app-test")
+    {
+    }
 
     void writeSettings(const std::string& json)
     {
@@ -63,12 +66,12 @@ TEST_F(AppsGridAppTest, TheGridButtonShowsTheServersImage)
     server.http.Post("/rest/chumly/v1/iPad/", [&](const httplib::Request&, httplib::Response& res) {
         ++posts;
         res.set_content(R"({"friendsList": [{"friendId": "qztavrin", "position": 1, "title": "Tavrin",
-            "gridButtonUrl": ")" + buttonUrl + R"("}], "pnp": ")" + pushUrl + R"("})",
+            "gridButtonUrl": ")"
+                + buttonUrl + R"("}], "pnp": ")" + pushUrl + R"("})",
             "application/json");
     });
-    server.http.Get("/btn/button60.png", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(pngBytes, "image/png");
-    });
+    server.http.Get("/btn/button60.png",
+        [&](const httplib::Request&, httplib::Response& res) { res.set_content(pngBytes, "image/png"); });
     std::atomic<int> registrations = 0;
     std::string token;
     std::mutex tokenMutex;
@@ -87,7 +90,8 @@ TEST_F(AppsGridAppTest, TheGridButtonShowsTheServersImage)
     // A finger on the grid button once it shows, after the screenshot.
     std::ofstream(dir / "script.txt") << "at 4 screenshot " << shot.string() << "\n"
                                       << "at 4.5 tap 708 300\n";
-    ASSERT_EQ(run(quietDevices() + "--push-token 00ab --quit-after 5 --script '" + (dir / "script.txt").string() + "'"), 0);
+    ASSERT_EQ(run(quietDevices() + "--push-token 00ab --quit-after 5 --script '" + (dir / "script.txt").string() + "'"),
+        0);
     EXPECT_EQ(posts, 1);
     // The configuration enables push: the device token is registered once.
     EXPECT_EQ(registrations, 1);
@@ -129,9 +133,8 @@ TEST_F(AppsGridAppTest, TheConfiguredHouseAdShowsItsBanner)
         res.set_content(R"({"ad": [{"imageURL": ")" + bannerUrl + R"(", "actionURL": "http://ads.example/go"}]})",
             "application/json");
     });
-    server.http.Get("/banner.png", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(pngBytes, "image/png");
-    });
+    server.http.Get("/banner.png",
+        [&](const httplib::Request&, httplib::Response& res) { res.set_content(pngBytes, "image/png"); });
     ASSERT_GT(server.start(), 0);
     adUrl = server.url("/House/Ad");
     bannerUrl = server.url("/banner.png");
@@ -170,11 +173,12 @@ TEST_F(AppsGridAppTest, AFreshHomeWithoutAHostGetsTheFirstRunRewardOnce)
 {
     auto counts = [] {
         std::shared_ptr<TavStatus> status = TavStatus::loadStatus();
-        return std::vector<int32_t> {status->tube1Count(), status->tube2Count(), status->tube3Count(), status->tube4Count()};
+        return std::vector<int32_t>{status->tube1Count(), status->tube2Count(), status->tube3Count(),
+            status->tube4Count()};
     };
     auto rewardsLogged = [] {
         auto events = readEventLog();
-        return std::count(events.begin(), events.end(), LoggedEvent {0, "RewardStats", {{"reward", "returning_user"}}});
+        return std::count(events.begin(), events.end(), LoggedEvent{0, "RewardStats", {{"reward", "returning_user"}}});
     };
     ASSERT_EQ(run(quietDevices() + "--quit-after 4"), 0);
     ASSERT_TRUE(fs::exists(home / "Documents" / "characterStatus.plist"));
@@ -246,7 +250,8 @@ TEST_F(PromoScreensAppTest, TheGridButtonOpensTheGridWithTheAppsInOrder)
     server.http.Post("/rest/chumly/v1/iPad/", [&](const httplib::Request&, httplib::Response& res) {
         auto app = [&](const std::string& id, int position, const std::string& colour) {
             return R"({"friendId": ")" + id + R"(", "position": )" + std::to_string(position) + R"(, "title": ")" + id
-                + R"(", "iconUrl": ")" + base + "/icons/" + colour + R"(57.png", "storeUrl": "http://store.example/)" + id + "\"}";
+                + R"(", "iconUrl": ")" + base + "/icons/" + colour + R"(57.png", "storeUrl": "http://store.example/)"
+                + id + "\"}";
         };
         res.set_content(R"({"friendsList": [)" + app("qzthird", 3, "blue") + ", " + app("qzother", 2, "green") + ", "
                 + R"({"friendId": "qztavrin", "position": 1, "title": "Tavrin", "price": -1, "gridButtonUrl": ")" + base
@@ -256,9 +261,8 @@ TEST_F(PromoScreensAppTest, TheGridButtonOpensTheGridWithTheAppsInOrder)
     server.http.Get(R"(/icons/(\w+)57\.png)", [&](const httplib::Request& req, httplib::Response& res) {
         res.set_content(icons.at(req.matches[1]), "image/png");
     });
-    server.http.Get("/btn/button60.png", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(button, "image/png");
-    });
+    server.http.Get("/btn/button60.png",
+        [&](const httplib::Request&, httplib::Response& res) { res.set_content(button, "image/png"); });
     startServer();
     base = server.url("");
 
@@ -288,7 +292,8 @@ TEST_F(PromoScreensAppTest, ASecondStartShowsTheNewsSplash)
     std::atomic<int> newsAsked = 0;
     std::string base;
     server.http.Post("/rest/chumly/v1/iPad/", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(R"({"friendsList": [{"friendId": "qztavrin", "position": 1, "title": "Tavrin"}]})", "application/json");
+        res.set_content(R"({"friendsList": [{"friendId": "qztavrin", "position": 1, "title": "Tavrin"}]})",
+            "application/json");
     });
     server.http.Get(R"(/rest/v1/news/ipad/character/(\w+)/)", [&](const httplib::Request&, httplib::Response& res) {
         ++newsAsked;
@@ -297,9 +302,8 @@ TEST_F(PromoScreensAppTest, ASecondStartShowsTheNewsSplash)
                 "url": "http://store.example/other"})",
             "application/json");
     });
-    server.http.Get("/news/splash194.png", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(splash, "image/png");
-    });
+    server.http.Get("/news/splash194.png",
+        [&](const httplib::Request&, httplib::Response& res) { res.set_content(splash, "image/png"); });
     startServer();
     base = server.url("");
 
@@ -316,8 +320,8 @@ TEST_F(PromoScreensAppTest, ASecondStartShowsTheNewsSplash)
     EXPECT_NE(pixel(first, 260, 341), 0x0000FFFFu);
 
     fs::path second = dir / "second.png";
-    ASSERT_EQ(run(quietDevices()
-                  + writeScript(dir, "at 2.5 screenshot " + second.string() + "\nat 3 tap 263 760\n") + "--quit-after 4"),
+    ASSERT_EQ(run(quietDevices() + writeScript(dir, "at 2.5 screenshot " + second.string() + "\nat 3 tap 263 760\n")
+                  + "--quit-after 4"),
         0);
     EXPECT_EQ(newsAsked, 1);
     EXPECT_EQ(pixel(second, 260, 341), 0x0000FFFFu);

@@ -1,11 +1,11 @@
 // The whole app driven by taps, as a user drives it: every control the scene shows answers a finger on it.
+#include "AppRunFixture.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Net/Reachability.h"
 #include "Support/EventLog.h"
 #include "Support/FakePrograms.h"
 #include "Support/LoopbackServer.h"
 #include "Support/ScreenPlaces.h"
-#include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,28 +31,32 @@ std::ostream& operator<<(std::ostream& os, Point p) { return os << p.x << " " <<
 struct Device {
     const char* name;
     const char* layout;
-    Point record;     // the record button
-    Point replay;     // the record button while a replay plays, moved to the top corner
-    Point sheet[6];   // the share sheet's buttons: Play, Save to Photos, E-Mail, Facebook, YouTube, Close
+    Point record; // the record button
+    Point replay; // the record button while a replay plays, moved to the top corner
+    Point sheet[6]; // the share sheet's buttons: Play, Save to Photos, E-Mail, Facebook, YouTube, Close
 };
 
 // The sheet: six buttons 44 points high, 8 apart; centred on a tablet, at the bottom of a phone with
 // "Close" set apart.
-const Device kTablet { "tablet", "layout-tablet.json", { 60, 160 }, { 60, 60 },
-    { { 384, 382 }, { 384, 434 }, { 384, 486 }, { 384, 538 }, { 384, 590 }, { 384, 642 } } };
-const Device kPhone { "phone", "layout-phone.json", { 30, 80 }, { 30, 30 },
-    { { 160, 178 }, { 160, 230 }, { 160, 282 }, { 160, 334 }, { 160, 386 }, { 160, 446 } } };
+const Device kTablet{"tablet", "layout-tablet.json", {60, 160}, {60, 60},
+    {{384, 382}, {384, 434}, {384, 486}, {384, 538}, {384, 590}, {384, 642}}};
+const Device kPhone{"phone", "layout-phone.json", {30, 80}, {30, 30},
+    {{160, 178}, {160, 230}, {160, 282}, {160, 334}, {160, 386}, {160, 446}}};
 
 class ControlTapsTest : public AppRunFixture {
 protected:
-    ControlTapsTest() : AppRunFixture("control-taps-test") { }
+    ControlTapsTest()
+        : AppRunFixture("control-taps-test")
+    {
+    }
 
     int runScript(const Device& device, const std::string& script, double quitAfter, const std::string& audioIn = "")
     {
         std::ofstream((dir / "script.txt").string()) << script;
         std::ostringstream arguments;
         arguments << (audioIn.empty() ? quietDevices(quitAfter) : "--audio-in '" + audioIn + "' --audio-out none ")
-                  << "--device " << device.name << " --script '" << (dir / "script.txt").string() << "' --quit-after " << quitAfter;
+                  << "--device " << device.name << " --script '" << (dir / "script.txt").string() << "' --quit-after "
+                  << quitAfter;
         return run(arguments.str());
     }
 
@@ -66,7 +70,7 @@ protected:
         const std::string& cancel, const std::vector<std::string>& others, int index)
     {
         Place p = ScreenPlaces(device.name, TAVRIN_RESOURCES).alertButton(title, message, cancel, others, index);
-        return { p.x, p.y };
+        return {p.x, p.y};
     }
 
     std::vector<std::string> logged(const std::string& event, const std::string& key)
@@ -83,7 +87,7 @@ protected:
 // comes back at once, long before the six-second replay would have ended by itself.
 TEST_F(ControlTapsTest, TheReplayButtonEndsTheReplayIntoTheSheet)
 {
-    for (const Device* device : { &kTablet, &kPhone }) {
+    for (const Device* device : {&kTablet, &kPhone}) {
         SCOPED_TRACE(device->name);
         std::ostringstream script;
         script << "at 1 tap " << device->record << "\n"
@@ -92,7 +96,7 @@ TEST_F(ControlTapsTest, TheReplayButtonEndsTheReplayIntoTheSheet)
                << "at 9.5 tap " << device->replay << "\n"
                << "at 10 tap " << device->sheet[5] << "\n";
         ASSERT_EQ(runScript(*device, script.str(), 12), 0);
-        EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string> { "play", "close" }));
+        EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string>{"play", "close"}));
         fs::remove_all(home);
     }
 }
@@ -101,11 +105,11 @@ TEST_F(ControlTapsTest, TheReplayButtonEndsTheReplayIntoTheSheet)
 // most of them open a screen of their own. The album and the mail client are fakes in the test's folder.
 TEST_F(ControlTapsTest, EveryButtonOfTheShareSheet)
 {
-    FakePrograms programs { "control-taps-test-bin" };
+    FakePrograms programs{"control-taps-test-bin"};
     programs.install("xdg-user-dir", "echo '" + (dir / "videos").string() + "'");
     programs.installRecording("xdg-email");
-    const char* const names[] = { "library", "email", "facebook", "youtube", "close" };
-    for (const Device* device : { &kTablet, &kPhone })
+    const char* const names[] = {"library", "email", "facebook", "youtube", "close"};
+    for (const Device* device : {&kTablet, &kPhone})
         for (int i = 1; i <= 5; ++i) {
             SCOPED_TRACE(std::string(device->name) + " " + names[i - 1]);
             std::ostringstream script;
@@ -113,7 +117,7 @@ TEST_F(ControlTapsTest, EveryButtonOfTheShareSheet)
                    << "at 3 tap " << device->record << "\n"
                    << "at 4 tap " << device->sheet[i] << "\n";
             ASSERT_EQ(runScript(*device, script.str(), 5), 0);
-            EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string> { names[i - 1] }));
+            EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string>{names[i - 1]}));
             fs::remove_all(home);
         }
 }
@@ -122,10 +126,10 @@ TEST_F(ControlTapsTest, EveryButtonOfTheShareSheet)
 // answers it, which a recording running meanwhile notes.
 TEST_F(ControlTapsTest, TheCharacterButtons)
 {
-    for (const Device* device : { &kTablet, &kPhone }) {
+    for (const Device* device : {&kTablet, &kPhone}) {
         SCOPED_TRACE(device->name);
-        std::string drink = layoutButtonCentre("drink", device->layout), eat = layoutButtonCentre("eat", device->layout),
-                    burp = layoutButtonCentre("burp", device->layout),
+        std::string drink = layoutButtonCentre("drink", device->layout),
+                    eat = layoutButtonCentre("eat", device->layout), burp = layoutButtonCentre("burp", device->layout),
                     telephone = layoutButtonCentre("telephone", device->layout);
         ASSERT_FALSE(drink.empty() || eat.empty() || burp.empty() || telephone.empty());
         std::ostringstream script;
@@ -137,8 +141,8 @@ TEST_F(ControlTapsTest, TheCharacterButtons)
                << "at 40 tap " << device->record << "\n";
         ASSERT_EQ(runScript(*device, script.str(), 41), 0);
         std::vector<std::string> touches = logged("UITouches", "touches");
-        EXPECT_EQ(touches, (std::vector<std::string> { "button_drink", "button_eat", "button_burp" }));
-        EXPECT_EQ(logged("VideoRecording", "containsTelephoneCall"), (std::vector<std::string> { "YES" }));
+        EXPECT_EQ(touches, (std::vector<std::string>{"button_drink", "button_eat", "button_burp"}));
+        EXPECT_EQ(logged("VideoRecording", "containsTelephoneCall"), (std::vector<std::string>{"YES"}));
         fs::remove_all(home);
     }
 }
@@ -146,17 +150,17 @@ TEST_F(ControlTapsTest, TheCharacterButtons)
 // Without a microphone the app greets the user with an alert; its button lets the scene be used.
 TEST_F(ControlTapsTest, TheMicrophoneAlertsButton)
 {
-    for (const Device* device : { &kTablet, &kPhone }) {
+    for (const Device* device : {&kTablet, &kPhone}) {
         SCOPED_TRACE(device->name);
         double height = device == &kTablet ? 1024 : 480, width = device == &kTablet ? 768 : 320;
         std::string drink = layoutButtonCentre("drink", device->layout);
         std::ostringstream script;
         // The alert's one button lies just below the middle of the screen.
         script << "at 0.5 tap " << drink << "\n"
-               << "at 1 tap " << Point { width / 2, height / 2 + 18 } << "\n"
+               << "at 1 tap " << Point{width / 2, height / 2 + 18} << "\n"
                << "at 1.5 tap " << drink << "\n";
         ASSERT_EQ(runScript(*device, script.str(), 3, "none"), 0);
-        EXPECT_EQ(logged("UITouches", "touches"), (std::vector<std::string> { "button_drink" }))
+        EXPECT_EQ(logged("UITouches", "touches"), (std::vector<std::string>{"button_drink"}))
             << "the first tap lands on the alert, the second on the button";
         fs::remove_all(home);
     }
@@ -174,9 +178,9 @@ TEST_F(ControlTapsTest, AnUploadWithoutItsServiceSaysSoAtOnce)
         const char* item;
         const char* message;
     };
-    const Choice choices[] = { { 4, "youtube", "The video service is not set up." },
-        { 3, "facebook", "The social service is not set up." } };
-    for (const Device* device : { &kTablet, &kPhone })
+    const Choice choices[] = {{4, "youtube", "The video service is not set up."},
+        {3, "facebook", "The social service is not set up."}};
+    for (const Device* device : {&kTablet, &kPhone})
         for (const Choice& choice : choices) {
             SCOPED_TRACE(std::string(device->name) + " " + choice.item);
             Point ok = alertButton(*device, "Error", choice.message, "OK", {}, 0);
@@ -192,7 +196,7 @@ TEST_F(ControlTapsTest, AnUploadWithoutItsServiceSaysSoAtOnce)
                 << appLog();
             EXPECT_FALSE(fs::exists(home / "Documents" / "AR" / "AR_Video.mp4")) << "no video was made";
             EXPECT_EQ(appLog().find("Converting"), std::string::npos);
-            EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string> { choice.item, "close" }))
+            EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string>{choice.item, "close"}))
                 << "the choice is logged, and the sheet is back after the alert";
             fs::remove_all(home);
         }
@@ -201,11 +205,12 @@ TEST_F(ControlTapsTest, AnUploadWithoutItsServiceSaysSoAtOnce)
 // "Rate It!" without a store review page to open says so, instead of doing nothing.
 TEST_F(ControlTapsTest, RateItWithoutAReviewPageSaysSo)
 {
-    FakePrograms programs { "control-taps-rate-bin" };
+    FakePrograms programs{"control-taps-rate-bin"};
     programs.install("xdg-user-dir", "echo '" + (dir / "videos").string() + "'");
     const Device& device = kTablet;
     Point saved = alertButton(device, "", "Your video was saved to Photos.", "OK", {}, 0);
-    Point rate = alertButton(device, "Like This App?", "Please rate it in the App Store!", "No Thanks", { "Rate It!" }, 1);
+    Point rate = alertButton(device, "Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"},
+        1);
     std::ostringstream script;
     script << "at 1 tap " << device.record << "\n"
            << "at 3 tap " << device.record << "\n"
@@ -214,7 +219,7 @@ TEST_F(ControlTapsTest, RateItWithoutAReviewPageSaysSo)
            << "at 9 tap " << rate << "\n";
     ASSERT_EQ(runScript(device, script.str(), 10), 0);
     std::vector<std::string> rated = logged("RateAppOnAppStore", "userWillRate");
-    EXPECT_EQ(rated, (std::vector<std::string> { "yes" }));
+    EXPECT_EQ(rated, (std::vector<std::string>{"yes"}));
     EXPECT_NE(appLog().find("AlertView: \"Error\" \"The store's review page is not set up.\""), std::string::npos)
         << appLog();
 }
@@ -234,7 +239,7 @@ TEST_F(ControlTapsTest, TheAboutFacebookIconWithoutAPageSaysSo)
     // The tablet's about button, then the Facebook icon at the top left of the about sheet (540 x 620,
     // centred on the screen).
     ASSERT_EQ(runScript(kTablet, "at 3 tap 165 160\nat 5 tap 149 237\n", 6), 0);
-    EXPECT_EQ(logged("AboutScreen", "clicked"), (std::vector<std::string> { "facebookIcon" }));
+    EXPECT_EQ(logged("AboutScreen", "clicked"), (std::vector<std::string>{"facebookIcon"}));
     EXPECT_NE(appLog().find("AlertView: \"Error\" \"The Facebook page is not set up.\""), std::string::npos)
         << appLog();
 }

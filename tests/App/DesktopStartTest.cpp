@@ -29,7 +29,9 @@ int occurrences(const std::string& text, const std::string& part)
 // folder; its exit status is the shell's (128 + the signal when one ended it).
 class BackgroundApp {
 public:
-    BackgroundApp(const fs::path& folder, const fs::path& home) : m_folder(folder), m_home(home)
+    BackgroundApp(const fs::path& folder, const fs::path& home)
+        : m_folder(folder)
+        , m_home(home)
     {
         fs::create_directories(folder);
         std::string command = "'" + std::string(TAVRIN_BINARY)
@@ -52,11 +54,15 @@ public:
     BackgroundApp& operator=(const BackgroundApp&) = delete;
 
     // Waits until the app has launched (its launch event is written); false when it ended or took a minute.
-    bool waitUntilLaunched() { return waitUntil([this] { return occurrences(events(), "AppLaunched") > 0; }); }
+    bool waitUntilLaunched()
+    {
+        return waitUntil([this] { return occurrences(events(), "AppLaunched") > 0; });
+    }
     // Waits until its log holds `text`.
     bool waitForLog(const std::string& text)
     {
-        return waitUntil([&] { return readText(m_home / "Library" / "Logs" / "tavrin.log").find(text) != std::string::npos; });
+        return waitUntil(
+            [&] { return readText(m_home / "Library" / "Logs" / "tavrin.log").find(text) != std::string::npos; });
     }
     std::string events() const { return readText(m_home / "Library" / "Logs" / "events.jsonl"); }
     bool isRunning() const { return pid() > 0 && !m_ended; }
@@ -81,8 +87,7 @@ private:
         in >> p;
         return p;
     }
-    template<typename Predicate>
-    bool waitUntil(Predicate done)
+    template <typename Predicate> bool waitUntil(Predicate done)
     {
         // Sanitized builds start slowly: a minute at most.
         for (int i = 0; i < 6000; ++i) {
@@ -97,14 +102,17 @@ private:
 
     fs::path m_folder;
     fs::path m_home;
-    std::atomic<bool> m_ended {false};
+    std::atomic<bool> m_ended{false};
     int m_status = -1;
     std::thread m_thread;
 };
 
 class DesktopStartTest : public AppRunFixture {
 protected:
-    DesktopStartTest() : AppRunFixture("desktop-start-test") { }
+    DesktopStartTest()
+        : AppRunFixture("desktop-start-test")
+    {
+    }
 
     // The app with exactly these arguments and this environment before them (no --offscreen, no virtual time
     // unless given); what it printed is kept in dir/stdout and dir/stderr.
@@ -126,8 +134,10 @@ TEST_F(DesktopStartTest, ALaterStartWithTheSameHomeHandsOverAndEnds)
     ASSERT_TRUE(first.waitUntilLaunched()) << readText(dir / "first" / "stderr");
 
     EXPECT_EQ(run("--open-url 'fb4242://authorize#state=later' --quit-after 30"), 0);
-    EXPECT_EQ(readText(dir / "stdout"), "tavrin: already running with the home " + home.string() + "; handed over to it\n");
-    EXPECT_TRUE(first.waitForLog("another start with this home handed over the address fb4242://authorize#state=later"));
+    EXPECT_EQ(readText(dir / "stdout"),
+        "tavrin: already running with the home " + home.string() + "; handed over to it\n");
+    EXPECT_TRUE(
+        first.waitForLog("another start with this home handed over the address fb4242://authorize#state=later"));
     EXPECT_EQ(run("--quit-after 30"), 0);
     EXPECT_TRUE(first.waitForLog("another start with this home handed over no address"));
     EXPECT_TRUE(first.isRunning());
@@ -166,15 +176,17 @@ TEST_F(DesktopStartTest, AppsWithDifferentHomesRunSideBySide)
 // the app says so and ends with status 2 before it launches.
 TEST_F(DesktopStartTest, WithoutADisplayTheAppSaysSoAndEnds)
 {
-    for (const char* environment : { "env -u DISPLAY -u WAYLAND_DISPLAY", "DISPLAY=:0 SDL_VIDEODRIVER=dummy",
-             "WAYLAND_DISPLAY=wayland-0 SDL_VIDEODRIVER=offscreen" }) {
+    for (const char* environment : {"env -u DISPLAY -u WAYLAND_DISPLAY", "DISPLAY=:0 SDL_VIDEODRIVER=dummy",
+             "WAYLAND_DISPLAY=wayland-0 SDL_VIDEODRIVER=offscreen"}) {
         SCOPED_TRACE(environment);
         EXPECT_EQ(runBare(environment, "--virtual-time --audio-in none --audio-out none --quit-after 1"), 2);
         EXPECT_EQ(readText(dir / "stderr"), "tavrin: no display; use --offscreen to run without a window\n");
         EXPECT_FALSE(fs::exists(home / "Library" / "Logs" / "events.jsonl")) << "nothing launched";
     }
     // Offscreen it needs none.
-    EXPECT_EQ(runBare("env -u DISPLAY -u WAYLAND_DISPLAY", "--offscreen --virtual-time --audio-in none --audio-out none --quit-after 1"), 0);
+    EXPECT_EQ(runBare("env -u DISPLAY -u WAYLAND_DISPLAY",
+                  "--offscreen --virtual-time --audio-in none --audio-out none --quit-after 1"),
+        0);
     EXPECT_EQ(occurrences(readText(home / "Library" / "Logs" / "events.jsonl"), "AppLaunched"), 1);
 }
 
@@ -183,7 +195,9 @@ TEST_F(DesktopStartTest, WithoutSpeakersTheAppSaysSoOnceAndRunsSilent)
 {
     const std::string line = "tavrin: no sound device; running silent\n";
     // Real time: the virtual clock has devices of its own.
-    EXPECT_EQ(runBare("SDL_AUDIODRIVER=no-such-driver", "--offscreen --audio-in none --audio-out default --quit-after 0.5"), 0);
+    EXPECT_EQ(runBare("SDL_AUDIODRIVER=no-such-driver",
+                  "--offscreen --audio-in none --audio-out default --quit-after 0.5"),
+        0);
     EXPECT_EQ(occurrences(readText(dir / "stderr"), line), 1) << readText(dir / "stderr");
     EXPECT_EQ(occurrences(readText(home / "Library" / "Logs" / "events.jsonl"), "AppLaunched"), 1);
 

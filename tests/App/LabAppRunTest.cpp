@@ -1,9 +1,9 @@
 // The lab in the whole app: a script taps the room's lab button, two tubes and then the chair; the
 // units used stay used at the next start.
+#include "AppRunFixture.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Paths.h"
 #include "Support/EventLog.h"
-#include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,10 @@ namespace fs = std::filesystem;
 
 class LabAppRun : public AppRunFixture {
 protected:
-    LabAppRun() : AppRunFixture("lab-app-run") { }
+    LabAppRun()
+        : AppRunFixture("lab-app-run")
+    {
+    }
 };
 
 TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)
@@ -47,9 +50,7 @@ TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)
                                       << "at 5.0 screenshot " << (dir / "pour.png").string() << "\n"
                                       << "at 16.0 tap 704 964\n"
                                       << "at 18.0 screenshot " << (dir / "room.png").string() << "\n";
-    ASSERT_EQ(run(devices + "--script '"
-                  + (dir / "script.txt").string() + "' --quit-after 19"),
-        0);
+    ASSERT_EQ(run(devices + "--script '" + (dir / "script.txt").string() + "' --quit-after 19"), 0);
 
     std::vector<std::string> touches, labTouches, experiments, labTime;
     for (const LoggedEvent& e : readEventLog()) {
@@ -62,10 +63,10 @@ TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)
         else if (e.event == "TimeModeStats")
             labTime.push_back(e.args.at("lab"));
     }
-    EXPECT_EQ(touches, std::vector<std::string> { "reading_button_lab" });
-    EXPECT_EQ(labTouches, (std::vector<std::string> { "tube1Button", "tube2Button", "armchairButton" }));
-    EXPECT_EQ(experiments, std::vector<std::string> { "gasoline" });
-    EXPECT_EQ(labTime, std::vector<std::string> { "<15s" }) << "14.5 s in the lab";
+    EXPECT_EQ(touches, std::vector<std::string>{"reading_button_lab"});
+    EXPECT_EQ(labTouches, (std::vector<std::string>{"tube1Button", "tube2Button", "armchairButton"}));
+    EXPECT_EQ(experiments, std::vector<std::string>{"gasoline"});
+    EXPECT_EQ(labTime, std::vector<std::string>{"<15s"}) << "14.5 s in the lab";
 
     std::shared_ptr<TavStatus> saved = TavStatus::loadStatus();
     EXPECT_EQ(saved->tubeCount(0), 4);
@@ -84,9 +85,7 @@ TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)
                                      << "at 3.5 tap 60 964\n"
                                      << "at 3.8 tap 382 964\n"
                                      << "at 16.0 tap 704 964\n";
-    ASSERT_EQ(run(devices + "--script '"
-                  + (dir / "again.txt").string() + "' --quit-after 19"),
-        0);
+    ASSERT_EQ(run(devices + "--script '" + (dir / "again.txt").string() + "' --quit-after 19"), 0);
     experiments.clear();
     for (const LoggedEvent& e : readEventLog())
         if (e.event == "ExperimentsInLab")

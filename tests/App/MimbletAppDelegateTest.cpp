@@ -1,14 +1,14 @@
 // The app delegate run in-process by the platform's application, offscreen on the manual clock without
 // audio devices: how it reads the launch, what it owns, and what it saves on the way out.
-#include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Scenes/MimbletViewController.h"
 #include "Classes/Scenes/TavrinViewController.h"
-#include "Classes/Store/TavPurchasePacks.h"
-#include "Classes/Store/TavStatus.h"
 #include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Classes/Sharing/UserCredentials.h"
+#include "Classes/Store/TavPurchasePacks.h"
+#include "Classes/Store/TavStatus.h"
 #include "Platform/Audio/AudioEngine.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Files.h"
@@ -223,21 +223,27 @@ TEST_F(MimbletAppDelegateTest, UnusableSharingFileGivesAFreshStateAndIsReplaced)
         const char* what;
         std::function<void(const std::string&)> write;
     } cases[] = {
-        {"corrupt bytes", [](const std::string& path) { platform::Files::writeAtomically(path, std::string("bplist00\x11garbage", 16)); }},
-        {"truncated archive", [](const std::string& path) {
-             SharingSessionData data;
-             data.setShareType(kShareVideoByMail);
-             auto bytes = platform::KeyedArchive::archivedData(data, "sharingDataKey");
-             ASSERT_TRUE(bytes);
-             bytes->resize(bytes->size() / 2);
-             platform::Files::writeAtomically(path, std::string(bytes->begin(), bytes->end()));
-         }},
-        {"another class", [](const std::string& path) { platform::KeyedArchive::write(path, OtherRecord(), "sharingDataKey"); }},
-        {"no root object", [](const std::string& path) {
-             SharingSessionData data;
-             data.setShareType(kShareVideoByMail);
-             platform::KeyedArchive::write(path, data, "someOtherKey");
-         }},
+        {"corrupt bytes",
+            [](const std::string& path) {
+                platform::Files::writeAtomically(path, std::string("bplist00\x11garbage", 16));
+            }},
+        {"truncated archive",
+            [](const std::string& path) {
+                SharingSessionData data;
+                data.setShareType(kShareVideoByMail);
+                auto bytes = platform::KeyedArchive::archivedData(data, "sharingDataKey");
+                ASSERT_TRUE(bytes);
+                bytes->resize(bytes->size() / 2);
+                platform::Files::writeAtomically(path, std::string(bytes->begin(), bytes->end()));
+            }},
+        {"another class",
+            [](const std::string& path) { platform::KeyedArchive::write(path, OtherRecord(), "sharingDataKey"); }},
+        {"no root object",
+            [](const std::string& path) {
+                SharingSessionData data;
+                data.setShareType(kShareVideoByMail);
+                platform::KeyedArchive::write(path, data, "someOtherKey");
+            }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,7 +271,7 @@ TEST_F(MimbletAppDelegateTest, StatusIsLoadedCreditedAndSavedOnTheWayOut)
 {
     std::filesystem::create_directories(home->path() / "Documents");
     PurchasePacks::setSharedPurchasePacks(
-        std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Tablet, TavPurchasePacks::ProductPrefixes {}));
+        std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Tablet, TavPurchasePacks::ProductPrefixes{}));
     {
         TavStatus earlier;
         earlier.setDidGiveInitialReward(true); // no first-run reward on top of what the test counts
@@ -278,12 +284,14 @@ TEST_F(MimbletAppDelegateTest, StatusIsLoadedCreditedAndSavedOnTheWayOut)
     ASSERT_TRUE(PurchasePacks::sharedPacks());
     auto status = std::dynamic_pointer_cast<TavStatus>(delegate->characterStatus());
     ASSERT_TRUE(status);
-    auto counts = [](const TavStatus& s) { return std::vector<int32_t> {s.tube1Count(), s.tube2Count(), s.tube3Count(), s.tube4Count()}; };
-    EXPECT_EQ(counts(*status), (std::vector<int32_t> {3, 15, 3, 3}));
+    auto counts = [](const TavStatus& s) {
+        return std::vector<int32_t>{s.tube1Count(), s.tube2Count(), s.tube3Count(), s.tube4Count()};
+    };
+    EXPECT_EQ(counts(*status), (std::vector<int32_t>{3, 15, 3, 3}));
     EXPECT_EQ(counts(*TavStatus::loadStatus()), counts(*status)) << "saved at once";
 
     app->receiveRemoteNotification(platform::Value::dictionary());
-    EXPECT_EQ(counts(*TavStatus::loadStatus()), (std::vector<int32_t> {6, 18, 6, 6}));
+    EXPECT_EQ(counts(*TavStatus::loadStatus()), (std::vector<int32_t>{6, 18, 6, 6}));
 
     status->didUseTube(0);
     status->saveNewStatusWithDelay();
@@ -328,8 +336,8 @@ TEST_F(MimbletAppDelegateTest, ClearLoginDataLogsOutOfBothShareSites)
         login.setUsername("anna");
         login.setPassword("video secret");
         ASSERT_TRUE(login.storeLogin());
-        ASSERT_TRUE(platform::CredentialStore::shared().setPassword(
-            platform::SocialHttpClient::kCredentialService, "4242", "SOCIAL-TOKEN"));
+        ASSERT_TRUE(platform::CredentialStore::shared().setPassword(platform::SocialHttpClient::kCredentialService,
+            "4242", "SOCIAL-TOKEN"));
         platform::UserDefaults::standard().setBool(clear, "clear_login_data");
 
         start();

@@ -1,5 +1,6 @@
 // The store in the whole app: a script taps the room's lab button, the empty yellow tube, the store's
 // single-tube button and the confirm dialog's "Buy"; the bought units reach the saved status.
+#include "AppRunFixture.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Net/Reachability.h"
@@ -11,7 +12,6 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Window.h"
 #include "Support/EventLog.h"
-#include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,10 @@ namespace fs = std::filesystem;
 
 class PurchaseAppRun : public AppRunFixture {
 protected:
-    PurchaseAppRun() : AppRunFixture("purchase-app-run") { }
+    PurchaseAppRun()
+        : AppRunFixture("purchase-app-run")
+    {
+    }
 
     // The lab sends the user to the store only on a machine with a network route.
     void SetUp() override
@@ -60,14 +63,15 @@ protected:
         std::string error;
         auto products = platform::ProductCatalog::load(platform::ProductCatalog::bundledPath(), error);
         std::optional<platform::Point> centre;
-        for (const platform::Product& product : products.value_or(std::vector<platform::Product> {})) {
+        for (const platform::Product& product : products.value_or(std::vector<platform::Product>{})) {
             if (product.productIdentifier != productId)
                 continue;
             platform::Screen::configure(device);
             auto window = std::make_shared<platform::Window>(true);
             window->makeKeyAndVisible();
             auto alert = std::make_shared<platform::AlertView>("Confirm Purchase",
-                platform::ConfirmDialogAuthorizer::message(product), nullptr, "Cancel", std::vector<std::string> {"Buy"});
+                platform::ConfirmDialogAuthorizer::message(product), nullptr, "Cancel",
+                std::vector<std::string>{"Buy"});
             alert->show();
             if (auto buy = alert->buttonViewAtIndex(1))
                 centre = buy->convertPointToWindow(buy->bounds().center());
@@ -104,7 +108,7 @@ TEST_F(PurchaseAppRun, BuyingTheEmptyYellowTubeFillsItInTheSavedStatus)
     ASSERT_EQ(run(quietDevices(22) + "--script '" + (dir / "script.txt").string() + "' --quit-after 19"), 0);
 
     EXPECT_EQ(storeEvents(),
-        (std::vector<LoggedEvent> {{0, "InAppPurchaseScreen", {}},
+        (std::vector<LoggedEvent>{{0, "InAppPurchaseScreen", {}},
             {0, "InAppPurchaseStarted", {{"purchaseItem", "tube1"}}},
             {0, "InAppPurchaseCompleted", {{"purchaseItem", "com.mimblet.tavrinhd.refilltube1"}}}}));
     std::shared_ptr<TavStatus> saved = TavStatus::loadStatus();
@@ -132,10 +136,10 @@ TEST_F(PurchaseAppRun, ThePhoneStoreOpensFromTheEmptyTube)
     ASSERT_EQ(run(quietDevices(8) + "--device phone --script '" + (dir / "script.txt").string() + "' --quit-after 6"),
         0);
 
-    EXPECT_EQ(storeEvents(), (std::vector<LoggedEvent> {{0, "InAppPurchaseScreen", {}}}));
+    EXPECT_EQ(storeEvents(), (std::vector<LoggedEvent>{{0, "InAppPurchaseScreen", {}}}));
     auto shot = platform::Image::fromFile((dir / "store-phone.png").string());
     ASSERT_TRUE(shot);
-    EXPECT_EQ(shot->size(), (platform::Size {320, 480}));
+    EXPECT_EQ(shot->size(), (platform::Size{320, 480}));
     EXPECT_GT(difference(dir / "lab.png", dir / "store-phone.png"), size_t(320 * 480 * 4 / 4));
 }
 

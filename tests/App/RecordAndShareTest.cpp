@@ -1,5 +1,6 @@
 // The whole app: a performance recorded with the record button ends in the share sheet, and a choice there
 // turns it into a video behind the converting screen.
+#include "AppRunFixture.h"
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Paths.h"
@@ -7,15 +8,14 @@
 #include "Support/EventLog.h"
 #include "Support/FakePrograms.h"
 #include "Support/MediaProbe.h"
-#include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -33,12 +33,15 @@ Rgb pixel(const platform::Image& image, int x, int y)
 {
     const std::vector<uint8_t>& p = image.pixels();
     size_t i = (size_t(y) * size_t(image.pixelWidth()) + size_t(x)) * 4;
-    return { p[i], p[i + 1], p[i + 2] };
+    return {p[i], p[i + 1], p[i + 2]};
 }
 
 class RecordAndShareTest : public AppRunFixture {
 protected:
-    RecordAndShareTest() : AppRunFixture("record-share-test") { }
+    RecordAndShareTest()
+        : AppRunFixture("record-share-test")
+    {
+    }
 
     // The album in the test's folder, and a mail client that only notes what it was given.
     void fakeDesktop()
@@ -61,7 +64,7 @@ protected:
             + std::to_string(quitAfter));
     }
 
-    FakePrograms programs { "record-share-test-bin" };
+    FakePrograms programs{"record-share-test-bin"};
 };
 
 // Record at 2 s, stop at 8 s: the screenshot shows the sheet (its panel in the middle of the screen,
@@ -69,16 +72,14 @@ protected:
 TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 {
     // The record button's centre on a tablet.
-    std::ofstream((dir / "script.txt").string())
-        << "at 2 tap 60 160\n"
-        << "at 5 screenshot " << (dir / "recording.png").string() << "\n"
-        << "at 8 tap 60 160\n"
-        << "at 9 screenshot " << (dir / "sheet.png").string() << "\n";
-    ASSERT_EQ(run(quietDevices(12) + "--script '" + (dir / "script.txt").string() + "' --quit-after 10"),
-        0);
+    std::ofstream((dir / "script.txt").string()) << "at 2 tap 60 160\n"
+                                                 << "at 5 screenshot " << (dir / "recording.png").string() << "\n"
+                                                 << "at 8 tap 60 160\n"
+                                                 << "at 9 screenshot " << (dir / "sheet.png").string() << "\n";
+    ASSERT_EQ(run(quietDevices(12) + "--script '" + (dir / "script.txt").string() + "' --quit-after 10"), 0);
 
     std::vector<LoggedEvent> events = readEventLog();
-    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "VideoRecording", { { "duration", "5-10" } } }),
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent{0, "VideoRecording", {{"duration", "5-10"}}}),
         events.end());
 
     std::shared_ptr<platform::Image> recording = platform::Image::fromFile((dir / "recording.png").string());
@@ -89,7 +90,7 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
     ASSERT_EQ(sheet->pixelHeight(), 1024);
 
     // The sheet's slate-blue panel, left of its buttons, where the character was before.
-    for (int y : { 400, 520, 640 }) {
+    for (int y : {400, 520, 640}) {
         SCOPED_TRACE(y);
         Rgb before = pixel(*recording, 242, y);
         Rgb panel = pixel(*sheet, 242, y);
@@ -114,17 +115,20 @@ TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
     std::string drink = layoutButtonCentre("drink");
     ASSERT_FALSE(drink.empty());
     ASSERT_EQ(runScript("at 2 tap 60 160\n"
-                        "at 3 tap " + drink + "\n"
+                        "at 3 tap "
+                      + drink
+                      + "\n"
                         "at 8 tap 60 160\n"
                         "at 9 tap 384 434\n"
-                        "at 9.29 screenshot " + (dir / "converting.png").string() + "\n",
+                        "at 9.29 screenshot "
+                      + (dir / "converting.png").string() + "\n",
                   11),
         0);
 
     std::vector<LoggedEvent> events = readEventLog();
-    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuClicked", { { "video", "library" } } }),
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent{0, "ShareMenuClicked", {{"video", "library"}}}),
         events.end());
-    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuCompleted", { { "video", "library" } } }),
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent{0, "ShareMenuCompleted", {{"video", "library"}}}),
         events.end());
     fs::path video = home / "Documents" / "AR" / "AR_Video.mp4";
     ASSERT_TRUE(fs::exists(video));
@@ -181,7 +185,9 @@ TEST_F(RecordAndShareTest, MailSendsTheVideoToTheMailClient)
     ASSERT_EQ(runScript("at 2 tap 60 160\n"
                         "at 8 tap 60 160\n"
                         "at 9 tap 384 486\n"
-                        "at 10.5 screenshot " + (dir / "composer.png").string() + "\n"
+                        "at 10.5 screenshot "
+                      + (dir / "composer.png").string()
+                      + "\n"
                         "at 10.6 tap 400 266\n"
                         "at 10.8 type sam@example.com\n"
                         "at 11 tap 500 307\n"
@@ -211,7 +217,7 @@ TEST_F(RecordAndShareTest, MailSendsTheVideoToTheMailClient)
     EXPECT_TRUE((body + 1)->ends_with(" kB\nLook at him go!")) << *(body + 1);
     EXPECT_EQ(args.back(), "sam@example.com");
     std::vector<LoggedEvent> events = readEventLog();
-    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuCompleted", { { "video", "email" } } }),
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent{0, "ShareMenuCompleted", {{"video", "email"}}}),
         events.end());
 }
 
@@ -225,19 +231,19 @@ TEST_F(RecordAndShareTest, TheSheetsPauseCountsForNoMode)
     ASSERT_FALSE(drink.empty());
     // The drink puts the newspaper down at 0.5 s (normal mode); record from 4 s to 6 s; the sheet's
     // "Close" at 36 s; the first idle step then opens the newspaper again (reading mode) until 38.5 s.
-    std::ofstream((dir / "script.txt").string())
-        << "at 0.5 tap " << drink << "\n"
-        << "at 4 tap 60 160\n"
-        << "at 6 tap 60 160\n"
-        << "at 36 tap 384 642\n";
-    ASSERT_EQ(run(quietDevices(42) + "--script '" + (dir / "script.txt").string() + "' --quit-after 38.5"),
-        0);
+    std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n"
+                                                 << "at 4 tap 60 160\n"
+                                                 << "at 6 tap 60 160\n"
+                                                 << "at 36 tap 384 642\n";
+    ASSERT_EQ(run(quietDevices(42) + "--script '" + (dir / "script.txt").string() + "' --quit-after 38.5"), 0);
     std::vector<LoggedEvent> events = readEventLog();
-    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuClicked", { { "video", "close" } } }),
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent{0, "ShareMenuClicked", {{"video", "close"}}}),
         events.end());
-    auto stats = std::find_if(events.begin(), events.end(), [](const LoggedEvent& e) { return e.event == "TimeModeStats"; });
+    auto stats = std::find_if(events.begin(), events.end(),
+        [](const LoggedEvent& e) { return e.event == "TimeModeStats"; });
     ASSERT_NE(stats, events.end());
     // Normal mode 5.5 s, reading 0.5 s + 2.4 s, no telephone, no lab.
-    EXPECT_EQ(stats->args, (std::map<std::string, std::string> {
-                               { "normal", "<8s" }, { "reading", "<4s" }, { "telephoning", "<2s" }, { "lab", "<2s" } }));
+    EXPECT_EQ(stats->args,
+        (std::map<std::string, std::string>{{"normal", "<8s"}, {"reading", "<4s"}, {"telephoning", "<2s"},
+            {"lab", "<2s"}}));
 }

@@ -1,9 +1,9 @@
 // The rewards bubble in the whole app: units credited while the app was closed show in the bubble over the
 // room when it opens, and the bubble is gone 10 s later; what it showed is no longer pending.
+#include "AppRunFixture.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Image.h"
-#include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,10 @@ namespace {
 
 class RewardBubbleAppRun : public AppRunFixture {
 protected:
-    RewardBubbleAppRun() : AppRunFixture("reward-bubble-app-run") { }
+    RewardBubbleAppRun()
+        : AppRunFixture("reward-bubble-app-run")
+    {
+    }
 
     // The share of the pixels of a strip at the top of the bubble's body (right of the ribbon, above the
     // goods) that show the bubble's own picture there.

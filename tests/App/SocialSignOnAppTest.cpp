@@ -1,13 +1,13 @@
 // The whole app and the social sign-on through the browser: "Upload to Facebook" without a session saves the
 // share, registers the return scheme with the desktop, opens the browser and ends the app; a start with the
 // browser's return address goes on with the same share up to the upload.
+#include "AppRunFixture.h"
 #include "Classes/Sharing/SharingSessionData.h"
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Support/EventLog.h"
 #include "Support/FakePrograms.h"
 #include "Support/LoopbackServer.h"
-#include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,19 @@ namespace fs = std::filesystem;
 
 class SocialSignOnAppTest : public AppRunFixture {
 protected:
-    SocialSignOnAppTest() : AppRunFixture("social-signon-test") { }
+    SocialSignOnAppTest()
+        : AppRunFixture("social-signon-test")
+    {
+    }
 
     void SetUp() override
     {
         AppRunFixture::SetUp();
         std::vector<int16_t> quiet(11025 * 12, 0);
         std::unique_ptr<platform::WavWriter> writer;
-        ASSERT_EQ(platform::WavWriter::create((dir / "quiet.wav").string(), platform::AudioStreamDescription::deviceFormat(), writer), 0);
+        ASSERT_EQ(platform::WavWriter::create((dir / "quiet.wav").string(),
+                      platform::AudioStreamDescription::deviceFormat(), writer),
+            0);
         writer->append(quiet.data(), quiet.size() * sizeof(int16_t));
         writer->finish();
 
@@ -46,12 +51,14 @@ protected:
             if (std::string(req.matches[1]) == "facebook.video.getUploadLimits")
                 res.set_content(R"({"size": 100000000})", "application/json");
             else
-                res.set_content(R"({"link":"https://social.test/v/9","src_big":"https://social.test/9.jpg"})", "application/json");
+                res.set_content(R"({"link":"https://social.test/v/9","src_big":"https://social.test/9.jpg"})",
+                    "application/json");
         });
         ASSERT_GT(server.start(), 0);
         fs::create_directories(home);
-        std::ofstream(home / "settings.json") << "{\"socialAppId\": \"4242\", \"socialAuthorizeURL\": \"" << server.url("/oauth")
-                                              << "\", \"socialRestURL\": \"" << server.url("") << "\"}";
+        std::ofstream(home / "settings.json")
+            << "{\"socialAppId\": \"4242\", \"socialAuthorizeURL\": \"" << server.url("/oauth")
+            << "\", \"socialRestURL\": \"" << server.url("") << "\"}";
         programs.installRecording("xdg-open");
         programs.installRecording("xdg-mime");
         ::setenv("XDG_DATA_HOME", (dir / "xdg-data").c_str(), 1);
@@ -70,7 +77,7 @@ protected:
     }
 
     LoopbackServer server;
-    FakePrograms programs { "social-signon-test-bin" };
+    FakePrograms programs{"social-signon-test-bin"};
     std::mutex mutex;
     std::vector<std::string> methods;
     std::vector<std::string> tokens;
@@ -84,7 +91,8 @@ TEST_F(SocialSignOnAppTest, TheBrowsersReturnResumesTheUpload)
     ASSERT_EQ(runScript("at 2 tap 60 160\n"
                         "at 8 tap 60 160\n"
                         "at 9 tap 384 538\n"
-                        "at 30 screenshot " + (dir / "late.png").string() + "\n",
+                        "at 30 screenshot "
+                      + (dir / "late.png").string() + "\n",
                   "--quit-after 40"),
         0);
     EXPECT_FALSE(fs::exists(dir / "late.png")) << "the app went on after the sign-on started";
@@ -96,7 +104,7 @@ TEST_F(SocialSignOnAppTest, TheBrowsersReturnResumesTheUpload)
     EXPECT_NE(entryText.find("MimeType=x-scheme-handler/fb4242;"), std::string::npos);
     EXPECT_NE(entryText.find(" --open-url %u"), std::string::npos);
     EXPECT_EQ(programs.awaitArguments("xdg-mime"),
-        (std::vector<std::string> { "default", "tavrin-fb4242.desktop", "x-scheme-handler/fb4242" }));
+        (std::vector<std::string>{"default", "tavrin-fb4242.desktop", "x-scheme-handler/fb4242"}));
     auto saved = SharingSessionData::loadFromFile((home / "Documents" / SharingSessionData::kFileName).string());
     EXPECT_TRUE(saved->isSingleSignOnActive());
     EXPECT_EQ(saved->shareType(), 2);
@@ -104,13 +112,15 @@ TEST_F(SocialSignOnAppTest, TheBrowsersReturnResumesTheUpload)
     ASSERT_TRUE(fs::exists(video));
 
     // The return: the comment form's "Upload to Facebook" sends the video with the returned session.
-    ASSERT_EQ(runScript("at 5 tap 274 740\n", "--open-url 'fb4242://authorize#access_token=TOKEN-77&expires_in=3600' --quit-after 20"), 0);
+    ASSERT_EQ(runScript("at 5 tap 274 740\n",
+                  "--open-url 'fb4242://authorize#access_token=TOKEN-77&expires_in=3600' --quit-after 20"),
+        0);
     std::lock_guard lock(mutex);
-    EXPECT_EQ(methods, (std::vector<std::string> { "facebook.video.getUploadLimits", "video.upload" }));
-    EXPECT_EQ(tokens, (std::vector<std::string> { "TOKEN-77", "TOKEN-77" }));
+    EXPECT_EQ(methods, (std::vector<std::string>{"facebook.video.getUploadLimits", "video.upload"}));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"TOKEN-77", "TOKEN-77"}));
     EXPECT_EQ(videoBytes, fs::file_size(video));
     std::vector<LoggedEvent> events = readEventLog();
-    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent { 0, "ShareMenuCompleted", { { "video", "facebook" } } }),
+    EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent{0, "ShareMenuCompleted", {{"video", "facebook"}}}),
         events.end());
     std::ifstream log(home / "Library" / "Logs" / "tavrin.log");
     std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());

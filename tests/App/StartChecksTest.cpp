@@ -1,8 +1,8 @@
 // What the app is started with: a microphone file in any format works; a home, bundle, microphone file,
 // script or screenshot path that cannot be used stops the start with a message saying what and why, and exit
 // status 2.
-#include "Classes/Engine/SpokenUtterance.h"
 #include "AppRunFixture.h"
+#include "Classes/Engine/SpokenUtterance.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,18 @@ namespace fs = std::filesystem;
 
 class StartChecksTest : public AppRunFixture {
 protected:
-    StartChecksTest() : AppRunFixture("start-checks-test") { }
+    StartChecksTest()
+        : AppRunFixture("start-checks-test")
+    {
+    }
 };
 
 // A sentence in a 44.1 kHz stereo MP3 is heard as from a microphone and answered.
 TEST_F(StartChecksTest, ASentenceInAnMp3IsAnswered)
 {
     std::string error;
-    spoken::Utterance u = spoken::make(dir / "speech", "The quick brown fox jumps over the lazy dog", 50, error, 0.4, 11.0, 2.0);
+    spoken::Utterance u = spoken::make(dir / "speech", "The quick brown fox jumps over the lazy dog", 50, error, 0.4,
+        11.0, 2.0);
     ASSERT_FALSE(u.stream.empty()) << error;
     writeVoiceWav(dir / "speech.wav", u.stream);
     std::string convert = "ffmpeg -nostdin -loglevel error -y -i '" + (dir / "speech.wav").string()
@@ -69,17 +73,17 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
         std::string reason;
     };
     const Case cases[] = {
-        { "--home '" + file.string() + "'", file.string(), "is not a folder" },
-        { "--home '" + (file / "home").string() + "'", (file / "home").string(), "cannot be created" },
-        { "--resources '" + (dir / "missing").string() + "'", (dir / "missing").string(), "it is missing" },
-        { "--resources '" + emptyBundle.string() + "'", emptyBundle.string(), "holds no frames" },
-        { "--audio-in '" + (dir / "missing.wav").string() + "'", (dir / "missing.wav").string(), "No such file" },
-        { "--audio-in '" + fifo.string() + "'", fifo.string(), "not a regular file" },
-        { "--audio-in '" + text.string() + "'", text.string(), "" },
-        { "--script '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder" },
-        { "--screenshot /dev/null", "/dev/null", "it is not a regular file" },
-        { "--screenshot '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder" },
-        { "--screenshot '" + (dir / "missing" / "shot.png").string() + "'", (dir / "missing").string(), "is missing" },
+        {"--home '" + file.string() + "'", file.string(), "is not a folder"},
+        {"--home '" + (file / "home").string() + "'", (file / "home").string(), "cannot be created"},
+        {"--resources '" + (dir / "missing").string() + "'", (dir / "missing").string(), "it is missing"},
+        {"--resources '" + emptyBundle.string() + "'", emptyBundle.string(), "holds no frames"},
+        {"--audio-in '" + (dir / "missing.wav").string() + "'", (dir / "missing.wav").string(), "No such file"},
+        {"--audio-in '" + fifo.string() + "'", fifo.string(), "not a regular file"},
+        {"--audio-in '" + text.string() + "'", text.string(), ""},
+        {"--script '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder"},
+        {"--screenshot /dev/null", "/dev/null", "it is not a regular file"},
+        {"--screenshot '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder"},
+        {"--screenshot '" + (dir / "missing" / "shot.png").string() + "'", (dir / "missing").string(), "is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -1,10 +1,10 @@
 // The whole app and the stored login: the user default "clear_login_data" logs out of the share sites at
 // launch, once.
+#include "AppRunFixture.h"
 #include "Classes/Sharing/UserCredentials.h"
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,17 @@ namespace fs = std::filesystem;
 
 class StoredLoginAppTest : public AppRunFixture {
 protected:
-    StoredLoginAppTest() : AppRunFixture("stored-login-app-test") { }
+    StoredLoginAppTest()
+        : AppRunFixture("stored-login-app-test")
+    {
+    }
 };
 
 // With the default set, the launch removes the stored login and turns the default off; without it, the
 // login stays.
 TEST_F(StoredLoginAppTest, ClearLoginDataLogsOutAtLaunchOnce)
 {
-    for (bool clear : { true, false }) {
+    for (bool clear : {true, false}) {
         SCOPED_TRACE(clear ? "clear_login_data on" : "clear_login_data off");
         platform::Paths::setHome(home.string());
         fs::create_directories(home / "Documents");

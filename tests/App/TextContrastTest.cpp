@@ -99,7 +99,11 @@ std::vector<Reading> readSurvey(const fs::path& base, std::string& error)
 
 class TextContrastTest : public AppRunFixture, public ::testing::WithParamInterface<const char*> {
 protected:
-    TextContrastTest() : AppRunFixture("text-contrast-test"), places(GetParam(), TAVRIN_RESOURCES) { }
+    TextContrastTest()
+        : AppRunFixture("text-contrast-test")
+        , places(GetParam(), TAVRIN_RESOURCES)
+    {
+    }
 
     void SetUp() override
     {
@@ -154,7 +158,8 @@ protected:
             auto it = expected.find(name);
             if (it != expected.end()) {
                 for (const std::string& text : it->second)
-                    EXPECT_NE(shown.find(text), std::string::npos) << "\"" << text << "\" is not on the screen: " << shown;
+                    EXPECT_NE(shown.find(text), std::string::npos)
+                        << "\"" << text << "\" is not on the screen: " << shown;
             }
             for (const Reading& r : readings)
                 EXPECT_GE(r.ratio, 4.5) << "\"" << r.text << "\": " << r.detail;
@@ -200,8 +205,7 @@ TEST_P(TextContrastTest, TheShareSheetAndTheVideoForm)
     runScript(13);
     expectLegible({{"share-sheet", {"Upload to YouTube", "Close"}},
         {"video-form-empty", {"Username:", "Password:", "Title:", "Description:", "Upload to YouTube"}},
-        {"video-form", {"My dog reads the paper"}},
-        {"video-finished-rate", {"Like This App?", "Rate It!"}},
+        {"video-form", {"My dog reads the paper"}}, {"video-finished-rate", {"Like This App?", "Rate It!"}},
         {"video-finished", {"Post to Facebook", "Send via email"}}});
 }
 
@@ -254,7 +258,8 @@ TEST_P(TextContrastTest, TheAboutScreenAndTheNewsletterQuestion)
     tap(5, places.aboutIcon(2));
     survey(6, "newsletter-question");
     runScript(7);
-    expectLegible({{"about", {"armchair", "Things", "Speak"}}, {"newsletter-question", {"Subscribe to Chumly Newsletter?"}}});
+    expectLegible(
+        {{"about", {"armchair", "Things", "Speak"}}, {"newsletter-question", {"Subscribe to Chumly Newsletter?"}}});
 }
 
 // The apps grid over the room's picture, then the store offering a grid app in place of a refill, and the

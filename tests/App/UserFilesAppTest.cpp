@@ -1,12 +1,12 @@
 // The whole app against what a user's machine may hold in its home: a damaged status file is kept beside the
 // fresh one, a FIFO as the log or the event log neither stops the start nor receives anything, and what
 // killed saves left behind is removed at the next start.
+#include "AppRunFixture.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Archivable.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/KeyedEncoder.h"
-#include "AppRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,10 @@ namespace fs = std::filesystem;
 
 class UserFilesAppTest : public AppRunFixture {
 protected:
-    UserFilesAppTest() : AppRunFixture("user-files-app-test") { }
+    UserFilesAppTest()
+        : AppRunFixture("user-files-app-test")
+    {
+    }
 
     // A run that is killed, and fails the test, should the app hang.
     int runWithin(int seconds, const std::string& arguments)
@@ -90,7 +93,8 @@ TEST_F(UserFilesAppTest, AFifoAsALogDoesNotStopTheStart)
         EXPECT_TRUE(fs::is_fifo(fifo));
         if (name == "tavrin.log") {
             std::string printed = readText(dir / "stderr");
-            EXPECT_NE(printed.find("tavrin: the log " + fifo.string() + " cannot be used"), std::string::npos) << printed;
+            EXPECT_NE(printed.find("tavrin: the log " + fifo.string() + " cannot be used"), std::string::npos)
+                << printed;
         } else {
             EXPECT_NE(log().find("Analytics: could not append to " + fifo.string()), std::string::npos) << log();
         }

@@ -258,7 +258,7 @@ TEST_F(VellmarkAdViewTest, APictureOverItsPixelBudgetFails)
         int width, height;
         bool shown;
     };
-    for (const Row& row : { Row{2048, 1024, true}, Row{2049, 90, false}, Row{728, 1025, false} }) {
+    for (const Row& row : {Row{2048, 1024, true}, Row{2049, 90, false}, Row{728, 1025, false}}) {
         delegate = CountingDelegate();
         bannerBytes = cornerPng(row.width, row.height);
         auto view = makeView("vellmark:" + server.url("/ad"));

@@ -128,8 +128,8 @@ inline double meanDifferenceUnder(const Pixels& a, const Pixels& b, const Pixels
     for (int j = 0; j < mask.height; ++j)
         for (int i = 0; i < mask.width; ++i) {
             int x = r.x + i, y = r.y + j;
-            if (mask.at(i, j)[3] < 250 || x < 0 || y < 0 || x >= a.width || y >= a.height || x >= b.width ||
-                y >= b.height)
+            if (mask.at(i, j)[3] < 250 || x < 0 || y < 0 || x >= a.width || y >= a.height || x >= b.width
+                || y >= b.height)
                 continue;
             for (int c = 0; c < 3; ++c)
                 sum += std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c]));

@@ -21,16 +21,17 @@ const fs::path kLabBundle = TAVRIN_RESOURCES;
 struct LabRoot {
     const char* name;
     int pixelsPerPoint;
-    double tolerance;             // of JPEG frames under the images: a pixel's misalignment doubles it
-    const char* suffix;           // of the overlay images for this screen
+    double tolerance; // of JPEG frames under the images: a pixel's misalignment doubles it
+    const char* suffix; // of the overlay images for this screen
     std::vector<PixelRect> zones; // the tube zones, in points
     PixelRect flask;
 };
 
 // The lab's fixed frames per device kind (tablet: its own points; phones: points of 320 x 480).
-const std::vector<PixelRect> kPhoneZones = {{35, 276, 28, 86}, {63, 276, 28, 86}, {89, 276, 28, 86}, {118, 276, 28, 86}};
-const std::vector<PixelRect> kTabletZones = {
-    {134, 616, 56, 172}, {190, 616, 56, 172}, {242, 616, 56, 172}, {300, 616, 56, 172}};
+const std::vector<PixelRect> kPhoneZones = {{35, 276, 28, 86}, {63, 276, 28, 86}, {89, 276, 28, 86},
+    {118, 276, 28, 86}};
+const std::vector<PixelRect> kTabletZones = {{134, 616, 56, 172}, {190, 616, 56, 172}, {242, 616, 56, 172},
+    {300, 616, 56, 172}};
 const LabRoot kLabRoots[] = {
     {"AnimationsTavLow", 1, 11, ".png", kPhoneZones, {203, 291, 75, 87}},
     {"AnimationsTav", 2, 7, "@2x.png", kPhoneZones, {203, 291, 75, 87}},
@@ -42,9 +43,12 @@ const char* kColours[] = {"yellow", "green", "cyan", "magenta"};
 std::string mixImage(int a, int b)
 {
     static const std::map<std::pair<int, int>, std::string> names = {
-        {{0, 1}, "lab_yellow_epruvete_green_flask_lime_0023"},   {{0, 2}, "lab_yellow_epruvete_cyan_flask_green_0023"},
-        {{0, 3}, "lab_magenta_epruvete_yellow_flask_orange_0023"}, {{1, 2}, "lab_green_epruvete_cyan_flask_surf_0023"},
-        {{1, 3}, "lab_magenta_epruvete_green_flask_gray_0023"},   {{2, 3}, "lab_magenta_epruvete_cyan_flask_blue_0023"},
+        {{0, 1}, "lab_yellow_epruvete_green_flask_lime_0023"},
+        {{0, 2}, "lab_yellow_epruvete_cyan_flask_green_0023"},
+        {{0, 3}, "lab_magenta_epruvete_yellow_flask_orange_0023"},
+        {{1, 2}, "lab_green_epruvete_cyan_flask_surf_0023"},
+        {{1, 3}, "lab_magenta_epruvete_green_flask_gray_0023"},
+        {{2, 3}, "lab_magenta_epruvete_cyan_flask_blue_0023"},
     };
     return names.at({std::min(a, b), std::max(a, b)});
 }
@@ -92,7 +96,7 @@ Pixels withOverlays(const LabRoot& r, Pixels base, const Overlays& o)
 
 // Two pictures that should show the same: alike everywhere, and closely alike where the images lie.
 void expectSamePicture(const LabRoot& r, const Pixels& shown, const Pixels& expected, const Overlays& o,
-                       const std::string& what)
+    const std::string& what)
 {
     SCOPED_TRACE(std::string(r.name) + ": " + what);
     ASSERT_EQ(shown.width, expected.width);
@@ -127,7 +131,8 @@ TEST(LabArt, MixesJoinThePoursUnderTheImages)
                 std::string pour = std::string("lab_tube_") + kColours[second];
                 std::string mix = std::string("lab_flask_") + kColours[second] + "_" + kColours[first];
                 Overlays start = overlays(r, first, std::string("lab_tube_") + kColours[first] + "_0023");
-                expectSamePicture(r, withOverlays(r, frame(r, pour, 7), start), frame(r, mix, 0), start, mix + " start");
+                expectSamePicture(r, withOverlays(r, frame(r, pour, 7), start), frame(r, mix, 0), start,
+                    mix + " start");
                 Overlays end = overlays(r, first, mixImage(first, second));
                 expectSamePicture(r, withOverlays(r, frame(r, pour, 13), end), frame(r, mix, 23), end, mix + " end");
             }
@@ -143,16 +148,18 @@ TEST(LabArt, NothingCrossesTheFlaskWhileItsImageCoversIt)
             Pixels flask = image(r, pour + "_0023"); // its shape: what the image hides
             Pixels empty = frame(r, pour, 0), filled = frame(r, pour, 23);
             for (int i = 1; i <= 7; ++i)
-                EXPECT_LT(meanDifferenceUnder(frame(r, pour, i), empty, flask, f), 1.0) << r.name << " " << pour << " " << i;
+                EXPECT_LT(meanDifferenceUnder(frame(r, pour, i), empty, flask, f), 1.0)
+                    << r.name << " " << pour << " " << i;
             for (int i = 13; i <= 20; ++i)
-                EXPECT_LT(meanDifferenceUnder(frame(r, pour, i), filled, flask, f), 1.0) << r.name << " " << pour << " " << i;
+                EXPECT_LT(meanDifferenceUnder(frame(r, pour, i), filled, flask, f), 1.0)
+                    << r.name << " " << pour << " " << i;
         }
 }
 
 TEST(LabArt, TheSixExperimentsLookDifferent)
 {
     const char* experiments[] = {"lab_smoke", "lab_gasoline", "lab_dragon", "lab_implode", "lab_sparks",
-                                 "lab_flask_explosion"};
+        "lab_flask_explosion"};
     for (const LabRoot& r : kLabRoots) {
         Pixels still = frame(r, "lab_default", 0);
         std::vector<Pixels> middles;
@@ -177,7 +184,7 @@ TEST(LabArt, GlyphsSitInTheRectanglesTheyAreCutFrom)
         double scale; // pixels per phone point
     };
     for (const Strip& s : {Strip{"percents-forRaising.png", 1}, Strip{"percents-forRaising@2x.png", 2},
-                           Strip{"percents-forRaisingIpad.png", 2}}) {
+             Strip{"percents-forRaisingIpad.png", 2}}) {
         SCOPED_TRACE(s.name);
         Pixels p = decodePixels(kLabBundle / s.name);
         ASSERT_FALSE(p.empty());

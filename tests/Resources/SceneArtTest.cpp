@@ -23,7 +23,8 @@ struct SceneRoot {
     const char* kind;
     int pixelsPerPoint;
 };
-const SceneRoot kSceneRoots[] = {{"AnimationsTavIpad", "tablet", 1}, {"AnimationsTav", "phone", 2}, {"AnimationsTavLow", "phone", 1}};
+const SceneRoot kSceneRoots[] = {{"AnimationsTavIpad", "tablet", 1}, {"AnimationsTav", "phone", 2},
+    {"AnimationsTavLow", "phone", 1}};
 
 // The scene's fixed controls (record, about and grid buttons, and the ad banner at the top), then the
 // buttons of its layout (telephone, drink, eat, burp, lab).
@@ -197,8 +198,8 @@ TEST(SceneArt, TheCountdownHasThePlaceUnderTheRecordButtonToItself)
     // The countdown's frame: (0, 220, 120, 24) on a tablet, (0, 105, 60, 20) on a phone, 5 points into the
     // record button's (0, 50, 60, 60). The button's picture leaves those 5 points clear, and behind the frame
     // the room shows only its wall (light, never the lamp's yellow shade or its dark outline).
-    for (const char* name : {"RecButton0.png", "RecButton1.png", "RecButton2.png", "RecButton3.png", "RecButton0@2x.png",
-             "RecButton1@2x.png", "RecButton2@2x.png", "RecButton3@2x.png"}) {
+    for (const char* name : {"RecButton0.png", "RecButton1.png", "RecButton2.png", "RecButton3.png",
+             "RecButton0@2x.png", "RecButton1@2x.png", "RecButton2@2x.png", "RecButton3@2x.png"}) {
         Pixels button = decodePixels(kSceneBundle / name);
         ASSERT_EQ(button.height % 60, 0) << name;
         int ppp = button.height / 60, opaque = 0;

@@ -37,36 +37,33 @@ struct Screen {
 };
 
 const std::vector<Screen> kScreens = {
-    {"PellPurchase", "PellPurchaseIpad", 768, 1024, {"backgroundImageView", "activityIndicator", "lblTitle"}, {"btnExit"}},
-    {"AppCircleOfferView",
-     "AppCircleOfferViewIpad",
-     768,
-     1024,
-     {"offerIcon", "offerLblTitle", "offerDescription", "downloadAndBuyTextView", "offeredItemsImageView", "offeredItem"},
-     {"btnClose", "btnRefresh", "offerBtn"}},
+    {"PellPurchase", "PellPurchaseIpad", 768, 1024, {"backgroundImageView", "activityIndicator", "lblTitle"},
+        {"btnExit"}},
+    {"AppCircleOfferView", "AppCircleOfferViewIpad", 768, 1024,
+        {"offerIcon", "offerLblTitle", "offerDescription", "downloadAndBuyTextView", "offeredItemsImageView",
+            "offeredItem"},
+        {"btnClose", "btnRefresh", "offerBtn"}},
     {"AppsGridController", "AppsGridControllerIpad", 540, 620, {"imgBackImage", "lblTitle", "tableView"}, {"btnClose"}},
-    {"VellmarkNews", "VellmarkNewsIpadModal", 540, 620, {"lblTitle", "txtDescription", "segClose", "segGetIt"}, {"btnUrl"}},
-    {"ShareMainView",
-     "ShareMainViewIpad",
-     540,
-     620,
-     {"backgroundImage", "convertingVideoView", "convertingVideoView/progressViewConvert",
-      "convertingVideoView/labelConvertingVideo", "youtubeupload", "youtubeupload/usernameView",
-      "youtubeupload/passwordView", "youtubeupload/titleView", "youtubeupload/descriptionView",
-      "youtubeupload/labelUsername", "youtubeupload/labelPassword", "youtubeupload/labelTitle",
-      "youtubeupload/labelDescription", "youtubeupload/labelProgress", "youTubeUploadProgress",
-      "youTubeUploadProgress/progressView", "youTubeUploadProgress/labelUpload", "uploadYouTubeFinished",
-      "uploadYouTubeFinished/labelUploadFinished", "facebookBeforeUploadView", "facebookBeforeUploadView/titleView",
-      "facebookBeforeUploadView/labelTitle", "facebookBeforeUploadView/descriptionView",
-      "facebookBeforeUploadView/labelDescription", "facebookBackground",
-      "facebookBackground/progressViewFacebookUpload", "facebookBackground/facebookProgressLabel",
-      "facebookUploadFinished", "facebookUploadFinished/labelTitle"},
-     {"youtubeupload/shareButton", "youtubeupload/closeButton", "youtubeupload/hideKeyboardButton",
-      "youTubeUploadProgress/buttonStopUploading", "uploadYouTubeFinished/buttonPostToFacebook",
-      "uploadYouTubeFinished/buttonSendViaEmail", "uploadYouTubeFinished/buttonClose",
-      "facebookBeforeUploadView/shareButton", "facebookBeforeUploadView/closeButton",
-      "facebookBeforeUploadView/hideKeyboardButton", "facebookBackground/facebookCancelUploadButton",
-      "facebookUploadFinished/buttonSendViaEmail", "facebookUploadFinished/buttonClose"}},
+    {"VellmarkNews", "VellmarkNewsIpadModal", 540, 620, {"lblTitle", "txtDescription", "segClose", "segGetIt"},
+        {"btnUrl"}},
+    {"ShareMainView", "ShareMainViewIpad", 540, 620,
+        {"backgroundImage", "convertingVideoView", "convertingVideoView/progressViewConvert",
+            "convertingVideoView/labelConvertingVideo", "youtubeupload", "youtubeupload/usernameView",
+            "youtubeupload/passwordView", "youtubeupload/titleView", "youtubeupload/descriptionView",
+            "youtubeupload/labelUsername", "youtubeupload/labelPassword", "youtubeupload/labelTitle",
+            "youtubeupload/labelDescription", "youtubeupload/labelProgress", "youTubeUploadProgress",
+            "youTubeUploadProgress/progressView", "youTubeUploadProgress/labelUpload", "uploadYouTubeFinished",
+            "uploadYouTubeFinished/labelUploadFinished", "facebookBeforeUploadView",
+            "facebookBeforeUploadView/titleView", "facebookBeforeUploadView/labelTitle",
+            "facebookBeforeUploadView/descriptionView", "facebookBeforeUploadView/labelDescription",
+            "facebookBackground", "facebookBackground/progressViewFacebookUpload",
+            "facebookBackground/facebookProgressLabel", "facebookUploadFinished", "facebookUploadFinished/labelTitle"},
+        {"youtubeupload/shareButton", "youtubeupload/closeButton", "youtubeupload/hideKeyboardButton",
+            "youTubeUploadProgress/buttonStopUploading", "uploadYouTubeFinished/buttonPostToFacebook",
+            "uploadYouTubeFinished/buttonSendViaEmail", "uploadYouTubeFinished/buttonClose",
+            "facebookBeforeUploadView/shareButton", "facebookBeforeUploadView/closeButton",
+            "facebookBeforeUploadView/hideKeyboardButton", "facebookBackground/facebookCancelUploadButton",
+            "facebookUploadFinished/buttonSendViaEmail", "facebookUploadFinished/buttonClose"}},
 };
 
 json readLayout(const std::string& nib)
@@ -75,7 +72,10 @@ json readLayout(const std::string& nib)
     return json::parse(f, nullptr, false);
 }
 
-std::vector<double> frameOf(const json& entry) { return (entry.is_array() ? entry : entry["frame"]).get<std::vector<double>>(); }
+std::vector<double> frameOf(const json& entry)
+{
+    return (entry.is_array() ? entry : entry["frame"]).get<std::vector<double>>();
+}
 
 // Every element's frame with the size of the view it lies in.
 void expectInsideParents(const json& layout, double screenW, double screenH)
@@ -171,7 +171,8 @@ TEST(ScreenLayouts, PhoneAndTabletLayoutsNameTheSameElements)
 
 TEST(ScreenLayouts, TheNewsImageHasItsFixedFrame)
 {
-    EXPECT_EQ(frameOf(readLayout("VellmarkNewsIpadModal")["buttons"]["btnUrl"]), (std::vector<double>{49, 42, 194, 194}));
+    EXPECT_EQ(frameOf(readLayout("VellmarkNewsIpadModal")["buttons"]["btnUrl"]),
+        (std::vector<double>{49, 42, 194, 194}));
     EXPECT_EQ(frameOf(readLayout("VellmarkNews")["buttons"]["btnUrl"]), (std::vector<double>{26, 24, 194, 194}));
 }
 
@@ -263,8 +264,8 @@ struct CodeText {
     const char* key;
     const char* text;
     Face face;
-    int lines;               // 0: as many as it takes
-    double minimumSize = 0;  // a label that shrinks to fit, down to this size
+    int lines; // 0: as many as it takes
+    double minimumSize = 0; // a label that shrinks to fit, down to this size
 };
 const CodeText kCodeTexts[] = {
     {"ShareMainView", "convertingVideoView/labelConvertingVideo", "Converting video...", {24, 18, true}, 1},
@@ -273,7 +274,8 @@ const CodeText kCodeTexts[] = {
     {"ShareMainView", "youtubeupload/labelTitle", "Title:", {22, 16, true}, 1},
     {"ShareMainView", "youtubeupload/labelDescription", "Description:", {22, 16, true}, 1},
     {"ShareMainView", "youTubeUploadProgress/labelUpload", "Uploading video...", {22, 16, true}, 1},
-    {"ShareMainView", "uploadYouTubeFinished/labelUploadFinished", "Your video was uploaded to YouTube.", {22, 16, true}, 0},
+    {"ShareMainView", "uploadYouTubeFinished/labelUploadFinished", "Your video was uploaded to YouTube.",
+        {22, 16, true}, 0},
     {"ShareMainView", "facebookBeforeUploadView/labelTitle", "Title:", {22, 16, true}, 1},
     {"ShareMainView", "facebookBeforeUploadView/labelDescription", "Add your comment:", {22, 16, true}, 1},
     {"ShareMainView", "facebookBackground/facebookProgressLabel", "Working...", {22, 16, true}, 1},
@@ -339,7 +341,8 @@ TEST(ScreenLayouts, TheMailComposersTextsFit)
                     values.push_back(label->frame());
                 if (label->numberOfLines() == 1)
                     expectLabelTextFits("composer", text, label->font(), 1, label->frame(), kind);
-            } else if (auto* button = dynamic_cast<platform::Button*>(child.get()); button && !button->currentTitle().empty()) {
+            } else if (auto* button = dynamic_cast<platform::Button*>(child.get());
+                       button && !button->currentTitle().empty()) {
                 ++texts;
                 EXPECT_LE(widthOf(button->currentTitle(), button->titleFont(), kind), button->frame().width())
                     << "\"" << button->currentTitle() << "\"";
@@ -364,8 +367,8 @@ TEST(ScreenLayouts, TheRateDialogLeavesTheFinishedViewsButtonsFree)
         platform::Screen::configure(kind.name);
         auto window = std::make_shared<platform::Window>(true);
         window->makeKeyAndVisible();
-        auto alert = std::make_shared<platform::AlertView>("Like This App?", "Please rate it in the App Store!", nullptr,
-            "No Thanks", std::vector<std::string>{"Rate It!"});
+        auto alert = std::make_shared<platform::AlertView>("Like This App?", "Please rate it in the App Store!",
+            nullptr, "No Thanks", std::vector<std::string>{"Rate It!"});
         alert->show();
         std::shared_ptr<platform::Button> button = alert->buttonViewAtIndex(0);
         ASSERT_TRUE(button && button->superview());

@@ -97,7 +97,8 @@ TEST(StoreArt, TheDotIsARoundDotOnTheBaseline)
         for (int y : {dot.top, dot.bottom})
             for (int x : {dot.first, dot.last})
                 EXPECT_LT(strip.pixels.at(x, top + y)[3], 128) << "corner (" << x << ", " << y << ")";
-        EXPECT_EQ(strip.pixels.at((dot.first + dot.last) / 2, top + (dot.top + dot.bottom) / 2)[3], 255) << "a solid dot";
+        EXPECT_EQ(strip.pixels.at((dot.first + dot.last) / 2, top + (dot.top + dot.bottom) / 2)[3], 255)
+            << "a solid dot";
         EXPECT_NEAR(dot.bottom, strip.ink(9).bottom, k);
     }
 }
@@ -144,7 +145,8 @@ TEST(StoreArt, RewardAmountsLieOnTheBubble)
                 int off = 0;
                 for (int py = int(y * pixelsPerBubblePoint); py < int((y + k.amountH) * pixelsPerBubblePoint); ++py)
                     for (int px = int(x * pixelsPerBubblePoint); px < int((x + k.amountW) * pixelsPerBubblePoint); ++px)
-                        off += px < 0 || py < 0 || px >= bubble.width || py >= bubble.height || bubble.at(px, py)[3] < 255;
+                        off += px < 0 || py < 0 || px >= bubble.width || py >= bubble.height
+                            || bubble.at(px, py)[3] < 255;
                 EXPECT_EQ(off, 0) << n << " rewards, amount " << i << " at (" << x << ", " << y << ")";
             }
         }

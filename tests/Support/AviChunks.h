@@ -11,7 +11,10 @@
 struct AviBytes {
     std::vector<uint8_t> bytes;
 
-    explicit AviBytes(const std::string& path) : bytes(platform::Files::read(path).value_or(std::vector<uint8_t>())) { }
+    explicit AviBytes(const std::string& path)
+        : bytes(platform::Files::read(path).value_or(std::vector<uint8_t>()))
+    {
+    }
 
     uint32_t u32(size_t offset) const
     {
@@ -47,7 +50,7 @@ inline std::vector<AviChunk> aviChunks(const AviBytes& file)
     size_t end = 4104 + file.u32(4100);
     size_t offset = 4108;
     while (offset + 8 <= end) {
-        AviChunk chunk {file.code(offset), file.u32(offset + 4), offset - 4104, offset + 8};
+        AviChunk chunk{file.code(offset), file.u32(offset + 4), offset - 4104, offset + 8};
         chunks.push_back(chunk);
         offset += 8 + chunk.declaredSize;
     }

@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    std::vector<uint8_t> m_out { 'b', 'p', 'l', 'i', 's', 't', '0', '0' };
+    std::vector<uint8_t> m_out{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
     std::vector<uint64_t> m_offsets;
 };
 

@@ -48,7 +48,7 @@ private:
     std::filesystem::path m_dir;
 };
 
-#define TAVRIN_TEST_DESKTOP_HANDLERS(name) \
-    namespace { \
-    const auto* g_desktopHandlers = ::testing::AddGlobalTestEnvironment(new DesktopHandlers(name)); \
+#define TAVRIN_TEST_DESKTOP_HANDLERS(name)                                                                             \
+    namespace {                                                                                                        \
+    const auto* g_desktopHandlers = ::testing::AddGlobalTestEnvironment(new DesktopHandlers(name));                    \
     }

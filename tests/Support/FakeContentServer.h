@@ -56,7 +56,8 @@ inline void drawText(platform::Canvas& canvas, const std::string& text, double s
 {
     platform::Font font = bold ? platform::Font::boldSystemFont(size) : platform::Font::systemFont(size);
     platform::Font::Rendered r = font.render(text, 1.0);
-    canvas.drawMask(r.mask.data(), r.width, r.height, r.width, int(cx - r.width / 2.0), int(cy - r.height / 2.0), colour);
+    canvas.drawMask(r.mask.data(), r.width, r.height, r.width, int(cx - r.width / 2.0), int(cy - r.height / 2.0),
+        colour);
 }
 
 inline std::string png(const platform::Canvas& canvas)
@@ -143,20 +144,21 @@ inline std::string bannerPng(int w, int h)
     return png(canvas);
 }
 
-inline const char* kEntry = "<?xml version='1.0' encoding='UTF-8'?><entry xmlns='http://www.w3.org/2005/Atom'>"
-                     "<id>tag:video,2011:gallery</id><link rel='alternate' type='text/html' href='http://video.test/watch?v=gallery'/>"
-                     "<link rel='self' type='application/atom+xml' href='SELF'/>"
-                     "<media:group><media:content url='http://video.test/v/gallery' type='application/x-shockwave-flash'/>"
-                     "<media:thumbnail url='http://img.test/gallery/0.jpg' height='240'/></media:group></entry>";
+inline const char* kEntry
+    = "<?xml version='1.0' encoding='UTF-8'?><entry xmlns='http://www.w3.org/2005/Atom'>"
+      "<id>tag:video,2011:gallery</id><link rel='alternate' type='text/html' href='http://video.test/watch?v=gallery'/>"
+      "<link rel='self' type='application/atom+xml' href='SELF'/>"
+      "<media:group><media:content url='http://video.test/v/gallery' type='application/x-shockwave-flash'/>"
+      "<media:thumbnail url='http://img.test/gallery/0.jpg' height='240'/></media:group></entry>";
 
 class FakeContentServer {
 public:
     enum class Config {
-        Quiet,    // this app alone: no grid, no ad
-        Grid,     // this app and six others, some with long titles; one costs what a refill costs, and no daily gift
-        About,    // social links, the newsletter address and the page's like link
-        HouseAd,  // the house ad first in the ad rotation
-        Offers,   // the grid with a gift address; refills at the price of grid apps, two for the all-tubes one
+        Quiet, // this app alone: no grid, no ad
+        Grid, // this app and six others, some with long titles; one costs what a refill costs, and no daily gift
+        About, // social links, the newsletter address and the page's like link
+        HouseAd, // the house ad first in the ad rotation
+        Offers, // the grid with a gift address; refills at the price of grid apps, two for the all-tubes one
     };
 
     FakeContentServer();
@@ -179,7 +181,7 @@ private:
     LoopbackServer m_server;
     mutable std::mutex m_mutex;
     std::string m_refillPacks; // the grid configuration's packs: a refill at the price of a grid app, no daily gift
-    std::string m_offerPacks;  // those and the all-tubes refill at the price of two grid apps
+    std::string m_offerPacks; // those and the all-tubes refill at the price of two grid apps
     Config m_config = Config::Quiet;
     bool m_news = false;
     int m_busyUploads = 0;
@@ -194,14 +196,14 @@ inline FakeContentServer::FakeContentServer()
 {
     // The single-tube refill of the first tube, on each device kind, at the parrot's price; and a daily gift of
     // nothing, so that the first tube is still empty at a later start and opens the store.
-    m_refillPacks = std::string(R"({"id": ")") + PurchasePacks::kDailyPackId + R"(", "price": "0", "items": [{"name": ")"
-        + PurchasePacks::kAllItemsId + R"(", "amount": "0"}]})";
+    m_refillPacks = std::string(R"({"id": ")") + PurchasePacks::kDailyPackId
+        + R"(", "price": "0", "items": [{"name": ")" + PurchasePacks::kAllItemsId + R"(", "amount": "0"}]})";
     for (auto kind : {TavPurchasePacks::DeviceKind::Phone, TavPurchasePacks::DeviceKind::Tablet}) {
         TavPurchasePacks packs(kind, TavPurchasePacks::ProductPrefixes{});
         m_refillPacks += std::string(m_refillPacks.empty() ? "" : ", ") + R"({"id": ")"
             + packs.getPurchaseIdentifier(TavPurchasePacks::kItemTypeTube1).value_or("")
-            + R"(", "price": "0.99", "items": [{"name": ")"
-            + packs.getItemIdentifier(TavPurchasePacks::kItemTypeTube1) + R"(", "amount": "5"}]})";
+            + R"(", "price": "0.99", "items": [{"name": ")" + packs.getItemIdentifier(TavPurchasePacks::kItemTypeTube1)
+            + R"(", "amount": "5"}]})";
     }
     m_offerPacks = m_refillPacks;
     for (auto kind : {TavPurchasePacks::DeviceKind::Phone, TavPurchasePacks::DeviceKind::Tablet}) {
@@ -215,9 +217,8 @@ inline FakeContentServer::FakeContentServer()
     }
     httplib::Server& http = m_server.http;
     http.set_keep_alive_max_count(1);
-    http.Post(R"(/rest/chumly/v1/.*)", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(configJson(), "application/json");
-    });
+    http.Post(R"(/rest/chumly/v1/.*)",
+        [this](const httplib::Request&, httplib::Response& res) { res.set_content(configJson(), "application/json"); });
     // Icons as the content server names them: "57" in the name, which a retina screen asks for as "114".
     http.Get(R"(/icon/(\d+)-(57|114)\.png)", [](const httplib::Request& req, httplib::Response& res) {
         size_t i = std::stoul(req.matches[1]);
@@ -270,9 +271,8 @@ inline FakeContentServer::FakeContentServer()
         entry.replace(entry.find("SELF"), 4, url("/video/entry"));
         res.set_content(entry, "application/atom+xml");
     });
-    http.Get("/video/entry", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(kEntry, "application/atom+xml");
-    });
+    http.Get("/video/entry",
+        [](const httplib::Request&, httplib::Response& res) { res.set_content(kEntry, "application/atom+xml"); });
     // The social service's methods: a generous upload limit, then the uploaded video; or what was set.
     http.Post(R"(/method/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
         Reply reply;
@@ -342,14 +342,16 @@ inline std::string FakeContentServer::configJson() const
             char price[32];
             std::snprintf(price, sizeof price, "%.2f", app.price);
             friends += std::string(R"(, {"friendId": ")") + app.id + R"(", "position": )" + std::to_string(position)
-                + R"(, "title": ")" + app.title + R"(", "iconUrl": ")" + url("/icon/" + std::to_string(position) + "-57.png")
-                + R"(", "price": )" + price + R"(, "storeUrl": "http://example.com/)" + app.id + "\"}";
+                + R"(, "title": ")" + app.title + R"(", "iconUrl": ")"
+                + url("/icon/" + std::to_string(position) + "-57.png") + R"(", "price": )" + price
+                + R"(, "storeUrl": "http://example.com/)" + app.id + "\"}";
             ++position;
         }
     }
     std::string json = R"({"friendsList": [)" + friends + "]";
     if (config == Config::About)
-        json += R"(, "aboutFBUrl": "https://social.test/profile.php?id=%@", "aboutTWUrl": "https://microblog.test/maker",
+        json
+            += R"(, "aboutFBUrl": "https://social.test/profile.php?id=%@", "aboutTWUrl": "https://microblog.test/maker",
             "subscriptionEmail": "news@example.com", "fbl": "https://social.test/pages/%@")";
     if (config == Config::Grid) {
         // The single-tube refill of the first tube costs what the parrot costs, so the store offers the

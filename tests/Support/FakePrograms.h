@@ -60,8 +60,10 @@ public:
     void installDescriptorRecording(const std::string& program)
     {
         install(program,
-            "find /proc/$$/fd -mindepth 1 -fprintf '" + fdsPath(program) + ".part' '%f %l\\n'\n"
-            "mv '" + fdsPath(program) + ".part' '" + fdsPath(program) + "'");
+            "find /proc/$$/fd -mindepth 1 -fprintf '" + fdsPath(program)
+                + ".part' '%f %l\\n'\n"
+                  "mv '"
+                + fdsPath(program) + ".part' '" + fdsPath(program) + "'");
     }
 
     // The descriptors the recording program was last started with, by number, once it has written them (at

@@ -11,7 +11,7 @@ public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &m_previous);
-        struct sigaction ignore {};
+        struct sigaction ignore { };
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGXFSZ, &ignore, &m_previousAction);
         struct rlimit small = m_previous;
@@ -29,7 +29,7 @@ public:
     bool applied() const { return m_applied; }
 
 private:
-    struct rlimit m_previous {};
-    struct sigaction m_previousAction {};
+    struct rlimit m_previous { };
+    struct sigaction m_previousAction { };
     bool m_applied = false;
 };

@@ -33,7 +33,8 @@ inline std::vector<int16_t> soundOf(const std::string& path)
 {
     std::unique_ptr<platform::WavReader> reader;
     std::vector<int16_t> samples;
-    if (platform::WavReader::open(path, reader) != 0 || reader->format() != platform::AudioStreamDescription::deviceFormat())
+    if (platform::WavReader::open(path, reader) != 0
+        || reader->format() != platform::AudioStreamDescription::deviceFormat())
         return samples;
     samples.resize(size_t(reader->packetCount()));
     uint32_t packets = uint32_t(samples.size());

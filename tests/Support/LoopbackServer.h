@@ -15,7 +15,10 @@ class LoopbackServer {
     std::unique_ptr<httplib::Server> m_server;
 
 public:
-    LoopbackServer() : LoopbackServer(std::make_unique<httplib::Server>(), "http") { }
+    LoopbackServer()
+        : LoopbackServer(std::make_unique<httplib::Server>(), "http")
+    {
+    }
     // Serves HTTPS with this certificate and key (the server takes its own references).
     LoopbackServer(X509* certificate, EVP_PKEY* key)
         : LoopbackServer(std::make_unique<httplib::SSLServer>(certificate, key), "https")

@@ -40,7 +40,10 @@ inline Samples ramp(size_t n, int first = 1)
 // Hands its input back unchanged.
 class PassThroughShifter : public PitchShifter {
 public:
-    void putSamples(const float* samples, unsigned count) override { m_held.insert(m_held.end(), samples, samples + count); }
+    void putSamples(const float* samples, unsigned count) override
+    {
+        m_held.insert(m_held.end(), samples, samples + count);
+    }
     unsigned receiveSamples(float* output, unsigned maxSamples) override
     {
         unsigned n = unsigned(std::min<size_t>(m_held.size(), maxSamples));
@@ -118,9 +121,10 @@ struct NotificationSpy {
     explicit NotificationSpy(std::vector<std::string> names)
     {
         for (const auto& name : names) {
-            platform::NotificationCenter::defaultCenter().addObserver(this, name, [this](const platform::Notification& n) {
-                events.push_back({n.name(), platform::Clock::monotonic(), n.object()});
-            });
+            platform::NotificationCenter::defaultCenter().addObserver(this, name,
+                [this](const platform::Notification& n) {
+                    events.push_back({n.name(), platform::Clock::monotonic(), n.object()});
+                });
         }
     }
     ~NotificationSpy() { platform::NotificationCenter::defaultCenter().removeObserver(this); }

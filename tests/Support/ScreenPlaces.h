@@ -86,7 +86,10 @@ public:
     Place bubble() const { return tablet ? Place{384, 512} : Place{170, 240}; }
     Place gridClose() const { return sheetOrigin + centreOf(grid["buttons"]["btnClose"]); }
     // The gift button of the grid's first entry (this app's own): its origin in the entry, its image 40 points.
-    Place gridGift() const { return sheetOrigin + originOf(grid["zones"]["tableView"]) + Place{(tablet ? 108 : 64.2) + 20, 20}; }
+    Place gridGift() const
+    {
+        return sheetOrigin + originOf(grid["zones"]["tableView"]) + Place{(tablet ? 108 : 64.2) + 20, 20};
+    }
     // The offer screen's refresh button (full screen on both device kinds).
     Place offerRefresh() const { return centreOf(offer["buttons"]["btnRefresh"]); }
     Place mailSend() const { return sheetOrigin + Place{(tablet ? 540 : width) - 44, 22}; }
@@ -118,9 +121,9 @@ public:
     double width, height;
     nlohmann::json scene; // the character scene's layout
     nlohmann::json share; // the share screen's layout
-    nlohmann::json grid;  // the apps grid's layout
+    nlohmann::json grid; // the apps grid's layout
     nlohmann::json offer; // the offer screen's layout
-    Place sheetOrigin;    // where a form sheet's view lies on the screen (phones: full screen)
+    Place sheetOrigin; // where a form sheet's view lies on the screen (phones: full screen)
 
 private:
     static nlohmann::json read(const std::filesystem::path& path)

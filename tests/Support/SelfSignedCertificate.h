@@ -29,12 +29,11 @@ public:
         X509_set_pubkey(m_certificate, m_key);
         X509_NAME* name = X509_get_subject_name(m_certificate);
         std::string commonName = "loopback test " + subjectAltName;
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-            reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()),
+            -1, -1, 0);
         X509_set_issuer_name(m_certificate, name);
         m_valid = addExtension(NID_basic_constraints, "critical,CA:TRUE")
-            && addExtension(NID_subject_alt_name, subjectAltName)
-            && X509_sign(m_certificate, m_key, EVP_sha256()) > 0;
+            && addExtension(NID_subject_alt_name, subjectAltName) && X509_sign(m_certificate, m_key, EVP_sha256()) > 0;
     }
     ~SelfSignedCertificate()
     {

@@ -18,7 +18,10 @@ namespace {
 
 class ProgramHome : public ::testing::Environment {
 public:
-    explicit ProgramHome(std::string name) : m_name(std::move(name)) { }
+    explicit ProgramHome(std::string name)
+        : m_name(std::move(name))
+    {
+    }
     void SetUp() override
     {
         m_home = std::make_unique<TemporaryHome>(m_name);

@@ -169,8 +169,8 @@ Frames listen()
 Frames pictureSwing(const Pose& base, bool reading)
 {
     // One frame per angle band of the swing table; frame 12 is the picture at rest.
-    static const float angles[25] = {-72, -60, -50, -40, -30, -20, -13, -8, -5, -3.5f, -2, -1, 0,
-                                     1,   2.5f, 4,  7,   12,  20,  30,  40, 50, 60,   70, 75};
+    static const float angles[25] = {-72, -60, -50, -40, -30, -20, -13, -8, -5, -3.5f, -2, -1, 0, 1, 2.5f, 4, 7, 12, 20,
+        30, 40, 50, 60, 70, 75};
     Frames f;
     for (int i = 0; i < 25; ++i) {
         Pose p = base;
@@ -205,7 +205,12 @@ Frames phoneRing()
         p.brow = 0.8f;
         p.smile = 0.9f;
     });
-    s.to(alert, 3).hold(13).to(with(normalPose(), [](Pose& p) { p.lookX = 0.5f; p.smile = 0.9f; }), 3);
+    s.to(alert, 3).hold(13).to(with(normalPose(),
+                                   [](Pose& p) {
+                                       p.lookX = 0.5f;
+                                       p.smile = 0.9f;
+                                   }),
+        3);
     s.each(0, 19, [](Pose& p, int i) {
         p.ring = ringAt(i);
         p.exclaim = (i >= 2 && i <= 5) ? 1.0f : 0.0f;
@@ -365,7 +370,10 @@ Frames pokeHead(bool bonk)
         s.hold(2);
         s.to(with(normalPose(), [](Pose& p) { p.smile = 0.3f; }), 3);
         s.each(1, 7, [](Pose& p, int i) { p.stars = i * 0.17f; });
-        s.each(3, 6, [](Pose& p, int i) { p.dizzy = 1; p.lookX = std::sin(i * 2.0f); });
+        s.each(3, 6, [](Pose& p, int i) {
+            p.dizzy = 1;
+            p.lookX = std::sin(i * 2.0f);
+        });
     } else {
         Pose knock = with(normalPose(), [](Pose& p) {
             p.headRot = 0.25f;
@@ -378,7 +386,10 @@ Frames pokeHead(bool bonk)
             p.lookY = -0.7f;
         });
         s.add(knock);
-        s.add(with(knock, [](Pose& p) { p.headRot = 0.3f; p.exclaim = 1; }));
+        s.add(with(knock, [](Pose& p) {
+            p.headRot = 0.3f;
+            p.exclaim = 1;
+        }));
         Pose rub = with(normalPose(), [](Pose& p) {
             p.pawRX = 118;
             p.pawRY = 122;
@@ -413,7 +424,10 @@ Frames swipe(float dir)
         p.motion = 1;
     });
     s.to(hit, 1);
-    s.add(with(hit, [dir](Pose& p) { p.headRot = 0.42f * dir; p.motion = 0.6f; }));
+    s.add(with(hit, [dir](Pose& p) {
+        p.headRot = 0.42f * dir;
+        p.motion = 0.6f;
+    }));
     Pose daze = with(normalPose(), [dir](Pose& p) {
         p.headX = 6 * dir;
         p.headRot = 0.12f * dir;
@@ -422,8 +436,16 @@ Frames swipe(float dir)
         p.earSwing = 0.6f * dir;
     });
     s.to(daze, 2).hold(1);
-    s.each(3, 5, [](Pose& p, int i) { p.stars = 0.2f + i * 0.2f; p.dizzy = 1; });
-    s.to(with(normalPose(), [dir](Pose& p) { p.headRot = -0.05f * dir; p.smile = 0.2f; }), 2);
+    s.each(3, 5, [](Pose& p, int i) {
+        p.stars = 0.2f + i * 0.2f;
+        p.dizzy = 1;
+    });
+    s.to(with(normalPose(),
+             [dir](Pose& p) {
+                 p.headRot = -0.05f * dir;
+                 p.smile = 0.2f;
+             }),
+        2);
     s.to(normalPose(), 1);
     return s.done();
 }
@@ -701,9 +723,18 @@ Frames pictureBreak(const Pose& base, bool reading)
     Seq s(base);
     s.to(look, 1);
     s.add(with(look, [](Pose& p) { p.picAngle = 12; }));
-    s.add(with(look, [](Pose& p) { p.picAngle = -10; p.exclaim = 1; }));
-    s.add(with(look, [](Pose& p) { p.picFall = 0.3f; p.lookY = -0.2f; }));
-    s.add(with(look, [](Pose& p) { p.picFall = 0.75f; p.lookY = 0.4f; }));
+    s.add(with(look, [](Pose& p) {
+        p.picAngle = -10;
+        p.exclaim = 1;
+    }));
+    s.add(with(look, [](Pose& p) {
+        p.picFall = 0.3f;
+        p.lookY = -0.2f;
+    }));
+    s.add(with(look, [](Pose& p) {
+        p.picFall = 0.75f;
+        p.lookY = 0.4f;
+    }));
     Pose cringe = with(base, [reading](Pose& p) {
         p.picFall = 1;
         p.squint = 1;
@@ -722,7 +753,10 @@ Frames pictureBreak(const Pose& base, bool reading)
         }
     });
     s.add(with(cringe, [](Pose& p) { p.shards = 0.2f; }));
-    s.add(with(cringe, [](Pose& p) { p.shards = 0.45f; p.paperShake = -p.paperShake; }));
+    s.add(with(cringe, [](Pose& p) {
+        p.shards = 0.45f;
+        p.paperShake = -p.paperShake;
+    }));
     Pose peek = with(base, [reading](Pose& p) {
         p.picFall = 1;
         p.lookX = 1;
@@ -734,7 +768,10 @@ Frames pictureBreak(const Pose& base, bool reading)
             p.pawRY = p.pawLY = 250;
     });
     s.to(peek, 2);
-    s.each(7, 8, [](Pose& p, int i) { p.shards = 0.7f + i * 0.3f; p.sweat = 1.0f + i; });
+    s.each(7, 8, [](Pose& p, int i) {
+        p.shards = 0.7f + i * 0.3f;
+        p.sweat = 1.0f + i;
+    });
     Pose sheepish = with(base, [](Pose& p) {
         p.picFall = 0;
         p.picAlpha = 0.35f;
@@ -744,7 +781,10 @@ Frames pictureBreak(const Pose& base, bool reading)
         p.shards = 1;
     });
     s.add(sheepish);
-    s.add(with(sheepish, [](Pose& p) { p.picAlpha = 0.7f; p.shards = 0; }));
+    s.add(with(sheepish, [](Pose& p) {
+        p.picAlpha = 0.7f;
+        p.shards = 0;
+    }));
     s.to(base, 1);
     return s.done();
 }
@@ -779,7 +819,10 @@ Frames newspaperPoke()
         p.paperShake = 1;
     });
     s.add(dent);
-    s.add(with(dent, [](Pose& p) { p.paperShake = -1; p.paperDent = 0.8f; }));
+    s.add(with(dent, [](Pose& p) {
+        p.paperShake = -1;
+        p.paperDent = 0.8f;
+    }));
     Pose annoyed = with(readingPose(), [](Pose& p) {
         p.pawRY = p.pawLY = 258;
         p.lookX = 0;
@@ -836,7 +879,10 @@ Frames bottle()
         p.smile = 0.9f;
     });
     s.to(reach, 5);
-    s.add(with(reach, [](Pose& p) { p.bottle = 1; p.smile = 1; }));
+    s.add(with(reach, [](Pose& p) {
+        p.bottle = 1;
+        p.smile = 1;
+    }));
     Pose show = with(normalPose(), [](Pose& p) {
         p.bottle = 1;
         p.pawLX = 222;
@@ -860,7 +906,12 @@ Frames bottle()
         p.smile = 0.5f;
     });
     s.to(lifted, 8);
-    s.to(with(lifted, [](Pose& p) { p.eyeOpen = 0; p.bottleFill = 0.8f; }), 4);
+    s.to(with(lifted,
+             [](Pose& p) {
+                 p.eyeOpen = 0;
+                 p.bottleFill = 0.8f;
+             }),
+        4);
     // Legs swing happily while the bottle comes up (frames 0..20).
     s.each(0, 20, [](Pose& p, int i) {
         p.footRY = 398 - 10 * std::max(0.0f, std::sin(i * 1.2f));
@@ -891,9 +942,20 @@ Frames bottle()
     });
     s.add(ahh);
     s.hold(2);
-    s.to(with(reach, [](Pose& p) { p.bottle = 1; p.bottleFill = 0.2f; p.lookY = 0.6f; }), 3);
+    s.to(with(reach,
+             [](Pose& p) {
+                 p.bottle = 1;
+                 p.bottleFill = 0.2f;
+                 p.lookY = 0.6f;
+             }),
+        3);
     s.add(with(reach, [](Pose& p) { p.lookY = 0.6f; }));
-    s.to(with(normalPose(), [](Pose& p) { p.smile = 1; p.cheeks = 0.4f; }), 4);
+    s.to(with(normalPose(),
+             [](Pose& p) {
+                 p.smile = 1;
+                 p.cheeks = 0.4f;
+             }),
+        4);
     return s.done();
 }
 
@@ -930,7 +992,12 @@ Frames can()
         p.mouthRound = 1;
     });
     s.to(tab, 2).hold(1);
-    s.add(with(tab, [](Pose& p) { p.pawRY = 226; p.pawRX = 196; p.mouthRound = 0; p.exclaim = 1; }));
+    s.add(with(tab, [](Pose& p) {
+        p.pawRY = 226;
+        p.pawRX = 196;
+        p.mouthRound = 0;
+        p.exclaim = 1;
+    }));
     s.to(with(show, [](Pose& p) { p.tongue = 0.8f; }), 3);
     Pose atMouth = with(normalPose(), [](Pose& p) {
         p.can = 1;
@@ -972,8 +1039,16 @@ Frames can()
         p.hearts = 0.2f;
     });
     s.add(yum);
-    s.add(with(yum, [](Pose& p) { p.tongue = 0.4f; p.hearts = 0.4f; }));
-    s.to(with(reach, [](Pose& p) { p.can = 1; p.lookY = 0.5f; }), 2);
+    s.add(with(yum, [](Pose& p) {
+        p.tongue = 0.4f;
+        p.hearts = 0.4f;
+    }));
+    s.to(with(reach,
+             [](Pose& p) {
+                 p.can = 1;
+                 p.lookY = 0.5f;
+             }),
+        2);
     s.add(with(reach, [](Pose& p) { p.lookY = 0.5f; }));
     s.to(with(normalPose(), [](Pose& p) { p.smile = 1; }), 3);
     return s.done();
@@ -991,7 +1066,11 @@ Frames burp()
         p.smile = 0;
     });
     f.push_back(puff);
-    f.push_back(with(puff, [](Pose& p) { p.cheeks = 1; p.headRot = -0.08f; p.headY = -2; }));
+    f.push_back(with(puff, [](Pose& p) {
+        p.cheeks = 1;
+        p.headRot = -0.08f;
+        p.headY = -2;
+    }));
     for (int k = 0; k < 3; ++k)
         f.push_back(with(normalPose(), [k](Pose& p) {
             p.mouthOpen = 0.85f + 0.08f * (k % 2);
@@ -1003,7 +1082,11 @@ Frames burp()
             p.earLiftR = p.earLiftL = 0.4f;
             p.bodyDY = -1;
         }));
-    f.push_back(with(normalPose(), [](Pose& p) { p.mouthOpen = 0.3f; p.burpCloud = 1.1f; p.eyeOpen = 0.6f; }));
+    f.push_back(with(normalPose(), [](Pose& p) {
+        p.mouthOpen = 0.3f;
+        p.burpCloud = 1.1f;
+        p.eyeOpen = 0.6f;
+    }));
     f.push_back(with(normalPose(), [](Pose& p) {
         p.pawRX = 150;
         p.pawRY = 204;
@@ -1012,7 +1095,10 @@ Frames burp()
         p.lookX = -0.3f;
         p.eyeOpen = 0.7f;
     }));
-    f.push_back(with(normalPose(), [](Pose& p) { p.smile = 0.9f; p.cheeks = 0.5f; }));
+    f.push_back(with(normalPose(), [](Pose& p) {
+        p.smile = 0.9f;
+        p.cheeks = 0.5f;
+    }));
     return f;
 }
 
@@ -1027,7 +1113,10 @@ Frames burpNewspaper()
             p.squint = 1;
             p.earSwing = k % 2 ? 0.5f : -0.5f;
         }));
-    f.push_back(with(readingPose(), [](Pose& p) { p.burpCloud = 0.3f; p.eyeOpen = 0.6f; }));
+    f.push_back(with(readingPose(), [](Pose& p) {
+        p.burpCloud = 0.3f;
+        p.eyeOpen = 0.6f;
+    }));
     return f;
 }
 
@@ -1043,9 +1132,18 @@ Frames pst()
     });
     s.to(lowered, 2);
     s.add(with(lowered, [](Pose& p) { p.mouthRound = 1; }));
-    s.add(with(lowered, [](Pose& p) { p.mouthRound = 1; p.headX = 2; }));
-    s.add(with(lowered, [](Pose& p) { p.mouthOpen = 0.2f; p.smile = -0.5f; }));
-    s.add(with(lowered, [](Pose& p) { p.mouthOpen = 0.1f; p.smile = -0.5f; }));
+    s.add(with(lowered, [](Pose& p) {
+        p.mouthRound = 1;
+        p.headX = 2;
+    }));
+    s.add(with(lowered, [](Pose& p) {
+        p.mouthOpen = 0.2f;
+        p.smile = -0.5f;
+    }));
+    s.add(with(lowered, [](Pose& p) {
+        p.mouthOpen = 0.1f;
+        p.smile = -0.5f;
+    }));
     s.add(with(lowered, [](Pose& p) { p.eyeOpen = 0.6f; }));
     s.hold(1);
     s.to(readingPose(), 3);

@@ -240,7 +240,7 @@ void drawHead(cairo_t* cr, const Pose& p, Pt c, double angle)
         ellipse(cr, 34, 16, 20 + p.cheeks * 6, 18 + p.cheeks * 6);
         cairo_clip(cr);
         static const double blots[][3] = {{-22, -14, 26}, {20, -18, 24}, {-30, 18, 20}, {28, 16, 22}, {0, -32, 22},
-                                          {0, 22, 18}};
+            {0, 22, 18}};
         for (const auto& b : blots) {
             ellipse(cr, b[0], b[1], b[2], b[2] * 0.8);
             rgb(cr, 0x2b2622, 0.8 * std::min(1.0, double(p.soot)));
@@ -520,7 +520,7 @@ void drawDogEffects(cairo_t* cr, const Pose& p, const DogRig& rig)
         for (int i = 0; i < 5; ++i) {
             double a = -kPi / 2 + (i - 2) * 0.5;
             ellipse(cr, head.x + 40 + 30 * s + std::cos(a) * 22 * s, head.y + 12 - 26 * s + std::sin(a) * 14 * s,
-                    15 * s + 3, 12 * s + 3);
+                15 * s + 3, 12 * s + 3);
             rgb(cr, 0xc8e6a0, 0.75);
             cairo_fill(cr);
         }

@@ -68,11 +68,10 @@ Pt rotateAround(Pt p, Pt c, double a)
     return {c.x + (p.x - c.x) * co - (p.y - c.y) * s, c.y + (p.x - c.x) * s + (p.y - c.y) * co};
 }
 
-void text(cairo_t* cr, const char* s, double x, double y, double size, bool bold, unsigned color,
-          double halo)
+void text(cairo_t* cr, const char* s, double x, double y, double size, bool bold, unsigned color, double halo)
 {
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
     cairo_text_extents(cr, s, &e);
@@ -124,7 +123,8 @@ void toStage(cairo_t* cr, const Device& d)
 
 cairo_surface_t* stillLayer(const Device& d, bool opaque, void (*drawLayer)(cairo_t*))
 {
-    cairo_surface_t* s = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, d.width, d.height);
+    cairo_surface_t* s = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, d.width,
+        d.height);
     cairo_t* cr = cairo_create(s);
     toStage(cr, d);
     drawLayer(cr);

@@ -23,7 +23,7 @@ bool writeJpeg(cairo_surface_t* surface, const std::string& path, int quality)
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     int rc = tjCompress2(handle, pixels, width, stride, height, TJPF_BGRX, &jpeg, &size, TJSAMP_420, quality,
-                         TJFLAG_ACCURATEDCT);
+        TJFLAG_ACCURATEDCT);
     bool ok = rc == 0;
     if (!ok)
         std::fprintf(stderr, "artgen: cannot encode %s: %s\n", path.c_str(), tjGetErrorStr2(handle));

@@ -48,9 +48,10 @@ void buttonFace(cairo_t* cr, unsigned top, unsigned bottom)
     rgb(cr, 0xffffff);
     cairo_fill(cr);
     cairo_pattern_t* g = cairo_pattern_create_linear(0, 8, 0, 92);
-    cairo_pattern_add_color_stop_rgb(g, 0, ((top >> 16) & 255) / 255.0, ((top >> 8) & 255) / 255.0, (top & 255) / 255.0);
+    cairo_pattern_add_color_stop_rgb(g, 0, ((top >> 16) & 255) / 255.0, ((top >> 8) & 255) / 255.0,
+        (top & 255) / 255.0);
     cairo_pattern_add_color_stop_rgb(g, 1, ((bottom >> 16) & 255) / 255.0, ((bottom >> 8) & 255) / 255.0,
-                                     (bottom & 255) / 255.0);
+        (bottom & 255) / 255.0);
     cairo_arc(cr, 50, 50, 41, 0, 2 * kPi);
     cairo_set_source(cr, g);
     cairo_fill(cr);
@@ -71,9 +72,10 @@ void buttonFace(cairo_t* cr, unsigned top, unsigned bottom)
 void verticalGradient(cairo_t* cr, double y0, double y1, unsigned top, unsigned bottom)
 {
     cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
-    cairo_pattern_add_color_stop_rgb(g, 0, ((top >> 16) & 255) / 255.0, ((top >> 8) & 255) / 255.0, (top & 255) / 255.0);
+    cairo_pattern_add_color_stop_rgb(g, 0, ((top >> 16) & 255) / 255.0, ((top >> 8) & 255) / 255.0,
+        (top & 255) / 255.0);
     cairo_pattern_add_color_stop_rgb(g, 1, ((bottom >> 16) & 255) / 255.0, ((bottom >> 8) & 255) / 255.0,
-                                     (bottom & 255) / 255.0);
+        (bottom & 255) / 255.0);
     cairo_set_source(cr, g);
     cairo_pattern_destroy(g);
 }

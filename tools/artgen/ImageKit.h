@@ -17,7 +17,10 @@ using DrawFn = std::function<void(cairo_t*)>;
 
 class ImageSink {
 public:
-    explicit ImageSink(std::filesystem::path bundle) : bundle_(std::move(bundle)) {}
+    explicit ImageSink(std::filesystem::path bundle)
+        : bundle_(std::move(bundle))
+    {
+    }
 
     // `name`, w x h pixels, of a drawing `units` wide (the drawing is scaled evenly to the width).
     void render(const std::string& name, int w, int h, double units, const DrawFn& draw);

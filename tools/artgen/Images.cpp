@@ -315,8 +315,8 @@ void roomImages(ImageSink& sink)
         sink.render(n + "-120.png", 120, 120, 100, phoneButton(red));
     }
     // The scene's other action buttons.
-    const std::pair<const char*, Draw> actions[] = {
-        {"btnDrink", drinkButton()}, {"btnEat", eatButton()}, {"btnBurp", burpButton()}, {"btnLab", labButton()}};
+    const std::pair<const char*, Draw> actions[] = {{"btnDrink", drinkButton()}, {"btnEat", eatButton()},
+        {"btnBurp", burpButton()}, {"btnLab", labButton()}};
     for (const auto& [n, d] : actions) {
         sink.phone(std::string(n) + "-60", 60, 60, 100, d);
         sink.render(std::string(n) + "-120.png", 120, 120, 100, d);

@@ -205,26 +205,83 @@ std::vector<LabFrame> pour(int c)
     std::vector<LabFrame> v(lab::kPourFrames, lab::restFrame());
     auto dog = [&](int i, const std::function<void(Pose&)>& f) { v[size_t(i)].dog = with(restPose(), f); };
     dog(0, lookAtRack);
-    dog(1, [&](Pose& p) { lookAtRack(p); pawR(p, tx + 16, 250); p.brow = 0.4f; });
-    dog(2, [&](Pose& p) { lookAtRack(p); pawR(p, tx + 5, 259); p.brow = 0.4f; });
-    dog(3, [&](Pose& p) { lookAtRack(p); pawR(p, tx, 267); p.tongue = 0.3f; });
-    dog(4, [&](Pose& p) { lookAtRack(p); pawR(p, tx + 6, 242); p.smile = 0.9f; });
-    dog(5, [&](Pose& p) { pawR(p, 146, 214); pawL(p, 184, 250); p.lookX = -0.2f; p.lookY = 0.2f; });
-    dog(6, [&](Pose& p) { pawR(p, 150, 224); pawL(p, 170, 210); p.lookY = 0.1f; });
+    dog(1, [&](Pose& p) {
+        lookAtRack(p);
+        pawR(p, tx + 16, 250);
+        p.brow = 0.4f;
+    });
+    dog(2, [&](Pose& p) {
+        lookAtRack(p);
+        pawR(p, tx + 5, 259);
+        p.brow = 0.4f;
+    });
+    dog(3, [&](Pose& p) {
+        lookAtRack(p);
+        pawR(p, tx, 267);
+        p.tongue = 0.3f;
+    });
+    dog(4, [&](Pose& p) {
+        lookAtRack(p);
+        pawR(p, tx + 6, 242);
+        p.smile = 0.9f;
+    });
+    dog(5, [&](Pose& p) {
+        pawR(p, 146, 214);
+        pawL(p, 184, 250);
+        p.lookX = -0.2f;
+        p.lookY = 0.2f;
+    });
+    dog(6, [&](Pose& p) {
+        pawR(p, 150, 224);
+        pawL(p, 170, 210);
+        p.lookY = 0.1f;
+    });
     v[7].dog = v[8].dog = readyPose();
     v[9].dog = tiltPose(226, 242);
     v[10].dog = v[11].dog = tiltPose(lab::flaskX - 2, 270);
     v[12].dog = tiltPose(230, 250);
     v[13].dog = readyPose();
-    dog(14, [&](Pose& p) { pawL(p, 176, 212); pawR(p, 150, 226); p.lookY = 0.1f; });
-    dog(15, [&](Pose& p) { pawR(p, 156, 210); pawL(p, 190, 262); p.lookX = -0.3f; });
-    dog(16, [&](Pose& p) { lookAtRack(p); pawR(p, tx + 8, 236); });
-    dog(17, [&](Pose& p) { lookAtRack(p); pawR(p, tx, 261); });
-    dog(18, [&](Pose& p) { lookAtRack(p); pawR(p, tx, 267); });
-    dog(19, [&](Pose& p) { lookAtRack(p); pawR(p, tx + 12, 252); });
-    dog(20, [&](Pose& p) { pawR(p, 140, 300); p.smile = 1; p.lookX = 0.5f; p.lookY = 0.5f; });
-    dog(21, [&](Pose& p) { p.happyEyes = 1; p.smile = 1; p.tail = 0.8f; });
-    dog(22, [&](Pose& p) { p.smile = 0.9f; p.tail = -0.4f; });
+    dog(14, [&](Pose& p) {
+        pawL(p, 176, 212);
+        pawR(p, 150, 226);
+        p.lookY = 0.1f;
+    });
+    dog(15, [&](Pose& p) {
+        pawR(p, 156, 210);
+        pawL(p, 190, 262);
+        p.lookX = -0.3f;
+    });
+    dog(16, [&](Pose& p) {
+        lookAtRack(p);
+        pawR(p, tx + 8, 236);
+    });
+    dog(17, [&](Pose& p) {
+        lookAtRack(p);
+        pawR(p, tx, 261);
+    });
+    dog(18, [&](Pose& p) {
+        lookAtRack(p);
+        pawR(p, tx, 267);
+    });
+    dog(19, [&](Pose& p) {
+        lookAtRack(p);
+        pawR(p, tx + 12, 252);
+    });
+    dog(20, [&](Pose& p) {
+        pawR(p, 140, 300);
+        p.smile = 1;
+        p.lookX = 0.5f;
+        p.lookY = 0.5f;
+    });
+    dog(21, [&](Pose& p) {
+        p.happyEyes = 1;
+        p.smile = 1;
+        p.tail = 0.8f;
+    });
+    dog(22, [&](Pose& p) {
+        p.smile = 0.9f;
+        p.tail = -0.4f;
+    });
     // 23: exactly the still image's pose.
 
     const float tilt[] = {0, 0.9f, 2.05f, 2.2f, 1.0f, 0};
@@ -311,78 +368,397 @@ std::vector<LabFrame> mix(int first, int second)
 std::vector<LabFrame> experiment(const lab::Mix& m)
 {
     Pose rest = restPose();
-    Pose lookFlask = with(rest, [](Pose& p) { p.lookX = 1; p.lookY = 0.6f; p.brow = 0.5f; });
+    Pose lookFlask = with(rest, [](Pose& p) {
+        p.lookX = 1;
+        p.lookY = 0.6f;
+        p.brow = 0.5f;
+    });
     std::vector<Key> keys;
     switch (m.experiment) {
     case lab::Smoke:
         keys = {{0, lookFlask},
-                {0.12f, with(lookFlask, [](Pose& p) { p.headX = 8; p.headRot = 0.1f; p.brow = 0.8f; })},
-                {0.3f, with(rest, [](Pose& p) { p.lookX = 0.4f; p.lookY = -0.9f; p.brow = 1; p.earLiftR = p.earLiftL = 0.5f; p.mouthOpen = 0.3f; })},
-                {0.4f, with(rest, [](Pose& p) { p.squint = 1; p.mouthRound = 1; pawR(p, 118, 176); p.cheeks = 0.6f; })},
-                {0.5f, with(rest, [](Pose& p) { p.squint = 1; p.mouthRound = 1; pawR(p, 96, 190); p.headRot = 0.08f; })},
-                {0.6f, with(rest, [](Pose& p) { p.squint = 1; p.mouthOpen = 0.4f; pawR(p, 122, 170); p.headRot = -0.05f; })},
-                {0.72f, with(rest, [](Pose& p) { p.eyeOpen = 0.6f; p.smile = 0.3f; p.sweat = 1; })},
-                {0.86f, with(rest, [](Pose& p) { p.happyEyes = 1; p.smile = 1; p.sweat = 2; })},
-                {1, rest}};
+            {0.12f,
+                with(lookFlask,
+                    [](Pose& p) {
+                        p.headX = 8;
+                        p.headRot = 0.1f;
+                        p.brow = 0.8f;
+                    })},
+            {0.3f,
+                with(rest,
+                    [](Pose& p) {
+                        p.lookX = 0.4f;
+                        p.lookY = -0.9f;
+                        p.brow = 1;
+                        p.earLiftR = p.earLiftL = 0.5f;
+                        p.mouthOpen = 0.3f;
+                    })},
+            {0.4f,
+                with(rest,
+                    [](Pose& p) {
+                        p.squint = 1;
+                        p.mouthRound = 1;
+                        pawR(p, 118, 176);
+                        p.cheeks = 0.6f;
+                    })},
+            {0.5f,
+                with(rest,
+                    [](Pose& p) {
+                        p.squint = 1;
+                        p.mouthRound = 1;
+                        pawR(p, 96, 190);
+                        p.headRot = 0.08f;
+                    })},
+            {0.6f,
+                with(rest,
+                    [](Pose& p) {
+                        p.squint = 1;
+                        p.mouthOpen = 0.4f;
+                        pawR(p, 122, 170);
+                        p.headRot = -0.05f;
+                    })},
+            {0.72f,
+                with(rest,
+                    [](Pose& p) {
+                        p.eyeOpen = 0.6f;
+                        p.smile = 0.3f;
+                        p.sweat = 1;
+                    })},
+            {0.86f,
+                with(rest,
+                    [](Pose& p) {
+                        p.happyEyes = 1;
+                        p.smile = 1;
+                        p.sweat = 2;
+                    })},
+            {1, rest}};
         break;
     case lab::Gasoline:
         keys = {{0, lookFlask},
-                {0.1f, with(lookFlask, [](Pose& p) { p.headX = 6; p.earLiftR = 0.2f; })},
-                {0.17f, with(rest, [](Pose& p) { p.bodyDY = -6; p.headX = -10; p.headRot = -0.2f; p.brow = 1; p.mouthOpen = 0.7f; p.earLiftR = p.earLiftL = 1; p.exclaim = 1; pawR(p, 100, 262); pawL(p, 206, 250); })},
-                {0.3f, with(rest, [](Pose& p) { p.squint = 1; p.sweat = 1; pawR(p, 132, 198); pawL(p, 188, 198); p.headRot = -0.15f; p.mouthOpen = 0.2f; p.smile = -0.6f; })},
-                {0.55f, with(rest, [](Pose& p) { p.squint = 1; p.sweat = 2; pawR(p, 130, 196); pawL(p, 190, 196); p.headRot = -0.12f; p.smile = -0.6f; })},
-                {0.64f, with(rest, [](Pose& p) { p.soot = 1; p.brow = 0.8f; p.smile = -0.3f; })},
-                {0.72f, with(rest, [](Pose& p) { p.soot = 1; p.mouthRound = 1; p.eyeOpen = 0.6f; })},
-                {0.8f, with(rest, [](Pose& p) { p.soot = 0.6f; pawR(p, 148, 176); p.squint = 1; })},
-                {0.9f, with(rest, [](Pose& p) { p.smile = 0.9f; p.happyEyes = 1; })},
-                {1, rest}};
+            {0.1f,
+                with(lookFlask,
+                    [](Pose& p) {
+                        p.headX = 6;
+                        p.earLiftR = 0.2f;
+                    })},
+            {0.17f,
+                with(rest,
+                    [](Pose& p) {
+                        p.bodyDY = -6;
+                        p.headX = -10;
+                        p.headRot = -0.2f;
+                        p.brow = 1;
+                        p.mouthOpen = 0.7f;
+                        p.earLiftR = p.earLiftL = 1;
+                        p.exclaim = 1;
+                        pawR(p, 100, 262);
+                        pawL(p, 206, 250);
+                    })},
+            {0.3f,
+                with(rest,
+                    [](Pose& p) {
+                        p.squint = 1;
+                        p.sweat = 1;
+                        pawR(p, 132, 198);
+                        pawL(p, 188, 198);
+                        p.headRot = -0.15f;
+                        p.mouthOpen = 0.2f;
+                        p.smile = -0.6f;
+                    })},
+            {0.55f,
+                with(rest,
+                    [](Pose& p) {
+                        p.squint = 1;
+                        p.sweat = 2;
+                        pawR(p, 130, 196);
+                        pawL(p, 190, 196);
+                        p.headRot = -0.12f;
+                        p.smile = -0.6f;
+                    })},
+            {0.64f,
+                with(rest,
+                    [](Pose& p) {
+                        p.soot = 1;
+                        p.brow = 0.8f;
+                        p.smile = -0.3f;
+                    })},
+            {0.72f,
+                with(rest,
+                    [](Pose& p) {
+                        p.soot = 1;
+                        p.mouthRound = 1;
+                        p.eyeOpen = 0.6f;
+                    })},
+            {0.8f,
+                with(rest,
+                    [](Pose& p) {
+                        p.soot = 0.6f;
+                        pawR(p, 148, 176);
+                        p.squint = 1;
+                    })},
+            {0.9f,
+                with(rest,
+                    [](Pose& p) {
+                        p.smile = 0.9f;
+                        p.happyEyes = 1;
+                    })},
+            {1, rest}};
         break;
     case lab::Dragon:
         keys = {{0, lookFlask},
-                {0.1f, with(lookFlask, [](Pose& p) { p.headX = 8; p.brow = 0.7f; })},
-                {0.3f, with(rest, [](Pose& p) { p.lookX = 1; p.lookY = 0.2f; p.brow = 1; p.mouthOpen = 0.5f; p.earLiftR = p.earLiftL = 0.6f; })},
-                {0.42f, with(rest, [](Pose& p) { p.happyEyes = 1; p.smile = 1; p.hearts = 0.6f; p.tail = 1; })},
-                {0.55f, with(rest, [](Pose& p) { p.lookX = 0.4f; p.lookY = -0.9f; p.headRot = 0.08f; p.smile = 1; p.hearts = 1.2f; })},
-                {0.62f, with(rest, [](Pose& p) { p.squint = 1; p.headY = 6; p.earLiftR = p.earLiftL = 0.8f; p.mouthOpen = 0.3f; p.exclaim = 1; })},
-                {0.72f, with(rest, [](Pose& p) { p.happyEyes = 1; p.mouthOpen = 0.6f; p.lookX = -0.5f; p.lookY = -1; })},
-                {0.82f, with(rest, [](Pose& p) { pawR(p, 88, 196); p.lookX = -1; p.lookY = -1; p.smile = 1; p.headRot = -0.1f; })},
-                {0.9f, with(rest, [](Pose& p) { pawR(p, 100, 178); p.lookX = -1; p.lookY = -1; p.smile = 1; p.headRot = -0.1f; })},
-                {1, rest}};
+            {0.1f,
+                with(lookFlask,
+                    [](Pose& p) {
+                        p.headX = 8;
+                        p.brow = 0.7f;
+                    })},
+            {0.3f,
+                with(rest,
+                    [](Pose& p) {
+                        p.lookX = 1;
+                        p.lookY = 0.2f;
+                        p.brow = 1;
+                        p.mouthOpen = 0.5f;
+                        p.earLiftR = p.earLiftL = 0.6f;
+                    })},
+            {0.42f,
+                with(rest,
+                    [](Pose& p) {
+                        p.happyEyes = 1;
+                        p.smile = 1;
+                        p.hearts = 0.6f;
+                        p.tail = 1;
+                    })},
+            {0.55f,
+                with(rest,
+                    [](Pose& p) {
+                        p.lookX = 0.4f;
+                        p.lookY = -0.9f;
+                        p.headRot = 0.08f;
+                        p.smile = 1;
+                        p.hearts = 1.2f;
+                    })},
+            {0.62f,
+                with(rest,
+                    [](Pose& p) {
+                        p.squint = 1;
+                        p.headY = 6;
+                        p.earLiftR = p.earLiftL = 0.8f;
+                        p.mouthOpen = 0.3f;
+                        p.exclaim = 1;
+                    })},
+            {0.72f,
+                with(rest,
+                    [](Pose& p) {
+                        p.happyEyes = 1;
+                        p.mouthOpen = 0.6f;
+                        p.lookX = -0.5f;
+                        p.lookY = -1;
+                    })},
+            {0.82f,
+                with(rest,
+                    [](Pose& p) {
+                        pawR(p, 88, 196);
+                        p.lookX = -1;
+                        p.lookY = -1;
+                        p.smile = 1;
+                        p.headRot = -0.1f;
+                    })},
+            {0.9f,
+                with(rest,
+                    [](Pose& p) {
+                        pawR(p, 100, 178);
+                        p.lookX = -1;
+                        p.lookY = -1;
+                        p.smile = 1;
+                        p.headRot = -0.1f;
+                    })},
+            {1, rest}};
         break;
     case lab::Implode:
         keys = {{0, lookFlask},
-                {0.1f, with(lookFlask, [](Pose& p) { p.brow = 1; p.lookY = 0.5f; })},
-                {0.22f, with(rest, [](Pose& p) { p.bodyRot = 0.08f; p.headX = 10; p.headRot = 0.15f; p.earSwing = -1.4f; p.earLiftL = 0.8f; p.brow = 1; p.mouthRound = 1; p.lookX = 1; p.lookY = 0.6f; })},
-                {0.38f, with(rest, [](Pose& p) { p.bodyRot = 0.1f; p.headX = 12; p.headRot = 0.18f; p.earSwing = -1.8f; p.earLiftL = 1; p.squint = 1; p.mouthRound = 1; })},
-                {0.44f, with(rest, [](Pose& p) { p.squint = 1; p.headRot = -0.05f; p.exclaim = 1; })},
-                {0.52f, with(rest, [](Pose& p) { p.dizzy = 1; p.stars = 0.2f; })},
-                {0.66f, with(rest, [](Pose& p) { p.dizzy = 1; p.stars = 0.8f; p.headRot = 0.06f; })},
-                {0.76f, with(rest, [](Pose& p) { p.eyeOpen = 0.6f; p.smile = 0.3f; })},
-                {0.88f, with(rest, [](Pose& p) { p.smile = 1; })},
-                {1, rest}};
+            {0.1f,
+                with(lookFlask,
+                    [](Pose& p) {
+                        p.brow = 1;
+                        p.lookY = 0.5f;
+                    })},
+            {0.22f,
+                with(rest,
+                    [](Pose& p) {
+                        p.bodyRot = 0.08f;
+                        p.headX = 10;
+                        p.headRot = 0.15f;
+                        p.earSwing = -1.4f;
+                        p.earLiftL = 0.8f;
+                        p.brow = 1;
+                        p.mouthRound = 1;
+                        p.lookX = 1;
+                        p.lookY = 0.6f;
+                    })},
+            {0.38f,
+                with(rest,
+                    [](Pose& p) {
+                        p.bodyRot = 0.1f;
+                        p.headX = 12;
+                        p.headRot = 0.18f;
+                        p.earSwing = -1.8f;
+                        p.earLiftL = 1;
+                        p.squint = 1;
+                        p.mouthRound = 1;
+                    })},
+            {0.44f,
+                with(rest,
+                    [](Pose& p) {
+                        p.squint = 1;
+                        p.headRot = -0.05f;
+                        p.exclaim = 1;
+                    })},
+            {0.52f,
+                with(rest,
+                    [](Pose& p) {
+                        p.dizzy = 1;
+                        p.stars = 0.2f;
+                    })},
+            {0.66f,
+                with(rest,
+                    [](Pose& p) {
+                        p.dizzy = 1;
+                        p.stars = 0.8f;
+                        p.headRot = 0.06f;
+                    })},
+            {0.76f,
+                with(rest,
+                    [](Pose& p) {
+                        p.eyeOpen = 0.6f;
+                        p.smile = 0.3f;
+                    })},
+            {0.88f, with(rest, [](Pose& p) { p.smile = 1; })}, {1, rest}};
         break;
     case lab::Sparks:
         keys = {{0, lookFlask},
-                {0.08f, with(rest, [](Pose& p) { p.exclaim = 1; p.earLiftR = p.earLiftL = 0.8f; p.brow = 1; p.mouthRound = 1; })},
-                {0.18f, with(rest, [](Pose& p) { p.squint = 1; pawR(p, 98, 166); pawL(p, 222, 166); p.smile = -0.3f; })},
-                {0.34f, with(rest, [](Pose& p) { p.squint = 1; pawR(p, 98, 166); pawL(p, 222, 166); p.smile = -0.2f; })},
-                {0.45f, with(rest, [](Pose& p) { p.lookY = -0.6f; p.smile = 0.8f; pawR(p, 110, 230); pawL(p, 210, 230); })},
-                {0.58f, with(rest, [](Pose& p) { p.happyEyes = 1; p.smile = 1; p.mouthOpen = 0.4f; pawR(p, 150, 236); pawL(p, 170, 236); p.tail = 1; })},
-                {0.74f, with(rest, [](Pose& p) { p.happyEyes = 1; p.smile = 1; p.mouthOpen = 0.5f; pawR(p, 150, 232); pawL(p, 170, 232); p.tail = -1; })},
-                {0.86f, with(rest, [](Pose& p) { p.smile = 1; })},
-                {1, rest}};
+            {0.08f,
+                with(rest,
+                    [](Pose& p) {
+                        p.exclaim = 1;
+                        p.earLiftR = p.earLiftL = 0.8f;
+                        p.brow = 1;
+                        p.mouthRound = 1;
+                    })},
+            {0.18f,
+                with(rest,
+                    [](Pose& p) {
+                        p.squint = 1;
+                        pawR(p, 98, 166);
+                        pawL(p, 222, 166);
+                        p.smile = -0.3f;
+                    })},
+            {0.34f,
+                with(rest,
+                    [](Pose& p) {
+                        p.squint = 1;
+                        pawR(p, 98, 166);
+                        pawL(p, 222, 166);
+                        p.smile = -0.2f;
+                    })},
+            {0.45f,
+                with(rest,
+                    [](Pose& p) {
+                        p.lookY = -0.6f;
+                        p.smile = 0.8f;
+                        pawR(p, 110, 230);
+                        pawL(p, 210, 230);
+                    })},
+            {0.58f,
+                with(rest,
+                    [](Pose& p) {
+                        p.happyEyes = 1;
+                        p.smile = 1;
+                        p.mouthOpen = 0.4f;
+                        pawR(p, 150, 236);
+                        pawL(p, 170, 236);
+                        p.tail = 1;
+                    })},
+            {0.74f,
+                with(rest,
+                    [](Pose& p) {
+                        p.happyEyes = 1;
+                        p.smile = 1;
+                        p.mouthOpen = 0.5f;
+                        pawR(p, 150, 232);
+                        pawL(p, 170, 232);
+                        p.tail = -1;
+                    })},
+            {0.86f, with(rest, [](Pose& p) { p.smile = 1; })}, {1, rest}};
         break;
     case lab::Explosion:
         keys = {{0, lookFlask},
-                {0.06f, with(lookFlask, [](Pose& p) { p.brow = 1; p.sweat = 1; p.earLiftR = p.earLiftL = 0.6f; })},
-                {0.12f, with(rest, [](Pose& p) { p.squint = 1; pawR(p, 122, 204); pawL(p, 200, 204); p.headY = 6; })},
-                {0.2f, with(rest, [](Pose& p) { p.bodyRot = -0.08f; p.headRot = -0.3f; p.headY = -6; p.earLiftR = p.earLiftL = 1; p.earSwing = 1.5f; p.dizzy = 1; p.mouthOpen = 0.5f; p.soot = 1; pawR(p, 86, 248); pawL(p, 238, 244); })},
-                {0.36f, with(rest, [](Pose& p) { p.dizzy = 1; p.soot = 1; p.stars = 0.5f; })},
-                {0.5f, with(rest, [](Pose& p) { p.soot = 1; p.mouthRound = 1; p.eyeOpen = 0.6f; p.stars = 1; })},
-                {0.62f, with(rest, [](Pose& p) { p.soot = 1; p.lookX = 1; p.lookY = 0.6f; p.brow = 0.9f; })},
-                {0.76f, with(rest, [](Pose& p) { p.soot = 0.7f; pawR(p, 148, 176); p.squint = 1; })},
-                {0.88f, with(rest, [](Pose& p) { p.smile = 0.9f; p.happyEyes = 1; })},
-                {1, rest}};
+            {0.06f,
+                with(lookFlask,
+                    [](Pose& p) {
+                        p.brow = 1;
+                        p.sweat = 1;
+                        p.earLiftR = p.earLiftL = 0.6f;
+                    })},
+            {0.12f,
+                with(rest,
+                    [](Pose& p) {
+                        p.squint = 1;
+                        pawR(p, 122, 204);
+                        pawL(p, 200, 204);
+                        p.headY = 6;
+                    })},
+            {0.2f,
+                with(rest,
+                    [](Pose& p) {
+                        p.bodyRot = -0.08f;
+                        p.headRot = -0.3f;
+                        p.headY = -6;
+                        p.earLiftR = p.earLiftL = 1;
+                        p.earSwing = 1.5f;
+                        p.dizzy = 1;
+                        p.mouthOpen = 0.5f;
+                        p.soot = 1;
+                        pawR(p, 86, 248);
+                        pawL(p, 238, 244);
+                    })},
+            {0.36f,
+                with(rest,
+                    [](Pose& p) {
+                        p.dizzy = 1;
+                        p.soot = 1;
+                        p.stars = 0.5f;
+                    })},
+            {0.5f,
+                with(rest,
+                    [](Pose& p) {
+                        p.soot = 1;
+                        p.mouthRound = 1;
+                        p.eyeOpen = 0.6f;
+                        p.stars = 1;
+                    })},
+            {0.62f,
+                with(rest,
+                    [](Pose& p) {
+                        p.soot = 1;
+                        p.lookX = 1;
+                        p.lookY = 0.6f;
+                        p.brow = 0.9f;
+                    })},
+            {0.76f,
+                with(rest,
+                    [](Pose& p) {
+                        p.soot = 0.7f;
+                        pawR(p, 148, 176);
+                        p.squint = 1;
+                    })},
+            {0.88f,
+                with(rest,
+                    [](Pose& p) {
+                        p.smile = 0.9f;
+                        p.happyEyes = 1;
+                    })},
+            {1, rest}};
         break;
     }
 
@@ -417,7 +793,8 @@ std::vector<LabFrame> experiment(const lab::Mix& m)
             s.level = t < 0.4f ? lab::kMixLevel : 0;
             s.swirl = t < 0.4f ? t : -1;
             s.scale = t < 0.4f ? 1 - 0.95f * smooth(ramp(t, 0.16f, 0.4f))
-                               : t < 0.56f ? 1.15f * smooth(ramp(t, 0.46f, 0.56f)) : 1.15f - 0.15f * ramp(t, 0.56f, 0.62f);
+                : t < 0.56f    ? 1.15f * smooth(ramp(t, 0.46f, 0.56f))
+                               : 1.15f - 0.15f * ramp(t, 0.56f, 0.62f);
             s.alpha = t >= 0.4f && t < 0.46f ? 0 : 1;
             break;
         case lab::Sparks:
@@ -465,9 +842,9 @@ std::vector<LabFolder> labFolders()
     for (int first = 0; first < 4; ++first)
         for (int second = 0; second < 4; ++second)
             if (second != first)
-                all.push_back({std::string("lab_flask_") + lab::colorNames[size_t(second)] + "_" +
-                                   lab::colorNames[size_t(first)],
-                               mix(first, second), lab::kMixFrames});
+                all.push_back(
+                    {std::string("lab_flask_") + lab::colorNames[size_t(second)] + "_" + lab::colorNames[size_t(first)],
+                        mix(first, second), lab::kMixFrames});
     // The experiments in the scene's order: smoke, gasoline, dragon, implode, sparks, explosion.
     for (lab::Experiment e : {lab::Smoke, lab::Gasoline, lab::Dragon, lab::Implode, lab::Sparks, lab::Explosion})
         for (const lab::Mix& m : lab::mixes)

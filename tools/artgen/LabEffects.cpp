@@ -27,7 +27,8 @@ double hash01(int k, int salt)
 void puff(cairo_t* cr, double x, double y, double r, unsigned color, double alpha)
 {
     // A cloud: a few overlapping balls with an outline pass first.
-    static const double balls[][3] = {{0, 0, 1}, {-0.7, 0.2, 0.7}, {0.7, 0.25, 0.75}, {-0.3, -0.55, 0.7}, {0.4, -0.5, 0.65}};
+    static const double balls[][3] = {{0, 0, 1}, {-0.7, 0.2, 0.7}, {0.7, 0.25, 0.75}, {-0.3, -0.55, 0.7},
+        {0.4, -0.5, 0.65}};
     cairo_push_group(cr);
     for (const auto& b : balls) {
         ellipse(cr, x + b[0] * r, y + b[1] * r, b[2] * r + 1.6, b[2] * r + 1.6);
@@ -122,7 +123,7 @@ void drawFire(cairo_t* cr, double t, int frame)
     for (int k = 0; k < 5 && smoke > 0.01; ++k) {
         double a = ramp(t, 0.6 + k * 0.02, 0.9);
         puff(cr, kNeckX + std::sin(k * 1.9) * 10 - a * 20, kNeckY - 20 - a * 120 - k * 12, 8 + a * 20, 0x8a8a8a,
-             0.8 * smoke);
+            0.8 * smoke);
     }
 }
 
@@ -245,7 +246,7 @@ void drawDragon(cairo_t* cr, double t, int frame)
         // Little sparkles of surprise around it.
         for (int k = 0; k < 3; ++k)
             star(cr, kNeckX + std::cos(k * 2.1 + t * 9) * 34, kNeckY - 30 + std::sin(k * 2.1 + t * 9) * 14, 4,
-                 0xbfe0ff);
+                0xbfe0ff);
     }
 }
 
@@ -344,7 +345,7 @@ void drawBlast(cairo_t* cr, double t)
     double spark = ramp(t, 0.7, 0.74) * (1 - ramp(t, 0.8, 0.86));
     for (int k = 0; k < 4 && spark > 0.01; ++k)
         star(cr, lab::flaskX + std::cos(k * 1.6) * 30, lab::flaskBottom - 50 + std::sin(k * 1.6) * 24, 5 * spark + 2,
-             0xfff3a0);
+            0xfff3a0);
 }
 
 // ------------------------------------------------------------------------------------------------ notes
@@ -408,9 +409,9 @@ void drawExperimentBehind(cairo_t* cr, const LabFrame& f)
     double r = 200;
     cairo_pattern_t* g = cairo_pattern_create_radial(flaskX, flaskRimTop, 4, flaskX, flaskRimTop, r);
     cairo_pattern_add_color_stop_rgba(g, 0, ((glow >> 16) & 255) / 255.0, ((glow >> 8) & 255) / 255.0,
-                                      (glow & 255) / 255.0, 0.7 * strength);
+        (glow & 255) / 255.0, 0.7 * strength);
     cairo_pattern_add_color_stop_rgba(g, 1, ((glow >> 16) & 255) / 255.0, ((glow >> 8) & 255) / 255.0,
-                                      (glow & 255) / 255.0, 0);
+        (glow & 255) / 255.0, 0);
     cairo_set_source(cr, g);
     cairo_arc(cr, flaskX, flaskRimTop, r, 0, 2 * kPi);
     cairo_fill(cr);
@@ -459,7 +460,7 @@ void drawExperimentInFront(cairo_t* cr, const LabFrame& f, const DogRig& rig)
             for (int k = 0; k < 2 && f.slotFill[size_t(i)] < 0.999f; ++k) {
                 double a = std::fmod(f.refill * 2 + k * 0.5 + i * 0.21, 1.0);
                 star(cr, tubeX(i) + (k ? 9 : -9), tubeRimTop + 10 + 50 * (1 - a), 3.5 * std::sin(a * kPi) + 0.5,
-                     0xfff3a0);
+                    0xfff3a0);
             }
     }
 }

@@ -85,13 +85,13 @@ void labImages(ImageSink& sink)
         s.level = lab::kPourLevel;
         s.color = lab::tubeColors[size_t(c)];
         sink.phoneAndTablet(std::string("lab_tube_") + lab::colorNames[size_t(c)] + "_0023", int(f.w), int(f.h),
-                            int(f.w * 2), int(f.h * 2), f.w, cutOut(f, [s](cairo_t* cr) { lab::drawFlask(cr, s); }));
+            int(f.w * 2), int(f.h * 2), f.w, cutOut(f, [s](cairo_t* cr) { lab::drawFlask(cr, s); }));
     }
     for (const lab::Mix& m : lab::mixes) {
         FlaskState s;
         s.level = lab::kMixLevel;
         s.color = m.color;
         sink.phoneAndTablet(m.flaskName, int(f.w), int(f.h), int(f.w * 2), int(f.h * 2), f.w,
-                            cutOut(f, [s](cairo_t* cr) { lab::drawFlask(cr, s); }));
+            cutOut(f, [s](cairo_t* cr) { lab::drawFlask(cr, s); }));
     }
 }

@@ -11,8 +11,8 @@ using namespace draw;
 
 namespace {
 
-constexpr unsigned kGlass = 0xe4f3f8, kTile = 0xdcefe8, kGrout = 0xc4dcd4, kBenchTop = 0xe9e5dc,
-                   kBenchEdge = 0xb9b2a4, kCabinet = 0xd8d3c8, kRackWood = 0x9a6840;
+constexpr unsigned kGlass = 0xe4f3f8, kTile = 0xdcefe8, kGrout = 0xc4dcd4, kBenchTop = 0xe9e5dc, kBenchEdge = 0xb9b2a4,
+                   kCabinet = 0xd8d3c8, kRackWood = 0x9a6840;
 
 // ------------------------------------------------------------------------------------------------ wall
 
@@ -417,8 +417,9 @@ void drawLabChairIcon(cairo_t* cr)
 } // namespace lab
 
 LabPainter::LabPainter(const Device& roomDevice)
-    : device_(lab::labDevice(roomDevice)), wall_(stillLayer(device_, true, drawWall)),
-      bench_(stillLayer(device_, false, drawBench))
+    : device_(lab::labDevice(roomDevice))
+    , wall_(stillLayer(device_, true, drawWall))
+    , bench_(stillLayer(device_, false, drawBench))
 {
 }
 

@@ -11,7 +11,8 @@
 namespace lab {
 
 // The tube zones over the rack and the flask view (the scene's fixed frames).
-constexpr std::array<Rect, 4> tubeZones = {{{35, 276, 28, 86}, {63, 276, 28, 86}, {89, 276, 28, 86}, {118, 276, 28, 86}}};
+constexpr std::array<Rect, 4> tubeZones = {
+    {{35, 276, 28, 86}, {63, 276, 28, 86}, {89, 276, 28, 86}, {118, 276, 28, 86}}};
 constexpr Rect flask{203, 291, 75, 87};
 
 // A tube standing in the rack: its rim's top edge, its body's half width and its rounded bottom.
@@ -33,10 +34,10 @@ extern const std::array<const char*, 4> colorNames;
 // The six experiments, in the scene's order, and what each pair of tubes makes.
 enum Experiment { Smoke, Gasoline, Dragon, Implode, Sparks, Explosion };
 struct Mix {
-    int a, b;                // the two tubes
+    int a, b; // the two tubes
     Experiment experiment;
-    const char* folder;      // the experiment's frame folder
-    const char* flaskName;   // the mix's flask image (phone name)
+    const char* folder; // the experiment's frame folder
+    const char* flaskName; // the mix's flask image (phone name)
     unsigned color;
 };
 extern const std::array<Mix, 6> mixes;

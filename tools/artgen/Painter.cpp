@@ -231,7 +231,6 @@ void drawPicture(cairo_t* cr, const Pose& p)
     cairo_restore(cr);
 }
 
-
 void drawShards(cairo_t* cr, const Pose& p)
 {
     if (p.shards <= 0)
@@ -570,7 +569,9 @@ void drawRing(cairo_t* cr, const Pose& p)
 } // namespace
 
 Painter::Painter(const Device& device)
-    : device_(device), room_(stillLayer(device, true, drawRoom)), chair_(stillLayer(device, false, drawChair))
+    : device_(device)
+    , room_(stillLayer(device, true, drawRoom))
+    , chair_(stillLayer(device, false, drawChair))
 {
 }
 
@@ -599,8 +600,7 @@ void Painter::draw(cairo_t* cr, const Pose& p) const
         Pt ear = {rig.head.x + std::cos(rig.headAngle) * 50, rig.head.y + std::sin(rig.headAngle) * 50};
         double a = std::atan2(ear.y - pawL.y, ear.x - pawL.x) + kPi / 2;
         const Rect& b = stage::phoneBase;
-        drawCord(cr, {b.x + b.w - 4 + phoneJitter, b.y + 16},
-                 {pawL.x - std::sin(a) * 14, pawL.y + std::cos(a) * 14});
+        drawCord(cr, {b.x + b.w - 4 + phoneJitter, b.y + 16}, {pawL.x - std::sin(a) * 14, pawL.y + std::cos(a) * 14});
         cairo_save(cr);
         cairo_translate(cr, pawL.x, pawL.y);
         cairo_rotate(cr, a);

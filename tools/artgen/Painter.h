@@ -18,6 +18,6 @@ public:
 
 private:
     const Device& device_;
-    cairo_surface_t* room_ = nullptr;  // wall, floor, rug, lamp
+    cairo_surface_t* room_ = nullptr; // wall, floor, rug, lamp
     cairo_surface_t* chair_ = nullptr; // the armchair (over a falling picture, under the dog)
 };

@@ -6,6 +6,8 @@
 
 #include "Stage.h"
 
+// The fields stand in groups, a line each.
+// clang-format off
 #define POSE_FIELDS(X)                                                                             \
     /* body, pivoting on the seat */                                                               \
     X(bodyRot, 0) X(bodyDX, 0) X(bodyDY, 0) X(bellyDent, 0)                                        \
@@ -16,8 +18,10 @@
     X(mouthOpen, 0) X(smile, 0.6f) X(tongue, 0) X(cheeks, 0) X(mouthRound, 0)                      \
     X(earLiftR, 0) X(earLiftL, 0) X(earSwing, 0)                                                   \
     /* paws (absolute stage points; the arms follow by inverse kinematics) and feet */             \
-    X(pawRX, stage::restPawRX) X(pawRY, stage::restPawY) X(pawLX, stage::restPawLX) X(pawLY, stage::restPawY)                                         \
-    X(footRX, stage::footRX) X(footRY, stage::footY) X(footLX, stage::footLX) X(footLY, stage::footY)                                    \
+    X(pawRX, stage::restPawRX) X(pawRY, stage::restPawY)                                           \
+    X(pawLX, stage::restPawLX) X(pawLY, stage::restPawY)                                           \
+    X(footRX, stage::footRX) X(footRY, stage::footY)                                               \
+    X(footLX, stage::footLX) X(footLY, stage::footY)                                               \
     X(tail, 0)                                                                                     \
     /* newspaper: 0 folded on the floor, 1 held between the paws */                                \
     X(paper, 0) X(paperOpen, 0) X(paperShake, 0) X(paperTurn, -1) X(paperDent, 0)                  \
@@ -33,6 +37,7 @@
     X(motion, 0)                                                                                   \
     /* the lab: a white coat, goggles up on the forehead, soot on the face */                      \
     X(coat, 0) X(goggles, 0) X(soot, 0)
+// clang-format on
 
 struct Pose {
 #define POSE_DECLARE(name, value) float name = float(value);

@@ -79,19 +79,19 @@ void screenImages(ImageSink& sink)
 {
     using namespace screens;
     sink.phone("formButton", int(kFormButtonPhone.w), int(kFormButtonPhone.h), kFormButtonPhone.w,
-               pill(kFormButtonPhone.w, kFormButtonPhone.h));
+        pill(kFormButtonPhone.w, kFormButtonPhone.h));
     sink.render("formButtonIpad.png", int(kFormButtonTablet.w), int(kFormButtonTablet.h), kFormButtonTablet.w,
-                pill(kFormButtonTablet.w, kFormButtonTablet.h));
+        pill(kFormButtonTablet.w, kFormButtonTablet.h));
     sink.phone("formButtonWide", int(kWideButtonPhone.w), int(kWideButtonPhone.h), kWideButtonPhone.w,
-               pill(kWideButtonPhone.w, kWideButtonPhone.h));
+        pill(kWideButtonPhone.w, kWideButtonPhone.h));
     sink.render("formButtonWideIpad.png", int(kWideButtonTablet.w), int(kWideButtonTablet.h), kWideButtonTablet.w,
-                pill(kWideButtonTablet.w, kWideButtonTablet.h));
+        pill(kWideButtonTablet.w, kWideButtonTablet.h));
     sink.phone("refresh", int(kRefreshPhone), int(kRefreshPhone), 100, refreshIcon);
     sink.render("refreshIpad.png", int(kRefreshTablet), int(kRefreshTablet), 100, refreshIcon);
     sink.phone("dialogBack", int(kNewsPanelPhone.w), int(kNewsPanelPhone.h), kNewsPanelPhone.w,
-               panel(kNewsPanelPhone.w, kNewsPanelPhone.h));
+        panel(kNewsPanelPhone.w, kNewsPanelPhone.h));
     sink.render("dialogBackIpad.png", int(kNewsPanelTablet.w), int(kNewsPanelTablet.h), kNewsPanelTablet.w,
-                panel(kNewsPanelTablet.w, kNewsPanelTablet.h));
+        panel(kNewsPanelTablet.w, kNewsPanelTablet.h));
     sink.render("offerBackIpad.png", int(kOfferPanelTablet.w), int(kOfferPanelTablet.h), kOfferPanelTablet.w,
-                panel(kOfferPanelTablet.w, kOfferPanelTablet.h));
+        panel(kOfferPanelTablet.w, kOfferPanelTablet.h));
 }

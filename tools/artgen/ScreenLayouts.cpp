@@ -13,7 +13,8 @@ namespace {
 // Builds one layout; the device kind decides the image names and sizes of the shared controls.
 class Builder {
 public:
-    Builder(std::string nib, bool tablet, double w, double h) : tablet_(tablet)
+    Builder(std::string nib, bool tablet, double w, double h)
+        : tablet_(tablet)
     {
         l_ = {std::move(nib), tablet ? "tablet" : "phone", w, h, {}, {}, {}};
     }
@@ -62,10 +63,12 @@ ScreenLayout purchase(bool tablet)
 {
     Builder b(tablet ? "PellPurchaseIpad" : "PellPurchase", tablet, tablet ? 768 : 320, tablet ? 1024 : 480);
     if (tablet)
-        b.zone("backgroundImageView", {0, 0, 768, 1024}).zone("activityIndicator", {365, 470, 37, 37})
+        b.zone("backgroundImageView", {0, 0, 768, 1024})
+            .zone("activityIndicator", {365, 470, 37, 37})
             .zone("lblTitle", {134, 520, 500, 44});
     else
-        b.zone("backgroundImageView", {0, 0, 320, 480}).zone("activityIndicator", {141, 200, 37, 37})
+        b.zone("backgroundImageView", {0, 0, 320, 480})
+            .zone("activityIndicator", {141, 200, 37, 37})
             .zone("lblTitle", {20, 245, 280, 30});
     return b.closeButton("btnExit", tablet ? 768 : 320).done();
 }
@@ -75,7 +78,7 @@ ScreenLayout purchase(bool tablet)
 ScreenLayout offer(bool tablet)
 {
     Builder b(tablet ? "AppCircleOfferViewIpad" : "AppCircleOfferView", tablet, tablet ? 768 : 320,
-              tablet ? 1024 : 480);
+        tablet ? 1024 : 480);
     if (tablet) {
         // The offer, what it earns and the install button stand as one block in the middle of the panel,
         // evenly apart.
@@ -106,13 +109,16 @@ ScreenLayout offer(bool tablet)
 // over the scene's start image.
 ScreenLayout appsGrid(bool tablet)
 {
-    Builder b(tablet ? "AppsGridControllerIpad" : "AppsGridController", tablet, tablet ? 540 : 320,
-              tablet ? 620 : 480);
+    Builder b(tablet ? "AppsGridControllerIpad" : "AppsGridController", tablet, tablet ? 540 : 320, tablet ? 620 : 480);
     if (tablet)
-        b.zone("imgBackImage", {0, 0, 540, 620}).zone("lblTitle", {20, 12, 340, 56}).zone("tableView", {0, 76, 540, 544})
+        b.zone("imgBackImage", {0, 0, 540, 620})
+            .zone("lblTitle", {20, 12, 340, 56})
+            .zone("tableView", {0, 76, 540, 544})
             .textButton("btnClose", 364, 12, "Close");
     else
-        b.zone("imgBackImage", {0, 0, 320, 480}).zone("lblTitle", {10, 5, 200, 44}).zone("tableView", {0, 52, 320, 428})
+        b.zone("imgBackImage", {0, 0, 320, 480})
+            .zone("lblTitle", {10, 5, 200, 44})
+            .zone("tableView", {0, 52, 320, 428})
             .textButton("btnClose", 312 - kFormButtonPhone.w, 5, "Close");
     return b.done();
 }
@@ -141,10 +147,10 @@ ScreenLayout news(bool tablet)
 
 // The share screen (tablet: a 540 x 620 form sheet on the dialogs' panel; phone: full screen over the frame
 // backdrop) with its forms, progress and finished views, each on an opaque panel. Forms reach the screen's
-// bottom (the comment form begins lower: it has only two fields); on phones they slide up while a lower field is edited, so the title and description fields sit where 50 and
-// 190 points (video form) or 30 and 170 points (comment form) of sliding bring them above the keyboard. Every
-// field has its caption above it. The finished views keep their text above and their buttons below the
-// middle of the screen, where the rate dialog comes up between them.
+// bottom (the comment form begins lower: it has only two fields); on phones they slide up while a lower field is
+// edited, so the title and description fields sit where 50 and 190 points (video form) or 30 and 170 points (comment
+// form) of sliding bring them above the keyboard. Every field has its caption above it. The finished views keep their
+// text above and their buttons below the middle of the screen, where the rate dialog comes up between them.
 ScreenLayout share(bool tablet)
 {
     Builder b(tablet ? "ShareMainViewIpad" : "ShareMainView", tablet, tablet ? 540 : 320, tablet ? 620 : 480);

@@ -40,8 +40,8 @@ struct Element {
 };
 
 struct ScreenLayout {
-    std::string nib;      // written as "Layout/<nib>.json"
-    std::string device;   // "phone" or "tablet"
+    std::string nib; // written as "Layout/<nib>.json"
+    std::string device; // "phone" or "tablet"
     double width, height; // the screen's view
     std::vector<Element> zones, buttons, images;
 };

@@ -28,7 +28,10 @@ using Buf = std::vector<float>;
 
 struct Rng {
     uint32_t s;
-    explicit Rng(uint32_t seed) : s(seed * 2654435761u + 1) {}
+    explicit Rng(uint32_t seed)
+        : s(seed * 2654435761u + 1)
+    {
+    }
     float uni() // 0..1
     {
         s ^= s << 13;
@@ -105,9 +108,15 @@ public:
         double w = 2 * kPi * freq / kRate, c = std::cos(w), s = std::sin(w), a = s / (2 * q);
         double b0, b1, b2;
         switch (k) {
-        case LowPass: b0 = (1 - c) / 2, b1 = 1 - c, b2 = (1 - c) / 2; break;
-        case HighPass: b0 = (1 + c) / 2, b1 = -(1 + c), b2 = (1 + c) / 2; break;
-        default: b0 = a, b1 = 0, b2 = -a; break;
+        case LowPass:
+            b0 = (1 - c) / 2, b1 = 1 - c, b2 = (1 - c) / 2;
+            break;
+        case HighPass:
+            b0 = (1 + c) / 2, b1 = -(1 + c), b2 = (1 + c) / 2;
+            break;
+        default:
+            b0 = a, b1 = 0, b2 = -a;
+            break;
         }
         double a0 = 1 + a;
         b0_ = b0 / a0, b1_ = b1 / a0, b2_ = b2 / a0, a1_ = -2 * c / a0, a2_ = (1 - a) / a0;
@@ -124,8 +133,7 @@ private:
 };
 
 // A tone whose frequency and amplitude follow functions of time; shape 0 sine, 1 saw, 2 square-ish.
-Buf tone(double dur, const std::function<double(double)>& freq, const std::function<double(double)>& amp,
-         int shape = 0)
+Buf tone(double dur, const std::function<double(double)>& freq, const std::function<double(double)>& amp, int shape = 0)
 {
     Buf b(size_t(samples(dur)));
     double ph = 0;
@@ -137,8 +145,8 @@ Buf tone(double dur, const std::function<double(double)>& freq, const std::funct
         ph += f / kRate;
         ph -= std::floor(ph);
         double v = shape == 0 ? std::sin(2 * kPi * ph)
-                   : shape == 1 ? 2 * ph - 1
-                                : std::tanh(4 * std::sin(2 * kPi * ph));
+            : shape == 1      ? 2 * ph - 1
+                              : std::tanh(4 * std::sin(2 * kPi * ph));
         b[i] = float(v * amp(t));
     }
     return b;
@@ -146,7 +154,7 @@ Buf tone(double dur, const std::function<double(double)>& freq, const std::funct
 
 // Filtered noise with an envelope; the band centre may move over time.
 Buf noise(double dur, const std::function<double(double)>& amp, Biquad::Kind kind,
-          const std::function<double(double)>& freq, double q, uint32_t seed)
+    const std::function<double(double)>& freq, double q, uint32_t seed)
 {
     Buf b(size_t(samples(dur)));
     Rng r(seed);
@@ -173,18 +181,21 @@ double bell(double t, double dur) { return t < 0 || t > dur ? 0 : std::sin(kPi *
 
 Buf thump(double freq, double decay, uint32_t seed)
 {
-    Buf b = tone(decay * 5, [freq](double t) { return freq * (1 + 0.6 * std::exp(-t * 40)); },
-                 [decay](double t) { return env(t, 0.003, decay); });
-    mix(b, noise(0.05, [](double t) { return env(t, 0.001, 0.012); }, Biquad::LowPass, [](double) { return 900; },
-                 0.7, seed),
+    Buf b = tone(
+        decay * 5, [freq](double t) { return freq * (1 + 0.6 * std::exp(-t * 40)); },
+        [decay](double t) { return env(t, 0.003, decay); });
+    mix(b,
+        noise(
+            0.05, [](double t) { return env(t, 0.001, 0.012); }, Biquad::LowPass, [](double) { return 900; }, 0.7,
+            seed),
         0, 0.8f);
     return b;
 }
 
 Buf click(uint32_t seed)
 {
-    Buf b = noise(0.04, [](double t) { return env(t, 0.0005, 0.006); }, Biquad::BandPass,
-                  [](double) { return 2600; }, 1.2, seed);
+    Buf b = noise(
+        0.04, [](double t) { return env(t, 0.0005, 0.006); }, Biquad::BandPass, [](double) { return 2600; }, 1.2, seed);
     mix(b, thump(160, 0.03, seed + 1), 0.004, 0.5f);
     return b;
 }
@@ -193,8 +204,10 @@ Buf ding(double freq, double decay)
 {
     Buf b;
     for (double k : {1.0, 2.76, 5.4})
-        mix(b, tone(decay * 4, [freq, k](double) { return freq * k; },
-                    [decay, k](double t) { return env(t, 0.002, decay / k) / k; }),
+        mix(b,
+            tone(
+                decay * 4, [freq, k](double) { return freq * k; },
+                [decay, k](double t) { return env(t, 0.002, decay / k) / k; }),
             0);
     return b;
 }
@@ -211,40 +224,45 @@ Buf ring()
 
 Buf whoosh(double dur, double f0, double f1, uint32_t seed)
 {
-    return noise(dur, [dur](double t) { return bell(t, dur); }, Biquad::BandPass,
-                 [=](double t) { return f0 + (f1 - f0) * t / dur; }, 1.4, seed);
+    return noise(
+        dur, [dur](double t) { return bell(t, dur); }, Biquad::BandPass,
+        [=](double t) { return f0 + (f1 - f0) * t / dur; }, 1.4, seed);
 }
 
 Buf slap(uint32_t seed)
 {
-    Buf b = noise(0.08, [](double t) { return env(t, 0.001, 0.018); }, Biquad::HighPass, [](double) { return 1200; },
-                  0.7, seed);
+    Buf b = noise(
+        0.08, [](double t) { return env(t, 0.001, 0.018); }, Biquad::HighPass, [](double) { return 1200; }, 0.7, seed);
     mix(b, thump(140, 0.04, seed), 0, 0.7f);
     return b;
 }
 
 Buf boing(double freq, double dur)
 {
-    return tone(dur, [freq](double t) { return freq * (1 + 0.25 * std::sin(2 * kPi * 14 * t) * std::exp(-t * 3)); },
-                [dur](double t) { return env(t, 0.005, dur / 3.5); }, 2);
+    return tone(
+        dur, [freq](double t) { return freq * (1 + 0.25 * std::sin(2 * kPi * 14 * t) * std::exp(-t * 3)); },
+        [dur](double t) { return env(t, 0.005, dur / 3.5); }, 2);
 }
 
 Buf slide(double f0, double f1, double dur)
 {
-    return tone(dur, [=](double t) { return f0 * std::pow(f1 / f0, t / dur); }, [dur](double t) {
-        return 0.5 * bell(t, dur) + 0.3 * std::min(1.0, t * 50) * (t < dur ? 1 : 0);
-    });
+    return tone(
+        dur, [=](double t) { return f0 * std::pow(f1 / f0, t / dur); },
+        [dur](double t) { return 0.5 * bell(t, dur) + 0.3 * std::min(1.0, t * 50) * (t < dur ? 1 : 0); });
 }
 
 Buf squeak(double f0, double f1, double dur, uint32_t seed)
 {
-    Buf b = tone(dur, [=](double t) { return (f0 + (f1 - f0) * t / dur) * (1 + 0.03 * std::sin(2 * kPi * 30 * t)); },
-                 [dur](double t) { return bell(t, dur); }, 2);
+    Buf b = tone(
+        dur, [=](double t) { return (f0 + (f1 - f0) * t / dur) * (1 + 0.03 * std::sin(2 * kPi * 30 * t)); },
+        [dur](double t) { return bell(t, dur); }, 2);
     Biquad lp(Biquad::LowPass, 3000, 0.7);
     for (float& v : b)
         v = lp(v);
-    mix(b, noise(dur, [dur](double t) { return 0.15 * bell(t, dur); }, Biquad::BandPass, [](double) { return 2500; },
-                 2, seed),
+    mix(b,
+        noise(
+            dur, [dur](double t) { return 0.15 * bell(t, dur); }, Biquad::BandPass, [](double) { return 2500; }, 2,
+            seed),
         0);
     return b;
 }
@@ -253,13 +271,15 @@ Buf rustle(double dur, double density, uint32_t seed)
 {
     // Paper: bursts of bright crackle inside a soft hiss.
     Rng r(seed);
-    Buf b = noise(dur, [dur](double t) { return 0.25 * bell(t, dur); }, Biquad::BandPass, [](double) { return 3000; },
-                  0.8, seed);
+    Buf b = noise(
+        dur, [dur](double t) { return 0.25 * bell(t, dur); }, Biquad::BandPass, [](double) { return 3000; }, 0.8, seed);
     for (double t = 0.02; t < dur - 0.05; t += 0.01 + r.uni() * 0.06 / density) {
         double len = 0.01 + r.uni() * 0.04;
         double f = 1800 + r.uni() * 2500;
-        mix(b, noise(len, [len](double x) { return env(x, 0.001, len / 3); }, Biquad::BandPass,
-                     [f](double) { return f; }, 1.5, r.s),
+        mix(b,
+            noise(
+                len, [len](double x) { return env(x, 0.001, len / 3); }, Biquad::BandPass, [f](double) { return f; },
+                1.5, r.s),
             t, float(0.5 + r.uni() * 0.8) * float(bell(t, dur) + 0.2));
     }
     return b;
@@ -268,14 +288,16 @@ Buf rustle(double dur, double density, uint32_t seed)
 Buf crash(uint32_t seed)
 {
     Rng r(seed);
-    Buf b = noise(0.5, [](double t) { return env(t, 0.002, 0.08); }, Biquad::HighPass, [](double) { return 1500; },
-                  0.7, seed);
+    Buf b = noise(
+        0.5, [](double t) { return env(t, 0.002, 0.08); }, Biquad::HighPass, [](double) { return 1500; }, 0.7, seed);
     mix(b, thump(90, 0.08, seed), 0, 1.2f);
     for (int i = 0; i < 28; ++i) {
         double at = r.uni() * r.uni() * 0.9;
         double f = 2200 + r.uni() * 2800;
-        mix(b, tone(0.25, [f](double) { return f; }, [](double t) { return env(t, 0.001, 0.04); }), at,
-            0.25f + 0.3f * r.uni());
+        mix(b,
+            tone(
+                0.25, [f](double) { return f; }, [](double t) { return env(t, 0.001, 0.04); }),
+            at, 0.25f + 0.3f * r.uni());
     }
     return b;
 }
@@ -283,8 +305,9 @@ Buf crash(uint32_t seed)
 Buf creak(double dur, uint32_t seed)
 {
     Rng r(seed);
-    Buf b = tone(dur, [&r](double t) { return 70 + 25 * std::sin(t * 9) + r.noise() * 20; },
-                 [dur](double t) { return 0.6 * bell(t, dur); }, 1);
+    Buf b = tone(
+        dur, [&r](double t) { return 70 + 25 * std::sin(t * 9) + r.noise() * 20; },
+        [dur](double t) { return 0.6 * bell(t, dur); }, 1);
     Biquad bp(Biquad::BandPass, 900, 2);
     for (float& v : b)
         v = bp(v) * 3;
@@ -293,15 +316,21 @@ Buf creak(double dur, uint32_t seed)
 
 Buf snore(double inhale, double exhale, double flutter, double whistle, uint32_t seed)
 {
-    Buf b = noise(inhale, [=](double t) {
-        double saw = std::fmod(t * flutter, 1.0);
-        return bell(t, inhale) * (0.4 + 0.6 * saw * saw);
-    }, Biquad::BandPass, [](double t) { return 420 + 200 * t; }, 1.2, seed);
-    Buf out = noise(exhale, [=](double t) { return 0.35 * bell(t, exhale); }, Biquad::BandPass,
-                    [](double) { return 1200; }, 0.9, seed + 7);
+    Buf b = noise(
+        inhale,
+        [=](double t) {
+            double saw = std::fmod(t * flutter, 1.0);
+            return bell(t, inhale) * (0.4 + 0.6 * saw * saw);
+        },
+        Biquad::BandPass, [](double t) { return 420 + 200 * t; }, 1.2, seed);
+    Buf out = noise(
+        exhale, [=](double t) { return 0.35 * bell(t, exhale); }, Biquad::BandPass, [](double) { return 1200; }, 0.9,
+        seed + 7);
     if (whistle > 0)
-        mix(out, tone(exhale, [whistle](double t) { return whistle * (1 - 0.15 * t); },
-                      [exhale](double t) { return 0.18 * bell(t, exhale); }),
+        mix(out,
+            tone(
+                exhale, [whistle](double t) { return whistle * (1 - 0.15 * t); },
+                [exhale](double t) { return 0.18 * bell(t, exhale); }),
             0);
     mix(b, out, inhale + 0.15);
     return b;
@@ -309,11 +338,17 @@ Buf snore(double inhale, double exhale, double flutter, double whistle, uint32_t
 
 Buf gulp(double freq, uint32_t seed)
 {
-    Buf b = tone(0.16, [freq](double t) { return freq * (1.6 - 3 * t); }, [](double t) { return bell(t, 0.16); });
-    mix(b, noise(0.1, [](double t) { return 0.3 * bell(t, 0.1); }, Biquad::BandPass, [](double t) {
-        return 500 + 2000 * t;
-    }, 4, seed), 0.08);
-    mix(b, tone(0.05, [](double t) { return 900 - 4000 * t; }, [](double t) { return 0.4 * bell(t, 0.05); }), 0.2);
+    Buf b = tone(
+        0.16, [freq](double t) { return freq * (1.6 - 3 * t); }, [](double t) { return bell(t, 0.16); });
+    mix(b,
+        noise(
+            0.1, [](double t) { return 0.3 * bell(t, 0.1); }, Biquad::BandPass, [](double t) { return 500 + 2000 * t; },
+            4, seed),
+        0.08);
+    mix(b,
+        tone(
+            0.05, [](double t) { return 900 - 4000 * t; }, [](double t) { return 0.4 * bell(t, 0.05); }),
+        0.2);
     return b;
 }
 
@@ -322,8 +357,10 @@ Buf crunch(double dur, uint32_t seed)
     Rng r(seed);
     Buf b;
     for (double t = 0; t < dur; t += 0.004 + r.uni() * 0.02)
-        mix(b, noise(0.012, [](double x) { return env(x, 0.0005, 0.003); }, Biquad::BandPass,
-                     [&r](double) { return 900 + r.uni() * 2500; }, 1.0, r.s),
+        mix(b,
+            noise(
+                0.012, [](double x) { return env(x, 0.0005, 0.003); }, Biquad::BandPass,
+                [&r](double) { return 900 + r.uni() * 2500; }, 1.0, r.s),
             t, float(bell(t, dur)) * (0.4f + r.uni()));
     return b;
 }
@@ -333,7 +370,9 @@ Buf munch(int bites, uint32_t seed)
     Buf b;
     for (int i = 0; i < bites; ++i) {
         mix(b, crunch(0.14, seed + i), i * 0.28);
-        mix(b, tone(0.1, [](double t) { return 160 - 300 * t; }, [](double t) { return 0.4 * bell(t, 0.1); }),
+        mix(b,
+            tone(
+                0.1, [](double t) { return 160 - 300 * t; }, [](double t) { return 0.4 * bell(t, 0.1); }),
             i * 0.28 + 0.15);
     }
     return b;
@@ -344,19 +383,25 @@ Buf burp(double f0, double dur, double rise, double rumble, uint32_t seed)
     // A rough low voice through an "uh" formant pair, with a wobbling pitch and a rumble.
     Rng r(seed);
     double drift = 0;
-    Buf src = tone(dur, [&](double t) {
-        drift += (r.noise() * 0.02 - drift * 0.001);
-        return f0 * (1 + rise * t / dur) * (1 + 0.06 * std::sin(2 * kPi * rumble * t) + drift);
-    }, [dur](double t) {
-        double a = std::min(1.0, t / 0.03) * (t > dur - 0.15 ? (dur - t) / 0.15 : 1);
-        return a * (0.7 + 0.3 * std::sin(t * 23));
-    }, 1);
+    Buf src = tone(
+        dur,
+        [&](double t) {
+            drift += (r.noise() * 0.02 - drift * 0.001);
+            return f0 * (1 + rise * t / dur) * (1 + 0.06 * std::sin(2 * kPi * rumble * t) + drift);
+        },
+        [dur](double t) {
+            double a = std::min(1.0, t / 0.03) * (t > dur - 0.15 ? (dur - t) / 0.15 : 1);
+            return a * (0.7 + 0.3 * std::sin(t * 23));
+        },
+        1);
     Biquad f1(Biquad::BandPass, 550, 3), f2(Biquad::BandPass, 1000, 4), lp(Biquad::LowPass, 1800, 0.7);
     Buf b(src.size());
     for (size_t i = 0; i < src.size(); ++i)
         b[i] = lp(f1(src[i]) * 2 + f2(src[i]) + src[i] * 0.15f);
-    mix(b, noise(dur, [dur](double t) { return 0.08 * bell(t, dur); }, Biquad::BandPass, [](double) { return 700; },
-                 2, seed),
+    mix(b,
+        noise(
+            dur, [dur](double t) { return 0.08 * bell(t, dur); }, Biquad::BandPass, [](double) { return 700; }, 2,
+            seed),
         0);
     return b;
 }
@@ -368,8 +413,16 @@ Buf readWav(const fs::path& path, int& rate)
 {
     std::ifstream f(path, std::ios::binary);
     std::vector<char> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    auto u32 = [&](size_t o) { uint32_t v; std::memcpy(&v, &d[o], 4); return v; };
-    auto u16 = [&](size_t o) { uint16_t v; std::memcpy(&v, &d[o], 2); return v; };
+    auto u32 = [&](size_t o) {
+        uint32_t v;
+        std::memcpy(&v, &d[o], 4);
+        return v;
+    };
+    auto u16 = [&](size_t o) {
+        uint16_t v;
+        std::memcpy(&v, &d[o], 2);
+        return v;
+    };
     if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) || std::memcmp(d.data() + 8, "WAVE", 4))
         return {};
     int channels = 1, bits = 0;
@@ -470,12 +523,12 @@ bool writeWav(const fs::path& path, const Buf& b)
     w32(36 + dataBytes);
     f.write("WAVEfmt ", 8);
     w32(16);
-    w16(1);         // PCM
-    w16(1);         // mono
-    w32(kRate);     // sample rate
+    w16(1); // PCM
+    w16(1); // mono
+    w32(kRate); // sample rate
     w32(kRate * 2); // bytes per second
-    w16(2);         // block align
-    w16(16);        // bits
+    w16(2); // block align
+    w16(16); // bits
     f.write("data", 4);
     w32(dataBytes);
     f.write(reinterpret_cast<const char*>(pcm.data()), std::streamsize(dataBytes));
@@ -502,8 +555,8 @@ Buf whistleTune()
     const struct {
         int semitone; // from C6
         double beats;
-    } notes[] = {{4, 1}, {7, 1}, {9, 1}, {7, 1},      {4, 1}, {2, 1},   {0, 2},   {2, 1},
-                 {4, 1}, {7, 0.5}, {9, 0.5}, {7, 1}, {4, 1}, {2, 0.5}, {0, 0.5}, {0, 2}};
+    } notes[] = {{4, 1}, {7, 1}, {9, 1}, {7, 1}, {4, 1}, {2, 1}, {0, 2}, {2, 1}, {4, 1}, {7, 0.5}, {9, 0.5}, {7, 1},
+        {4, 1}, {2, 0.5}, {0, 0.5}, {0, 2}};
     std::vector<double> start, freq, len;
     double t = 0.05;
     for (const auto& n : notes) {
@@ -519,25 +572,30 @@ Buf whistleTune()
             ++i;
         return i;
     };
-    Buf b = tone(total, [&](double x) {
-        size_t i = noteAt(x);
-        double f = freq[i];
-        // A quick glide up into each note from the one before.
-        double since = x - start[i];
-        if (i > 0 && since < 0.04)
-            f = freq[i - 1] + (f - freq[i - 1]) * (since / 0.04);
-        return f * (1 + 0.012 * std::sin(2 * kPi * 5.5 * x));
-    }, [&](double x) {
-        size_t i = noteAt(x);
-        double since = x - start[i], left = start[i] + len[i] - x;
-        if (x < start[0] || x > start.back() + len.back())
-            return 0.0;
-        // Short breaths between repeated or detached notes; a soft swell within each note.
-        double a = std::min(1.0, since / 0.025) * std::min(1.0, left / 0.05);
-        return 0.6 * a * (0.85 + 0.15 * std::sin(kPi * std::min(1.0, since / len[i])));
-    });
-    mix(b, noise(total, [&](double x) { return x > start.back() + len.back() ? 0.0 : 0.05; }, Biquad::BandPass,
-                 [&](double x) { return freq[noteAt(x)]; }, 3, 101),
+    Buf b = tone(
+        total,
+        [&](double x) {
+            size_t i = noteAt(x);
+            double f = freq[i];
+            // A quick glide up into each note from the one before.
+            double since = x - start[i];
+            if (i > 0 && since < 0.04)
+                f = freq[i - 1] + (f - freq[i - 1]) * (since / 0.04);
+            return f * (1 + 0.012 * std::sin(2 * kPi * 5.5 * x));
+        },
+        [&](double x) {
+            size_t i = noteAt(x);
+            double since = x - start[i], left = start[i] + len[i] - x;
+            if (x < start[0] || x > start.back() + len.back())
+                return 0.0;
+            // Short breaths between repeated or detached notes; a soft swell within each note.
+            double a = std::min(1.0, since / 0.025) * std::min(1.0, left / 0.05);
+            return 0.6 * a * (0.85 + 0.15 * std::sin(kPi * std::min(1.0, since / len[i])));
+        });
+    mix(b,
+        noise(
+            total, [&](double x) { return x > start.back() + len.back() ? 0.0 : 0.05; }, Biquad::BandPass,
+            [&](double x) { return freq[noteAt(x)]; }, 3, 101),
         0);
     return b;
 }
@@ -554,11 +612,14 @@ Buf glassTick(double freq, uint32_t seed)
 Buf glug(double dur, uint32_t seed)
 {
     Rng r(seed);
-    Buf b = noise(dur, [dur](double t) { return 0.25 * bell(t, dur); }, Biquad::BandPass,
-                  [dur](double t) { return 900 + 700 * t / dur; }, 1.2, seed);
+    Buf b = noise(
+        dur, [dur](double t) { return 0.25 * bell(t, dur); }, Biquad::BandPass,
+        [dur](double t) { return 900 + 700 * t / dur; }, 1.2, seed);
     for (double t = 0.02; t < dur - 0.06; t += 0.035 + r.uni() * 0.06) {
         double f0 = 260 + r.uni() * 200 + 300 * t / dur;
-        mix(b, tone(0.05, [f0](double x) { return f0 * (1 + 12 * x); }, [](double x) { return 0.5 * bell(x, 0.05); }),
+        mix(b,
+            tone(
+                0.05, [f0](double x) { return f0 * (1 + 12 * x); }, [](double x) { return 0.5 * bell(x, 0.05); }),
             t);
     }
     return b;
@@ -568,11 +629,13 @@ Buf glug(double dur, uint32_t seed)
 Buf fizz(double dur, uint32_t seed)
 {
     Rng r(seed);
-    Buf b = noise(dur, [dur](double t) { return 0.18 * bell(t, dur); }, Biquad::HighPass, [](double) { return 3200; },
-                  0.7, seed);
+    Buf b = noise(
+        dur, [dur](double t) { return 0.18 * bell(t, dur); }, Biquad::HighPass, [](double) { return 3200; }, 0.7, seed);
     for (double t = 0; t < dur; t += 0.006 + r.uni() * 0.025)
-        mix(b, tone(0.012, [f = 1500 + r.uni() * 2500](double) { return f; },
-                    [](double x) { return env(x, 0.0005, 0.003); }),
+        mix(b,
+            tone(
+                0.012, [f = 1500 + r.uni() * 2500](double) { return f; },
+                [](double x) { return env(x, 0.0005, 0.003); }),
             t, float(bell(t, dur)) * (0.3f + r.uni() * 0.5f));
     return b;
 }
@@ -581,11 +644,14 @@ Buf cough(uint32_t seed)
 {
     Buf b;
     for (int k = 0; k < 2; ++k) {
-        mix(b, noise(0.16, [](double t) { return env(t, 0.006, 0.05); }, Biquad::BandPass, [](double) { return 900; },
-                     1.5, seed + k),
+        mix(b,
+            noise(
+                0.16, [](double t) { return env(t, 0.006, 0.05); }, Biquad::BandPass, [](double) { return 900; }, 1.5,
+                seed + k),
             k * 0.22);
-        mix(b, tone(0.12, [](double t) { return 210 - 200 * t; }, [](double t) { return 0.5 * env(t, 0.004, 0.04); },
-                    1),
+        mix(b,
+            tone(
+                0.12, [](double t) { return 210 - 200 * t; }, [](double t) { return 0.5 * env(t, 0.004, 0.04); }, 1),
             k * 0.22);
     }
     return b;
@@ -595,8 +661,9 @@ Buf cough(uint32_t seed)
 Buf roar(double dur, uint32_t seed)
 {
     Rng r(seed);
-    Buf b = noise(dur, [dur](double t) { return 0.9 * std::min(1.0, t / 0.08) * std::min(1.0, (dur - t) / 0.4); },
-                  Biquad::LowPass, [](double t) { return 380 + 120 * std::sin(t * 7); }, 0.8, seed);
+    Buf b = noise(
+        dur, [dur](double t) { return 0.9 * std::min(1.0, t / 0.08) * std::min(1.0, (dur - t) / 0.4); },
+        Biquad::LowPass, [](double t) { return 380 + 120 * std::sin(t * 7); }, 0.8, seed);
     for (double t = 0.05; t < dur - 0.1; t += 0.02 + r.uni() * 0.08)
         mix(b, click(seed + uint32_t(t * 1000)), t, 0.3f + r.uni() * 0.4f);
     return b;
@@ -614,9 +681,12 @@ Buf chimes(int count, double step, double f0)
 // A whistling rocket falling from f0 to f1.
 Buf rocket(double dur, double f0, double f1, uint32_t seed)
 {
-    Buf b = tone(dur, [=](double t) { return f0 + (f1 - f0) * t / dur; }, [dur](double t) { return 0.25 * bell(t, dur); });
-    mix(b, noise(dur, [dur](double t) { return 0.12 * bell(t, dur); }, Biquad::BandPass,
-                 [=](double t) { return f0 + (f1 - f0) * t / dur; }, 4, seed),
+    Buf b = tone(
+        dur, [=](double t) { return f0 + (f1 - f0) * t / dur; }, [dur](double t) { return 0.25 * bell(t, dur); });
+    mix(b,
+        noise(
+            dur, [dur](double t) { return 0.12 * bell(t, dur); }, Biquad::BandPass,
+            [=](double t) { return f0 + (f1 - f0) * t / dur; }, 4, seed),
         0);
     return b;
 }
@@ -627,70 +697,82 @@ std::vector<Recipe> labRecipes()
     return {
         {"whistle_tune", 7.0, [] { return whistleTune(); }},
         {"labPoke01", 0.7, [] { return spoken("hee hee!", "labpoke", 92, 210, 1.2); }},
-        {"Pouring", 2.5, [] {
-             Buf b = glassTick(2900, 111);
-             mix(b, glug(0.45, 112), 1.0);
-             mix(b, glassTick(2500, 113), 1.85);
-             return b;
-         }},
-        {"PouringMix", 2.4, [] {
-             Buf b = glug(0.85, 121);
-             mix(b, fizz(1.1, 122), 1.05);
-             return b;
-         }},
-        {"labSmoke", 3.0, [] {
-             Buf b = fizz(0.5, 131);
-             mix(b, noise(1.6, [](double t) { return 0.7 * bell(t, 1.6); }, Biquad::LowPass,
-                          [](double t) { return 300 + 900 * t; }, 0.7, 132),
-                 0.35);
-             mix(b, cough(133), 1.25);
-             mix(b, cough(135), 1.75, 0.8f);
-             return b;
-         }},
-        {"lime-gasoline", 3.0, [] {
-             Buf b = fizz(0.35, 141);
-             mix(b, thump(70, 0.12, 142), 0.45, 1.2f);
-             mix(b, whoosh(0.35, 300, 1500, 143), 0.42);
-             mix(b, roar(1.5, 144), 0.5);
-             mix(b, spoken("Phew!", "phew", 70, 170), 2.2);
-             return b;
-         }},
-        {"dragon", 3.0, [] {
-             Buf b = fizz(0.6, 151);
-             mix(b, chimes(8, 0.06, 1500), 0.55);
-             mix(b, squeak(700, 1100, 0.3, 152), 1.15);
-             mix(b, burp(260, 0.35, 0.6, 30, 153), 1.2, 0.6f);
-             mix(b, whoosh(0.3, 600, 2400, 154), 1.7);
-             for (int i = 0; i < 5; ++i)
-                 mix(b, thump(160, 0.03, 155 + i), 2.0 + i * 0.13, 0.5f);
-             return b;
-         }},
-        {"labImplode", 3.0, [] {
-             Buf b = slide(1800, 120, 0.9);
-             mix(b, whoosh(0.9, 3000, 400, 161), 0.1);
-             mix(b, click(162), 1.25, 1.2f);
-             mix(b, boing(300, 0.6), 1.4, 0.8f);
-             mix(b, chimes(4, 0.05, 2000), 1.75, 0.6f);
-             return b;
-         }},
-        {"labSparks", 3.0, [] {
-             Buf b = fizz(2.0, 171);
-             mix(b, rocket(0.5, 2600, 1200, 172), 0.5);
-             mix(b, rocket(0.6, 2900, 1000, 173), 1.1);
-             mix(b, rocket(0.45, 2400, 1400, 174), 1.6);
-             return b;
-         }},
-        {"labFlaskExplode", 3.0, [] {
-             Buf b = fizz(0.45, 181);
-             mix(b, thump(55, 0.25, 182), 0.45, 1.5f);
-             mix(b, noise(0.9, [](double t) { return env(t, 0.003, 0.25); }, Biquad::LowPass,
-                          [](double) { return 1200; }, 0.7, 183),
-                 0.45);
-             mix(b, crash(184), 0.5, 0.7f);
-             mix(b, cough(185), 1.5, 0.8f);
-             mix(b, chimes(6, 0.05, 1800), 1.95, 0.7f);
-             return b;
-         }},
+        {"Pouring", 2.5,
+            [] {
+                Buf b = glassTick(2900, 111);
+                mix(b, glug(0.45, 112), 1.0);
+                mix(b, glassTick(2500, 113), 1.85);
+                return b;
+            }},
+        {"PouringMix", 2.4,
+            [] {
+                Buf b = glug(0.85, 121);
+                mix(b, fizz(1.1, 122), 1.05);
+                return b;
+            }},
+        {"labSmoke", 3.0,
+            [] {
+                Buf b = fizz(0.5, 131);
+                mix(b,
+                    noise(
+                        1.6, [](double t) { return 0.7 * bell(t, 1.6); }, Biquad::LowPass,
+                        [](double t) { return 300 + 900 * t; }, 0.7, 132),
+                    0.35);
+                mix(b, cough(133), 1.25);
+                mix(b, cough(135), 1.75, 0.8f);
+                return b;
+            }},
+        {"lime-gasoline", 3.0,
+            [] {
+                Buf b = fizz(0.35, 141);
+                mix(b, thump(70, 0.12, 142), 0.45, 1.2f);
+                mix(b, whoosh(0.35, 300, 1500, 143), 0.42);
+                mix(b, roar(1.5, 144), 0.5);
+                mix(b, spoken("Phew!", "phew", 70, 170), 2.2);
+                return b;
+            }},
+        {"dragon", 3.0,
+            [] {
+                Buf b = fizz(0.6, 151);
+                mix(b, chimes(8, 0.06, 1500), 0.55);
+                mix(b, squeak(700, 1100, 0.3, 152), 1.15);
+                mix(b, burp(260, 0.35, 0.6, 30, 153), 1.2, 0.6f);
+                mix(b, whoosh(0.3, 600, 2400, 154), 1.7);
+                for (int i = 0; i < 5; ++i)
+                    mix(b, thump(160, 0.03, 155 + i), 2.0 + i * 0.13, 0.5f);
+                return b;
+            }},
+        {"labImplode", 3.0,
+            [] {
+                Buf b = slide(1800, 120, 0.9);
+                mix(b, whoosh(0.9, 3000, 400, 161), 0.1);
+                mix(b, click(162), 1.25, 1.2f);
+                mix(b, boing(300, 0.6), 1.4, 0.8f);
+                mix(b, chimes(4, 0.05, 2000), 1.75, 0.6f);
+                return b;
+            }},
+        {"labSparks", 3.0,
+            [] {
+                Buf b = fizz(2.0, 171);
+                mix(b, rocket(0.5, 2600, 1200, 172), 0.5);
+                mix(b, rocket(0.6, 2900, 1000, 173), 1.1);
+                mix(b, rocket(0.45, 2400, 1400, 174), 1.6);
+                return b;
+            }},
+        {"labFlaskExplode", 3.0,
+            [] {
+                Buf b = fizz(0.45, 181);
+                mix(b, thump(55, 0.25, 182), 0.45, 1.5f);
+                mix(b,
+                    noise(
+                        0.9, [](double t) { return env(t, 0.003, 0.25); }, Biquad::LowPass, [](double) { return 1200; },
+                        0.7, 183),
+                    0.45);
+                mix(b, crash(184), 0.5, 0.7f);
+                mix(b, cough(185), 1.5, 0.8f);
+                mix(b, chimes(6, 0.05, 1800), 1.95, 0.7f);
+                return b;
+            }},
     };
 }
 
@@ -707,90 +789,151 @@ std::vector<Recipe> recipes()
         {"readingHmm", 1.2, [] { return spoken("[[h@m::]]", "hmm", 55, 140); }},
         // The phone.
         {"phoneRing01", 2.5, [] { return ring(); }},
-        {"phoneAnswer", 1.5, [] {
-             Buf b;
-             mix(b, click(11), 0.55);
-             mix(b, spoken("Hello?", "hello", 75, 170), 1.0);
-             return b;
-         }},
-        {"phoneDrop02", 1.1, [] {
-             Buf b;
-             mix(b, thump(95, 0.06, 5), 0.42);
-             mix(b, click(6), 0.42, 0.7f);
-             mix(b, ding(1220, 0.12), 0.44, 0.25f);
-             return b;
-         }},
+        {"phoneAnswer", 1.5,
+            [] {
+                Buf b;
+                mix(b, click(11), 0.55);
+                mix(b, spoken("Hello?", "hello", 75, 170), 1.0);
+                return b;
+            }},
+        {"phoneDrop02", 1.1,
+            [] {
+                Buf b;
+                mix(b, thump(95, 0.06, 5), 0.42);
+                mix(b, click(6), 0.42, 0.7f);
+                mix(b, ding(1220, 0.12), 0.44, 0.25f);
+                return b;
+            }},
         {"yes01", 1.8, [] { return spoken("Yes, yes! Of course!", "yes", 75, 190); }},
         {"no01", 1.8, [] { return spoken("No, no, no, no way!", "no", 60, 190); }},
         {"sillyface01", 1.8, [] { return spoken("Blah blah, blubba bleh!", "silly", 85, 200, 1.2); }},
         {"phoneLaugh", 1.8, [] { return spoken("Ho ho ho ho ho!", "laugh", 55, 200); }},
         // Pokes, swipes and tickles.
-        {"pokeHead03", 1.3, [] {
-             Buf b = thump(700, 0.03, 3);
-             mix(b, slide(1400, 380, 0.5), 0.06, 0.6f);
-             return b;
-         }},
-        {"pokeHead04", 1.3, [] { Buf b = slap(4); mix(b, boing(190, 0.8), 0.02, 0.9f); return b; }},
-        {"swipe01", 0.9, [] { Buf b = whoosh(0.25, 500, 2600, 21); mix(b, slap(22), 0.13); return b; }},
-        {"swipe02", 0.9, [] { Buf b = whoosh(0.3, 2600, 500, 23); mix(b, slap(24), 0.16); return b; }},
-        {"swipe03", 0.9, [] {
-             Buf b = whoosh(0.18, 600, 2200, 25);
-             mix(b, whoosh(0.18, 700, 2400, 26), 0.16, 0.8f);
-             mix(b, slap(27), 0.12);
-             return b;
-         }},
-        {"swipe04", 0.9, [] { Buf b = slap(28); mix(b, boing(260, 0.55), 0.05, 0.6f); return b; }},
+        {"pokeHead03", 1.3,
+            [] {
+                Buf b = thump(700, 0.03, 3);
+                mix(b, slide(1400, 380, 0.5), 0.06, 0.6f);
+                return b;
+            }},
+        {"pokeHead04", 1.3,
+            [] {
+                Buf b = slap(4);
+                mix(b, boing(190, 0.8), 0.02, 0.9f);
+                return b;
+            }},
+        {"swipe01", 0.9,
+            [] {
+                Buf b = whoosh(0.25, 500, 2600, 21);
+                mix(b, slap(22), 0.13);
+                return b;
+            }},
+        {"swipe02", 0.9,
+            [] {
+                Buf b = whoosh(0.3, 2600, 500, 23);
+                mix(b, slap(24), 0.16);
+                return b;
+            }},
+        {"swipe03", 0.9,
+            [] {
+                Buf b = whoosh(0.18, 600, 2200, 25);
+                mix(b, whoosh(0.18, 700, 2400, 26), 0.16, 0.8f);
+                mix(b, slap(27), 0.12);
+                return b;
+            }},
+        {"swipe04", 0.9,
+            [] {
+                Buf b = slap(28);
+                mix(b, boing(260, 0.55), 0.05, 0.6f);
+                return b;
+            }},
         {"petting01", 1.3, [] { return spoken("hee hee hee hee!", "pet1", 90, 230, 1.15); }},
         {"petting02", 1.3, [] { return spoken("ha ha, that tickles!", "pet2", 85, 220, 1.15); }},
-        {"pokeStomack01", 1.0, [] {
-             Buf b = slide(420, 140, 0.18);
-             mix(b, burp(150, 0.3, -0.3, 8, 31), 0.05, 0.8f);
-             return b;
-         }},
-        {"harassArm", 1.0, [] {
-             Buf b = squeak(1500, 1950, 0.14, 41);
-             mix(b, squeak(1700, 1300, 0.16, 42), 0.2);
-             return b;
-         }},
-        {"harass01", 1.0, [] { Buf b = thump(85, 0.07, 43); mix(b, squeak(1600, 2100, 0.15, 44), 0.05); return b; }},
-        {"harass02", 1.0, [] { Buf b = thump(110, 0.05, 45); mix(b, boing(240, 0.5), 0.03, 0.7f); return b; }},
+        {"pokeStomack01", 1.0,
+            [] {
+                Buf b = slide(420, 140, 0.18);
+                mix(b, burp(150, 0.3, -0.3, 8, 31), 0.05, 0.8f);
+                return b;
+            }},
+        {"harassArm", 1.0,
+            [] {
+                Buf b = squeak(1500, 1950, 0.14, 41);
+                mix(b, squeak(1700, 1300, 0.16, 42), 0.2);
+                return b;
+            }},
+        {"harass01", 1.0,
+            [] {
+                Buf b = thump(85, 0.07, 43);
+                mix(b, squeak(1600, 2100, 0.15, 44), 0.05);
+                return b;
+            }},
+        {"harass02", 1.0,
+            [] {
+                Buf b = thump(110, 0.05, 45);
+                mix(b, boing(240, 0.5), 0.03, 0.7f);
+                return b;
+            }},
         // Newspaper and picture.
         {"newspaperFold01", 1.3, [] { return rustle(1.2, 1.4, 51); }},
         {"newspaperOpen01", 1.2, [] { return rustle(1.1, 1.6, 52); }},
-        {"newspaperTurn01", 1.5, [] {
-             Buf b = whoosh(0.7, 1500, 3800, 53);
-             mix(b, rustle(0.8, 0.8, 54), 0.05, 0.8f);
-             return b;
-         }},
-        {"newspaperPoke01", 1.0, [] { Buf b = thump(130, 0.05, 55); mix(b, rustle(0.5, 1.2, 56), 0.02, 0.8f); return b; }},
-        {"pictureBreak01", 1.3, [] { Buf b = creak(0.35, 61); mix(b, crash(62), 0.4); return b; }},
+        {"newspaperTurn01", 1.5,
+            [] {
+                Buf b = whoosh(0.7, 1500, 3800, 53);
+                mix(b, rustle(0.8, 0.8, 54), 0.05, 0.8f);
+                return b;
+            }},
+        {"newspaperPoke01", 1.0,
+            [] {
+                Buf b = thump(130, 0.05, 55);
+                mix(b, rustle(0.5, 1.2, 56), 0.02, 0.8f);
+                return b;
+            }},
+        {"pictureBreak01", 1.3,
+            [] {
+                Buf b = creak(0.35, 61);
+                mix(b, crash(62), 0.4);
+                return b;
+            }},
         {"snoring01", 2.1, [] { return snore(0.9, 0.7, 28, 0, 71); }},
         {"snoring02", 2.1, [] { return snore(0.8, 0.8, 32, 880, 72); }},
         {"snoring03", 2.1, [] { return snore(1.0, 0.6, 24, 0, 73); }},
         {"snoring04", 2.1, [] { return snore(0.7, 0.9, 35, 760, 74); }},
-        {"snoring05", 2.1, [] { Buf b = snore(0.8, 0.6, 30, 0, 75); mix(b, spoken("[[m::]]", "snore5", 40, 150), 1.6, 0.4f); return b; }},
+        {"snoring05", 2.1,
+            [] {
+                Buf b = snore(0.8, 0.6, 30, 0, 75);
+                mix(b, spoken("[[m::]]", "snore5", 40, 150), 1.6, 0.4f);
+                return b;
+            }},
         // Bottle and can.
-        {"bottleStart01", 2.2, [] {
-             Buf b = ding(2500, 0.05);
-             mix(b, tone(0.04, [](double t) { return 1300 - 20000 * t; }, [](double) { return 0.8; }), 0.5);
-             mix(b, noise(1.0, [](double t) { return 0.3 * env(t, 0.01, 0.35); }, Biquad::HighPass,
-                          [](double) { return 3000; }, 0.7, 81),
-                 0.52);
-             return b;
-         }},
+        {"bottleStart01", 2.2,
+            [] {
+                Buf b = ding(2500, 0.05);
+                mix(b,
+                    tone(
+                        0.04, [](double t) { return 1300 - 20000 * t; }, [](double) { return 0.8; }),
+                    0.5);
+                mix(b,
+                    noise(
+                        1.0, [](double t) { return 0.3 * env(t, 0.01, 0.35); }, Biquad::HighPass,
+                        [](double) { return 3000; }, 0.7, 81),
+                    0.52);
+                return b;
+            }},
         {"bottleRepeat01", 0.35, [] { return gulp(200, 82); }},
         {"bottleRepeat02", 0.35, [] { return gulp(170, 83); }},
         {"bottleEnd01", 2.2, [] { return spoken("Aaaah!", "ahh", 60, 120); }},
-        {"eatCanStart01", 1.8, [] {
-             Buf b;
-             for (int i = 0; i < 4; ++i)
-                 mix(b, ding(1900 + 150 * i, 0.03), 0.05 + i * 0.09, 0.5f);
-             mix(b, click(84), 0.9);
-             mix(b, noise(0.35, [](double t) { return 0.5 * env(t, 0.005, 0.12); }, Biquad::HighPass,
-                          [](double) { return 2500; }, 0.7, 85),
-                 0.92);
-             return b;
-         }},
+        {"eatCanStart01", 1.8,
+            [] {
+                Buf b;
+                for (int i = 0; i < 4; ++i)
+                    mix(b, ding(1900 + 150 * i, 0.03), 0.05 + i * 0.09, 0.5f);
+                mix(b, click(84), 0.9);
+                mix(b,
+                    noise(
+                        0.35, [](double t) { return 0.5 * env(t, 0.005, 0.12); }, Biquad::HighPass,
+                        [](double) { return 2500; }, 0.7, 85),
+                    0.92);
+                return b;
+            }},
         {"eatCanRepeat04", 0.95, [] { return munch(3, 86); }},
         {"eatCanRepeat05", 0.95, [] { return munch(3, 87); }},
         {"eatCanRepeat06", 0.95, [] { return munch(2, 88); }},
@@ -800,9 +943,9 @@ std::vector<Recipe> recipes()
     const struct {
         const char* name;
         double f0, dur, rise, rumble;
-    } burps[] = {{"burp01", 90, 0.9, -0.3, 22},  {"burp03", 75, 1.3, -0.2, 18}, {"burp04", 120, 0.6, 0.3, 30},
-                 {"burp06", 65, 1.6, -0.4, 15},  {"burp08", 105, 0.8, 0.1, 26}, {"burp09", 85, 1.1, -0.5, 20},
-                 {"burp10", 140, 0.5, -0.2, 34}, {"burp11", 70, 1.4, 0.2, 17},  {"burp12", 95, 1.0, -0.1, 24}};
+    } burps[] = {{"burp01", 90, 0.9, -0.3, 22}, {"burp03", 75, 1.3, -0.2, 18}, {"burp04", 120, 0.6, 0.3, 30},
+        {"burp06", 65, 1.6, -0.4, 15}, {"burp08", 105, 0.8, 0.1, 26}, {"burp09", 85, 1.1, -0.5, 20},
+        {"burp10", 140, 0.5, -0.2, 34}, {"burp11", 70, 1.4, 0.2, 17}, {"burp12", 95, 1.0, -0.1, 24}};
     uint32_t seed = 90;
     for (const auto& b : burps)
         r.push_back({b.name, 0, [b, s = seed++] { return burp(b.f0, b.dur, b.rise, b.rumble, s); }});

@@ -10,11 +10,11 @@ struct Rect {
 };
 
 struct Device {
-    std::string root;      // frame folder root in the bundle
-    std::string kind;      // "tablet" or "phone" (layout file)
-    int width, height;     // frame size in pixels
+    std::string root; // frame folder root in the bundle
+    std::string kind; // "tablet" or "phone" (layout file)
+    int width, height; // frame size in pixels
     double pixelsPerPoint; // 2 on a retina phone
-    double stageScale;     // points per stage unit
+    double stageScale; // points per stage unit
     double stageX, stageY; // stage origin in points
 };
 
@@ -29,8 +29,8 @@ constexpr double nailX = 243, nailY = 52;
 // Swing zone: wider than the frame, centred on it, so the finger's x maps onto -75..75.
 constexpr Rect pictureSwing{175, 14, 136, 108};
 
-constexpr double hipX = 160, hipY = 335;             // body pivot
-constexpr double headX = 160, headY = 168;           // head centre at rest
+constexpr double hipX = 160, hipY = 335; // body pivot
+constexpr double headX = 160, headY = 168; // head centre at rest
 constexpr double shoulderRX = 124, shoulderRY = 250; // dog's right shoulder (screen left)
 constexpr double shoulderLX = 196, shoulderLY = 250;
 constexpr double hipRX = 140, hipRY = 326, hipLX = 180, hipLY = 326;
@@ -42,8 +42,8 @@ constexpr double footRX = 131, footLX = 189, footY = 398;
 
 // The side table and the telephone on it stand right of the armchair and inside the phone's screen: the
 // table's top ends at x 315, the handset lying on the base at 316.
-constexpr Rect table{279, 298, 34, 102};     // side table (top at y)
-constexpr Rect phoneBase{279, 276, 34, 22};  // telephone on the table
+constexpr Rect table{279, 298, 34, 102}; // side table (top at y)
+constexpr Rect phoneBase{279, 276, 34, 22}; // telephone on the table
 constexpr Rect paperOnFloor{8, 382, 60, 28}; // folded newspaper
 // The open newspaper in the reading pose; the paws hold the middle of its side edges.
 constexpr Rect readingPaper{85, 171, 150, 126};

@@ -381,7 +381,7 @@ void storeImages(ImageSink& sink)
     for (int c = 0; c < 4; ++c) {
         unsigned color = lab::tubeColors[size_t(c)];
         sink.phoneAndTablet(lab::colorNames[size_t(c)], 44, 66, 88, 132, 44,
-                            [color](cairo_t* cr) { goodsTube(cr, color); });
+            [color](cairo_t* cr) { goodsTube(cr, color); });
     }
     sink.phoneAndTablet("allTubes", 84, 66, 168, 132, 84, allTubes);
     sink.phoneAndTablet("plusSign", 20, 20, 40, 40, 20, plusSign);
@@ -397,9 +397,9 @@ void storeImages(ImageSink& sink)
     // The goods' panel of the offer screen, at the widths its layouts give it (the tablet's is drawn at 2x).
     using screens::kOfferGoodsPhone, screens::kOfferGoodsTablet;
     sink.phone("AppCircleReward-backgorundBigger", int(kOfferGoodsPhone.w), int(kOfferGoodsPhone.h), kOfferGoodsPhone.w,
-               offerPanel(kOfferGoodsPhone.w));
+        offerPanel(kOfferGoodsPhone.w));
     sink.render("AppCircleReward-backgorundBiggerIpad.png", int(kOfferGoodsTablet.w), int(kOfferGoodsTablet.h),
-                kOfferGoodsTablet.w / 2, offerPanel(kOfferGoodsTablet.w / 2));
+        kOfferGoodsTablet.w / 2, offerPanel(kOfferGoodsTablet.w / 2));
 
     // The apps grid's gift button, its tell-a-friend twin and the installed check mark (one size for both).
     sink.phone("gift", 40, 40, 100, giftIcon);

@@ -153,8 +153,7 @@ bool generateFrames(const fs::path& out, const std::vector<FolderSpec>& folders,
 
 // One sheet per device root and room: some frames of every folder with its name and count.
 bool writeContactSheet(const fs::path& out, const std::string& name, const Device& d,
-                       const std::vector<const FolderSpec*>& folders, int thumbs, const std::vector<FrameJob>& jobs,
-                       json& manifest)
+    const std::vector<const FolderSpec*>& folders, int thumbs, const std::vector<FrameJob>& jobs, json& manifest)
 {
     const int perRow = thumbs > 3 ? 2 : 4, pad = 8, label = 16;
     int th = int(d.height * double(kThumbWidth) / d.width + 0.5);
@@ -189,7 +188,7 @@ bool writeContactSheet(const fs::path& out, const std::string& name, const Devic
 }
 
 bool writeContactSheets(const fs::path& out, const std::vector<FolderSpec>& folders, const std::vector<FrameJob>& jobs,
-                        json& manifest)
+    json& manifest)
 {
     std::vector<const FolderSpec*> room, lab;
     for (const FolderSpec& f : folders)

@@ -70,7 +70,10 @@ P buyAllTubes(const Device& device) { return confirmAllTubes(device, 1); }
 class Script {
 public:
     Script(fs::path folder, std::string prefix, int& counter, std::vector<gallery::Shot>& shots)
-        : m_folder(std::move(folder)), m_prefix(std::move(prefix)), m_counter(counter), m_shots(shots)
+        : m_folder(std::move(folder))
+        , m_prefix(std::move(prefix))
+        , m_counter(counter)
+        , m_shots(shots)
     {
     }
     Script& tap(double t, P p)
@@ -114,9 +117,9 @@ private:
 
 // How one run of the app is started, beyond its home and script.
 struct RunOptions {
-    std::string more;      // further options of the app
-    fs::path microphone;   // what the capture device hears: quiet.wav unless set, "none" for no device
-    std::string prefix;    // what the command line starts with: a sandbox (offline, a small disk), variables
+    std::string more; // further options of the app
+    fs::path microphone; // what the capture device hears: quiet.wav unless set, "none" for no device
+    std::string prefix; // what the command line starts with: a sandbox (offline, a small disk), variables
     bool realTime = false; // the wall's clock: replies that take their time are seen taking it
 };
 
@@ -163,7 +166,10 @@ void writeWav(const fs::path& path, const std::vector<int16_t>& samples)
 class Gallery {
 public:
     Gallery(Device device, fs::path out, fs::path work, fakecontent::FakeContentServer& server)
-        : m_device(std::move(device)), m_folder(out / m_device.name), m_work(std::move(work)), m_server(server)
+        : m_device(std::move(device))
+        , m_folder(out / m_device.name)
+        , m_work(std::move(work))
+        , m_server(server)
     {
         fs::create_directories(m_folder);
         fs::create_directories(m_work);
@@ -323,16 +329,17 @@ void recordingScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
-    s.tap(1, d.record()).shot(3, "recording").shot(37.3, "countdown").shot(45.7, "countdown-end").shot(48, "share-sheet");
+    s.tap(1, d.record())
+        .shot(3, "recording")
+        .shot(37.3, "countdown")
+        .shot(45.7, "countdown-end")
+        .shot(48, "share-sheet");
     s.tap(49, d.sheet(0)).shot(51, "replay");
     g.run(g.home("recording"), s, 52);
 }
 
 // A short recording ending in the share sheet at 4 s.
-Script& recordShort(Script& s, const Device& d)
-{
-    return s.tap(1, d.record()).tap(3, d.record());
-}
+Script& recordShort(Script& s, const Device& d) { return s.tap(1, d.record()).tap(3, d.record()); }
 
 P okButton(const Device& d, const std::string& title, const std::string& message)
 {
@@ -340,10 +347,7 @@ P okButton(const Device& d, const std::string& title, const std::string& message
 }
 
 // The desktop's mail program refuses the mail with this message (the fake xdg-email reads it).
-std::string mailRefused()
-{
-    return "GALLERY_MAIL_ERROR='xdg-email: no method available for opening mailto:' ";
-}
+std::string mailRefused() { return "GALLERY_MAIL_ERROR='xdg-email: no method available for opening mailto:' "; }
 
 void photosScene(Gallery& g, fakecontent::FakeContentServer&)
 {
@@ -472,7 +476,8 @@ void youtubeScene(Gallery& g, fakecontent::FakeContentServer& server)
     g.run(home, leave, 30);
     Script back = g.script();
     back.shot(3, "youtube-post-to-facebook");
-    back.tap(4, d.alertButton("Post to your wall", "Tavrin\nhttp://video.test/watch?v=gallery", "Cancel", {"Share"}, 1));
+    back.tap(4,
+        d.alertButton("Post to your wall", "Tavrin\nhttp://video.test/watch?v=gallery", "Cancel", {"Share"}, 1));
     back.shot(5, "youtube-posted-to-facebook");
     g.run(home, back, 6, signOnReturn());
 }
@@ -654,9 +659,10 @@ void offlineScene(Gallery& g, fakecontent::FakeContentServer&)
     const Device& d = g.device();
     Script s = g.script();
     recordShort(s, d).tap(4, d.sheet(4)).shot(4.5, "upload-offline");
-    s.tap(5.5, okButton(d, "No internet connection",
-                   "This video cannot be uploaded because your are currently not connected to the internet. Please "
-                   "ensure you have an internet connection and retry."));
+    s.tap(5.5,
+        okButton(d, "No internet connection",
+            "This video cannot be uploaded because your are currently not connected to the internet. Please "
+            "ensure you have an internet connection and retry."));
     s.tap(6.5, d.sheet(5)).tap(8, d.button("lab")).tap(10, d.tube(0)).shot(10.5, "purchase-offline");
     g.run(g.home("offline"), s, 11, {.prefix = offline()});
 }
@@ -668,7 +674,7 @@ void saveFailedTransaction(const fs::path& home, int code)
     json record = {{"id", "gallery-" + std::to_string(code)}, {"productIdentifier", "gallery.refill"}, {"quantity", 1},
         {"state", 2}, {"date", 0.0}, {"errorCode", code}, {"errorDescription", "failed"}};
     std::ofstream(home / "Library" / "Store" / "transactions.json")
-        << json {{"unfinished", json::array({record})}, {"completed", json::array()}}.dump();
+        << json{{"unfinished", json::array({record})}, {"completed", json::array()}}.dump();
 }
 
 // The store's alerts: payments switched off, a purchase cancelled in the confirm dialog, and the failures
@@ -759,7 +765,8 @@ int main(int argc, char** argv)
     fs::path work = fs::temp_directory_path() / ("tavrin-gallery-" + std::to_string(::getpid()));
     // A run may name its own videos folder, or have its mail refused.
     programs.install("xdg-user-dir", "echo \"${GALLERY_VIDEOS:-" + (work / "videos").string() + "}\"");
-    programs.install("xdg-email", "[ -z \"$GALLERY_MAIL_ERROR\" ] || { printf '%s\\n' \"$GALLERY_MAIL_ERROR\" >&2; exit 3; }");
+    programs.install("xdg-email",
+        "[ -z \"$GALLERY_MAIL_ERROR\" ] || { printf '%s\\n' \"$GALLERY_MAIL_ERROR\" >&2; exit 3; }");
     programs.installRecording("xdg-open");
     programs.installRecording("xdg-mime");
 

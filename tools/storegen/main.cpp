@@ -18,7 +18,7 @@ struct Offer {
 };
 
 // What each product costs in the stand-in store and how it is called there.
-constexpr Offer kOffers[] {
+constexpr Offer kOffers[]{
     {4, 0.99, "Yellow tube refill", true},
     {5, 0.99, "Green tube refill", true},
     {6, 0.99, "Cyan tube refill", true},
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     }
     platform::Value table = platform::Value::array();
     for (auto kind : {TavPurchasePacks::DeviceKind::Phone, TavPurchasePacks::DeviceKind::Tablet}) {
-        TavPurchasePacks catalog(kind, TavPurchasePacks::ProductPrefixes {});
+        TavPurchasePacks catalog(kind, TavPurchasePacks::ProductPrefixes{});
         for (const Offer& offer : kOffers) {
             std::optional<std::string> id = catalog.getPurchaseIdentifier(offer.type);
             if (!id || !catalog.getPackWithId(*id)) {

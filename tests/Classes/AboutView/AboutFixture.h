@@ -42,7 +42,8 @@ protected:
         fs::remove_all(platform::Paths::documents());
         fs::create_directories(platform::Paths::documents());
         fs::remove(platform::AnalyticsClient::eventLogPath());
-        writeSettings(R"({"socialPageId": "1234567", "newsletterTokenSalt": "a fixed salt, for the tests only: 39 ch"})");
+        writeSettings(
+            R"({"socialPageId": "1234567", "newsletterTokenSalt": "a fixed salt, for the tests only: 39 ch"})");
         configure("{}");
         window = std::make_shared<platform::Window>(true);
         window->makeKeyAndVisible();

@@ -53,15 +53,18 @@ TEST_F(AboutScreenTest, IconsAndPageFollowTheConfiguration)
         Rect page;
     };
     const Case cases[] = {
-        {"tablet", kAllThree, Rect(10, 10, 50, 50), Rect(75, 10, 50, 50), Rect(140, 10, 50, 50), Rect(10, 60, 520, 550)},
+        {"tablet", kAllThree, Rect(10, 10, 50, 50), Rect(75, 10, 50, 50), Rect(140, 10, 50, 50),
+            Rect(10, 60, 520, 550)},
         {"phone", kAllThree, Rect(20, 20, 40, 40), Rect(70, 20, 40, 40), Rect(120, 20, 40, 40), Rect(20, 70, 280, 390)},
         {"tablet", R"({"aboutFBUrl": "0", "aboutTWUrl": "0"})", {}, {}, {}, Rect(10, 10, 520, 600)},
         {"phone", "{}", {}, {}, {}, Rect(20, 20, 280, 440)},
         // The newsletter icon alone sits one gap in and leaves the page where it is.
-        {"tablet", R"({"subscriptionEmail": "news@example.com"})", {}, {}, Rect(15, 10, 50, 50), Rect(10, 10, 520, 600)},
+        {"tablet", R"({"subscriptionEmail": "news@example.com"})", {}, {}, Rect(15, 10, 50, 50),
+            Rect(10, 10, 520, 600)},
         {"phone", R"({"subscriptionEmail": "news@example.com"})", {}, {}, Rect(10, 20, 40, 40), Rect(20, 20, 280, 440)},
         // Twitter alone: one gap in, and the page moves down below it.
-        {"tablet", R"({"aboutTWUrl": "https://twitter.com/maker"})", {}, Rect(15, 10, 50, 50), {}, Rect(10, 60, 520, 550)},
+        {"tablet", R"({"aboutTWUrl": "https://twitter.com/maker"})", {}, Rect(15, 10, 50, 50), {},
+            Rect(10, 60, 520, 550)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + c.config);
@@ -148,8 +151,10 @@ TEST_F(AboutScreenTest, SocialIconsOpenOnlyWebAddresses)
     const Case cases[] = {
         {"https://www.facebook.com/profile.php?id=%@", "https://twitter.com/maker",
             {"https://www.facebook.com/profile.php?id=1234567", "https://twitter.com/maker"}},
-        {"https://x.example/%lld/p", "http://t.example/a%20b", {"https://x.example/1234567/p", "http://t.example/a%20b"}},
-        {"https://x.example/%@%@%n%s", "https://t.example/%@", {"https://x.example/1234567%@%n%s", "https://t.example/%@"}},
+        {"https://x.example/%lld/p", "http://t.example/a%20b",
+            {"https://x.example/1234567/p", "http://t.example/a%20b"}},
+        {"https://x.example/%@%@%n%s", "https://t.example/%@",
+            {"https://x.example/1234567%@%n%s", "https://t.example/%@"}},
         {"fb://profile/%@", "javascript:alert(document.cookie)", {}},
         {"file:///etc/passwd?%@", "-o https://t.example", {}},
         {"mailto:maker@example.com?subject=%@", "twitter://user?screen_name=maker", {}},
@@ -186,9 +191,11 @@ TEST_F(AboutScreenTest, AboutAndShareScreensReadTheSameSettings)
     AboutViewControllerIpad().openAboutUrl();
     auto share = std::make_shared<ShareMainView>();
     share->openFacebookLikeLink();
-    EXPECT_EQ(opened, (std::vector<std::string> {"https://www.facebook.com/profile.php?id=8675309",
-                          "https://maker.example/", "fb://profile/8675309/info"}));
-    EXPECT_NE(platform::socialParam(share->streamPublishParams(), "action_links").find(R"("href":"https://maker.example/")"),
+    EXPECT_EQ(opened,
+        (std::vector<std::string>{"https://www.facebook.com/profile.php?id=8675309", "https://maker.example/",
+            "fb://profile/8675309/info"}));
+    EXPECT_NE(platform::socialParam(share->streamPublishParams(), "action_links")
+                  .find(R"("href":"https://maker.example/")"),
         std::string::npos);
     EXPECT_EQ(alertMessage(), "");
 }
@@ -205,10 +212,10 @@ TEST_F(AboutScreenTest, IconsAreLoggedAndCloseAsksTheOpener)
     EXPECT_EQ(delegate.closes, 0);
     tapView(about->closeButton());
     EXPECT_EQ(delegate.closes, 1);
-    auto clicked = [](const char* item) { return LoggedEvent {0, "AboutScreen", {{"clicked", item}}}; };
-    EXPECT_EQ(readEventLog(), (std::vector<LoggedEvent> {clicked("facebookIcon"), clicked("twitterIcon"),
-                                  clicked("subscribeToNewsletterIcon"), {0, "SubscribeToNewsletter", {{"subscribeMenu", "no about"}}},
-                                  clicked("close")}));
+    auto clicked = [](const char* item) { return LoggedEvent{0, "AboutScreen", {{"clicked", item}}}; };
+    EXPECT_EQ(readEventLog(),
+        (std::vector<LoggedEvent>{clicked("facebookIcon"), clicked("twitterIcon"), clicked("subscribeToNewsletterIcon"),
+            {0, "SubscribeToNewsletter", {{"subscribeMenu", "no about"}}}, clicked("close")}));
 
     // Without an opener to ask, close only logs.
     about->setDelegate(nullptr);

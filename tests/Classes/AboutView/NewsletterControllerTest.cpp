@@ -59,7 +59,10 @@ protected:
 
     // The share path's check: whether the caller goes on at once.
     bool check() { return newsletter->checkIfUserHasSubscribedToNewsletter(asker); }
-    static std::optional<platform::Value> letter() { return platform::PropertyList::read(NewsletterController::letterPath()); }
+    static std::optional<platform::Value> letter()
+    {
+        return platform::PropertyList::read(NewsletterController::letterPath());
+    }
     static int64_t storedAskCount() { return letter() ? (*letter())["askCount"].asInteger(-1) : -1; }
     static std::optional<std::string> storedCode()
     {
@@ -269,13 +272,18 @@ TEST_F(NewsletterTest, WhenNoQuestionIsDue)
         bool due;
     };
     const Case cases[] = {
-        {"no file yet", [&] { }, true},
-        {"unreadable file", [&] { platform::Files::writeAtomically(NewsletterController::letterPath(), "<plist><dict><key>"); }, true},
-        {"a list, not a dictionary", [&] {
-             platform::PropertyList::write(NewsletterController::letterPath(), platform::Value::array(), platform::PropertyList::Format::Xml); }, true},
+        {"no file yet", [&] {}, true},
+        {"unreadable file",
+            [&] { platform::Files::writeAtomically(NewsletterController::letterPath(), "<plist><dict><key>"); }, true},
+        {"a list, not a dictionary",
+            [&] {
+                platform::PropertyList::write(NewsletterController::letterPath(), platform::Value::array(),
+                    platform::PropertyList::Format::Xml);
+            },
+            true},
         {"a stored code", [&] { newsletter->userWasAskedToSubscribeToNewsletter(true, "tknabc"); }, false},
-        {"the server reports a subscription", [&] {
-             configure(R"({"subscriptionEmail": "news@example.com", "subscribed": "true"})"); }, false},
+        {"the server reports a subscription",
+            [&] { configure(R"({"subscriptionEmail": "news@example.com", "subscribed": "true"})"); }, false},
         {"no newsletter address", [&] { configure("{}"); }, false},
         {"no mail account", [&] { canSendMail = false; }, false},
     };

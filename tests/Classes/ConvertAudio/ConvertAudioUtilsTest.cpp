@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <filesystem>
 #include <map>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -83,7 +83,8 @@ struct CafChunks {
             uint64_t size = be(*bytes, offset + 4, 8);
             if (offset + 12 + size > bytes->size())
                 return;
-            chunks[type] = std::vector<uint8_t>(bytes->begin() + long(offset + 12), bytes->begin() + long(offset + 12 + size));
+            chunks[type] = std::vector<uint8_t>(bytes->begin() + long(offset + 12),
+                bytes->begin() + long(offset + 12 + size));
             offset += 12 + size;
         }
         valid = offset == bytes->size();
@@ -267,7 +268,8 @@ TEST_F(ConvertAudioUtilsTest, WavOfAnyDepthBecomesSixteenBitWav)
     };
     const Case cases[] = {
         {"unsigned 8-bit", 1, 11025, 8, {0x80, 0xFF, 0x00, 0xC0}, {0, 32512, -32768, 16384}},
-        {"16-bit stereo", 2, 22050, 16, {0x34, 0x12, 0xCC, 0xED, 0xFF, 0x7F, 0x00, 0x80}, {0x1234, -0x1234, 32767, -32768}},
+        {"16-bit stereo", 2, 22050, 16, {0x34, 0x12, 0xCC, 0xED, 0xFF, 0x7F, 0x00, 0x80},
+            {0x1234, -0x1234, 32767, -32768}},
         {"24-bit stereo", 2, 44100, 24, {0x99, 0x34, 0x12, 0x01, 0xCC, 0xED, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80},
             {0x1234, -0x1234, 32767, -32768}},
         {"32-bit", 1, 8000, 32, {0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x00, 0x80}, {0x1234, -32768}},
@@ -311,7 +313,8 @@ TEST_F(ConvertAudioUtilsTest, WavConversionFailuresLeaveNoOutput)
     EXPECT_FALSE(ConvertAudioUtils::ConvertToWAV(docPath("tone.wav"), docPath("no/such/folder/x.wav")));
 
     // A frame wider than what one read moves: 20000 channels of 16 bits.
-    ASSERT_TRUE(platform::Files::writeAtomically(docPath("wide.wav"), wavBytes(20000, 11025, 16, std::vector<uint8_t>(80000, 1))));
+    ASSERT_TRUE(platform::Files::writeAtomically(docPath("wide.wav"),
+        wavBytes(20000, 11025, 16, std::vector<uint8_t>(80000, 1))));
     EXPECT_FALSE(ConvertAudioUtils::ConvertToWAV(docPath("wide.wav"), out));
     EXPECT_FALSE(platform::Files::exists(out));
 
@@ -337,14 +340,19 @@ TEST_F(ConvertAudioUtilsTest, FailuresLeaveNoOutputAndNoOpenFiles)
 
     // Samples the encoder is not fed: 8-bit PCM.
     std::string eightBit = docPath("eight.wav");
-    platform::Files::writeAtomically(eightBit, std::string("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x11\x2b\0\0\x11\x2b\0\0\x01\0\x08\0data\x04\0\0\0\x80\x80\x80\x80", 48));
+    platform::Files::writeAtomically(eightBit,
+        std::string("RIFF\x28\0\0\0WAVEfmt "
+                    "\x10\0\0\0\x01\0\x01\0\x11\x2b\0\0\x11\x2b\0\0\x01\0\x08\0data\x04\0\0\0\x80\x80\x80\x80",
+            48));
     EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(eightBit, caf));
     EXPECT_FALSE(platform::Files::exists(caf));
 
     // Sound the encoder does not take: three channels, and 1000 samples a second.
-    ASSERT_TRUE(platform::Files::writeAtomically(docPath("three.wav"), wavBytes(3, 11025, 16, std::vector<uint8_t>(600, 1))));
+    ASSERT_TRUE(
+        platform::Files::writeAtomically(docPath("three.wav"), wavBytes(3, 11025, 16, std::vector<uint8_t>(600, 1))));
     EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(docPath("three.wav"), caf));
-    ASSERT_TRUE(platform::Files::writeAtomically(docPath("slow.wav"), wavBytes(1, 1000, 16, std::vector<uint8_t>(600, 1))));
+    ASSERT_TRUE(
+        platform::Files::writeAtomically(docPath("slow.wav"), wavBytes(1, 1000, 16, std::vector<uint8_t>(600, 1))));
     EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(docPath("slow.wav"), caf));
     EXPECT_FALSE(platform::Files::exists(caf));
 

@@ -23,9 +23,9 @@ TEST(AQPlayerBufferSize, FollowsThePacketShapeWithinSixteenAndSixtyFourKiB)
         double rate;
         uint32_t bytes, packets;
     };
-    for (Row r : {Row {2, 1, 11025, 16384, 8192}, Row {4, 1, 11025, 16384, 4096}, Row {34, 64, 11025, 16384, 481},
-             Row {1000, 0, 11025, 65536, 65}, Row {100000, 0, 11025, 100000, 1}, Row {100, 1, 44100, 65536, 655},
-             Row {2, 1, 441000, 65536, 32768}}) {
+    for (Row r : {Row{2, 1, 11025, 16384, 8192}, Row{4, 1, 11025, 16384, 4096}, Row{34, 64, 11025, 16384, 481},
+             Row{1000, 0, 11025, 65536, 65}, Row{100000, 0, 11025, 100000, 1}, Row{100, 1, 44100, 65536, 655},
+             Row{2, 1, 441000, 65536, 32768}}) {
         AudioStreamDescription format = AudioStreamDescription::signedIntegerPCM(r.rate, 1, 16);
         format.framesPerPacket = r.framesPerPacket;
         uint32_t bytes = 0, packets = 0;
@@ -186,8 +186,10 @@ TEST_F(AQPlayerTest, ReplayOfARecordingPlaysItsAudioToTheEnd)
 
 TEST_F(AQPlayerTest, MissingOrForeignFilesAreRefusedAndAStartFailsAtOnce)
 {
-    std::string stereo = writeWav(folder / "stereo.wav", ramp(4000), AudioStreamDescription::signedIntegerPCM(11025, 2, 16));
-    std::string fast = writeWav(folder / "fast.wav", ramp(4000), AudioStreamDescription::signedIntegerPCM(22050, 1, 16));
+    std::string stereo = writeWav(folder / "stereo.wav", ramp(4000),
+        AudioStreamDescription::signedIntegerPCM(11025, 2, 16));
+    std::string fast = writeWav(folder / "fast.wav", ramp(4000),
+        AudioStreamDescription::signedIntegerPCM(22050, 1, 16));
     for (const std::string& path : {(folder / "missing.wav").string(), stereo, fast, std::string()}) {
         SCOPED_TRACE(path);
         NotificationSpy spy({"playbackQueueStarted", "playbackQueueStopped"});
@@ -215,10 +217,10 @@ TEST_F(AQPlayerTest, QueueSetUpFailuresArePrintedAndLeaveNoQueue)
         const char* printed;
     };
     std::string path = writeWav(folder / "bark.wav", ramp(5000));
-    for (Row r : {Row {AudioCallFaults::Call::OutputNew, "Error: AudioQueueNew failed ('nodv')"},
-             Row {AudioCallFaults::Call::OutputAddPropertyListener, "Error: adding property listener ('nodv')"},
-             Row {AudioCallFaults::Call::OutputAllocateBuffer, "Error: AudioQueueAllocateBuffer failed ('nodv')"},
-             Row {AudioCallFaults::Call::OutputSetVolume, "Error: set queue volume ('nodv')"}}) {
+    for (Row r : {Row{AudioCallFaults::Call::OutputNew, "Error: AudioQueueNew failed ('nodv')"},
+             Row{AudioCallFaults::Call::OutputAddPropertyListener, "Error: adding property listener ('nodv')"},
+             Row{AudioCallFaults::Call::OutputAllocateBuffer, "Error: AudioQueueAllocateBuffer failed ('nodv')"},
+             Row{AudioCallFaults::Call::OutputSetVolume, "Error: set queue volume ('nodv')"}}) {
         SCOPED_TRACE(r.printed);
         AudioCallFaults::set(r.call, platform::AudioError::kNoDevice);
         AQPlayer player;

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -132,8 +132,10 @@ TEST(AQRecorderFormatTest, VoiceFormatAndBufferSizes)
 // and read out at full level, slowed by 0.7 and shifted by the pitch the estimation chose.
 TEST_F(AQRecorderTest, RealUtteranceBecomesTheCharactersVoice)
 {
-    struct Row { int espeakPitch; };
-    for (Row row : {Row {50}, Row {99}}) {
+    struct Row {
+        int espeakPitch;
+    };
+    for (Row row : {Row{50}, Row{99}}) {
         SCOPED_TRACE("espeak pitch " + std::to_string(row.espeakPitch));
         std::string error;
         spoken::Utterance u = spoken::make(m_folder / "speech", "The quick brown fox jumps over the lazy dog",
@@ -146,14 +148,16 @@ TEST_F(AQRecorderTest, RealUtteranceBecomesTheCharactersVoice)
 
         double started = -1, ended = -1;
         double t0 = Clock::monotonic();
-        RunLoop::main().runUntil([&] {
-            double heard = double(device->captureFramesHeard()) / spoken::kRate;
-            if (started < 0 && processor->IsSpeechStarted())
-                started = heard;
-            if (ended < 0 && processor->IsSpeechEnded())
-                ended = heard;
-            return recorder->IsTalkBufferReady();
-        }, 10.0);
+        RunLoop::main().runUntil(
+            [&] {
+                double heard = double(device->captureFramesHeard()) / spoken::kRate;
+                if (started < 0 && processor->IsSpeechStarted())
+                    started = heard;
+                if (ended < 0 && processor->IsSpeechEnded())
+                    ended = heard;
+                return recorder->IsTalkBufferReady();
+            },
+            10.0);
         ASSERT_TRUE(recorder->IsTalkBufferReady()) << "after " << Clock::monotonic() - t0 << " s";
         recorder->StopRecord();
 
@@ -191,7 +195,7 @@ TEST_F(AQRecorderTest, RealUtteranceBecomesTheCharactersVoice)
 // sentence spoken over the same noise is still heard, ended and answered.
 TEST_F(AQRecorderTest, RoomNoiseIsNotTakenForSpeech)
 {
-    for (double rms : { 1500.0, 3000.0 }) {
+    for (double rms : {1500.0, 3000.0}) {
         SCOPED_TRACE(rms);
         std::vector<int16_t> room(size_t(30 * spoken::kRate));
         std::mt19937 random(7);
@@ -200,10 +204,12 @@ TEST_F(AQRecorderTest, RoomNoiseIsNotTakenForSpeech)
             s = int16_t(std::clamp(noise(random), -32768.0, 32767.0));
         listenTo(room);
         bool started = false;
-        RunLoop::main().runUntil([&] {
-            started = started || recorder->GetSoundProcessing()->IsSpeechStarted();
-            return recorder->IsTalkBufferReady();
-        }, 30.0);
+        RunLoop::main().runUntil(
+            [&] {
+                started = started || recorder->GetSoundProcessing()->IsSpeechStarted();
+                return recorder->IsTalkBufferReady();
+            },
+            30.0);
         EXPECT_FALSE(started);
         EXPECT_FALSE(recorder->IsTalkBufferReady()) << "no answer within 30 s";
         recorder->StopRecord();

@@ -1,5 +1,5 @@
-#include "Classes/Engine/AQPlayer.h"
 #include "Classes/Engine/AQSoundPlayer.h"
+#include "Classes/Engine/AQPlayer.h"
 #include "Classes/Engine/AudioSessionListener.h"
 #include "Classes/Engine/SpeakHereController.h"
 #include "Platform/Audio/AudioSession.h"
@@ -30,8 +30,8 @@ protected:
     {
         PlaybackTest::SetUp();
         // As the voice controller does at start: interruptions go to whoever holds the session.
-        AudioSession::shared().initialize(nullptr, [](void*, uint32_t state) { AudioSessionListener::callDelegate(state); },
-            nullptr);
+        AudioSession::shared().initialize(
+            nullptr, [](void*, uint32_t state) { AudioSessionListener::callDelegate(state); }, nullptr);
         soundA = writeWav(folder / "a.wav", ramp(20000, 1));
         soundB = writeWav(folder / "b.wav", ramp(9000, 20001));
     }
@@ -44,7 +44,10 @@ protected:
         PlaybackTest::TearDown();
     }
     bool playing() const { return sounds->player()->IsRunning(); }
-    void playToEnd() { ASSERT_TRUE(loop().runUntil([&] { return !sounds->player()->WasQueueStarted(); }, 10.0)); }
+    void playToEnd()
+    {
+        ASSERT_TRUE(loop().runUntil([&] { return !sounds->player()->WasQueueStarted(); }, 10.0));
+    }
 
     std::string soundA, soundB;
     std::unique_ptr<AQSoundPlayer> sounds;

@@ -59,7 +59,7 @@ public:
     }
     bool animationPlaySound(const std::string& path) override
     {
-        sounds.push_back({ platform::Clock::monotonic(), fs::path(path).stem().string() });
+        sounds.push_back({platform::Clock::monotonic(), fs::path(path).stem().string()});
         return starts;
     }
     bool animationIsAudioPlaying() override { return playing && playing(); }
@@ -107,8 +107,8 @@ protected:
             std::snprintf(file, sizeof file, "%s_%04d.jpg", name.c_str(), i);
             std::vector<uint8_t> jpeg = indexedImage(firstIndex + i)->jpegData(1.0);
             ASSERT_FALSE(jpeg.empty());
-            std::ofstream(folder / file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
-                static_cast<std::streamsize>(jpeg.size()));
+            std::ofstream(folder / file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
         }
     }
 
@@ -119,8 +119,7 @@ protected:
     }
 
     // Keeps the animation for the test and makes the owner its delegate.
-    template<class Animation>
-    std::shared_ptr<Animation> adopt(std::shared_ptr<Animation> animation)
+    template <class Animation> std::shared_ptr<Animation> adopt(std::shared_ptr<Animation> animation)
     {
         animation->setDelegate(&owner);
         animations.push_back(animation);
@@ -145,7 +144,7 @@ protected:
     // now), one per frame period; gives up after `maxSteps` periods.
     std::vector<int> framesUntilFinished(int maxSteps = 600)
     {
-        std::vector<int> frames { shown() };
+        std::vector<int> frames{shown()};
         size_t finishes = owner.finished.size();
         for (int i = 0; i < maxSteps && owner.finished.size() == finishes; ++i) {
             view->setImage(nullptr);

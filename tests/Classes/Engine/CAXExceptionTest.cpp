@@ -1,5 +1,5 @@
-#include "Classes/Engine/CAX4CCString.h"
 #include "Classes/Engine/CAXException.h"
+#include "Classes/Engine/CAX4CCString.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,13 @@ namespace {
 
 TEST(CAX4CCStringTest, StatusTexts)
 {
-    struct Row { int32_t status; const char* text; };
+    struct Row {
+        int32_t status;
+        const char* text;
+    };
     const Row rows[] = {
-        {int32_t(0x666D743F), "'fmt?'"},
-        {int32_t(0x696F2120), "'io! '"},
-        {-50, "-50"},
-        {0, "0"},
-        {199999, "199999"},
-        {-199999, "-199999"},
-        {200000, "0x30d40"},
-        {-200000, "0xfffcf2c0"},
+        {int32_t(0x666D743F), "'fmt?'"}, {int32_t(0x696F2120), "'io! '"}, {-50, "-50"}, {0, "0"}, {199999, "199999"},
+        {-199999, "-199999"}, {200000, "0x30d40"}, {-200000, "0xfffcf2c0"},
         {int32_t(0x7F414243), "0x7f414243"}, // one byte not printable
     };
     for (const Row& r : rows)

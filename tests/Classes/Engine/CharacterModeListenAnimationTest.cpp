@@ -38,25 +38,25 @@ TEST_F(CharacterModeListenAnimationTest, ShowsTheFrameOfItsModeOnEverySecondTick
     animation->setCurrentMode(2);
     animation->play(view.get());
     EXPECT_EQ(shown(), 2);
-    EXPECT_EQ(redraws(4), (std::vector<int> { -1, 2, -1, 2 }));
+    EXPECT_EQ(redraws(4), (std::vector<int>{-1, 2, -1, 2}));
 
     // A change of mode shows at the next drawing step.
     animation->setCurrentMode(0);
-    EXPECT_EQ(redraws(2), (std::vector<int> { -1, 0 }));
+    EXPECT_EQ(redraws(2), (std::vector<int>{-1, 0}));
     animation->setCurrentMode(1);
-    EXPECT_EQ(redraws(2), (std::vector<int> { -1, 1 }));
+    EXPECT_EQ(redraws(2), (std::vector<int>{-1, 1}));
 }
 
 TEST_F(CharacterModeListenAnimationTest, AModeWithoutAFrameDrawsNothing)
 {
     auto animation = listening();
-    for (int32_t mode : { 3, -1 }) {
+    for (int32_t mode : {3, -1}) {
         SCOPED_TRACE(mode);
         animation->setCurrentMode(mode);
         view->setImage(nullptr);
         animation->play(view.get());
         EXPECT_EQ(shown(), -1);
-        EXPECT_EQ(redraws(3), (std::vector<int> { -1, -1, -1 }));
+        EXPECT_EQ(redraws(3), (std::vector<int>{-1, -1, -1}));
         EXPECT_FALSE(animation->animationPaused()) << "it keeps listening";
     }
 }

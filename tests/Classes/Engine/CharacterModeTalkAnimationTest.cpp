@@ -20,7 +20,7 @@ protected:
     // Loudness values whose mouths are 4, 12, 15 and 4.
     static void load(TalkAnimation& talk)
     {
-        std::vector<int32_t> bins { 5000, 20000, 40000, 5000 };
+        std::vector<int32_t> bins{5000, 20000, 40000, 5000};
         talk.setAudioChunks(bins.data(), static_cast<int32_t>(bins.size()), 0);
     }
 
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(CharacterModeTalkAnimationTest, TheMouthComesFromTheCurrentModesFrames)
 {
-    const std::vector<std::string> folders { "talkReading", "talkNormal" };
+    const std::vector<std::string> folders{"talkReading", "talkNormal"};
     auto talk = adopt(std::make_shared<CharacterModeTalkAnimation>(folders));
     EXPECT_EQ(talk->imagesFolderName(), "talk");
     EXPECT_EQ(talk->repeatCount(), 0);
@@ -79,12 +79,12 @@ TEST_F(CharacterModeTalkAnimationTest, TheMouthComesFromTheCurrentModesFrames)
 // With one mode the frame list is still a list of mouth frames, so the mouth moves.
 TEST_F(CharacterModeTalkAnimationTest, OneModeStillMovesTheMouth)
 {
-    auto talk = adopt(std::make_shared<CharacterModeTalkAnimation>(std::vector<std::string> { "talkNormal" }));
+    auto talk = adopt(std::make_shared<CharacterModeTalkAnimation>(std::vector<std::string>{"talkNormal"}));
     EXPECT_EQ(talk->images().size(), 16u);
     load(*talk);
     playAndHalfAPeriod(*talk);
     EXPECT_EQ(shown(), 16 + 4);
-    for (int mouth : { 12, 15, 4, 0 })
+    for (int mouth : {12, 15, 4, 0})
         EXPECT_EQ(nextFrame(), 16 + mouth);
     talk->setAnimationPaused(true);
     RunLoop::main().runFor(0.1);

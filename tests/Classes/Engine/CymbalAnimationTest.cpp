@@ -14,18 +14,18 @@ using CymbalAnimationTest = AnimationVariantsTest;
 // the cymbals show frame 9 and clash again from frame 2.
 TEST_F(CymbalAnimationTest, AReplayClashesAgainFromFrameTwo)
 {
-    const std::vector<ReplayCase> cases {
-        { "first play", -1, range(0, 14), { 0.0, 0.2 } },
-        { "replayed after its first frame", 0.0, concat({ { 9 }, range(2, 14) }), { 0.0, 0.1 } },
-        { "replayed in the middle", 0.45, concat({ { 9 }, range(2, 14) }), { 0.0, 0.1 } },
-        { "replayed with one frame to go", 1.25, concat({ { 9 }, range(2, 14) }), { 0.0, 0.1 } },
-        { "replayed while its last frame shows", 1.35, range(0, 14), { 0.0, 0.2 } },
-        { "replayed after it ended", 3.0, range(0, 14), { 0.0, 0.2 } },
+    const std::vector<ReplayCase> cases{
+        {"first play", -1, range(0, 14), {0.0, 0.2}},
+        {"replayed after its first frame", 0.0, concat({{9}, range(2, 14)}), {0.0, 0.1}},
+        {"replayed in the middle", 0.45, concat({{9}, range(2, 14)}), {0.0, 0.1}},
+        {"replayed with one frame to go", 1.25, concat({{9}, range(2, 14)}), {0.0, 0.1}},
+        {"replayed while its last frame shows", 1.35, range(0, 14), {0.0, 0.2}},
+        {"replayed after it ended", 3.0, range(0, 14), {0.0, 0.2}},
     };
     makeFolder("cymbals", 14);
-    makeSounds({ "cymbal01" });
+    makeSounds({"cymbal01"});
     for (const ReplayCase& c : cases) {
-        auto animation = CymbalAnimation::animationWithFolder("cymbals", std::vector<std::string> { "cymbal01" });
+        auto animation = CymbalAnimation::animationWithFolder("cymbals", std::vector<std::string>{"cymbal01"});
         expectReplay(*adopt(animation), c);
     }
 }
@@ -38,14 +38,14 @@ TEST_F(CymbalAnimationTest, TheLongFartHoldsItsMiddleFrames)
     };
     std::vector<int> held;
     for (int i = 0; i < 6; ++i)
-        held.insert(held.end(), { 4, 5 });
-    const std::vector<Case> cases {
-        { 0, range(0, 12) },
-        { 1, range(0, 12) },
-        { 2, concat({ range(0, 4), held, range(6, 12) }) },
+        held.insert(held.end(), {4, 5});
+    const std::vector<Case> cases{
+        {0, range(0, 12)},
+        {1, range(0, 12)},
+        {2, concat({range(0, 4), held, range(6, 12)})},
     };
     makeFolder("fart", 12);
-    const std::vector<std::string> names { "fart01", "fart02", "fart03" };
+    const std::vector<std::string> names{"fart01", "fart02", "fart03"};
     makeSounds(names);
     auto animation = adopt(FartAnimation::animationWithFolder("fart", names));
     for (const Case& c : cases) {

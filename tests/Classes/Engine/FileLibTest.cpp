@@ -70,7 +70,7 @@ TEST_F(FileLibTest, FolderSizeCountsEveryEntryAtAnyDepth)
     write(dir / "a" / "b" / "three", std::string(3, 'z'));
     // Folder entries count with their own size, as the file system reports it.
     auto entrySize = [](const fs::path& path) {
-        struct stat info {};
+        struct stat info { };
         ::stat(path.c_str(), &info);
         return uint64_t(info.st_size);
     };

@@ -7,10 +7,7 @@ using platform::Value;
 
 namespace {
 
-Value parsed(const char* text)
-{
-    return *JSONArrayExt::getDictionaryFromJSONStr(Value(text));
-}
+Value parsed(const char* text) { return *JSONArrayExt::getDictionaryFromJSONStr(Value(text)); }
 
 TEST(JSONArrayExtTest, DictionaryFromTextOnlyForRealJsonText)
 {
@@ -22,17 +19,17 @@ TEST(JSONArrayExtTest, DictionaryFromTextOnlyForRealJsonText)
     // Other JSON types come back as they are; callers check the type they need.
     EXPECT_TRUE(JSONArrayExt::getDictionaryFromJSONStr(Value("[1,2]"))->isArray());
 
-    for (const Value& none : {Value(""), Value("null"), Value(), Value(5), Value("{broken"), Value(Value::Array {})})
+    for (const Value& none : {Value(""), Value("null"), Value(), Value(5), Value("{broken"), Value(Value::Array{})})
         EXPECT_FALSE(JSONArrayExt::getDictionaryFromJSONStr(none)) << platform::toString(none.type());
 }
 
 TEST(JSONArrayExtTest, ArrayGetterTreatsASingleEntryAsAnArrayOfOne)
 {
     Value dict = parsed(R"({"list":[1,"b"],"one":{"id":"x"},"text":"s","nothing":null})");
-    EXPECT_EQ(JSONArrayExt::getArrayFromJSONDict(dict, "list"), (Value::Array {1, "b"}));
-    EXPECT_EQ(JSONArrayExt::getArrayFromJSONDict(dict, "one"), (Value::Array {dict["one"]}));
-    EXPECT_EQ(JSONArrayExt::getArrayFromJSONDict(dict, "text"), (Value::Array {"s"}));
-    EXPECT_EQ(JSONArrayExt::getArrayFromJSONDict(dict, "nothing"), (Value::Array {Value()}));
+    EXPECT_EQ(JSONArrayExt::getArrayFromJSONDict(dict, "list"), (Value::Array{1, "b"}));
+    EXPECT_EQ(JSONArrayExt::getArrayFromJSONDict(dict, "one"), (Value::Array{dict["one"]}));
+    EXPECT_EQ(JSONArrayExt::getArrayFromJSONDict(dict, "text"), (Value::Array{"s"}));
+    EXPECT_EQ(JSONArrayExt::getArrayFromJSONDict(dict, "nothing"), (Value::Array{Value()}));
     EXPECT_FALSE(JSONArrayExt::getArrayFromJSONDict(dict, "missing"));
     EXPECT_FALSE(JSONArrayExt::getArrayFromJSONDict(Value("list"), "list"));
     EXPECT_FALSE(JSONArrayExt::getArrayFromJSONDict(parsed("[{\"list\":1}]"), "list"));
@@ -40,12 +37,13 @@ TEST(JSONArrayExtTest, ArrayGetterTreatsASingleEntryAsAnArrayOfOne)
 
 TEST(JSONArrayExtTest, ArrayFromTextHandlesEmptyAndOddShapes)
 {
-    for (auto empty : {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("null")})
-        EXPECT_EQ(JSONArrayExt::getArrayFromJSONDictStr(empty, "apps"), Value::Array {});
+    for (auto empty :
+        {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("null")})
+        EXPECT_EQ(JSONArrayExt::getArrayFromJSONDictStr(empty, "apps"), Value::Array{});
 
     EXPECT_EQ(JSONArrayExt::getArrayFromJSONDictStr(R"({"apps":{"id":1}})", "apps"),
-        (Value::Array {parsed(R"({"id":1})")}));
-    EXPECT_EQ(JSONArrayExt::getArrayFromJSONDictStr(R"({"apps":[]})", "apps"), Value::Array {});
+        (Value::Array{parsed(R"({"id":1})")}));
+    EXPECT_EQ(JSONArrayExt::getArrayFromJSONDictStr(R"({"apps":[]})", "apps"), Value::Array{});
     EXPECT_FALSE(JSONArrayExt::getArrayFromJSONDictStr(R"({"other":[]})", "apps"));
     // Top-level arrays, scalars and broken text are no dictionaries: no entry, no exception.
     for (const char* odd : {"[1,2]", "\"apps\"", "42", "{\"apps\":", "true"})
@@ -64,7 +62,7 @@ TEST(JSONArrayExtTest, StringGetterOnlyAnswersStrings)
 
 TEST(NSArrayQzExtensionsTest, StringAtIndex)
 {
-    Value::Array array {"a", 2, Value()};
+    Value::Array array{"a", 2, Value()};
     EXPECT_EQ(NSArrayQzExtensions::NSStringAtIndex(array, 0), "a");
     EXPECT_FALSE(NSArrayQzExtensions::NSStringAtIndex(array, 1));
     EXPECT_FALSE(NSArrayQzExtensions::NSStringAtIndex(array, 2));

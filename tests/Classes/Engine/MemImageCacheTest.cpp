@@ -42,7 +42,7 @@ TEST(MemImageCacheTest, EvictsOldestAddedFirstKeepingTheNewImageRoomFree)
     EXPECT_EQ(cache.currentBytes(), 24);
     cache.getImage("a"); // a hit does not protect a key without LRU
     cache.addImage(imageOf(3, 1), "c");
-    EXPECT_EQ(cachedKeys(cache, { "a", "b", "c" }), (std::vector<std::string> { "b", "c" }));
+    EXPECT_EQ(cachedKeys(cache, {"a", "b", "c"}), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(cache.currentBytes(), 24);
 
     // An already cached key changes nothing and is not counted twice; no image adds nothing.
@@ -55,7 +55,7 @@ TEST(MemImageCacheTest, EvictsOldestAddedFirstKeepingTheNewImageRoomFree)
 
     // An image larger than the limit empties the cache and is stored all the same.
     cache.addImage(imageOf(12, 1), "huge");
-    EXPECT_EQ(cachedKeys(cache, { "b", "c", "huge" }), (std::vector<std::string> { "huge" }));
+    EXPECT_EQ(cachedKeys(cache, {"b", "c", "huge"}), (std::vector<std::string>{"huge"}));
     EXPECT_EQ(cache.currentBytes(), 48);
 }
 
@@ -67,7 +67,7 @@ TEST(MemImageCacheTest, LeastRecentlyUsedModeProtectsHits)
     cache.addImage(imageOf(3, 1), "b");
     cache.getImage("a");
     cache.addImage(imageOf(3, 1), "c");
-    EXPECT_EQ(cachedKeys(cache, { "a", "b", "c" }), (std::vector<std::string> { "a", "c" }));
+    EXPECT_EQ(cachedKeys(cache, {"a", "b", "c"}), (std::vector<std::string>{"a", "c"}));
 }
 
 TEST(MemImageCacheTest, SizeIsInPointsAndClearingResetsTheTotal)
@@ -80,12 +80,12 @@ TEST(MemImageCacheTest, SizeIsInPointsAndClearingResetsTheTotal)
     cache.clearAll();
     EXPECT_EQ(cache.count(), 0u);
     EXPECT_EQ(cache.currentBytes(), 0);
-    for (const char* key : { "c", "d", "e" })
+    for (const char* key : {"c", "d", "e"})
         cache.addImage(imageOf(2, 2), key);
     EXPECT_EQ(cache.count(), 3u) << "an emptied cache fills up again";
 
     cache.removeLastObjectAndSetMemoryBarrier();
-    EXPECT_EQ(cachedKeys(cache, { "c", "d", "e" }), (std::vector<std::string> { "d", "e" }));
+    EXPECT_EQ(cachedKeys(cache, {"c", "d", "e"}), (std::vector<std::string>{"d", "e"}));
     EXPECT_EQ(cache.maxBytesLimit(), 32);
 }
 
@@ -99,7 +99,7 @@ TEST(MemImageCacheTest, AFrameLoadedFromTwoThreadsAtOnce)
 
     for (int round = 0; round < 20; ++round) {
         SoundAnimation::clearStaticContent();
-        std::atomic<bool> go { false };
+        std::atomic<bool> go{false};
         std::shared_ptr<platform::Image> results[2];
         std::vector<std::thread> threads;
         for (int t = 0; t < 2; ++t)
@@ -115,7 +115,7 @@ TEST(MemImageCacheTest, AFrameLoadedFromTwoThreadsAtOnce)
             thread.join();
         ASSERT_NE(results[0], nullptr);
         ASSERT_NE(results[1], nullptr);
-        EXPECT_EQ(results[0]->size(), (platform::Size { 8, 8 }));
+        EXPECT_EQ(results[0]->size(), (platform::Size{8, 8}));
     }
     SoundAnimation::loadCachedImageWithPath(path);
     SoundAnimation::loadCachedImageWithPath(path);
@@ -136,12 +136,12 @@ TEST(MemImageCacheThreads, ManyFramesFromSeveralThreads)
     std::vector<std::shared_ptr<platform::Image>> frames;
     for (int i = 0; i < kFrames; ++i)
         frames.push_back(imageOf(16, 16));
-    for (bool lru : { false, true }) {
+    for (bool lru : {false, true}) {
         SCOPED_TRACE(lru ? "least recently used" : "oldest added");
         MemImageCache cache(20 * frameBytes);
         cache.setUseLRU(lru);
-        std::atomic<bool> go { false };
-        std::atomic<int> wrong { 0 }, hits { 0 };
+        std::atomic<bool> go{false};
+        std::atomic<int> wrong{0}, hits{0};
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&, t] {

@@ -57,8 +57,8 @@ TEST_F(NSStringNetworkTest, NoResponsePassesTheTransportError)
     int port = closed.start();
     closed.stop();
     platform::NetError error;
-    EXPECT_FALSE(NSStringNetwork::jsonStringWithContentsOfURL(
-        "http://127.0.0.1:" + std::to_string(port) + "/news", std::nullopt, &error));
+    EXPECT_FALSE(NSStringNetwork::jsonStringWithContentsOfURL("http://127.0.0.1:" + std::to_string(port) + "/news",
+        std::nullopt, &error));
     EXPECT_EQ(error.domain, platform::NetError::kTransportDomain);
     EXPECT_NE(error.code, -1000);
     EXPECT_FALSE(error.localizedDescription.empty());

@@ -16,8 +16,8 @@ protected:
     std::shared_ptr<PunchAnimation> punch()
     {
         makeFolder("punch", 24);
-        makeSounds({ "punch01", "fall", "p_stars2s" });
-        return adopt(PunchAnimation::animationWithFolder("punch", std::vector<std::string> { "punch01" }));
+        makeSounds({"punch01", "fall", "p_stars2s"});
+        return adopt(PunchAnimation::animationWithFolder("punch", std::vector<std::string>{"punch01"}));
     }
 };
 
@@ -29,9 +29,16 @@ TEST_F(PunchAnimationTest, PunchesInQuickSuccessionAddUp)
         double after; // seconds since the previous punch
         int32_t count;
     };
-    const std::vector<Step> steps {
-        { 1.0, 1 }, { 1.0, 2 }, { 1.0, 3 }, { 1.25, 4 }, { 0.25, 5 },
-        { 1.5, 2 }, { 3.0, 3 }, { 2.0, 0 }, { 9.0, 1 },
+    const std::vector<Step> steps{
+        {1.0, 1},
+        {1.0, 2},
+        {1.0, 3},
+        {1.25, 4},
+        {0.25, 5},
+        {1.5, 2},
+        {3.0, 3},
+        {2.0, 0},
+        {9.0, 1},
     };
     auto animation = punch();
     makeFolder("krall", 4);
@@ -64,9 +71,16 @@ TEST_F(PunchAnimationTest, AddingPunches)
         int32_t count;
         bool stamped;
     };
-    const std::vector<Step> steps {
-        { 3, 3, true }, { 200, 100, true }, { -3, 1, false }, { -5, 0, false }, { 0, 0, false },
-        { 1, 1, true }, { 0, 1, false }, { INT32_MAX, 100, true }, { INT32_MIN, 0, false },
+    const std::vector<Step> steps{
+        {3, 3, true},
+        {200, 100, true},
+        {-3, 1, false},
+        {-5, 0, false},
+        {0, 0, false},
+        {1, 1, true},
+        {0, 1, false},
+        {INT32_MAX, 100, true},
+        {INT32_MIN, 0, false},
     };
     auto animation = punch();
     for (const Step& step : steps) {
@@ -92,7 +106,7 @@ TEST_F(PunchAnimationTest, ALightPunchGoesOutAndBack)
     ASSERT_EQ(animation->punchCount(), 1);
     std::vector<int> back = range(0, 7);
     std::reverse(back.begin(), back.end());
-    EXPECT_EQ(framesUntilFinished(), concat({ range(1, 8), { 7 }, back }));
+    EXPECT_EQ(framesUntilFinished(), concat({range(1, 8), {7}, back}));
     ASSERT_EQ(owner.finished.size(), 1u);
     EXPECT_NEAR(owner.finished[0], 1.6, 1e-9) << "the step after frame 0 ends the pass";
     // The punch sound comes with the first frame; passing frame 0 on the way back starts none.
@@ -112,7 +126,7 @@ TEST_F(PunchAnimationTest, TheThirdPunchInARowKnocksOut)
     animation->play(view.get());
     ASSERT_EQ(animation->punchCount(), 3);
     EXPECT_EQ(framesUntilFinished(), range(1, 24));
-    EXPECT_EQ(soundNames(), (std::vector<std::string> { "punch01", "fall", "p_stars2s" }));
+    EXPECT_EQ(soundNames(), (std::vector<std::string>{"punch01", "fall", "p_stars2s"}));
     ASSERT_EQ(owner.sounds.size(), 3u);
     EXPECT_NEAR(owner.sounds[1].time - owner.sounds[0].time, 1.4, 1e-9) << "with frame 15";
     EXPECT_NEAR(owner.sounds[2].time - owner.sounds[0].time, 1.9, 1e-9) << "with frame 20";

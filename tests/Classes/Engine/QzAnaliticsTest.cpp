@@ -34,14 +34,15 @@ TEST_F(QzAnaliticsTest, ReadyMadeEvents)
     QzMimoAnalitics::logUITouch("head");
     QzAnalitics::animStartEvent("talk");
     QzAnalitics::animFinishedEvent("talk");
-    EXPECT_EQ(readEventLog(), (std::vector<LoggedEvent> {
-                                  {0, "GridShow", {}},
-                                  {0, "NewsScreen", {{"selected", "close 42"}}},
-                                  {0, "RewardStats", {{"reward", "returning_user"}}},
-                                  {0, "SubscribeToNewsletter", {{"subscribeMenu", "no 1"}}},
-                                  {0, "SubscribeToNewsletterMailSent", {{"questionNum", " about"}}},
-                                  {0, "UITouches", {{"touches", "head"}}},
-                              }));
+    EXPECT_EQ(readEventLog(),
+        (std::vector<LoggedEvent>{
+            {0, "GridShow", {}},
+            {0, "NewsScreen", {{"selected", "close 42"}}},
+            {0, "RewardStats", {{"reward", "returning_user"}}},
+            {0, "SubscribeToNewsletter", {{"subscribeMenu", "no 1"}}},
+            {0, "SubscribeToNewsletterMailSent", {{"questionNum", " about"}}},
+            {0, "UITouches", {{"touches", "head"}}},
+        }));
     EXPECT_DOUBLE_EQ(readEventLog()[0].time, 600000000.0);
 }
 
@@ -51,10 +52,11 @@ TEST_F(QzAnaliticsTest, OneTimeEventsAreSentOnceWithARunningSequence)
     QzAnalitics::logOneTimeEvent("FirstLab");
     QzAnalitics::logOneTimeEvent("FirstShare");
     QzAnalitics::logOneTimeEvent("FirstLab");
-    EXPECT_EQ(readEventLog(), (std::vector<LoggedEvent> {
-                                  {0, "FirstLab", {{"seqID", "0"}}},
-                                  {0, "FirstShare", {{"seqID", "1"}}},
-                              }));
+    EXPECT_EQ(readEventLog(),
+        (std::vector<LoggedEvent>{
+            {0, "FirstLab", {{"seqID", "0"}}},
+            {0, "FirstShare", {{"seqID", "1"}}},
+        }));
 }
 
 TEST_F(QzAnaliticsTest, SharedLoggerIsTheProductsOne)
@@ -71,9 +73,23 @@ TEST(QzTavAnaliticsBuckets, BoundariesOfTheTimeBuckets)
         double seconds;
         const char* bucket;
     } cases[] = {
-        {0, "<2s"}, {1.99, "<2s"}, {2.0, "<4s"}, {3.99, "<4s"}, {4, "<8s"}, {7.99, "<8s"}, {8, "<15s"},
-        {15, "<30s"}, {29.99, "<30s"}, {30, "<1m"}, {59.99, "<1m"}, {60, "<2m"}, {119.9, "<2m"}, {120, "<4m"},
-        {239.99, "<4m"}, {240.0, ">4m"}, {1e9, ">4m"},
+        {0, "<2s"},
+        {1.99, "<2s"},
+        {2.0, "<4s"},
+        {3.99, "<4s"},
+        {4, "<8s"},
+        {7.99, "<8s"},
+        {8, "<15s"},
+        {15, "<30s"},
+        {29.99, "<30s"},
+        {30, "<1m"},
+        {59.99, "<1m"},
+        {60, "<2m"},
+        {119.9, "<2m"},
+        {120, "<4m"},
+        {239.99, "<4m"},
+        {240.0, ">4m"},
+        {1e9, ">4m"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QzTavAnalitics::getTimeInterval(c.seconds), c.bucket) << c.seconds;
@@ -110,8 +126,9 @@ TEST_F(QzAnaliticsTest, ClosedSpansAddUpPerModeAndOpenSpansDoNot)
     EXPECT_DOUBLE_EQ(stats.timeStatsArmChairTelephoning(), 100);
     EXPECT_DOUBLE_EQ(stats.timeStatsArmChairNormal(), 8);
     EXPECT_DOUBLE_EQ(stats.timeStatsLab(), 65);
-    EXPECT_EQ(readEventLog(), (std::vector<LoggedEvent> {{0, "TimeModeStats",
-                                  {{"telephoning", "<2m"}, {"normal", "<15s"}, {"reading", "<15s"}, {"lab", "<2m"}}}}));
+    EXPECT_EQ(readEventLog(),
+        (std::vector<LoggedEvent>{
+            {0, "TimeModeStats", {{"telephoning", "<2m"}, {"normal", "<15s"}, {"reading", "<15s"}, {"lab", "<2m"}}}}));
 }
 
 TEST_F(QzAnaliticsTest, FreshRunReportsAllZeroBuckets)
@@ -119,8 +136,9 @@ TEST_F(QzAnaliticsTest, FreshRunReportsAllZeroBuckets)
     QzTavAnalitics stats;
     Clock::advance(500);
     stats.logAppStats();
-    EXPECT_EQ(readEventLog(), (std::vector<LoggedEvent> {{0, "TimeModeStats",
-                                  {{"telephoning", "<2s"}, {"normal", "<2s"}, {"reading", "<2s"}, {"lab", "<2s"}}}}));
+    EXPECT_EQ(readEventLog(),
+        (std::vector<LoggedEvent>{
+            {0, "TimeModeStats", {{"telephoning", "<2s"}, {"normal", "<2s"}, {"reading", "<2s"}, {"lab", "<2s"}}}}));
 }
 
 } // namespace

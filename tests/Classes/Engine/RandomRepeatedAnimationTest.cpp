@@ -16,11 +16,10 @@ protected:
     std::shared_ptr<RandomRepeatedAnimation> bottle()
     {
         makeFolder("bottle", 40);
-        makeSounds({ "bottleStart01", "bottleRepeat01", "bottleRepeat02", "bottleEnd01" });
-        auto animation = adopt(RandomRepeatedAnimation::animationWithFolder("bottle",
-            std::vector<std::string> { "bottleStart01" },
-            std::vector<std::string> { "bottleRepeat01", "bottleRepeat02" },
-            std::vector<std::string> { "bottleEnd01" }));
+        makeSounds({"bottleStart01", "bottleRepeat01", "bottleRepeat02", "bottleEnd01"});
+        auto animation = adopt(
+            RandomRepeatedAnimation::animationWithFolder("bottle", std::vector<std::string>{"bottleStart01"},
+                std::vector<std::string>{"bottleRepeat01", "bottleRepeat02"}, std::vector<std::string>{"bottleEnd01"}));
         animation->setRepeatStartFrame(29);
         animation->setRepeatEndFrame(31);
         animation->setSoundFrameStart(6);
@@ -48,7 +47,7 @@ TEST_F(RandomRepeatedAnimationTest, TheBottleLoopShowsThreeToSixTimes)
         seedForDraw(4, draw);
         animation->play(view.get());
         int times = 3 + static_cast<int>(draw);
-        std::vector<std::vector<int>> parts { range(0, 29) };
+        std::vector<std::vector<int>> parts{range(0, 29)};
         for (int i = 0; i < times; ++i)
             parts.push_back(range(29, 32));
         parts.push_back(range(32, 40));
@@ -78,7 +77,7 @@ TEST_F(RandomRepeatedAnimationTest, NoVariablePartLoopsTheMinimum)
         int32_t variable;
         int loops;
     };
-    for (const Case& c : std::vector<Case> { { 2, 0, 2 }, { 1, 0, 1 }, { 0, 0, 1 }, { 1, 1, 1 } }) {
+    for (const Case& c : std::vector<Case>{{2, 0, 2}, {1, 0, 1}, {0, 0, 1}, {1, 1, 1}}) {
         SCOPED_TRACE(testing::Message() << c.minimum << " + " << c.variable);
         owner = ScriptedOwner();
         auto animation = bottle();
@@ -102,7 +101,7 @@ TEST_F(RandomRepeatedAnimationTest, EmptySoundSetsPlayNothing)
     animation->setEndedSoundFrameStart(7);
     animation->setMinRepeatCount(2);
     animation->play(view.get());
-    EXPECT_EQ(framesUntilFinished(), concat({ range(0, 7), range(4, 12) }));
+    EXPECT_EQ(framesUntilFinished(), concat({range(0, 7), range(4, 12)}));
     EXPECT_TRUE(owner.sounds.empty());
 }
 

@@ -40,7 +40,10 @@ protected:
 
     static AnimRecording& recording() { return AnimRecording::sharedRecording(); }
 
-    std::string base(int i) const { return (bundle / "AnimationsTavIpad" / "rec" / ("rec_000" + std::to_string(i) + ".jpg")).string(); }
+    std::string base(int i) const
+    {
+        return (bundle / "AnimationsTavIpad" / "rec" / ("rec_000" + std::to_string(i) + ".jpg")).string();
+    }
 
     // A performance of 0.35 s: base frames 0 to 3 a tenth apart, 0.27 s of sound and, with `overlays`, a
     // sticker on layer 2 throughout and a badge on layer 1 shown at 0.2 s and hidden at 0.3 s. Stopped, it
@@ -55,21 +58,18 @@ protected:
                 Clock::advance(0.1);
             recording().addImage(base(i));
             if (overlays && i == 0)
-                recording().addImage(stickerPath, 2, { 1, 2 }, 1.0f);
+                recording().addImage(stickerPath, 2, {1, 2}, 1.0f);
             if (overlays && i == 2)
-                recording().addImage(overlayPath, 1, { 10, 20 }, 0.5f);
+                recording().addImage(overlayPath, 1, {10, 20}, 0.5f);
             if (overlays && i == 3)
-                recording().addImage(std::nullopt, 1, { 0, 0 }, 1.0f);
+                recording().addImage(std::nullopt, 1, {0, 0}, 1.0f);
         }
         Clock::advance(0.05);
         recording().stopRecording();
         ASSERT_EQ(recording().imagePaths().size(), 10u);
     }
 
-    std::shared_ptr<RecordingAnimation> replay()
-    {
-        return adopt(std::make_shared<RecordingAnimation>(recording()));
-    }
+    std::shared_ptr<RecordingAnimation> replay() { return adopt(std::make_shared<RecordingAnimation>(recording())); }
 
     platform::ImageView* layer(const RecordingAnimation& animation, const std::string& key) const
     {
@@ -113,7 +113,7 @@ TEST_F(RecordingAnimationTest, ReplaysTheBaseFramesAndTheOverlayLayers)
         int base;
         bool badgeShown;
     };
-    const std::vector<Step> steps { { 0, false }, { 1, false }, { 2, true }, { 3, false }, { 3, false } };
+    const std::vector<Step> steps{{0, false}, {1, false}, {2, true}, {3, false}, {3, false}};
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(shown(), steps[i].base);
@@ -155,7 +155,7 @@ TEST_F(RecordingAnimationTest, WithoutOverlaysOnlyTheBaseLayerViewExistsAndStays
     platform::ImageView* baseLayer = layer(*animation, "0");
     ASSERT_NE(baseLayer, nullptr);
     std::vector<int> frames = framesUntilFinished();
-    EXPECT_EQ(frames, (std::vector<int> { 0, 1, 2, 3, 3, 3, 3, 3, 3, 3 }));
+    EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 3, 3, 3, 3, 3, 3, 3}));
 }
 
 TEST_F(RecordingAnimationTest, FramesFollowTheRecordedSoundFromItsRealStart)

@@ -15,8 +15,9 @@ protected:
     std::shared_ptr<RepeatedAnimation> tickle(int frames = 14)
     {
         makeFolder("tickling", frames);
-        makeSounds({ "petting01" });
-        auto animation = adopt(RepeatedAnimation::animationWithFolder("tickling", std::vector<std::string> { "petting01" }));
+        makeSounds({"petting01"});
+        auto animation = adopt(
+            RepeatedAnimation::animationWithFolder("tickling", std::vector<std::string>{"petting01"}));
         animation->setRepeatStartFrame(2);
         animation->setRepeatSoundStartFrame(2);
         animation->setRepeatEndFrame(10);
@@ -56,7 +57,7 @@ TEST_F(RepeatedAnimationTest, ALoopAskedForPastTheEndFrameJumpsBackOnTheNextTick
     EXPECT_TRUE(animation->isPastRepeatEndingFrame());
     animation->setRepeatAgain(true);
     std::vector<int> rest = framesUntilFinished();
-    EXPECT_EQ(rest, concat({ { 10 }, range(2, 14) }));
+    EXPECT_EQ(rest, concat({{10}, range(2, 14)}));
     // A sound on the first arrival at frame 2, and again on the jump back.
     ASSERT_EQ(owner.sounds.size(), 2u);
     EXPECT_NEAR(owner.sounds[0].time, 0.2, 1e-9);
@@ -85,14 +86,14 @@ TEST_F(RepeatedAnimationTest, AReplayResumesInsideItsLoop)
         bool otherTookOver;
         int firstFrame;
     };
-    const std::vector<Case> cases {
-        { "inside the loop", true, 2, 0.45, false, 2 },
-        { "at the repeat start, at-or-after mode", true, 5, 0.45, false, 5 },
-        { "at the repeat start, strictly-after mode", false, 5, 0.45, false, 0 },
-        { "after the repeat start, strictly-after mode", false, 2, 0.45, false, 2 },
-        { "before the repeat start", true, 8, 0.45, false, 0 },
-        { "another animation played in between", true, 2, 0.45, true, 0 },
-        { "after it finished", true, 2, 2.0, false, 0 },
+    const std::vector<Case> cases{
+        {"inside the loop", true, 2, 0.45, false, 2},
+        {"at the repeat start, at-or-after mode", true, 5, 0.45, false, 5},
+        {"at the repeat start, strictly-after mode", false, 5, 0.45, false, 0},
+        {"after the repeat start, strictly-after mode", false, 2, 0.45, false, 2},
+        {"before the repeat start", true, 8, 0.45, false, 0},
+        {"another animation played in between", true, 2, 0.45, true, 0},
+        {"after it finished", true, 2, 2.0, false, 0},
     };
     makeFolder("other", 2);
     auto other = adopt(SoundAnimation::animationWithFolder("other", std::nullopt));
@@ -121,14 +122,14 @@ TEST_F(RepeatedAnimationTest, AReplayResumesInsideItsLoop)
 TEST_F(RepeatedAnimationTest, SoundsBeforeAndAfterTheLoop)
 {
     auto animation = tickle(12);
-    makeSounds({ "before", "after" });
+    makeSounds({"before", "after"});
     animation->setBeforeRepeatSoundStart(1);
     animation->setBeforeRepeatSoundPath((bundle / "SoundsTav" / "before.wav").string());
     animation->setAfterRepeatSoundStart(11);
     animation->setAfterRepeatSoundPath((bundle / "SoundsTav" / "after.wav").string());
     animation->play(view.get());
     framesUntilFinished();
-    EXPECT_EQ(soundNames(), (std::vector<std::string> { "before", "petting01", "after" }));
+    EXPECT_EQ(soundNames(), (std::vector<std::string>{"before", "petting01", "after"}));
     EXPECT_NEAR(owner.sounds[2].time, 1.1, 1e-9);
 
     // A frame with no path set plays nothing.
@@ -136,7 +137,7 @@ TEST_F(RepeatedAnimationTest, SoundsBeforeAndAfterTheLoop)
     animation->setAfterRepeatSoundPath("");
     animation->play(view.get());
     framesUntilFinished();
-    EXPECT_EQ(soundNames(), (std::vector<std::string> { "before", "petting01" }));
+    EXPECT_EQ(soundNames(), (std::vector<std::string>{"before", "petting01"}));
 }
 
 } // namespace

@@ -19,9 +19,9 @@ protected:
     std::shared_ptr<RepeatedAnimationUntillSoundEnds> burp()
     {
         makeFolder("burp", 8);
-        makeSounds({ "burp01", "burp03" });
+        makeSounds({"burp01", "burp03"});
         auto animation = adopt(RepeatedAnimationUntillSoundEnds::animationWithFolder("burp",
-            std::vector<std::string> { "burp01", "burp03" }));
+            std::vector<std::string>{"burp01", "burp03"}));
         animation->setLoopStartFrame(2);
         animation->setLoopEndFrame(5);
         animation->setRepeatStartFrame(2);
@@ -46,12 +46,12 @@ TEST_F(RepeatedAnimationUntillSoundEndsTest, LoopsFramesTwoToFourUntilTheSoundEn
         std::vector<int> frames;
         double finishedAt;
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         // Ends while frame 4 of the second loop shows: no further frame, the finish at the tick after.
-        { 0.75, { 0, 1, 2, 3, 4, 2, 3, 4 }, 0.9 },
-        { 1.25, { 0, 1, 2, 3, 4, 2, 3, 4, 2, 3, 4, 2, 3 }, 1.4 },
+        {0.75, {0, 1, 2, 3, 4, 2, 3, 4}, 0.9},
+        {1.25, {0, 1, 2, 3, 4, 2, 3, 4, 2, 3, 4, 2, 3}, 1.4},
         // A sound shorter than the way into the loop.
-        { 0.35, { 0, 1, 2, 3 }, 0.5 },
+        {0.35, {0, 1, 2, 3}, 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.soundEnds);
@@ -77,7 +77,7 @@ TEST_F(RepeatedAnimationUntillSoundEndsTest, WaitsForASoundThatStartsLate)
     playerPlays(0.65, 0.95);
     animation->play(view.get());
     // Frames 2 to 4 loop while the sound has not begun, then while it plays.
-    EXPECT_EQ(framesUntilFinished(), (std::vector<int> { 0, 1, 2, 3, 4, 2, 3, 4, 2, 3 }));
+    EXPECT_EQ(framesUntilFinished(), (std::vector<int>{0, 1, 2, 3, 4, 2, 3, 4, 2, 3}));
 }
 
 // A burp heard only after a second, as a slow output device starts it, still loops until it has played.
@@ -91,7 +91,7 @@ TEST_F(RepeatedAnimationUntillSoundEndsTest, WaitsForASoundThatStartsAfterASecon
     ASSERT_EQ(owner.finished.size(), 1u);
     EXPECT_NEAR(owner.finished[0] - start, 2.0, 1e-6) << "the finish follows the sound's end";
     ASSERT_GE(frames.size(), 19u);
-    EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 5), (std::vector<int> { 0, 1, 2, 3, 4 }));
+    EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 5), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 // A sound the player cannot start ends the animation at once; one it starts but never plays is waited for
@@ -108,10 +108,10 @@ TEST_F(RepeatedAnimationUntillSoundEndsTest, ASoundThatCannotPlayIsNotWaitedFor)
     };
     const Case cases[] = {
         // The wait for a sound to start is 5 s.
-        { "a player that starts the sound but never plays it", 5.1 },
-        { "an owner without a player", 0.1 },
-        { "no owner", 0.1 },
-        { "a player that cannot start the sound", 0.1 },
+        {"a player that starts the sound but never plays it", 5.1},
+        {"an owner without a player", 0.1},
+        {"no owner", 0.1},
+        {"a player that cannot start the sound", 0.1},
     };
     for (int kind = 0; kind < 4; ++kind) {
         SCOPED_TRACE(cases[kind].owner);
@@ -179,7 +179,7 @@ TEST_F(RepeatedAnimationUntillSoundEndsTest, TheAppsBurpLoopsUntilItsSoundHasPla
     {
         PlayerOwner playerOwner;
         auto animation = std::make_shared<RepeatedAnimationUntillSoundEnds>("burp",
-            std::vector<std::string> { "burp06" }); // 1.6 s
+            std::vector<std::string>{"burp06"}); // 1.6 s
         animations.push_back(animation);
         animation->setDelegate(&playerOwner);
         animation->setLoopStartFrame(2);
@@ -196,7 +196,7 @@ TEST_F(RepeatedAnimationUntillSoundEndsTest, TheAppsBurpLoopsUntilItsSoundHasPla
         };
         double start = Clock::monotonic();
         animation->play(view.get());
-        std::vector<int> frames { shownFrame() };
+        std::vector<int> frames{shownFrame()};
         while (playerOwner.finished.empty() && Clock::monotonic() - start < 5.0) {
             RunLoop::main().runFor(0.1);
             frames.push_back(shownFrame());
@@ -207,7 +207,7 @@ TEST_F(RepeatedAnimationUntillSoundEndsTest, TheAppsBurpLoopsUntilItsSoundHasPla
         EXPECT_GT(playerOwner.finished[0], stops[0]);
         EXPECT_LE(playerOwner.finished[0] - stops[0], 0.2 + 1e-9) << "within two ticks of the sound's end";
         ASSERT_GE(frames.size(), 6u);
-        EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 6), (std::vector<int> { 0, 1, 2, 3, 4, 2 }));
+        EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 6), (std::vector<int>{0, 1, 2, 3, 4, 2}));
         EXPECT_TRUE(std::all_of(frames.begin() + 2, frames.end(), [](int f) { return f >= 2 && f <= 4; }));
         RunLoop::main().runPending();
     }

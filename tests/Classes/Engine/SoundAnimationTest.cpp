@@ -1,5 +1,5 @@
-#include "Classes/Engine/MemImageCache.h"
 #include "Classes/Engine/SoundAnimation.h"
+#include "Classes/Engine/MemImageCache.h"
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Platform/Foundation/Clock.h"
@@ -14,12 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -141,16 +141,16 @@ TEST_F(SoundAnimationTest, TimelineOfFivesFramesByRepeatCount)
         std::vector<double> sounds;
         std::vector<double> finished;
     };
-    const std::vector<Case> cases {
-        { 1, { 0, 1, 2, 3, 4, 4, 4 }, { 0.0 }, { 0.5 } },
-        { 2, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 4, 4 }, { 0.0, 0.5 }, { 1.0 } },
-        { 0, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2 }, { 0.0, 0.5, 1.0 }, {} },
+    const std::vector<Case> cases{
+        {1, {0, 1, 2, 3, 4, 4, 4}, {0.0}, {0.5}},
+        {2, {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 4, 4}, {0.0, 0.5}, {1.0}},
+        {0, {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2}, {0.0, 0.5, 1.0}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.repeatCount);
         delegate = RecordingDelegate();
         view->setImage(nullptr);
-        auto animation = wave(std::vector<std::string> { "bark" });
+        auto animation = wave(std::vector<std::string>{"bark"});
         animation->setRepeatCount(c.repeatCount);
         double start = Clock::monotonic();
         animation->play(view.get());
@@ -187,7 +187,7 @@ TEST_F(SoundAnimationTest, TimelineOfFivesFramesByRepeatCount)
 TEST_F(SoundAnimationTest, LateTickSkipsFramesDrawsTheLastAndRecordsEveryOne)
 {
     AnimRecording::sharedRecording().startRecording();
-    auto animation = wave(std::vector<std::string> { "bark" });
+    auto animation = wave(std::vector<std::string>{"bark"});
     animation->setSoundFrameStart(2);
     animation->play(view.get());
     // The main thread stalls for 0.35 s: the next tick comes late.
@@ -219,7 +219,7 @@ TEST_F(SoundAnimationTest, AHugeStallCatchesUpWithoutRecursion)
 
 TEST_F(SoundAnimationTest, WaitsForTheSoundThenRunsOnTheNotifiedTime)
 {
-    auto animation = wave(std::vector<std::string> { "bark" });
+    auto animation = wave(std::vector<std::string>{"bark"});
     animation->setWaitForSoundSync(true);
     animation->play(view.get());
     EXPECT_EQ(shown(), 0);
@@ -249,7 +249,7 @@ TEST_F(SoundAnimationTest, WaitsForTheSoundThenRunsOnTheNotifiedTime)
     animation->play(view.get());
     EXPECT_TRUE(animation->waitingForSoundSync());
     double now = Clock::monotonic();
-    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", platform::Date { now });
+    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", platform::Date{now});
     EXPECT_FALSE(animation->waitingForSoundSync());
     EXPECT_DOUBLE_EQ(animation->animationStartTime(), now);
 }
@@ -258,7 +258,7 @@ TEST_F(SoundAnimationTest, NeverFreezesForASoundThatDoesNotStart)
 {
     // The player cannot start the sound: the clock runs on at once.
     delegate.soundStarts = false;
-    auto failing = wave(std::vector<std::string> { "missing" });
+    auto failing = wave(std::vector<std::string>{"missing"});
     EXPECT_EQ(failing->soundIDs()[0], platform::Paths::documentsPath("missing.wav"));
     failing->setWaitForSoundSync(true);
     failing->play(view.get());
@@ -270,7 +270,7 @@ TEST_F(SoundAnimationTest, NeverFreezesForASoundThatDoesNotStart)
 
     // The player starts but never reports it: the wait gives up after its time-out.
     delegate = RecordingDelegate();
-    auto silent = wave(std::vector<std::string> { "bark" });
+    auto silent = wave(std::vector<std::string>{"bark"});
     silent->setWaitForSoundSync(true);
     silent->play(view.get());
     RunLoop::main().runFor(0.95);
@@ -284,7 +284,7 @@ TEST_F(SoundAnimationTest, NeverFreezesForASoundThatDoesNotStart)
     EXPECT_EQ(delegate.finished.size(), 1u);
 
     // No delegate to play it: nothing is armed.
-    auto mute = wave(std::vector<std::string> { "bark" });
+    auto mute = wave(std::vector<std::string>{"bark"});
     mute->setDelegate(nullptr);
     mute->setWaitForSoundSync(true);
     mute->play(view.get());
@@ -295,7 +295,7 @@ TEST_F(SoundAnimationTest, NeverFreezesForASoundThatDoesNotStart)
 // the sound has caught up, and the animation ends as long after the sound's start as an on-time one.
 TEST_F(SoundAnimationTest, ALateSoundStartResynchronisesTheFrames)
 {
-    auto animation = wave(std::vector<std::string> { "bark" });
+    auto animation = wave(std::vector<std::string>{"bark"});
     animation->setWaitForSoundSync(true);
     animation->play(view.get());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !animation->waitingForSoundSync(); }, 1.2))
@@ -419,7 +419,7 @@ TEST_F(SoundAnimationTest, SingleFrameIsDrawnOnceAndListenFramesNeverReachTheRec
     RunLoop::main().runFor(0.1);
 
     auto still = wave();
-    still->setImages({ still->images()[3] });
+    still->setImages({still->images()[3]});
     still->setRepeatCount(0);
     still->play(view.get());
     view->setImage(nullptr);
@@ -448,9 +448,9 @@ TEST_F(SoundAnimationTest, OverlayLayerRecordsItsViewPositionAndFullOpacity)
 
 TEST_F(SoundAnimationTest, PermutedSoundsCycleThroughEverySoundBeforeRepeating)
 {
-    for (const char* name : { "woof", "yip" })
+    for (const char* name : {"woof", "yip"})
         std::ofstream(bundle / "SoundsTav" / (std::string(name) + ".wav")) << "RIFF";
-    auto animation = wave(std::vector<std::string> { "bark", "woof", "yip" });
+    auto animation = wave(std::vector<std::string>{"bark", "woof", "yip"});
     animation->setUsePermutationForSounds(true);
     for (int i = 0; i < 6; ++i)
         animation->playSound();
@@ -467,33 +467,41 @@ TEST_F(SoundAnimationTest, FrameListSplicing)
 {
     auto own = [] {
         auto a = std::make_shared<SoundAnimation>();
-        a->setImages({ "a", "b", "c" });
+        a->setImages({"a", "b", "c"});
         return a;
     };
     SoundAnimation other;
-    other.setImages({ "x", "y", "z" });
+    other.setImages({"x", "y", "z"});
     using List = std::vector<std::string>;
     struct Case {
         const char* name;
         std::function<void(SoundAnimation&)> apply;
         List expected;
     };
-    const std::vector<Case> cases {
-        { "end", [&](SoundAnimation& a) { a.extendAnimationAtEndWithAnimation(other); }, { "a", "b", "c", "x", "y", "z" } },
-        { "end range", [&](SoundAnimation& a) { a.extendAnimationAtEndWithAnimation(other, 1, 9); }, { "a", "b", "c", "y", "z" } },
-        { "beginning", [&](SoundAnimation& a) { a.extendAnimationAtBeginningWithAnimation(other); }, { "x", "y", "z", "a", "b", "c" } },
-        { "beginning range", [&](SoundAnimation& a) { a.extendAnimationAtBeginningWithAnimation(other, 0, 2); }, { "x", "y", "a", "b", "c" } },
-        { "insert", [&](SoundAnimation& a) { a.extendAnimationAtFrame(1, other, 1, 3); }, { "a", "y", "z", "b", "c" } },
-        { "insert past end", [&](SoundAnimation& a) { a.extendAnimationAtFrame(3, other, 0, 3); }, { "a", "b", "c" } },
-        { "insert self", [](SoundAnimation& a) { a.extendAnimationAtFrame(2, a, 0, 2); }, { "a", "b", "a", "b", "c" } },
-        { "end self", [](SoundAnimation& a) { a.extendAnimationAtEndWithAnimation(a); }, { "a", "b", "c", "a", "b", "c" } },
-        { "frame at end", [](SoundAnimation& a) { a.extendAnimationAtEndWithFrameAndCount("r", 2); }, { "a", "b", "c", "r", "r" } },
-        { "frame at beginning", [](SoundAnimation& a) { a.extendAnimationAtBeginningWithFrameAndCount("r", 2); }, { "r", "r", "a", "b", "c" } },
-        { "last frames", [](SoundAnimation& a) { a.extendAnimationAtEndWithLastFrames(2, 2); }, { "a", "b", "c", "b", "c", "b", "c" } },
-        { "last frames beyond", [](SoundAnimation& a) { a.extendAnimationAtEndWithLastFrames(5, 1); }, { "a", "b", "c", "a", "b", "c" } },
-        { "reverse", [&](SoundAnimation& a) { a.extendAnimationAtEndWithReverseAnimation(other); }, { "a", "b", "c", "z", "y", "x" } },
-        { "hold frame", [](SoundAnimation& a) { a.extendFrameAtIndex(1, 2); }, { "a", "b", "b", "b", "c" } },
-        { "hold past end", [](SoundAnimation& a) { a.extendFrameAtIndex(3, 2); }, { "a", "b", "c" } },
+    const std::vector<Case> cases{
+        {"end", [&](SoundAnimation& a) { a.extendAnimationAtEndWithAnimation(other); }, {"a", "b", "c", "x", "y", "z"}},
+        {"end range", [&](SoundAnimation& a) { a.extendAnimationAtEndWithAnimation(other, 1, 9); },
+            {"a", "b", "c", "y", "z"}},
+        {"beginning", [&](SoundAnimation& a) { a.extendAnimationAtBeginningWithAnimation(other); },
+            {"x", "y", "z", "a", "b", "c"}},
+        {"beginning range", [&](SoundAnimation& a) { a.extendAnimationAtBeginningWithAnimation(other, 0, 2); },
+            {"x", "y", "a", "b", "c"}},
+        {"insert", [&](SoundAnimation& a) { a.extendAnimationAtFrame(1, other, 1, 3); }, {"a", "y", "z", "b", "c"}},
+        {"insert past end", [&](SoundAnimation& a) { a.extendAnimationAtFrame(3, other, 0, 3); }, {"a", "b", "c"}},
+        {"insert self", [](SoundAnimation& a) { a.extendAnimationAtFrame(2, a, 0, 2); }, {"a", "b", "a", "b", "c"}},
+        {"end self", [](SoundAnimation& a) { a.extendAnimationAtEndWithAnimation(a); }, {"a", "b", "c", "a", "b", "c"}},
+        {"frame at end", [](SoundAnimation& a) { a.extendAnimationAtEndWithFrameAndCount("r", 2); },
+            {"a", "b", "c", "r", "r"}},
+        {"frame at beginning", [](SoundAnimation& a) { a.extendAnimationAtBeginningWithFrameAndCount("r", 2); },
+            {"r", "r", "a", "b", "c"}},
+        {"last frames", [](SoundAnimation& a) { a.extendAnimationAtEndWithLastFrames(2, 2); },
+            {"a", "b", "c", "b", "c", "b", "c"}},
+        {"last frames beyond", [](SoundAnimation& a) { a.extendAnimationAtEndWithLastFrames(5, 1); },
+            {"a", "b", "c", "a", "b", "c"}},
+        {"reverse", [&](SoundAnimation& a) { a.extendAnimationAtEndWithReverseAnimation(other); },
+            {"a", "b", "c", "z", "y", "x"}},
+        {"hold frame", [](SoundAnimation& a) { a.extendFrameAtIndex(1, 2); }, {"a", "b", "b", "b", "c"}},
+        {"hold past end", [](SoundAnimation& a) { a.extendFrameAtIndex(3, 2); }, {"a", "b", "c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,10 +510,10 @@ TEST_F(SoundAnimationTest, FrameListSplicing)
         EXPECT_EQ(a->images(), c.expected);
     }
     auto a = own();
-    EXPECT_EQ(a->deleteAnimationFramesFrom(1), (List { "b", "c" }));
-    EXPECT_EQ(a->images(), (List { "a" }));
-    EXPECT_EQ(a->deleteAnimationFramesFrom(7), List {});
-    EXPECT_EQ(a->images(), (List { "a" }));
+    EXPECT_EQ(a->deleteAnimationFramesFrom(1), (List{"b", "c"}));
+    EXPECT_EQ(a->images(), (List{"a"}));
+    EXPECT_EQ(a->deleteAnimationFramesFrom(7), List{});
+    EXPECT_EQ(a->images(), (List{"a"}));
 }
 
 TEST_F(SoundAnimationTest, FolderListsInNameOrderPerDeviceRoot)
@@ -514,34 +522,34 @@ TEST_F(SoundAnimationTest, FolderListsInNameOrderPerDeviceRoot)
         const char* device;
         const char* root;
     };
-    for (Case c : { Case { "tablet", "AnimationsTavIpad" }, Case { "phone-retina", "AnimationsTav" },
-             Case { "phone", "AnimationsTavLow" } }) {
+    for (Case c : {Case{"tablet", "AnimationsTavIpad"}, Case{"phone-retina", "AnimationsTav"},
+             Case{"phone", "AnimationsTavLow"}}) {
         SCOPED_TRACE(c.device);
         fs::path folder = bundle / c.root / "blink";
         fs::create_directories(folder);
         // Written out of order, with files that are not frames of this kind beside them.
-        for (const char* name : { "blink_0010.jpg", "blink_0002.jpg", "blink_0001.jpg", "blink_0003.png", "notes.txt" })
+        for (const char* name : {"blink_0010.jpg", "blink_0002.jpg", "blink_0001.jpg", "blink_0003.png", "notes.txt"})
             std::ofstream(folder / name) << "x";
         ASSERT_TRUE(useDevice(c.device));
         EXPECT_EQ(SoundAnimation::frameFolderRoot(), std::string(c.root) + "/");
         auto blink = std::make_shared<SoundAnimation>("blink", std::nullopt);
         EXPECT_EQ(blink->images(),
-            (std::vector<std::string> { (folder / "blink_0001.jpg").string(), (folder / "blink_0002.jpg").string(),
-                (folder / "blink_0010.jpg").string() }));
+            (std::vector<std::string>{(folder / "blink_0001.jpg").string(), (folder / "blink_0002.jpg").string(),
+                (folder / "blink_0010.jpg").string()}));
         auto part = SoundAnimation::animationWithFolder("blink", 1, 5, std::nullopt);
         EXPECT_EQ(part->images(),
-            (std::vector<std::string> { (folder / "blink_0002.jpg").string(), (folder / "blink_0010.jpg").string() }));
+            (std::vector<std::string>{(folder / "blink_0002.jpg").string(), (folder / "blink_0010.jpg").string()}));
         EXPECT_EQ(SoundAnimation::getImagesFromFolder("blink", "png"),
-            (std::vector<std::string> { (folder / "blink_0003.png").string() }));
+            (std::vector<std::string>{(folder / "blink_0003.png").string()}));
     }
 }
 
 TEST_F(SoundAnimationTest, SoundNamesResolveToTheBundleThenToDocuments)
 {
-    auto animation = SoundAnimation::animationWithFolder("wave", std::vector<std::string> { "bark", "", "gone" });
+    auto animation = SoundAnimation::animationWithFolder("wave", std::vector<std::string>{"bark", "", "gone"});
     EXPECT_EQ(animation->soundIDs(),
-        (std::vector<std::string> { (bundle / "SoundsTav" / "bark.wav").string(), "",
-            platform::Paths::documentsPath("gone.wav") }));
+        (std::vector<std::string>{(bundle / "SoundsTav" / "bark.wav").string(), "",
+            platform::Paths::documentsPath("gone.wav")}));
     EXPECT_FALSE(SoundAnimation::animationWithFolder("wave", "")->soundFilenames().has_value());
     EXPECT_EQ(SoundAnimation::animationWithFolder("wave", "bark")->soundIDs().size(), 1u);
     EXPECT_EQ(SoundAnimation::getSoundPath("gone"), std::nullopt);
@@ -564,7 +572,8 @@ TEST_F(SoundAnimationTest, CachedFramesComeFromTheSharedCacheKeyedByFolderAndNam
     writeFrame(bundle / "AnimationsTavIpad" / "wave2" / "wave_0002.png", 4);
     EXPECT_NE(SoundAnimation::cacheKeyForPath((bundle / "AnimationsTavIpad" / "wave2" / "wave_0002.png").string()),
         SoundAnimation::cacheKeyForPath(animation->images()[2]));
-    auto otherImage = SoundAnimation::loadCachedImageWithPath((bundle / "AnimationsTavIpad" / "wave2" / "wave_0002.png").string());
+    auto otherImage = SoundAnimation::loadCachedImageWithPath(
+        (bundle / "AnimationsTavIpad" / "wave2" / "wave_0002.png").string());
     EXPECT_EQ(frameIndexOf(otherImage), 4);
 
     // A frame that cannot load gives no image and adds nothing.

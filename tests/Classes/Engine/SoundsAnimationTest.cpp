@@ -13,11 +13,11 @@ using SoundsAnimationTest = AnimationVariantsTest;
 TEST_F(SoundsAnimationTest, FramesStartTheirOwnSounds)
 {
     makeFolder("band", 6);
-    makeSounds({ "drum", "x", "y", "z" });
+    makeSounds({"drum", "x", "y", "z"});
     auto animation = adopt(std::make_shared<SoundsAnimation>("band"));
     animation->setRepeatCount(6);
-    animation->setSoundsForFrame(2, std::vector<std::string> { "drum" }, false);
-    animation->setSoundsForFrame(4, std::vector<std::string> { "x", "y", "z" }, true);
+    animation->setSoundsForFrame(2, std::vector<std::string>{"drum"}, false);
+    animation->setSoundsForFrame(4, std::vector<std::string>{"x", "y", "z"}, true);
     animation->play(view.get());
     EXPECT_EQ(framesUntilFinished().size(), 36u);
 
@@ -33,26 +33,26 @@ TEST_F(SoundsAnimationTest, FramesStartTheirOwnSounds)
     }
     std::vector<std::string> firstRound(cycle.begin(), cycle.begin() + 3);
     std::sort(firstRound.begin(), firstRound.end());
-    EXPECT_EQ(firstRound, (std::vector<std::string> { "x", "y", "z" })) << "each once before any again";
+    EXPECT_EQ(firstRound, (std::vector<std::string>{"x", "y", "z"})) << "each once before any again";
     EXPECT_TRUE(std::equal(cycle.begin(), cycle.begin() + 3, cycle.begin() + 3)) << "then in the same order";
 
     // Setting no names takes a frame's sounds away; the others stay.
     owner.sounds.clear();
-    animation->setSoundsForFrame(2, std::vector<std::string> {}, false);
+    animation->setSoundsForFrame(2, std::vector<std::string>{}, false);
     animation->setSoundsForFrame(4, std::nullopt, true);
-    animation->setSoundsForFrame(5, std::vector<std::string> { "drum" }, false);
+    animation->setSoundsForFrame(5, std::vector<std::string>{"drum"}, false);
     animation->setRepeatCount(1);
     animation->play(view.get());
     framesUntilFinished();
-    EXPECT_EQ(soundNames(), (std::vector<std::string> { "drum" }));
+    EXPECT_EQ(soundNames(), (std::vector<std::string>{"drum"}));
     EXPECT_NEAR(owner.finished.back() - owner.sounds[0].time, 0.1, 1e-9) << "with the last frame";
 }
 
 TEST_F(SoundsAnimationTest, MadeWithSoundsItPlaysOnlyThoseOfItsFrames)
 {
     makeFolder("band", 3);
-    makeSounds({ "own", "first" });
-    auto animation = adopt(SoundsAnimation::animationWithFolder("band", std::vector<std::string> { "own" }));
+    makeSounds({"own", "first"});
+    auto animation = adopt(SoundsAnimation::animationWithFolder("band", std::vector<std::string>{"own"}));
     EXPECT_EQ(animation->soundFrameStart(), 0);
     animation->play(view.get());
     framesUntilFinished();
@@ -60,11 +60,11 @@ TEST_F(SoundsAnimationTest, MadeWithSoundsItPlaysOnlyThoseOfItsFrames)
 
     // The first frame asks for its sound both as the animation's start sound and as its own; the player
     // keeps the later one.
-    animation->setSoundsForFrame(0, std::vector<std::string> { "first" }, false);
+    animation->setSoundsForFrame(0, std::vector<std::string>{"first"}, false);
     animation->play(view.get());
     framesUntilFinished();
-    EXPECT_EQ(soundNames(), (std::vector<std::string> { "first", "first" }));
-    expectSoundTimes(owner.sounds[0].time, { 0.0, 0.0 });
+    EXPECT_EQ(soundNames(), (std::vector<std::string>{"first", "first"}));
+    expectSoundTimes(owner.sounds[0].time, {0.0, 0.0});
 }
 
 } // namespace

@@ -1,7 +1,7 @@
+#include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/AQPlayer.h"
 #include "Classes/Engine/AQRecorder.h"
 #include "Classes/Engine/AudioSessionListener.h"
-#include "Classes/Engine/SpeakHereController.h"
 #include "Classes/Engine/SpeakHereControllerDelegate.h"
 #include "Platform/Audio/AudioCallFaults.h"
 #include "Platform/Audio/AudioSession.h"
@@ -117,7 +117,8 @@ TEST_F(SpeakHereControllerTest, RecordTogglesCaptureAndDescribesItsFormat)
     controller->record();
     EXPECT_FALSE(controller->recorder()->IsRunning());
     std::string path = SpeakHereController::dataFilePath("recordedFile.caf");
-    EXPECT_EQ(path.substr(path.size() - std::string("/Documents/recordedFile.caf").size()), "/Documents/recordedFile.caf");
+    EXPECT_EQ(path.substr(path.size() - std::string("/Documents/recordedFile.caf").size()),
+        "/Documents/recordedFile.caf");
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -193,7 +194,8 @@ TEST_F(SpeakHereControllerTest, FailedStartsAreReportedAndEndAtOnce)
     controller->play();
     printed = testing::internal::GetCapturedStderr();
     platform::AudioCallFaults::clear();
-    EXPECT_NE(printed.find("ERROR STARTING AUDIO QUEUE! " + std::to_string(platform::AudioError::kIO)), std::string::npos)
+    EXPECT_NE(printed.find("ERROR STARTING AUDIO QUEUE! " + std::to_string(platform::AudioError::kIO)),
+        std::string::npos)
         << printed;
     EXPECT_FALSE(controller->player()->WasQueueStarted());
     loop().runFor(0.5);
@@ -221,8 +223,8 @@ TEST_F(SpeakHereControllerTest, InterruptionDuringPlaybackIsAnnouncedAndPlayback
     make();
     captureReply();
     Samples reply(size_t(controller->recorder()->GetSoundProcessing()->writeIndex()) + 64);
-    reply.resize(size_t(controller->recorder()->GetSoundProcessing()->ReadFromBuffer(reply.data(), 0,
-        int32_t(reply.size()))));
+    reply.resize(
+        size_t(controller->recorder()->GetSoundProcessing()->ReadFromBuffer(reply.data(), 0, int32_t(reply.size()))));
     ASSERT_GT(reply.size(), 11025u);
     fake->clearPlayedSamples();
     controller->play();
@@ -314,9 +316,9 @@ TEST(AudioSessionListenerTest, SpeakerIsForcedOnlyWhereTheVoiceWouldGoToTheEarpi
         bool podTouch;
         bool speaker;
     };
-    for (Row r : {Row {"ReceiverAndMicrophone", false, true}, Row {"ReceiverAndMicrophone", true, true},
-             Row {"HeadsetInOut", true, true}, Row {"HeadsetInOut", false, false},
-             Row {"SpeakerAndMicrophone", true, false}, Row {"", false, false}}) {
+    for (Row r : {Row{"ReceiverAndMicrophone", false, true}, Row{"ReceiverAndMicrophone", true, true},
+             Row{"HeadsetInOut", true, true}, Row{"HeadsetInOut", false, false},
+             Row{"SpeakerAndMicrophone", true, false}, Row{"", false, false}}) {
         EXPECT_EQ(AudioSessionListener::routeNeedsSpeaker(r.route, r.podTouch), r.speaker) << r.route << r.podTouch;
     }
     EXPECT_FALSE(AudioSessionListener::isPodTouch()); // a desktop is no music player
@@ -334,8 +336,8 @@ TEST(AudioSessionListenerTest, InterruptionsGoToTheLastDelegateOnly)
     AudioSessionListener::callDelegate(0);
     AudioSessionListener::setDelegate(nullptr);
     AudioSessionListener::callDelegate(1);
-    EXPECT_EQ(first.states, std::vector<uint32_t> {1});
-    EXPECT_EQ(second.states, std::vector<uint32_t> {0});
+    EXPECT_EQ(first.states, std::vector<uint32_t>{1});
+    EXPECT_EQ(second.states, std::vector<uint32_t>{0});
 }
 
 TEST(OSTypeToStrTest, PrintableBytesAsTheyAreOthersEscaped)
@@ -344,8 +346,8 @@ TEST(OSTypeToStrTest, PrintableBytesAsTheyAreOthersEscaped)
         uint32_t code;
         const char* text;
     };
-    for (Row r : {Row {0x6C70636D, "lpcm"}, Row {0x6C70006D, "lp\\x00m"}, Row {0x5C616263, "\\x5cabc"},
-             Row {0xFFFFFFFF, "\\xff\\xff\\xff\\xff"}}) {
+    for (Row r : {Row{0x6C70636D, "lpcm"}, Row{0x6C70006D, "lp\\x00m"}, Row{0x5C616263, "\\x5cabc"},
+             Row{0xFFFFFFFF, "\\xff\\xff\\xff\\xff"}}) {
         char buffer[17];
         EXPECT_STREQ(OSTypeToStr(buffer, sizeof buffer, r.code), r.text);
     }

@@ -21,7 +21,7 @@ constexpr int kRate = 11025;
 
 struct Utterance {
     std::vector<int16_t> stream; // noise, the sentence, noise
-    size_t voiceStart = 0;       // first and one past the last sample of the sentence in `stream`
+    size_t voiceStart = 0; // first and one past the last sample of the sentence in `stream`
     size_t voiceEnd = 0;
 };
 
@@ -62,7 +62,8 @@ inline Utterance make(const std::filesystem::path& folder, const std::string& te
     std::filesystem::path raw = folder / "sentence.raw";
     // The text and pitch are the test's own constants; the paths are a folder the test made.
     std::string speak = "espeak-ng -p " + std::to_string(pitch) + " -w '" + wav.string() + "' '" + text + "'";
-    std::string convert = "sox '" + wav.string() + "' -r 11025 -c 1 -b 16 -e signed-integer -t raw '" + raw.string() + "'";
+    std::string convert = "sox '" + wav.string() + "' -r 11025 -c 1 -b 16 -e signed-integer -t raw '" + raw.string()
+        + "'";
     if (std::system((speak + " 2>/dev/null").c_str()) != 0 || std::system((convert + " 2>/dev/null").c_str()) != 0) {
         error = "espeak-ng or sox failed (scripts/install-deps installs them)";
         return {};

@@ -33,19 +33,57 @@ protected:
         double released = Clock::monotonic();
         std::vector<int> frames = framesUntilFinished(400);
         frames.erase(frames.begin());
-        return { frames, owner.finished.empty() ? -1.0 : owner.finished.back() - released };
+        return {frames, owner.finished.empty() ? -1.0 : owner.finished.back() - released};
     }
 };
 
 TEST_F(SwingingAnimationTest, AnglesToFrames)
 {
-    const std::vector<std::pair<int32_t, int32_t>> table {
-        { -1000, 0 }, { -66, 0 }, { -65, 1 }, { -56, 1 }, { -55, 2 }, { -46, 2 }, { -45, 3 }, { -36, 3 },
-        { -35, 4 }, { -26, 4 }, { -25, 5 }, { -16, 5 }, { -15, 6 }, { -11, 6 }, { -10, 7 }, { -6, 7 },
-        { -5, 8 }, { -4, 9 }, { -3, 9 }, { -2, 10 }, { -1, 11 }, { 0, 12 }, { 1, 13 }, { 2, 14 }, { 3, 14 },
-        { 4, 15 }, { 5, 16 }, { 9, 16 }, { 10, 17 }, { 14, 17 }, { 15, 18 }, { 24, 18 }, { 25, 19 }, { 34, 19 },
-        { 35, 20 }, { 44, 20 }, { 45, 21 }, { 54, 21 }, { 55, 22 }, { 64, 22 }, { 65, 23 }, { 74, 23 },
-        { 75, 24 }, { 1000, 24 },
+    const std::vector<std::pair<int32_t, int32_t>> table{
+        {-1000, 0},
+        {-66, 0},
+        {-65, 1},
+        {-56, 1},
+        {-55, 2},
+        {-46, 2},
+        {-45, 3},
+        {-36, 3},
+        {-35, 4},
+        {-26, 4},
+        {-25, 5},
+        {-16, 5},
+        {-15, 6},
+        {-11, 6},
+        {-10, 7},
+        {-6, 7},
+        {-5, 8},
+        {-4, 9},
+        {-3, 9},
+        {-2, 10},
+        {-1, 11},
+        {0, 12},
+        {1, 13},
+        {2, 14},
+        {3, 14},
+        {4, 15},
+        {5, 16},
+        {9, 16},
+        {10, 17},
+        {14, 17},
+        {15, 18},
+        {24, 18},
+        {25, 19},
+        {34, 19},
+        {35, 20},
+        {44, 20},
+        {45, 21},
+        {54, 21},
+        {55, 22},
+        {64, 22},
+        {65, 23},
+        {74, 23},
+        {75, 24},
+        {1000, 24},
     };
     for (auto [angle, frame] : table)
         EXPECT_EQ(SwingingAnimation::getRealFrame(angle), frame) << "angle " << angle;
@@ -78,11 +116,11 @@ TEST_F(SwingingAnimationTest, ALetGoPictureSwingsAndDiesOut)
         double minSeconds, maxSeconds;
     };
     // From the far right about 7 s; from a small angle about 2 s; from the centre at the first swinging frame.
-    const std::vector<Case> cases {
-        { 75, 22, 6.0, 7.5 },
-        { -75, 1, 6.0, 7.5 },
-        { 3, 14, 1.5, 2.5 },
-        { 0, -1, 0.15, 0.25 },
+    const std::vector<Case> cases{
+        {75, 22, 6.0, 7.5},
+        {-75, 1, 6.0, 7.5},
+        {3, 14, 1.5, 2.5},
+        {0, -1, 0.15, 0.25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -106,7 +144,7 @@ TEST_F(SwingingAnimationTest, ALetGoPictureSwingsAndDiesOut)
 
 TEST_F(SwingingAnimationTest, GrabbedMidSwingAndLetGoNearTheCentreItStillStops)
 {
-    for (int32_t position : { 0, 1, 5 }) {
+    for (int32_t position : {0, 1, 5}) {
         SCOPED_TRACE(position);
         owner = ScriptedOwner();
         auto animation = picture();

@@ -111,17 +111,28 @@ TEST_F(TalkAnimationTest, LoudnessChoosesTheMouthFrame)
         int32_t level;
         int lowest, highest;
     };
-    const std::vector<Row> rows {
-        { -1, 1, 4 }, { 0, 1, 4 }, { 3000, 1, 4 }, { 3999, 1, 4 },
-        { 4000, 3, 3 }, { 5000, 4, 4 }, { 10023, 9, 9 }, { 10024, 10, 10 }, { 14423, 10, 10 },
-        { 14424, 11, 11 }, { 20000, 12, 12 }, { 32023, 14, 14 }, { 32024, 15, 15 }, { 40000, 15, 15 },
-        { INT32_MAX, 15, 15 },
+    const std::vector<Row> rows{
+        {-1, 1, 4},
+        {0, 1, 4},
+        {3000, 1, 4},
+        {3999, 1, 4},
+        {4000, 3, 3},
+        {5000, 4, 4},
+        {10023, 9, 9},
+        {10024, 10, 10},
+        {14423, 10, 10},
+        {14424, 11, 11},
+        {20000, 12, 12},
+        {32023, 14, 14},
+        {32024, 15, 15},
+        {40000, 15, 15},
+        {INT32_MAX, 15, 15},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.level);
         bool seen[16] = {};
         for (int draw = 0; draw < 64; ++draw) {
-            load({ row.level });
+            load({row.level});
             talk->resetTalkAnimation();
             int mouth = mouthOf(talk->nextFramePath());
             ASSERT_GE(mouth, row.lowest);
@@ -137,7 +148,7 @@ TEST_F(TalkAnimationTest, LoudnessChoosesTheMouthFrame)
 
 TEST_F(TalkAnimationTest, ValuesAreUsedOnceThenTheMouthStaysClosed)
 {
-    load({ 3000, 5000, 20000, 40000 });
+    load({3000, 5000, 20000, 40000});
     int first = mouthOf(talk->nextFramePath());
     EXPECT_GE(first, 1);
     EXPECT_LE(first, 4);
@@ -157,24 +168,24 @@ TEST_F(TalkAnimationTest, LoadingRepeatsTheTailAndKeepsThePosition)
         int32_t count, repeat;
         std::vector<int32_t> expected;
     };
-    const std::vector<Row> rows {
-        { { 1, 2, 3 }, 3, 5, { 1, 2, 3, 1, 2, 3 } },
-        { { 1, 2, 3 }, 3, 2, { 1, 2, 3, 2, 3 } },
-        { { 1, 2, 3 }, 3, 0, { 1, 2, 3 } },
-        { { 1, 2, 3 }, 3, -4, { 1, 2, 3 } },
-        { { 7, 2, 3 }, 0, 0, { 7 } },
-        { { 7, 2, 3 }, -19, 0, { 7 } },
-        { { 7, 2, 3 }, 0, 3, { 7, 7 } },
+    const std::vector<Row> rows{
+        {{1, 2, 3}, 3, 5, {1, 2, 3, 1, 2, 3}},
+        {{1, 2, 3}, 3, 2, {1, 2, 3, 2, 3}},
+        {{1, 2, 3}, 3, 0, {1, 2, 3}},
+        {{1, 2, 3}, 3, -4, {1, 2, 3}},
+        {{7, 2, 3}, 0, 0, {7}},
+        {{7, 2, 3}, -19, 0, {7}},
+        {{7, 2, 3}, 0, 3, {7, 7}},
     };
     for (const Row& row : rows) {
         talk->setAudioChunks(row.buffer.data(), row.count, row.repeat);
         EXPECT_EQ(talk->audioChunks(), row.expected) << row.count << " " << row.repeat;
     }
 
-    load({ 5000, 5000, 5000 });
+    load({5000, 5000, 5000});
     talk->nextFramePath();
     talk->nextFramePath();
-    load({ 9000, 20000, 40000 });
+    load({9000, 20000, 40000});
     EXPECT_EQ(mouthOf(talk->nextFramePath()), 15) << "new values, same position: the caller resets";
     talk->resetTalkAnimation();
     EXPECT_EQ(mouthOf(talk->nextFramePath()), 8);
@@ -183,7 +194,7 @@ TEST_F(TalkAnimationTest, LoadingRepeatsTheTailAndKeepsThePosition)
 // One value per 0.1 s of playback, also when a tick comes late; a replay starts from the first value.
 TEST_F(TalkAnimationTest, MouthFollowsTheClockAndReplaysFromTheStart)
 {
-    load({ 5000, 6200, 7200, 8200, 9300, 20000 });
+    load({5000, 6200, 7200, 8200, 9300, 20000});
     talk->play(view.get());
     EXPECT_EQ(shown(), 4);
     RunLoop::main().runFor(0.15);
@@ -212,7 +223,7 @@ TEST_F(TalkAnimationTest, AShortFolderShowsItsWidestFrame)
         writeMouth(folder / (frameName(i) + ".png"), i);
     TalkAnimation small(true, "smallmouth");
     EXPECT_EQ(small.imagesFolderName(), "smallmouth");
-    std::vector<int32_t> bins { 40000, 5000 };
+    std::vector<int32_t> bins{40000, 5000};
     small.setAudioChunks(bins.data(), 2, 0);
     EXPECT_EQ(mouthOf(small.nextFramePath()), 2);
     EXPECT_EQ(mouthOf(small.nextFramePath()), 2);

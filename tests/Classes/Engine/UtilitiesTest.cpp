@@ -89,9 +89,20 @@ TEST(UIDeviceHardwareTest, ModelCodes)
         const char* machine;
         int32_t code;
     } cases[] = {
-        {"iPhone1,1", 1}, {"iPhone1,2", 2}, {"iPhone2,1", 3}, {"iPhone3,1", 4}, {"iPod1,1", 5},
-        {"iPod2,1", 6}, {"iPod3,1", 7}, {"iPod4,1", 8}, {"i386", 9},
-        {"iPhone3,3", 0}, {"x86_64", 0}, {"", 0}, {"f", 0}, {"iPhone1,1 ", 0},
+        {"iPhone1,1", 1},
+        {"iPhone1,2", 2},
+        {"iPhone2,1", 3},
+        {"iPhone3,1", 4},
+        {"iPod1,1", 5},
+        {"iPod2,1", 6},
+        {"iPod3,1", 7},
+        {"iPod4,1", 8},
+        {"i386", 9},
+        {"iPhone3,3", 0},
+        {"x86_64", 0},
+        {"", 0},
+        {"f", 0},
+        {"iPhone1,1 ", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UIDeviceHardware::platformString(c.machine), c.code) << c.machine;

@@ -12,8 +12,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -40,7 +40,7 @@ TEST(ZaviTest, HeaderOfAnEmptyFileWithAndWithoutAudio)
         size_t junkOffset;
         uint32_t junkSize;
     };
-    for (Case c : {Case {true, 294, 314, 3774}, Case {false, 192, 212, 3876}}) {
+    for (Case c : {Case{true, 294, 314, 3774}, Case{false, 192, 212, 3876}}) {
         SCOPED_TRACE(c.audio);
         std::string path = avPath("empty.avi");
         zavi_t* zavi = zavi_open(path.c_str(), 240, 360, "MJPG", 10, c.audio ? &kVoiceAudio : nullptr);
@@ -183,7 +183,7 @@ TEST(ZaviTest, ChunksArePaddedToFourBytesAndTheSizeCountsThePadding)
         int length;
         uint32_t declared;
     };
-    for (Case c : {Case {1000, 1000}, Case {1001, 1004}, Case {1002, 1004}, Case {1003, 1004}}) {
+    for (Case c : {Case{1000, 1000}, Case{1001, 1004}, Case{1002, 1004}, Case{1003, 1004}}) {
         SCOPED_TRACE(c.length);
         std::string path = avPath("pad.avi");
         zavi_t* zavi = zavi_open(path.c_str(), 24, 36, "MJPG", 10, nullptr);
@@ -290,7 +290,8 @@ TEST(ZaviTest, FailedWritesAreReported)
 
     EXPECT_EXIT(
         {
-            zavi_t* zavi = failEveryClose() ? zavi_open(avPath("lost.avi").c_str(), 24, 36, "MJPG", 10, &kVoiceAudio) : nullptr;
+            zavi_t* zavi = failEveryClose() ? zavi_open(avPath("lost.avi").c_str(), 24, 36, "MJPG", 10, &kVoiceAudio)
+                                            : nullptr;
             std::vector<uint8_t> frame = jpegFrame(40);
             _exit(zavi && zavi_add_frame(zavi, frame.data(), int(frame.size())) == 0 && zavi_close(zavi) == -1 ? 0 : 1);
         },

@@ -61,8 +61,7 @@ protected:
     }
     void writeSettings(const std::string& members)
     {
-        std::ofstream(platform::Paths::home() + "/settings.json")
-            << "{" << members << "}";
+        std::ofstream(platform::Paths::home() + "/settings.json") << "{" << members << "}";
         platform::Settings::shared().reload();
     }
 
@@ -114,7 +113,7 @@ TEST_F(AppsGridControllerTest, TheOwnEntryShowsGiftOrMailButtonOrCheckMark)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.price) + (c.giftUrl ? " with a gift address" : ""));
         loadGrid(config({entry("qztavrin", 3, std::string(R"(, "price": )") + c.price), entry("qzinstalled", 1),
-                             entry("qzother", 2)},
+                            entry("qzother", 2)},
             c.giftUrl ? R"(, "giftUrl": "http://store.example/gift?id=%@")" : ""));
         std::shared_ptr<AppsGridController> grid = present();
         std::shared_ptr<AppsGridItemView> own = itemView(*grid, 0);
@@ -156,12 +155,13 @@ TEST_F(AppsGridControllerTest, IconTapsOpenTheAppOrItsStorePageOrCloseTheGrid)
     runFor(1);
     EXPECT_EQ(host->modalViewController(), nullptr);
     EXPECT_EQ(opened.size(), 2u);
-    EXPECT_EQ(events(), (std::vector<LoggedEvent>{
-                            {0, "GridIconClicked", {{"appName", "installed on device"}}},
-                            {0, "GridIconClicked", {{"appName", "other in store"}}},
-                            {0, "GridIconClicked", {{"appName", "tavrin on device"}}},
-                            {0, "GridClose", {}},
-                        }));
+    EXPECT_EQ(events(),
+        (std::vector<LoggedEvent>{
+            {0, "GridIconClicked", {{"appName", "installed on device"}}},
+            {0, "GridIconClicked", {{"appName", "other in store"}}},
+            {0, "GridIconClicked", {{"appName", "tavrin on device"}}},
+            {0, "GridClose", {}},
+        }));
 }
 
 // The gift button opens the store's gift page with the app's store id; without an id to give, and for a free
@@ -190,11 +190,12 @@ TEST_F(AppsGridControllerTest, TheGiftOpensTheGiftPageElseTheMail)
     EXPECT_EQ(alert->message(), "Cannot send email, you do not have configured mail client");
     EXPECT_EQ(alert->buttonTitleAtIndex(0), "OK");
     alert->dismissWithClickedButtonIndex(0, false);
-    EXPECT_EQ(events(), (std::vector<LoggedEvent>{
-                            {0, "GridIconClicked", {{"GridGiftAnApp", "tavrin"}}},
-                            {0, "GridIconClicked", {{"GridGiftAnApp", "tavrin"}}},
-                            {0, "GridTellAFriend", {}},
-                        }));
+    EXPECT_EQ(events(),
+        (std::vector<LoggedEvent>{
+            {0, "GridIconClicked", {{"GridGiftAnApp", "tavrin"}}},
+            {0, "GridIconClicked", {{"GridGiftAnApp", "tavrin"}}},
+            {0, "GridTellAFriend", {}},
+        }));
 }
 
 // The tell-a-friend mail names the app and links its store page; the server's texts cannot add markup.
@@ -250,7 +251,8 @@ TEST_F(AppsGridControllerTest, IconsArriveForTheEntryTheyBelongTo)
     ASSERT_TRUE(waitForExchanges());
     std::vector<uint32_t> colours;
     for (int i = 0; i < 2; ++i) {
-        std::shared_ptr<platform::Image> icon = itemView(*grid, i)->iconButton()->imageForState(platform::ControlStateNormal);
+        std::shared_ptr<platform::Image> icon = itemView(*grid, i)->iconButton()->imageForState(
+            platform::ControlStateNormal);
         ASSERT_TRUE(icon) << i;
         colours.push_back(icon->pixelAt(28, 28));
     }

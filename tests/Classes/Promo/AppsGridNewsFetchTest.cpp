@@ -51,10 +51,11 @@ protected:
             res.status = gridStatus;
             if (breakOff) {
                 // The headers promise more than ever comes.
-                res.set_content_provider(gridReply.size() + 100, gridType, [this](size_t, size_t, httplib::DataSink& sink) {
-                    sink.write(gridReply.data(), gridReply.size());
-                    return false;
-                });
+                res.set_content_provider(gridReply.size() + 100, gridType,
+                    [this](size_t, size_t, httplib::DataSink& sink) {
+                        sink.write(gridReply.data(), gridReply.size());
+                        return false;
+                    });
                 return;
             }
             res.set_content(call == 1 && stallFirst ? firstReply : gridReply, gridType);
@@ -93,11 +94,16 @@ protected:
     std::string gridJson(const std::string& extra = "")
     {
         return R"({"friendsList": [
-            {"friendId": "qzother", "position": 2, "title": "Other", "iconUrl": ")" + server.url("/icons/a/icon57.png") + R"("},
-            {"friendId": "qzthird", "position": "5", "title": "Third", "iconUrl": ")" + server.url("/icons/b/icon57.png") + R"("},
-            {"friendId": "qzbroken", "position": 9, "iconUrl": ")" + server.url("/icons/page.png") + R"("},
-            {"friendId": "qztavrin", "position": 7, "title": "Tavrin", "gridButtonUrl": ")" + server.url("/btn/tavrin60.png") + R"("}
-        ], "fbl": "http://social.example/like", "pnp": ")" + server.url("/push?src=grid") + "\"" + extra + "}";
+            {"friendId": "qzother", "position": 2, "title": "Other", "iconUrl": ")"
+            + server.url("/icons/a/icon57.png") + R"("},
+            {"friendId": "qzthird", "position": "5", "title": "Third", "iconUrl": ")"
+            + server.url("/icons/b/icon57.png") + R"("},
+            {"friendId": "qzbroken", "position": 9, "iconUrl": ")"
+            + server.url("/icons/page.png") + R"("},
+            {"friendId": "qztavrin", "position": 7, "title": "Tavrin", "gridButtonUrl": ")"
+            + server.url("/btn/tavrin60.png") + R"("}
+        ], "fbl": "http://social.example/like", "pnp": ")"
+            + server.url("/push?src=grid") + "\"" + extra + "}";
     }
     void releaseFirst()
     {
@@ -231,7 +237,8 @@ TEST_F(GridFetchTest, ThePackOverridesReachTheCatalogue)
     auto packs = std::make_shared<TavPurchasePacks>();
     PurchasePacks::setSharedPurchasePacks(packs);
     EXPECT_FLOAT_EQ(packs->getPackWithId("tube1")->price(), PurchasePack::kPriceUnset);
-    gridReply = gridJson(R"(, "iapuPacks": {"id": "tube1", "price": "1.99", "items": {"name": "tube1", "amount": "5"}})");
+    gridReply = gridJson(
+        R"(, "iapuPacks": {"id": "tube1", "price": "1.99", "items": {"name": "tube1", "amount": "5"}})");
     grid->startUpGridLoadSequence();
     ASSERT_TRUE(runUntil([&] { return gridLoaded == 1; }));
     EXPECT_FLOAT_EQ(packs->getPackWithId("tube1")->price(), 1.99f);

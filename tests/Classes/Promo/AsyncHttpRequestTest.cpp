@@ -36,7 +36,8 @@ protected:
     void SetUp() override
     {
         PromoFixture::SetUp();
-        server.http.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        server.http.Get("/ok",
+            [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         server.http.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
         server.http.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
@@ -50,9 +51,8 @@ protected:
             res.set_content(std::string("caf\xe9"), "text/plain");
         });
         server.http.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
-        server.http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("file:///etc/hostname");
-        });
+        server.http.Get("/to-file",
+            [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
         server.http.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("Content-Type") + "|" + req.get_header_value("Accept") + "|"
                     + req.get_header_value("Authorization") + "|" + req.body,

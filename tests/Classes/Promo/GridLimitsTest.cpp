@@ -77,7 +77,7 @@ TEST_F(GridLimitsTest, AnEndlessReplyKeepsTheCachedGrid)
 // "GridCache" is deleted when it is looked up (and asked for again).
 TEST_F(GridLimitsTest, PicturesOverTheirPixelBudgetAreNeitherCachedNorKept)
 {
-    for (int side : { 512, 513, 4096 }) {
+    for (int side : {512, 513, 4096}) {
         std::string url = server.url("/icons/" + std::to_string(side) + ".png");
         bool stored = false, called = false;
         EXPECT_FALSE(AppsGridNews::getGridImage(url, [&](AsyncHttpRequest& reply) {
@@ -91,7 +91,7 @@ TEST_F(GridLimitsTest, PicturesOverTheirPixelBudgetAreNeitherCachedNorKept)
     }
 
     // Pictures cached before: the one within its budget is kept, the larger one deleted.
-    for (int side : { 512, 513 }) {
+    for (int side : {512, 513}) {
         std::string url = server.url("/cached/" + std::to_string(side) + ".png");
         std::string path = AppsGridNews::imageCachePathForURL(url);
         ASSERT_TRUE(platform::Files::writeAtomically(path, pngBytes(255, 0, 0, side)));

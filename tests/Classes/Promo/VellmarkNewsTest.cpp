@@ -15,8 +15,8 @@
 
 #include <atomic>
 #include <cmath>
-#include <set>
 #include <condition_variable>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -46,12 +46,13 @@ protected:
     {
         ScreenFixture::SetUp();
         splashPng = promo::pngBytes(0, 0, 255, 194);
-        server.http.Get(R"(/rest/v1/news/(ipad|iphone)/character/(\w+)/)", [this](const httplib::Request& req, httplib::Response& res) {
-            note(req);
-            std::lock_guard lock(replyMutex);
-            res.status = replyStatus;
-            res.set_content(reply, "application/json");
-        });
+        server.http.Get(R"(/rest/v1/news/(ipad|iphone)/character/(\w+)/)",
+            [this](const httplib::Request& req, httplib::Response& res) {
+                note(req);
+                std::lock_guard lock(replyMutex);
+                res.status = replyStatus;
+                res.set_content(reply, "application/json");
+            });
         server.http.Get(R"(/img/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
             {
@@ -206,8 +207,10 @@ TEST_F(VellmarkNewsTest, EachReplyLeavesItsFiles)
         {"text that is no JSON only refreshes", true, "<html>maintenance</html>", 200, "1000", true, false},
         {"JSON that is no entry leaves all", true, "[1, 2]", 200, "1000", false, false},
         {"an installed app's entry is kept, not shown", true,
-            R"({"timestamp": 2000, "appId": "qzinstalled", "imageUrl": ")" + image("splash194.png") + "\"}", 200, "2000", true, false},
-        {"a missing image is tried again next time", true, newsEntry("2000", image("gone.png")), 200, "1000", false, false},
+            R"({"timestamp": 2000, "appId": "qzinstalled", "imageUrl": ")" + image("splash194.png") + "\"}", 200,
+            "2000", true, false},
+        {"a missing image is tried again next time", true, newsEntry("2000", image("gone.png")), 200, "1000", false,
+            false},
         {"a page in place of the image too", true, newsEntry("2000", image("page.png")), 200, "1000", false, false},
         {"a newer entry waits as a splash", true, newsEntry("2000", image("splash194.png")), 200, "2000", true, true},
     };
@@ -287,7 +290,8 @@ TEST_F(VellmarkNewsTest, AnEntryWithoutImageIsShownWithoutOne)
     platform::Files::setModificationTime(VellmarkNews::dataFilePath(), platform::Clock::now() - 4 * 86400);
     fs::create_directories(platform::Paths::documents());
     platform::Files::writeAtomically(VellmarkNews::dataSplashImagePath(), splashPng); // an older entry's
-    serve(R"({"timestamp": 5, "appId": "qzother", "title": "Words only", "subtitle": null, "url": "http://store.example/x"})");
+    serve(
+        R"({"timestamp": 5, "appId": "qzother", "title": "Words only", "subtitle": null, "url": "http://store.example/x"})");
     std::shared_ptr<VellmarkNews> news = launchAndCheck();
     EXPECT_FALSE(fs::exists(VellmarkNews::dataSplashImagePath()));
     std::optional<platform::Value> entry = saved(VellmarkNews::dataSplashFilePath());
@@ -402,7 +406,7 @@ TEST_F(VellmarkNewsTest, APictureOverItsPixelBudgetIsNeitherKeptNorShown)
         bool kept;
     };
     int64_t timestamp = 100;
-    for (const Case& c : { Case{2048, 1, true}, Case{2049, 1, false}, Case{1, 2049, false} }) {
+    for (const Case& c : {Case{2048, 1, true}, Case{2049, 1, false}, Case{1, 2049, false}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         platform::PropertyList::write(VellmarkNews::dataFilePath(), platform::Value::dictionary());
         platform::Files::setModificationTime(VellmarkNews::dataFilePath(), platform::Clock::now() - 4 * 86400);
@@ -415,7 +419,7 @@ TEST_F(VellmarkNewsTest, APictureOverItsPixelBudgetIsNeitherKeptNorShown)
         EXPECT_EQ(fs::exists(VellmarkNews::dataSplashFilePath()), c.kept);
     }
 
-    for (const Case& c : { Case{2048, 1, true}, Case{2049, 1, false} }) {
+    for (const Case& c : {Case{2048, 1, true}, Case{2049, 1, false}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         platform::Value entry = platform::Value::dictionary();
         entry.set("appId", "qzother");

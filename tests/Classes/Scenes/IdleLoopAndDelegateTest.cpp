@@ -27,8 +27,8 @@ TEST_F(SceneTest, IdleIntervalsOfTheBaseAndOfACharacter)
         int32_t lowest, highest;
     };
     const Row rows[] = {
-        { "base", 0, 0, 0, 1.0, 10, 24 },
-        { "character", 3.0f, 2, 8, 3.0, 2, 9 },
+        {"base", 0, 0, 0, 1.0, 10, 24},
+        {"character", 3.0f, 2, 8, 3.0, 2, 9},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -117,7 +117,6 @@ TEST_F(SceneTest, AnimationSoundsPlayOnTheScenesPlayer)
     EXPECT_FALSE(scene->animationIsAudioPlaying());
     const std::vector<int16_t>& played = device->playedSamples();
     EXPECT_NE(std::search(played.begin(), played.end(), barkSound.begin(), barkSound.end()), played.end());
-
 }
 
 // The end of an animation: a follow-up started by the character skips the rest of the end handling;

@@ -80,8 +80,8 @@ protected:
         platform::Paths::setResources(TAVRIN_RESOURCES);
         platform::AudioEngine::shared().installFakeDevice();
         // The room's voice controller initialises the session before the lab ever opens.
-        platform::AudioSession::shared().initialize(nullptr,
-            [](void*, uint32_t state) { AudioSessionListener::callDelegate(state); }, nullptr);
+        platform::AudioSession::shared().initialize(
+            nullptr, [](void*, uint32_t state) { AudioSessionListener::callDelegate(state); }, nullptr);
         std::filesystem::remove(platform::AnalyticsClient::eventLogPath());
         std::filesystem::remove(TavStatus::statusFilePath());
         status = std::make_shared<TavStatus>();
@@ -163,7 +163,7 @@ protected:
     }
     std::vector<int32_t> counts(const TavStatus& s) const
     {
-        return { s.tubeCount(0), s.tubeCount(1), s.tubeCount(2), s.tubeCount(3) };
+        return {s.tubeCount(0), s.tubeCount(1), s.tubeCount(2), s.tubeCount(3)};
     }
 
     std::shared_ptr<TavStatus> status;
@@ -194,20 +194,22 @@ TEST_F(LabSceneTest, EveryOrderedPairPoursItsMixAndPlaysItsExperiment)
         const char* logged;
     };
     const Row rows[] = {
-        { 0, 1, "lab_flask_green_yellow", "lab_yellow_epruvete_green_flask_lime_0023.png", "lab_gasoline", "gasoline" },
-        { 1, 0, "lab_flask_yellow_green", "lab_yellow_epruvete_green_flask_lime_0023.png", "lab_gasoline", "gasoline" },
-        { 0, 2, "lab_flask_cyan_yellow", "lab_yellow_epruvete_cyan_flask_green_0023.png", "lab_smoke", "smoke" },
-        { 2, 0, "lab_flask_yellow_cyan", "lab_yellow_epruvete_cyan_flask_green_0023.png", "lab_smoke", "smoke" },
-        { 0, 3, "lab_flask_magenta_yellow", "lab_magenta_epruvete_yellow_flask_orange_0023.png", "lab_implode", "implode" },
-        { 3, 0, "lab_flask_yellow_magenta", "lab_magenta_epruvete_yellow_flask_orange_0023.png", "lab_implode", "implode" },
-        { 1, 2, "lab_flask_cyan_green", "lab_green_epruvete_cyan_flask_surf_0023.png", "lab_sparks", "sparks" },
-        { 2, 1, "lab_flask_green_cyan", "lab_green_epruvete_cyan_flask_surf_0023.png", "lab_sparks", "sparks" },
-        { 1, 3, "lab_flask_magenta_green", "lab_magenta_epruvete_green_flask_gray_0023.png", "lab_flask_explosion",
-            "explosion" },
-        { 3, 1, "lab_flask_green_magenta", "lab_magenta_epruvete_green_flask_gray_0023.png", "lab_flask_explosion",
-            "explosion" },
-        { 2, 3, "lab_flask_magenta_cyan", "lab_magenta_epruvete_cyan_flask_blue_0023.png", "lab_dragon", "dragon" },
-        { 3, 2, "lab_flask_cyan_magenta", "lab_magenta_epruvete_cyan_flask_blue_0023.png", "lab_dragon", "dragon" },
+        {0, 1, "lab_flask_green_yellow", "lab_yellow_epruvete_green_flask_lime_0023.png", "lab_gasoline", "gasoline"},
+        {1, 0, "lab_flask_yellow_green", "lab_yellow_epruvete_green_flask_lime_0023.png", "lab_gasoline", "gasoline"},
+        {0, 2, "lab_flask_cyan_yellow", "lab_yellow_epruvete_cyan_flask_green_0023.png", "lab_smoke", "smoke"},
+        {2, 0, "lab_flask_yellow_cyan", "lab_yellow_epruvete_cyan_flask_green_0023.png", "lab_smoke", "smoke"},
+        {0, 3, "lab_flask_magenta_yellow", "lab_magenta_epruvete_yellow_flask_orange_0023.png", "lab_implode",
+            "implode"},
+        {3, 0, "lab_flask_yellow_magenta", "lab_magenta_epruvete_yellow_flask_orange_0023.png", "lab_implode",
+            "implode"},
+        {1, 2, "lab_flask_cyan_green", "lab_green_epruvete_cyan_flask_surf_0023.png", "lab_sparks", "sparks"},
+        {2, 1, "lab_flask_green_cyan", "lab_green_epruvete_cyan_flask_surf_0023.png", "lab_sparks", "sparks"},
+        {1, 3, "lab_flask_magenta_green", "lab_magenta_epruvete_green_flask_gray_0023.png", "lab_flask_explosion",
+            "explosion"},
+        {3, 1, "lab_flask_green_magenta", "lab_magenta_epruvete_green_flask_gray_0023.png", "lab_flask_explosion",
+            "explosion"},
+        {2, 3, "lab_flask_magenta_cyan", "lab_magenta_epruvete_cyan_flask_blue_0023.png", "lab_dragon", "dragon"},
+        {3, 2, "lab_flask_cyan_magenta", "lab_magenta_epruvete_cyan_flask_blue_0023.png", "lab_dragon", "dragon"},
     };
     for (int tube = 0; tube < 4; ++tube)
         status->giveRewardAtIndex(tube, 3); // six units each
@@ -221,7 +223,7 @@ TEST_F(LabSceneTest, EveryOrderedPairPoursItsMixAndPlaysItsExperiment)
         tapTube(row.first);
         RunLoop::main().runFor(0.3);
         tapTube(row.second);
-        EXPECT_EQ(lab->playedFolders(), std::vector<std::string> { pour }) << "the second waits for the first";
+        EXPECT_EQ(lab->playedFolders(), std::vector<std::string>{pour}) << "the second waits for the first";
         EXPECT_EQ(lab->firstTube(), row.first);
         EXPECT_EQ(lab->secondTube(), row.second);
         EXPECT_FALSE(lab->tubeButtons()[size_t(row.first)]->isEnabled());
@@ -232,8 +234,7 @@ TEST_F(LabSceneTest, EveryOrderedPairPoursItsMixAndPlaysItsExperiment)
         ASSERT_FALSE(lab->flaskView()->isHidden());
         EXPECT_EQ(lab->flaskView()->image(), platform::Image::named(row.flask));
         RunLoop::main().runUntil([&] { return isCurrent(lab->exposionAnimations()); }, 30);
-        EXPECT_EQ(lab->playedFolders(),
-            (std::vector<std::string> { pour, other, row.mixFolder, other, row.experiment }));
+        EXPECT_EQ(lab->playedFolders(), (std::vector<std::string>{pour, other, row.mixFolder, other, row.experiment}));
         EXPECT_TRUE(lab->flaskView()->isHidden());
         EXPECT_EQ(lab->firstTube(), TavrinLabViewController::kNoTube);
         EXPECT_EQ(lab->secondTube(), TavrinLabViewController::kNoTube);
@@ -253,7 +254,7 @@ TEST_F(LabSceneTest, EveryOrderedPairPoursItsMixAndPlaysItsExperiment)
         runUntilDone(lab->currAnimation());
     }
     EXPECT_EQ(events("ExperimentsInLab").size(), 12u);
-    EXPECT_EQ(expected, (std::vector<int32_t> { 0, 0, 0, 0 }));
+    EXPECT_EQ(expected, (std::vector<int32_t>{0, 0, 0, 0}));
     EXPECT_TRUE(TavrinLabViewController::didPerformLabExperimentAction());
 }
 
@@ -261,9 +262,9 @@ TEST_F(LabSceneTest, ChosenTubesShowOneUnitLessAndTheSameTubeTwiceOnlyLogs)
 {
     status->giveRewardAtIndex(3, 999999);
     open();
-    EXPECT_EQ(amounts(), (std::vector<int32_t> { 3, 3, 3, -1 })) << "an unlimited tube shows no number";
+    EXPECT_EQ(amounts(), (std::vector<int32_t>{3, 3, 3, -1})) << "an unlimited tube shows no number";
     tapTube(1);
-    EXPECT_EQ(amounts(), (std::vector<int32_t> { 3, 2, 3, -1 }));
+    EXPECT_EQ(amounts(), (std::vector<int32_t>{3, 2, 3, -1}));
     // Its button is off now; its zone still takes the touch, which is only logged.
     tapTube(1);
     tap(lab->tubesViews()[1]);
@@ -271,11 +272,11 @@ TEST_F(LabSceneTest, ChosenTubesShowOneUnitLessAndTheSameTubeTwiceOnlyLogs)
     EXPECT_EQ(lab->secondTube(), TavrinLabViewController::kNoTube);
     tap(lab->tubesViews()[3]);
     EXPECT_EQ(lab->secondTube(), 3);
-    EXPECT_EQ(amounts(), (std::vector<int32_t> { 3, 2, 3, -1 }));
+    EXPECT_EQ(amounts(), (std::vector<int32_t>{3, 2, 3, -1}));
     std::vector<std::string> touches;
     for (const LoggedEvent& e : events("UITouchesLab"))
         touches.push_back(e.args.at("touches"));
-    EXPECT_EQ(touches, (std::vector<std::string> { "tube2Button", "tube2Zone", "tube4Zone" }));
+    EXPECT_EQ(touches, (std::vector<std::string>{"tube2Button", "tube2Zone", "tube4Zone"}));
 }
 
 // A pause, a resume or a poke during a pour leave no tube chosen and use nothing.
@@ -288,7 +289,7 @@ TEST_F(LabSceneTest, PauseResumeAndPokeUndoTheChoiceWithoutUsingUnits)
     platform::NotificationCenter::defaultCenter().post(platform::Application::kDidBecomeActiveNotification);
     EXPECT_EQ(lab->firstTube(), TavrinLabViewController::kNoTube);
     EXPECT_TRUE(lab->tubeButtons()[0]->isEnabled());
-    EXPECT_EQ(amounts(), (std::vector<int32_t> { 3, 3, 3, 3 }));
+    EXPECT_EQ(amounts(), (std::vector<int32_t>{3, 3, 3, 3}));
 
     // The first pour over, its empty tube and the flask show; a poke clears them.
     tapTube(2);
@@ -304,9 +305,9 @@ TEST_F(LabSceneTest, PauseResumeAndPokeUndoTheChoiceWithoutUsingUnits)
     EXPECT_EQ(lab->secondTube(), TavrinLabViewController::kNoTube);
     EXPECT_FALSE(lab->tubesViews()[2]->imageForState(platform::ControlStateNormal));
     EXPECT_TRUE(lab->flaskView()->isHidden());
-    EXPECT_EQ(amounts(), (std::vector<int32_t> { 3, 3, 3, 3 }));
+    EXPECT_EQ(amounts(), (std::vector<int32_t>{3, 3, 3, 3}));
     RunLoop::main().runFor(10);
-    EXPECT_EQ(counts(*status), (std::vector<int32_t> { 3, 3, 3, 3 }));
+    EXPECT_EQ(counts(*status), (std::vector<int32_t>{3, 3, 3, 3}));
     EXPECT_FALSE(std::filesystem::exists(TavStatus::statusFilePath()));
     EXPECT_TRUE(events("ExperimentsInLab").empty());
 }
@@ -315,8 +316,8 @@ TEST_F(LabSceneTest, PauseResumeAndPokeUndoTheChoiceWithoutUsingUnits)
 // back as it was.
 TEST_F(LabSceneTest, EmptyTubeOpensTheStoreOfItsRefill)
 {
-    PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Phone,
-        TavPurchasePacks::ProductPrefixes {}));
+    PurchasePacks::setSharedPurchasePacks(
+        std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Phone, TavPurchasePacks::ProductPrefixes{}));
     status = std::make_shared<TavStatus>();
     status->giveRewardAtIndex(1, 2);
     open();
@@ -376,7 +377,7 @@ TEST_F(LabSceneTest, EmptyTubeWithoutPaymentsOnlyTellsTheUser)
     std::vector<std::string> touches;
     for (const LoggedEvent& e : events("UITouchesLab"))
         touches.push_back(e.args.at("touches"));
-    EXPECT_EQ(touches, (std::vector<std::string> { "tube1Button", "tube1Button" }));
+    EXPECT_EQ(touches, (std::vector<std::string>{"tube1Button", "tube1Button"}));
 
     status->giveRewardAtIndex(2, 2);
     tapTube(1);

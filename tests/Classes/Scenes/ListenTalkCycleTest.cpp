@@ -98,7 +98,7 @@ TEST_F(SceneTest, AnUtteranceIsHeardAnsweredAndListenedForAgain)
     EXPECT_NE(std::search(played.begin(), played.end(), reply.begin(), reply.end()), played.end())
         << "the speaker played exactly the processor's output";
 
-    EXPECT_EQ(voiceAnimations(*scene), (std::vector<std::string> { "listen", "talk" }));
+    EXPECT_EQ(voiceAnimations(*scene), (std::vector<std::string>{"listen", "talk"}));
     ASSERT_FALSE(scene->idleSteps.empty());
     EXPECT_NEAR(scene->idleSteps.front().first, t0, 1e-9) << "the first idle step runs with no animation on screen";
     // (Restarting capture runs one idle step at once: the character is done talking by then.)
@@ -159,7 +159,7 @@ TEST_F(SceneTest, SpeechCutByAnAnimationWithSoundIsDroppedForGood)
     EXPECT_FALSE(player().WasQueueStarted());
 
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return current(scene->talkAnimation()); }, 15));
-    EXPECT_EQ(voiceAnimations(*scene), (std::vector<std::string> { "listen", "talk" }));
+    EXPECT_EQ(voiceAnimations(*scene), (std::vector<std::string>{"listen", "talk"}));
     EXPECT_GT(scene->played[1].time, double(first.stream.size()) / kRate);
 }
 
@@ -167,7 +167,7 @@ TEST_F(SceneTest, SpeechCutByAnAnimationWithSoundIsDroppedForGood)
 // came first.
 TEST_F(SceneTest, InterruptedListeningRestartsCaptureTwoSecondsLater)
 {
-    for (bool pauseMeanwhile : { false, true }) {
+    for (bool pauseMeanwhile : {false, true}) {
         SCOPED_TRACE(pauseMeanwhile ? "paused meanwhile" : "not paused");
         spoken::Utterance u = sentence(bundle / "speech", "The quick brown fox jumps over the lazy dog", 1.0, 2.0);
         platform::AudioEngine::shared().reset();
@@ -233,7 +233,7 @@ TEST_F(SceneTest, PauseAndResumeKeepTheCycleConsistent)
     start();
     auto nothingPending = [&] {
         for (const char* selector :
-            { "checkIfDoneRecording", "checkIfDonePlaying", "appLoop", "resumeListeningFlag", "startRecordingAfterInt" })
+            {"checkIfDoneRecording", "checkIfDonePlaying", "appLoop", "resumeListeningFlag", "startRecordingAfterInt"})
             EXPECT_FALSE(pending(selector)) << selector;
     };
 

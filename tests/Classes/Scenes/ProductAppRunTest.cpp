@@ -61,8 +61,8 @@ TEST(ProductAppRun, ScriptedTapsOnTheBellyAndTheHead)
         writer->finish();
     }
     std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --virtual-time --audio-in '"
-        + (dir / "quiet.wav").string() + "' --audio-out none --home '" + home.string() + "' --script '" + (dir / "script.txt").string()
-        + "' --quit-after 16 >/dev/null 2>&1";
+        + (dir / "quiet.wav").string() + "' --audio-out none --home '" + home.string() + "' --script '"
+        + (dir / "script.txt").string() + "' --quit-after 16 >/dev/null 2>&1";
     EXPECT_EQ(apptest::runApp(command, dir / "sanitizer"), 0);
 
     std::string previousHome = platform::Paths::home();
@@ -72,7 +72,7 @@ TEST(ProductAppRun, ScriptedTapsOnTheBellyAndTheHead)
         if (e.event == "UITouches")
             touches.push_back(e.args.count("touches") ? e.args.at("touches") : "");
     platform::Paths::setHome(previousHome);
-    EXPECT_EQ(touches, (std::vector<std::string> { "button_drink", "poke_stomach", "poke_head" }));
+    EXPECT_EQ(touches, (std::vector<std::string>{"button_drink", "poke_stomach", "poke_head"}));
 
     auto idle = platform::Image::fromFile((dir / "idle.png").string());
     auto poke = platform::Image::fromFile((dir / "poke.png").string());

@@ -90,11 +90,11 @@ TEST_F(ProductLabTest, TheLabOpensOverTheRoomAndLeavingItGivesTheRoomItsVoiceBac
     EXPECT_TRUE(recorder().IsRunning());
     EXPECT_FALSE(scene->animationsPaused());
     EXPECT_TRUE(scene->wasPlayed(scene->animBlink()));
-    int still[] = { 1, 0, 2 };
+    int still[] = {1, 0, 2};
     EXPECT_EQ(SoundAnimation::animationStartImagePath(), pose(still[scene->tavMode()])) << "the room's still image";
 
-    EXPECT_EQ(logged("UITouches"), std::vector<std::string> { "reading_button_lab" });
-    EXPECT_EQ(logged("UITouchesLab"), std::vector<std::string> { "armchairButton" });
+    EXPECT_EQ(logged("UITouches"), std::vector<std::string>{"reading_button_lab"});
+    EXPECT_EQ(logged("UITouchesLab"), std::vector<std::string>{"armchairButton"});
     EXPECT_GE(QzTavAnalitics::sharedQzAnalitics().timeStatsLab() - labTime, 4.0);
 }
 

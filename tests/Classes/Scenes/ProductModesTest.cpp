@@ -69,8 +69,7 @@ TEST_F(ProductSceneTest, ExchangesOnThePhonePushTheHangUpOut)
     double ended = now();
     RunLoop::main().runUntil([&] { return scene->wasPlayed(scene->animTavTelephoneDrop()); }, 20);
     EXPECT_GT(ended - answered, 1.0);
-    EXPECT_NEAR(scene->lastStart(scene->animTavTelephoneDrop()) - ended, 7.0, 1e-6)
-        << "7 s after the answer ended";
+    EXPECT_NEAR(scene->lastStart(scene->animTavTelephoneDrop()) - ended, 7.0, 1e-6) << "7 s after the answer ended";
 
     settle();
     scene->changeTavMode(2);
@@ -117,7 +116,7 @@ TEST_F(ProductSceneTest, ButtonsLeaveTheModeTheirOwnWay)
     runUntilDone(scene->animTavBurpNewspaper());
     // Each is logged once the button has acted: the mode it left is gone by then, unless it stayed.
     EXPECT_EQ(touchesLogged(),
-        (std::vector<std::string> { "button_burp", "button_drink", "button_eat", "reading_button_burp" }));
+        (std::vector<std::string>{"button_burp", "button_drink", "button_eat", "reading_button_burp"}));
 }
 
 // Folding the newspaper cannot be cut short; the hang-up can, and a drink waiting behind an interrupted
@@ -212,15 +211,15 @@ TEST_F(ProductSceneTest, IdleChoicesPerMode)
         const char* folder;
     };
     const Row rows[] = {
-        { 1, true, 14.9, false, "blink" },
-        { 1, false, 2.0, true, "blink" },
-        { 1, true, 15.1, false, "newspaper_open" },
-        { 0, false, 30.0, false, "newspaper_turn" },
-        { 0, true, 15.1, true, "snoring" },
-        { 0, true, 14.9, true, "newspaper_turn" },
-        { 0, true, 14.9, false, "default" },
-        { 2, true, 30.0, true, "phone_blink" },
-        { 2, false, 1.0, false, "phone_blink" },
+        {1, true, 14.9, false, "blink"},
+        {1, false, 2.0, true, "blink"},
+        {1, true, 15.1, false, "newspaper_open"},
+        {0, false, 30.0, false, "newspaper_turn"},
+        {0, true, 15.1, true, "snoring"},
+        {0, true, 14.9, true, "newspaper_turn"},
+        {0, true, 14.9, false, "default"},
+        {2, true, 30.0, true, "phone_blink"},
+        {2, false, 1.0, false, "phone_blink"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.mode) + (row.hasCurrent ? " current " : " none ") + std::to_string(row.quiet)
@@ -256,9 +255,9 @@ TEST_F(ProductSceneTest, HarassingTheReaderFoldsTheNewspaper)
         bool folds;
     };
     const Row rows[] = {
-        { { 20.0, 10.0, 14.9 }, true },
-        { { 20.0, 15.05, 5.0 }, false },
-        { { 20.0, 1.0 }, false },
+        {{20.0, 10.0, 14.9}, true},
+        {{20.0, 15.05, 5.0}, false},
+        {{20.0, 1.0}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.folds);
@@ -308,7 +307,7 @@ TEST_F(ProductSceneTest, ARecordingTellsWhetherItHoldsAPhoneCall)
 {
     start();
     settle();
-    for (bool call : { false, true }) {
+    for (bool call : {false, true}) {
         std::filesystem::remove(platform::AnalyticsClient::eventLogPath());
         scene->startCharacterAnimationRecording();
         scene->changeTavMode(1);
@@ -317,7 +316,7 @@ TEST_F(ProductSceneTest, ARecordingTellsWhetherItHoldsAPhoneCall)
         scene->stopCharacterAnimationRecording();
         std::vector<LoggedEvent> events = readEventLog();
         ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0], (LoggedEvent { 0, "VideoRecording", { { "containsTelephoneCall", call ? "YES" : "NO" } } }));
+        EXPECT_EQ(events[0], (LoggedEvent{0, "VideoRecording", {{"containsTelephoneCall", call ? "YES" : "NO"}}}));
         settle();
     }
 }
@@ -336,9 +335,9 @@ TEST_F(ProductSceneTest, TheAboutButtonsImageRotation)
     scene->setDidStartViaOpenURL(true);
     setAboutLinks("https://facebook.example/dog", "https://twitter.example/dog");
     scene->view();
-    const std::vector<std::string> expected = { "Info2Ipad.png", "facebookT25Ipad.png", "Info2Ipad.png",
+    const std::vector<std::string> expected = {"Info2Ipad.png", "facebookT25Ipad.png", "Info2Ipad.png",
         "twitterT25Ipad.png", "Info2Ipad.png", "facebookT25Ipad.png", "Info2Ipad.png", "twitterT25Ipad.png",
-        "Info2Ipad.png" };
+        "Info2Ipad.png"};
     EXPECT_EQ(scene->aboutImagesArray(), expected);
     auto shown = [&] { return scene->aboutButton()->imageForState(platform::ControlStateNormal); };
     double t = now();
@@ -362,8 +361,9 @@ TEST_F(ProductSceneTest, TheAboutButtonsImageRotation)
     scene->setDidStartViaOpenURL(true);
     setAboutLinks("0", "https://twitter.example/dog");
     scene->view();
-    EXPECT_EQ(scene->aboutImagesArray(), (std::vector<std::string> { "Info2Ipad.png", "twitterT25Ipad.png",
-                                             "Info2Ipad.png", "twitterT25Ipad.png", "Info2Ipad.png" }));
+    EXPECT_EQ(scene->aboutImagesArray(),
+        (std::vector<std::string>{"Info2Ipad.png", "twitterT25Ipad.png", "Info2Ipad.png", "twitterT25Ipad.png",
+            "Info2Ipad.png"}));
     RunLoop::main().runFor(11);
     EXPECT_EQ(scene->aboutImagesArrayIndex(), 2);
     scene->pauseAnimations();
@@ -378,7 +378,8 @@ TEST_F(ProductSceneTest, TheAboutButtonsImageRotation)
 TEST_F(ProductSceneTest, NoSocialLinksNoRotation)
 {
     start();
-    EXPECT_EQ(scene->aboutButton()->imageForState(platform::ControlStateNormal), platform::Image::named("Info2Ipad.png"));
+    EXPECT_EQ(scene->aboutButton()->imageForState(platform::ControlStateNormal),
+        platform::Image::named("Info2Ipad.png"));
     EXPECT_FALSE(RunLoop::main().hasPending(scene.get(), "changeAboutButtonImage"));
     EXPECT_EQ(scene->aboutImagesArrayIndex(), 0);
 }

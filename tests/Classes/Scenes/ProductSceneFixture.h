@@ -96,7 +96,7 @@ protected:
     {
         Animation chosen = TavrinViewController::playCharacterAnimation(animation);
         if (chosen)
-            played.push_back({ Clock::monotonic(), chosen });
+            played.push_back({Clock::monotonic(), chosen});
         return chosen;
     }
 };
@@ -167,7 +167,7 @@ protected:
         bool lift = true)
     {
         auto touch = std::make_shared<platform::Touch>(scene->myAnimatedView(), from, now());
-        platform::TouchSet set { touch };
+        platform::TouchSet set{touch};
         scene->touchesBegan(set, platform::TouchEvent(set, now()));
         RunLoop::main().runFor(0.1);
         for (platform::Point p : points) {
@@ -182,8 +182,7 @@ protected:
         return touch;
     }
     void tap(platform::Point point) { scene->processTouchWithPoint(point); }
-    template<typename V>
-    static platform::Point centre(const std::shared_ptr<V>& zone)
+    template <typename V> static platform::Point centre(const std::shared_ptr<V>& zone)
     {
         return zone->frame().center();
     }

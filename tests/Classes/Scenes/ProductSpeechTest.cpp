@@ -77,9 +77,9 @@ TEST_F(ProductSpeechTest, TheReaderAnswersYadaYadaThenPsst)
 {
     start();
     settle();
-    const std::vector<Animation> answers = { scene->animTavYadayada(), scene->animTavPst() };
-    const char* sentences[] = { "Hello there my friend", "What are you reading today", "Please look at me",
-        "Are you listening to me" };
+    const std::vector<Animation> answers = {scene->animTavYadayada(), scene->animTavPst()};
+    const char* sentences[] = {"Hello there my friend", "What are you reading today", "Please look at me",
+        "Are you listening to me"};
     std::vector<Animation> heard;
     for (const char* sentence : sentences) {
         SCOPED_TRACE(sentence);
@@ -89,8 +89,9 @@ TEST_F(ProductSpeechTest, TheReaderAnswersYadaYadaThenPsst)
         runUntilDone(answer);
         RunLoop::main().runFor(1.0);
     }
-    EXPECT_EQ(heard, (std::vector<Animation> { scene->animTavYadayada(), scene->animTavYadayada(),
-                         scene->animTavYadayada(), scene->animTavPst() }));
+    EXPECT_EQ(heard,
+        (std::vector<Animation>{scene->animTavYadayada(), scene->animTavYadayada(), scene->animTavYadayada(),
+            scene->animTavPst()}));
     EXPECT_FALSE(scene->wasPlayed(scene->talkAnimation()));
     EXPECT_EQ(status->tavMode(), 0);
 
@@ -105,7 +106,7 @@ TEST_F(ProductSpeechTest, TheNormalDogTalksBack)
     start();
     settle();
     scene->changeTavMode(1);
-    EXPECT_EQ(speakAndAwaitAnswer("The quick brown fox jumps over the lazy dog", { scene->talkAnimation() }),
+    EXPECT_EQ(speakAndAwaitAnswer("The quick brown fox jumps over the lazy dog", {scene->talkAnimation()}),
         scene->talkAnimation());
 }
 
@@ -132,8 +133,8 @@ TEST_F(ProductSpeechTest, OnThePhoneTheUsersVoiceGoesIntoTheRecording)
     const std::string phoneListening = scene->listeningAnim()->images().at(2);
     AnimRecording::ImageEvents* events = recording.getAnimationLayer(0, false);
     ASSERT_TRUE(events);
-    EXPECT_TRUE(std::any_of(events->begin(), events->end(),
-        [&](const auto& e) { return e->imagePath() == phoneListening; }));
+    EXPECT_TRUE(
+        std::any_of(events->begin(), events->end(), [&](const auto& e) { return e->imagePath() == phoneListening; }));
     recording.stopRecording();
 }
 
@@ -186,9 +187,9 @@ TEST_F(ProductSpeechTest, StoppingTheRecordingOnThePhoneKeepsTheUsersVoice)
     EXPECT_TRUE(std::any_of(voice.begin(), voice.end(), [](int16_t s) { return std::abs(s) > 1000; }));
     AnimRecording::ImageEvents* events = recording.getAnimationLayer(0, false);
     ASSERT_TRUE(events);
-    EXPECT_TRUE(std::none_of(events->begin(), events->end(),
-        [](const auto& e) { return e->imagePath() && e->imagePath()->find("/talk/") != std::string::npos; }))
-        << "on the phone the dog's mouth never answers the user";
+    EXPECT_TRUE(std::none_of(events->begin(), events->end(), [](const auto& e) {
+        return e->imagePath() && e->imagePath()->find("/talk/") != std::string::npos;
+    })) << "on the phone the dog's mouth never answers the user";
     scene->stopRecording(); // nothing left to stop
     EXPECT_FALSE(recording.isRecording());
 }
@@ -200,8 +201,8 @@ TEST_F(ProductSpeechTest, StoppingTheRecordingOnThePhoneKeepsTheUsersVoice)
 TEST_F(ProductSpeechTest, SpeechUnderWayWhenListeningResumesGetsOneWholeReply)
 {
     std::string error;
-    spoken::Utterance sentence = spoken::make(folder / "sentence", "The quick brown fox jumps over the lazy dog, and then it runs away",
-        50, error, 0.4, 0.0, 0.0, 0.0);
+    spoken::Utterance sentence = spoken::make(folder / "sentence",
+        "The quick brown fox jumps over the lazy dog, and then it runs away", 50, error, 0.4, 0.0, 0.0, 0.0);
     ASSERT_TRUE(error.empty()) << error;
     std::mt19937 random(5);
     bool startedBeforeListening = false, startedAfterListening = false;
@@ -247,9 +248,9 @@ TEST_F(ProductSpeechTest, SpeechUnderWayWhenListeningResumesGetsOneWholeReply)
         double answered = double(voiceEnd - std::max(voiceStart, resumedAt)) / spoken::kRate;
         EXPECT_GT(double(last - first) / spoken::kRate, answered * 1.2);
     }
-    EXPECT_TRUE(startedBeforeListening && startedAfterListening) << "the start times lie on both sides of listening's return";
+    EXPECT_TRUE(startedBeforeListening && startedAfterListening)
+        << "the start times lie on both sides of listening's return";
 }
-
 
 // An animation with a sound of its own stops listening, which comes back 0.3 s after it ends. A sentence
 // begun at any time from well inside such an animation (the drink, the meal, the phone call, the burp) to
@@ -267,13 +268,13 @@ TEST_F(ProductSpeechTest, SentenceBegunDuringAnAnimationWithItsOwnSoundIsAnswere
         const char* name;
         void (TavrinViewController::*touch)();
     };
-    const Case animations[] = { { "drink", &TavrinViewController::touchDrink }, { "eat", &TavrinViewController::touchEat },
-        { "telephone", &TavrinViewController::touchTelephone }, { "burp", &TavrinViewController::touchBurp } };
+    const Case animations[] = {{"drink", &TavrinViewController::touchDrink}, {"eat", &TavrinViewController::touchEat},
+        {"telephone", &TavrinViewController::touchTelephone}, {"burp", &TavrinViewController::touchBurp}};
     // When the sentence starts, from listening's return; the last one starts after it, for the reference.
-    const double offsets[] = { -2.5, -1.0, -0.3, -0.1, 0.3 };
+    const double offsets[] = {-2.5, -1.0, -0.3, -0.1, 0.3};
     std::mt19937 random(5);
 
-    for (const char* deviceKind : { "tablet", "phone" }) {
+    for (const char* deviceKind : {"tablet", "phone"}) {
         for (const Case& animation : animations) {
             SCOPED_TRACE(testing::Message() << deviceKind << ", " << animation.name);
             auto startTouched = [&](const std::vector<int16_t>& heard) {
@@ -298,8 +299,8 @@ TEST_F(ProductSpeechTest, SentenceBegunDuringAnAnimationWithItsOwnSoundIsAnswere
             double referenceDelay = 0;
             for (size_t i = std::size(offsets); i-- > 0;) {
                 const double startSeconds = std::max(listeningBack + offsets[i], 0.6);
-                SCOPED_TRACE(testing::Message() << "the sentence starts at " << startSeconds << " s, listening is back at "
-                                                << listeningBack << " s");
+                SCOPED_TRACE(testing::Message() << "the sentence starts at " << startSeconds
+                                                << " s, listening is back at " << listeningBack << " s");
                 const size_t lead = size_t(startSeconds * spoken::kRate);
                 const uint64_t voiceStart = lead + sentence.voiceStart, voiceEnd = lead + sentence.voiceEnd;
                 startTouched(sentenceInTheRoom(sentence, startSeconds, 8, random));
@@ -330,7 +331,8 @@ TEST_F(ProductSpeechTest, SentenceBegunDuringAnAnimationWithItsOwnSoundIsAnswere
                 else
                     EXPECT_LE(delay, referenceDelay + 0.2) << "as soon as any other reply";
                 // All that was said since listening came back, less the first 0.1 s, which only measures the room.
-                double answered = (double(voiceEnd) - std::max(double(voiceStart), listeningBack * spoken::kRate)) / spoken::kRate;
+                double answered = (double(voiceEnd) - std::max(double(voiceStart), listeningBack * spoken::kRate))
+                    / spoken::kRate;
                 EXPECT_GE(replyHolds, answered - 0.1);
             }
         }

@@ -19,24 +19,24 @@ TEST_F(ProductSceneTest, EachZonesTapPlaysItsAnimationAndLogsItsZone)
         int modeAfter;
     };
     const Row rows[] = {
-        { 1, "head", "poke_head", { "poke_head" }, 1 },
-        { 2, "head", "poke_head", { "telephone_poke_head" }, 1 },
-        { 1, "leftArm", "poke_right_arm", { "poke_left_arm" }, 1 },
-        { 1, "rightArm", "poke_left_arm", { "poke_right_arm" }, 1 },
-        { 2, "leftLeg", "poke_right_leg", { "telephone_poke_left_leg" }, 1 },
-        { 1, "rightLeg", "poke_left_leg", { "poke_right_leg" }, 1 },
-        { 1, "stomach", "poke_belly", { "poke_stomach" }, 1 },
-        { 2, "pictureRect", "picture_break", { "telephone_poke_picture" }, 1 },
-        { 1, "newsPaper", "newspaper_open", { "poke_folded_newspaper" }, 0 },
-        { 2, "newsPaper", "phone_drop", { "telephone_poke_folded_newspaper" }, 1 },
-        { 0, "leftLeg", "newspaper_right_leg", { "reading_poke_left_leg" }, 0 },
-        { 0, "rightLeg", "newspaper_left_leg", { "reading_poke_right_leg" }, 0 },
-        { 0, "readingMode", "newspaper_poke", { "reading_poke_newspaper" }, 0 },
-        { 0, "pictureRect", "picture_break_newspaper", { "reading_poke_picture" }, 0 },
-        { 0, "telephoneImage", "phone_ring_newspaper", {}, 0 },
-        { 1, "telephoneImage", "phone_ring", {}, 1 },
-        { 0, "nowhere", "", {}, 0 },
-        { 1, "nowhere", "", {}, 1 },
+        {1, "head", "poke_head", {"poke_head"}, 1},
+        {2, "head", "poke_head", {"telephone_poke_head"}, 1},
+        {1, "leftArm", "poke_right_arm", {"poke_left_arm"}, 1},
+        {1, "rightArm", "poke_left_arm", {"poke_right_arm"}, 1},
+        {2, "leftLeg", "poke_right_leg", {"telephone_poke_left_leg"}, 1},
+        {1, "rightLeg", "poke_left_leg", {"poke_right_leg"}, 1},
+        {1, "stomach", "poke_belly", {"poke_stomach"}, 1},
+        {2, "pictureRect", "picture_break", {"telephone_poke_picture"}, 1},
+        {1, "newsPaper", "newspaper_open", {"poke_folded_newspaper"}, 0},
+        {2, "newsPaper", "phone_drop", {"telephone_poke_folded_newspaper"}, 1},
+        {0, "leftLeg", "newspaper_right_leg", {"reading_poke_left_leg"}, 0},
+        {0, "rightLeg", "newspaper_left_leg", {"reading_poke_right_leg"}, 0},
+        {0, "readingMode", "newspaper_poke", {"reading_poke_newspaper"}, 0},
+        {0, "pictureRect", "picture_break_newspaper", {"reading_poke_picture"}, 0},
+        {0, "telephoneImage", "phone_ring_newspaper", {}, 0},
+        {1, "telephoneImage", "phone_ring", {}, 1},
+        {0, "nowhere", "", {}, 0},
+        {1, "nowhere", "", {}, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("mode ") + std::to_string(row.mode) + " " + row.zone);
@@ -44,17 +44,17 @@ TEST_F(ProductSceneTest, EachZonesTapPlaysItsAnimationAndLogsItsZone)
         settle();
         scene->changeTavMode(row.mode);
         std::map<std::string, Point> points = {
-            { "head", centre(scene->btnHead()) },
-            { "stomach", centre(scene->btnStomach()) },
-            { "leftArm", centre(scene->btnTavLeftArm()) },
-            { "rightArm", centre(scene->btnTavRightArm()) },
-            { "leftLeg", centre(scene->btnTavLeftLeg()) },
-            { "rightLeg", centre(scene->btnTavRightLeg()) },
-            { "newsPaper", centre(scene->btnTavNewsPaper()) },
-            { "readingMode", centre(scene->btnTavReadingMode()) },
-            { "telephoneImage", centre(scene->btnTavTelephoneImage()) },
-            { "pictureRect", TavrinViewController::pictureRect().center() },
-            { "nowhere", Point { 5, 300 } },
+            {"head", centre(scene->btnHead())},
+            {"stomach", centre(scene->btnStomach())},
+            {"leftArm", centre(scene->btnTavLeftArm())},
+            {"rightArm", centre(scene->btnTavRightArm())},
+            {"leftLeg", centre(scene->btnTavLeftLeg())},
+            {"rightLeg", centre(scene->btnTavRightLeg())},
+            {"newsPaper", centre(scene->btnTavNewsPaper())},
+            {"readingMode", centre(scene->btnTavReadingMode())},
+            {"telephoneImage", centre(scene->btnTavTelephoneImage())},
+            {"pictureRect", TavrinViewController::pictureRect().center()},
+            {"nowhere", Point{5, 300}},
         };
         scene->played.clear();
         std::filesystem::remove(platform::AnalyticsClient::eventLogPath());
@@ -90,7 +90,7 @@ TEST_F(ProductSceneTest, HeadPokesAreRandomAndBecomeTicklingWithoutViolence)
         folders.insert(scene->currAnimation()->imagesFolderName());
         settle();
     }
-    EXPECT_EQ(folders, (std::set<std::string> { "poke_head1", "poke_head2" }));
+    EXPECT_EQ(folders, (std::set<std::string>{"poke_head1", "poke_head2"}));
 
     scene.reset();
     RunLoop::main().runFor(0.5);
@@ -105,7 +105,7 @@ TEST_F(ProductSceneTest, HeadPokesAreRandomAndBecomeTicklingWithoutViolence)
     settle();
     tap(centre(scene->btnStomach()));
     EXPECT_TRUE(current(scene->animTavTickling()));
-    EXPECT_EQ(touchesLogged(), (std::vector<std::string> { "poke_head", "poke_stomach" }));
+    EXPECT_EQ(touchesLogged(), (std::vector<std::string>{"poke_head", "poke_stomach"}));
 }
 
 // While the dog drinks or eats, its legs do not react during the first 21 frames, and the arm holding
@@ -148,15 +148,15 @@ TEST_F(ProductSceneTest, SwingPositionAcrossThePictureZone)
         int32_t position;
     };
     const Row rows[] = {
-        { zone.minX(), -75 },
-        { zone.maxX(), 75 },
-        { zone.minX() + zone.width() / 2, 0 },
+        {zone.minX(), -75},
+        {zone.maxX(), 75},
+        {zone.minX() + zone.width() / 2, 0},
         // Truncated toward zero on both sides of the centre.
-        { zone.minX() + zone.width() * 0.01, -73 },
-        { zone.minX() + zone.width() * 0.99, 73 },
+        {zone.minX() + zone.width() * 0.01, -73},
+        {zone.minX() + zone.width() * 0.99, 73},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(scene->getSwingingPosition(Point { row.x, zone.minY() + 10 }), row.position) << row.x;
+        EXPECT_EQ(scene->getSwingingPosition(Point{row.x, zone.minY() + 10}), row.position) << row.x;
 }
 
 // A drag over the picture holds it at the finger's angle; lifted, it swings freely and dies out.
@@ -170,19 +170,19 @@ TEST_F(ProductSceneTest, ThePictureFollowsADragAndSwingsWhenLetGo)
     platform::Rect zone = scene->btnTavPicture()->frame();
     std::filesystem::remove(platform::AnalyticsClient::eventLogPath());
     Point from = picture.center();
-    Point right { zone.maxX() - 2, from.y };
-    auto touch = drag(from, { { from.x + 20, from.y }, right }, false);
+    Point right{zone.maxX() - 2, from.y};
+    auto touch = drag(from, {{from.x + 20, from.y}, right}, false);
     const auto& swing = scene->animSwing();
     ASSERT_TRUE(running(swing));
     EXPECT_FALSE(swing->startSwinging()) << "held by the finger";
     EXPECT_EQ(swing->startPosition(), scene->getSwingingPosition(right));
     RunLoop::main().runFor(1.0);
     EXPECT_TRUE(running(swing)) << "a held picture stays";
-    platform::TouchSet set { touch };
+    platform::TouchSet set{touch};
     touch->update(platform::TouchPhase::Ended, right, now());
     scene->touchesEnded(set, platform::TouchEvent(set, now()));
     EXPECT_TRUE(swing->startSwinging());
-    EXPECT_EQ(touchesLogged(), std::vector<std::string> { "swipe_image" });
+    EXPECT_EQ(touchesLogged(), std::vector<std::string>{"swipe_image"});
     double took = runUntilDone(swing, 20);
     EXPECT_TRUE(!running(swing));
     EXPECT_GT(took, 3.0);
@@ -195,12 +195,12 @@ TEST_F(ProductSceneTest, ACancelledDragLetsThePictureGo)
     start();
     settle();
     Point from = TavrinViewController::pictureRect().center();
-    auto touch = drag(from, { { from.x + 30, from.y } }, false);
+    auto touch = drag(from, {{from.x + 30, from.y}}, false);
     const auto& swing = scene->animSwingImageNewspaper();
     ASSERT_TRUE(running(swing)) << "the reading dog's picture swings too";
     ASSERT_FALSE(swing->startSwinging());
-    platform::TouchSet set { touch };
-    touch->update(platform::TouchPhase::Cancelled, { from.x + 30, from.y }, now());
+    platform::TouchSet set{touch};
+    touch->update(platform::TouchPhase::Cancelled, {from.x + 30, from.y}, now());
     scene->touchesCancelled(set, platform::TouchEvent(set, now()));
     EXPECT_TRUE(swing->startSwinging());
     runUntilDone(swing, 20);
@@ -214,14 +214,14 @@ TEST_F(ProductSceneTest, WhenThePictureDoesNotSwing)
     settle();
     Point from = TavrinViewController::pictureRect().center();
     scene->changeTavMode(2);
-    drag(from, { { from.x + 30, from.y }, { from.x + 60, from.y } });
+    drag(from, {{from.x + 30, from.y}, {from.x + 60, from.y}});
     EXPECT_FALSE(scene->wasPlayed(scene->animSwing()));
     EXPECT_FALSE(scene->wasPlayed(scene->animSwingImageNewspaper()));
 
     scene->changeTavMode(1);
     scene->pauseAnimations();
     ASSERT_EQ(scene->currAnimation(), nullptr);
-    drag(from, { { from.x + 30, from.y }, { from.x + 60, from.y } });
+    drag(from, {{from.x + 30, from.y}, {from.x + 60, from.y}});
     EXPECT_FALSE(scene->wasPlayed(scene->animSwing()));
 }
 
@@ -233,8 +233,8 @@ TEST_F(ProductSceneTest, SlapAndSwingLockEachOtherOutForASecond)
     scene->changeTavMode(1);
     Point head = centre(scene->btnHead());
     Point picture = TavrinViewController::pictureRect().center();
-    auto touch = drag(head, { { head.x + 40, head.y } }, false);
-    platform::TouchSet set { touch };
+    auto touch = drag(head, {{head.x + 40, head.y}}, false);
+    platform::TouchSet set{touch};
     auto move = [&](Point p) {
         touch->update(platform::TouchPhase::Moved, p, now());
         scene->touchesMoved(set, platform::TouchEvent(set, now()));
@@ -246,7 +246,7 @@ TEST_F(ProductSceneTest, SlapAndSwingLockEachOtherOutForASecond)
     move(picture);
     EXPECT_FALSE(scene->wasPlayed(scene->animSwing())) << "within 1 s of the slap";
     RunLoop::main().runFor(slap + 1.01 - now());
-    move({ picture.x + 5, picture.y });
+    move({picture.x + 5, picture.y});
     ASSERT_TRUE(running(scene->animSwing()));
 
     // From the held picture onto the head: the head waits 1 s from the swing's last start.
@@ -257,7 +257,7 @@ TEST_F(ProductSceneTest, SlapAndSwingLockEachOtherOutForASecond)
     EXPECT_TRUE(scene->animSwing()->startSwinging()) << "the picture is let go when the finger leaves it";
     EXPECT_FALSE(scene->wasPlayed(scene->animTavHeadSwipeLeft()));
     RunLoop::main().runFor(1.0);
-    move({ head.x - 10, head.y });
+    move({head.x - 10, head.y});
     EXPECT_TRUE(scene->wasPlayed(scene->animTavHeadSwipeLeft()));
 }
 
@@ -272,23 +272,23 @@ TEST_F(ProductSceneTest, HeadDragsSlapAndPoke)
     s.x -= 60;
     std::filesystem::remove(platform::AnalyticsClient::eventLogPath());
     scene->played.clear();
-    auto touch = drag(s, { { s.x + 30, s.y } }, false);
+    auto touch = drag(s, {{s.x + 30, s.y}}, false);
     EXPECT_TRUE(scene->played.empty()) << "30 points is not yet a slap";
-    platform::TouchSet set { touch };
+    platform::TouchSet set{touch};
     auto move = [&](Point p) {
         RunLoop::main().runFor(0.05);
         touch->update(platform::TouchPhase::Moved, p, now());
         scene->touchesMoved(set, platform::TouchEvent(set, now()));
     };
-    move({ s.x + 31, s.y });
-    EXPECT_EQ(scene->playedFolders(), std::vector<std::string> { "swipe_left" });
-    move({ s.x + 62, s.y });
-    move({ s.x + 93, s.y });
-    EXPECT_EQ(scene->playedFolders(), std::vector<std::string> { "swipe_left" }) << "one slap per direction";
-    move({ s.x + 50, s.y });
-    EXPECT_EQ(scene->playedFolders(), (std::vector<std::string> { "swipe_left", "swipe_right" }));
+    move({s.x + 31, s.y});
+    EXPECT_EQ(scene->playedFolders(), std::vector<std::string>{"swipe_left"});
+    move({s.x + 62, s.y});
+    move({s.x + 93, s.y});
+    EXPECT_EQ(scene->playedFolders(), std::vector<std::string>{"swipe_left"}) << "one slap per direction";
+    move({s.x + 50, s.y});
+    EXPECT_EQ(scene->playedFolders(), (std::vector<std::string>{"swipe_left", "swipe_right"}));
     EXPECT_EQ(touchesLogged(), std::vector<std::string>(4, "slap_face"));
-    touch->update(platform::TouchPhase::Ended, { s.x + 50, s.y }, now());
+    touch->update(platform::TouchPhase::Ended, {s.x + 50, s.y}, now());
     scene->touchesEnded(set, platform::TouchEvent(set, now()));
     settle();
 
@@ -296,18 +296,18 @@ TEST_F(ProductSceneTest, HeadDragsSlapAndPoke)
     std::filesystem::remove(platform::AnalyticsClient::eventLogPath());
     Point h = centre(scene->btnHead());
     h.y -= 80;
-    touch = drag(h, { { h.x, h.y + 31 } }, false);
-    set = { touch };
+    touch = drag(h, {{h.x, h.y + 31}}, false);
+    set = {touch};
     ASSERT_EQ(scene->played.size(), 1u);
     Animation poke = scene->played.back().animation;
     EXPECT_TRUE(poke == scene->animTavHeadPoke1() || poke == scene->animTavHeadPoke2());
     // The start point stays: each further move is a poke again, once the running one is past frame 2.
-    move({ h.x, h.y + 40 });
+    move({h.x, h.y + 40});
     EXPECT_EQ(scene->played.size(), 1u) << "refused at frame " << poke->currentFrame();
     RunLoop::main().runUntil([&] { return scene->currAnimation()->currentFrame() > 2; }, 2);
-    move({ h.x, h.y + 45 });
+    move({h.x, h.y + 45});
     EXPECT_EQ(scene->played.size(), 2u);
-    EXPECT_EQ(touchesLogged(), (std::vector<std::string> { "poke_head", "poke_head" }));
+    EXPECT_EQ(touchesLogged(), (std::vector<std::string>{"poke_head", "poke_head"}));
 }
 
 // A stomach drag starts the tickling; moving on past its loop's end asks for one more loop.
@@ -318,16 +318,16 @@ TEST_F(ProductSceneTest, StomachDragsTickle)
     scene->changeTavMode(2);
     std::filesystem::remove(platform::AnalyticsClient::eventLogPath());
     Point s = centre(scene->btnStomach());
-    auto touch = drag(s, { { s.x, s.y + 10 } }, false);
+    auto touch = drag(s, {{s.x, s.y + 10}}, false);
     const auto& tickling = scene->animTavTickling();
     EXPECT_TRUE(running(tickling));
     EXPECT_EQ(status->tavMode(), 1) << "tickling ends the phone call";
-    platform::TouchSet set { touch };
+    platform::TouchSet set{touch};
     RunLoop::main().runUntil([&] { return tickling->currentFrame() >= 10; }, 3);
-    touch->update(platform::TouchPhase::Moved, { s.x, s.y + 20 }, now());
+    touch->update(platform::TouchPhase::Moved, {s.x, s.y + 20}, now());
     scene->touchesMoved(set, platform::TouchEvent(set, now()));
     EXPECT_TRUE(tickling->repeatAgain());
-    EXPECT_EQ(touchesLogged(), (std::vector<std::string> { "telephone_tickle_stomach", "tickle_stomach_loop" }));
+    EXPECT_EQ(touchesLogged(), (std::vector<std::string>{"telephone_tickle_stomach", "tickle_stomach_loop"}));
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST_F(RecordingTest, ARecordingBlinksCountsDownAndStopsAtFortyFiveSeconds)
     EXPECT_TRUE(made->animationsPaused());
     EXPECT_TRUE(made->actionSheet());
     EXPECT_TRUE(made->recordVideoButton()->isHidden()) << "the sheet hides the controls";
-    EXPECT_EQ(newEvents("VideoRecording"), (std::vector<LoggedEvent> { { 0, "VideoRecording", { { "duration", "45-50" } } } }));
+    EXPECT_EQ(newEvents("VideoRecording"), (std::vector<LoggedEvent>{{0, "VideoRecording", {{"duration", "45-50"}}}}));
     EXPECT_FALSE(recording.imagePaths().empty());
 }
 
@@ -60,7 +60,7 @@ TEST_F(RecordingTest, ARecordingBlinksCountsDownAndStopsAtFortyFiveSeconds)
 TEST_F(RecordingTest, TheDurationEventGivesTheFiveSecondBucket)
 {
     startRecordingScene();
-    const std::pair<double, const char*> rows[] = { { 0.0, nullptr }, { 4.99, "0-5" }, { 5.0, "5-10" }, { 12.7, "10-15" } };
+    const std::pair<double, const char*> rows[] = {{0.0, nullptr}, {4.99, "0-5"}, {5.0, "5-10"}, {12.7, "10-15"}};
     for (auto [seconds, bucket] : rows) {
         SCOPED_TRACE(seconds);
         size_t before = newEvents("VideoRecording").size();
@@ -72,7 +72,7 @@ TEST_F(RecordingTest, TheDurationEventGivesTheFiveSecondBucket)
             EXPECT_EQ(events.size(), before);
         } else {
             ASSERT_EQ(events.size(), before + 1);
-            EXPECT_EQ(events.back().args, (std::map<std::string, std::string> { { "duration", bucket } }));
+            EXPECT_EQ(events.back().args, (std::map<std::string, std::string>{{"duration", bucket}}));
         }
         EXPECT_FALSE(made->actionSheet()) << "stopped without the sheet";
         made->resumeAfterShareView();
@@ -85,7 +85,8 @@ TEST_F(RecordingTest, TheDurationEventGivesTheFiveSecondBucket)
 TEST_F(RecordingTest, RecordSpeakTouchAndTheStopAtFortyFiveSeconds)
 {
     std::string error;
-    spoken::Utterance u = spoken::make(bundle / "speech", "Hello my little friend how are you", 50, error, 0.4, 1.0, 2.0);
+    spoken::Utterance u = spoken::make(bundle / "speech", "Hello my little friend how are you", 50, error, 0.4, 1.0,
+        2.0);
     ASSERT_TRUE(error.empty()) << error;
     device->addCaptureSamples(u.stream);
     startRecordingScene();
@@ -94,7 +95,7 @@ TEST_F(RecordingTest, RecordSpeakTouchAndTheStopAtFortyFiveSeconds)
     AnimRecording& recording = AnimRecording::sharedRecording();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return current(scene->talkAnimation()); }, 15));
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return recorder().IsRunning(); }, 15));
-    scene->processTouchWithPoint({ 300, 500 });
+    scene->processTouchWithPoint({300, 500});
     EXPECT_TRUE(current(scene->bark));
 
     std::vector<std::string> countdown;
@@ -173,7 +174,7 @@ TEST_F(RecordingTest, AReplayPlaysTheRecordingAndEndsInTheSheet)
     device->clearPlayedSamples();
 
     tapSheet("Play");
-    EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (std::map<std::string, std::string> { { "video", "play" } }));
+    EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (std::map<std::string, std::string>{{"video", "play"}}));
     EXPECT_TRUE(made->isAnimationsReplayInProgress());
     EXPECT_TRUE(current(scene->recAnimation()));
     EXPECT_FALSE(made->actionSheet());
@@ -185,10 +186,12 @@ TEST_F(RecordingTest, AReplayPlaysTheRecordingAndEndsInTheSheet)
     EXPECT_TRUE(player().WasQueueStarted()) << player().IsRunning();
 
     std::vector<int> folders;
-    ASSERT_TRUE(RunLoop::main().runUntil([&] {
-        folders.push_back(shown().folder);
-        return !made->isAnimationsReplayInProgress();
-    }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            folders.push_back(shown().folder);
+            return !made->isAnimationsReplayInProgress();
+        },
+        10));
     EXPECT_NE(std::find(folders.begin(), folders.end(), int(kBark)), folders.end()) << "the recorded bark replays";
     const std::vector<int16_t>& played = device->playedSamples();
     EXPECT_NE(std::search(played.begin(), played.end(), barkSound.begin(), barkSound.begin() + 2000), played.end())

@@ -47,8 +47,8 @@ protected:
 
 class RecordingTest : public SceneTest {
 protected:
-    static constexpr const char* kImages[] = { "RecButton0-120.png", "RecButton1-120.png", "RecButton2-120.png",
-        "RecButton3-120.png", "RecButton0.png", "RecButton1.png", "RecButton2.png", "RecButton3.png" };
+    static constexpr const char* kImages[] = {"RecButton0-120.png", "RecButton1-120.png", "RecButton2-120.png",
+        "RecButton3-120.png", "RecButton0.png", "RecButton1.png", "RecButton2.png", "RecButton3.png"};
 
     void SetUp() override
     {
@@ -99,7 +99,7 @@ protected:
         made->idleAnimations = false;
         tapRecord();
         platform::RunLoop::main().runFor(1.0);
-        scene->processTouchWithPoint({ 300, 500 });
+        scene->processTouchWithPoint({300, 500});
         platform::RunLoop::main().runFor(2.0);
         tapRecord();
     }

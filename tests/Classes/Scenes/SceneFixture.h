@@ -67,7 +67,7 @@ inline Shown shownIn(const platform::ImageView& view)
     std::shared_ptr<platform::Image> image = view.image();
     if (!image)
         return {};
-    return { image->pixels()[1] / 16, image->pixels()[0] / 16 };
+    return {image->pixels()[1] / 16, image->pixels()[0] / 16};
 }
 
 inline std::vector<int16_t> tone(double seconds, double amplitude = 9000, double period = 60)
@@ -85,8 +85,8 @@ public:
         std::string folder;
     };
 
-    std::vector<Played> played;                       // every animation the gate let through
-    std::vector<std::pair<double, bool>> idleSteps;   // (time, idle interval over)
+    std::vector<Played> played; // every animation the gate let through
+    std::vector<std::pair<double, bool>> idleSteps; // (time, idle interval over)
     std::vector<std::pair<double, std::string>> ended; // animation ends reported to the character
     bool idleAnimations = false;
     bool talkDone = true;
@@ -116,7 +116,7 @@ protected:
         setListeningAnim(listen);
         blink = std::make_shared<SoundAnimation>("blink", std::nullopt, true);
         yawn = std::make_shared<SoundAnimation>("yawn", std::nullopt, true);
-        bark = std::make_shared<SoundAnimation>("bark", std::vector<std::string> { "bark" }, true);
+        bark = std::make_shared<SoundAnimation>("bark", std::vector<std::string>{"bark"}, true);
         addAnimation(blink);
         addAnimation(yawn);
         addAnimation(bark);
@@ -132,7 +132,7 @@ protected:
     }
     std::shared_ptr<SoundAnimation> playCharacterAnimation(const std::shared_ptr<SoundAnimation>& animation) override
     {
-        played.push_back({ Clock::monotonic(), animation->imagesFolderName() });
+        played.push_back({Clock::monotonic(), animation->imagesFolderName()});
         return animation;
     }
     void playCharacterRandomAnimation(bool elapsed) override

@@ -17,19 +17,19 @@ namespace fs = std::filesystem;
 TEST(SceneLayout, TheBundlesLayoutsPerDeviceKind)
 {
     platform::Paths::setResources(TAVRIN_RESOURCES);
-    for (const char* device : { "tablet", "phone" }) {
+    for (const char* device : {"tablet", "phone"}) {
         SCOPED_TRACE(device);
         ASSERT_TRUE(platform::Screen::configure(device));
         SceneLayout layout = SceneLayout::load();
         platform::Rect screen = platform::Screen::main().bounds();
-        for (const char* zone : { "head", "stomach", "leftArm", "rightArm", "leftLeg", "rightLeg", "newsPaper",
-                 "readingMode", "telephoneImage", "picture", "pictureRect" }) {
+        for (const char* zone : {"head", "stomach", "leftArm", "rightArm", "leftLeg", "rightLeg", "newsPaper",
+                 "readingMode", "telephoneImage", "picture", "pictureRect"}) {
             std::optional<platform::Rect> rect = layout.zone(zone);
             ASSERT_TRUE(rect) << zone;
             EXPECT_FALSE(rect->isEmpty()) << zone;
             EXPECT_EQ(rect->intersection(screen), *rect) << zone;
         }
-        for (const char* button : { "telephone", "drink", "eat", "burp", "lab" }) {
+        for (const char* button : {"telephone", "drink", "eat", "burp", "lab"}) {
             std::optional<SceneLayout::Button> entry = layout.button(button);
             ASSERT_TRUE(entry) << button;
             EXPECT_FALSE(entry->image.empty()) << button;
@@ -68,7 +68,7 @@ TEST(SceneLayout, BrokenLayouts)
     ASSERT_TRUE(partial.image("logo"));
     EXPECT_EQ(partial.image("logo")->image, "logo.png");
     EXPECT_FALSE(partial.image("badge"));
-    EXPECT_EQ(partial.screenSize(), (platform::Size { 540, 620 }));
+    EXPECT_EQ(partial.screenSize(), (platform::Size{540, 620}));
     EXPECT_FALSE(SceneLayout::fromFile(write("odd-screen.json", R"({"zones": {}, "screen": [540]})")).screenSize());
 
     EXPECT_TRUE(SceneLayout::fromFile(write("garbage.json", "{ not json")).isEmpty());

@@ -49,10 +49,10 @@ protected:
     void writeLayout(const char* kind, Rect head, Rect stomach)
     {
         auto rect = [](Rect r) {
-            return platform::Value(platform::Value::Array { r.minX(), r.minY(), r.width(), r.height() });
+            return platform::Value(platform::Value::Array{r.minX(), r.minY(), r.width(), r.height()});
         };
-        platform::Value::Dictionary zones { { "head", rect(head) }, { "stomach", rect(stomach) } };
-        platform::Value::Dictionary root { { "device", std::string(kind) }, { "zones", platform::Value(zones) } };
+        platform::Value::Dictionary zones{{"head", rect(head)}, {"stomach", rect(stomach)}};
+        platform::Value::Dictionary root{{"device", std::string(kind)}, {"zones", platform::Value(zones)}};
         fs::create_directories(bundle / "Layout");
         ASSERT_TRUE(platform::Json::write((bundle / "Layout" / (std::string("layout-") + kind + ".json")).string(),
             platform::Value(root)));
@@ -89,12 +89,12 @@ TEST_F(SceneViewsTest, ControlFramesPerDeviceKind)
         const char* idleImage;
     };
     const Row rows[] = {
-        { "tablet", "tablet", Rect(0, 0, 768, 1024), Rect(0, 100, 120, 120), Rect(140, 135, 50, 50),
+        {"tablet", "tablet", Rect(0, 0, 768, 1024), Rect(0, 100, 120, 120), Rect(140, 135, 50, 50),
             Rect(0, 220, 120, 24), Rect(648, 240, 120, 120), Rect(10, 0, 748, 110), Rect(235, 247, 282, 240),
-            Rect(305, 520, 141, 182), "RecButton1-120.png" },
-        { "phone", "phone", Rect(0, 0, 320, 480), Rect(0, 50, 60, 60), Rect(60, 60, 40, 40), Rect(0, 105, 60, 20),
+            Rect(305, 520, 141, 182), "RecButton1-120.png"},
+        {"phone", "phone", Rect(0, 0, 320, 480), Rect(0, 50, 60, 60), Rect(60, 60, 40, 40), Rect(0, 105, 60, 20),
             Rect(260, 120, 60, 60), Rect(0, 0, 320, 50), Rect(109, 119, 136, 116), Rect(147, 251, 68, 88),
-            "RecButton1.png" },
+            "RecButton1.png"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.device);
@@ -122,9 +122,9 @@ TEST_F(SceneViewsTest, ControlFramesPerDeviceKind)
         EXPECT_NE(made->recordVideoButton()->backgroundImageForState(platform::ControlStateNormal), nullptr)
             << "the record button shows its idle image";
         EXPECT_EQ(made->countDownLabel()->font(), platform::Font::boldSystemFont(20));
-        EXPECT_EQ(made->countDownLabel()->textColor(), (platform::Color { 138 / 255.0f, 1 / 255.0f, 1 / 255.0f, 1 }));
+        EXPECT_EQ(made->countDownLabel()->textColor(), (platform::Color{138 / 255.0f, 1 / 255.0f, 1 / 255.0f, 1}));
         EXPECT_EQ(made->countDownLabel()->textAlignment(), platform::TextAlignment::Center);
-        EXPECT_EQ(made->view()->backgroundColor(), (platform::Color { 0, 0.3f, 0, 1 }));
+        EXPECT_EQ(made->view()->backgroundColor(), (platform::Color{0, 0.3f, 0, 1}));
         // The animation view is at the back, under every control; the nib's still image is gone.
         EXPECT_EQ(made->view()->subviews().front(), made->myAnimatedView());
         EXPECT_EQ(made->backgroundImage(), nullptr);
@@ -164,20 +164,20 @@ TEST_F(SceneViewsTest, ControlsHiddenAndShown)
 {
     auto made = startViews();
     auto visible = [&] {
-        return std::vector<bool> { !made->recordVideoButton()->isHidden(), !made->aboutButton()->isHidden(),
-            !made->btnGrid()->isHidden() };
+        return std::vector<bool>{!made->recordVideoButton()->isHidden(), !made->aboutButton()->isHidden(),
+            !made->btnGrid()->isHidden()};
     };
-    EXPECT_EQ(visible(), (std::vector<bool> { true, true, false }));
+    EXPECT_EQ(visible(), (std::vector<bool>{true, true, false}));
     EXPECT_FALSE(made->basicControlsHidden());
 
     made->toggleAllControls(false);
-    EXPECT_EQ(visible(), (std::vector<bool> { false, false, false }));
+    EXPECT_EQ(visible(), (std::vector<bool>{false, false, false}));
     EXPECT_TRUE(made->basicControlsHidden());
     made->toggleAllControls(true);
-    EXPECT_EQ(visible(), (std::vector<bool> { true, true, false }));
+    EXPECT_EQ(visible(), (std::vector<bool>{true, true, false}));
 
     made->hideControls();
-    EXPECT_EQ(visible(), (std::vector<bool> { true, false, false })) << "the record button stays for a replay";
+    EXPECT_EQ(visible(), (std::vector<bool>{true, false, false})) << "the record button stays for a replay";
     made->gridIconIsAvailable();
     EXPECT_TRUE(made->btnGrid()->isHidden());
     made->showControls();
@@ -213,7 +213,8 @@ TEST_F(SceneViewsTest, TheAdControllerFollowsTheScene)
     EXPECT_TRUE(made->adParentView()->clipsToBounds());
 
     std::shared_ptr<AppsGridNews> grid = AppsGridNews::sharedAppsGridNews();
-    ASSERT_TRUE(grid->updateAppsGridWithJSONStr(R"({"adProviderPriority": ["admob", "vellmark:http://127.0.0.1:1/Ad"]})"));
+    ASSERT_TRUE(
+        grid->updateAppsGridWithJSONStr(R"({"adProviderPriority": ["admob", "vellmark:http://127.0.0.1:1/Ad"]})"));
     made->refreshAdProvidersFromGrid();
     EXPECT_EQ(ads->adProviders(), (std::vector<std::string>{"admob", "vellmark:http://127.0.0.1:1/Ad"}));
     grid->updateAppsGridWithJSONStr("{}");

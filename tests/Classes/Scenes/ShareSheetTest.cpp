@@ -79,8 +79,8 @@ protected:
     std::vector<std::string> videoTitles() const
     {
         if (AnimRecording::sharedRecording().isFFmpegVideo())
-            return { "Play", "Save to Photos", "Send via E-Mail", "Upload to Facebook", "Upload to YouTube", "Close" };
-        return { "Play", "Send via E-Mail", "Upload to Facebook", "Upload to YouTube", "Close" };
+            return {"Play", "Save to Photos", "Send via E-Mail", "Upload to Facebook", "Upload to YouTube", "Close"};
+        return {"Play", "Send via E-Mail", "Upload to Facebook", "Upload to YouTube", "Close"};
     }
 
     // A file of the video's work folder, with the folder made.
@@ -101,7 +101,7 @@ protected:
 // button on phones, which also get the black opaque style).
 TEST_F(ShareSheetTest, TheSheetsButtonsPerDeviceKind)
 {
-    for (const char* device : { "tablet", "phone" }) {
+    for (const char* device : {"tablet", "phone"}) {
         SCOPED_TRACE(device);
         recordIntoTheSheet(device);
         std::shared_ptr<platform::ActionSheet> sheet = made->actionSheet();
@@ -117,7 +117,8 @@ TEST_F(ShareSheetTest, TheSheetsButtonsPerDeviceKind)
 
         made->setActionSheetImageMode(true);
         made->reshowActionSheet();
-        EXPECT_EQ(sheetTitles(), (std::vector<std::string> { "Save to Photos", "Upload to Facebook", "Send via E-Mail", "Close" }));
+        EXPECT_EQ(sheetTitles(),
+            (std::vector<std::string>{"Save to Photos", "Upload to Facebook", "Send via E-Mail", "Close"}));
         EXPECT_EQ(made->actionSheet()->cancelButtonIndex(), phone ? 3 : -1);
         made->actionSheet()->dismissWithClickedButtonIndex(-1, false);
         sheet->dismissWithClickedButtonIndex(-1, false);
@@ -147,12 +148,12 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
         int32_t type; // 0: the no-network alert
     };
     const Row rows[] = {
-        { "Save to Photos", "library", true, 4 },
-        { "Send via E-Mail", "email", true, 3 },
-        { "Upload to Facebook", "facebook", true, 2 },
-        { "Upload to YouTube", "youtube", true, 1 },
-        { "Upload to Facebook", "facebook", false, 0 },
-        { "Upload to YouTube", "youtube", false, 0 },
+        {"Save to Photos", "library", true, 4},
+        {"Send via E-Mail", "email", true, 3},
+        {"Upload to Facebook", "facebook", true, 2},
+        {"Upload to YouTube", "youtube", true, 1},
+        {"Upload to Facebook", "facebook", false, 0},
+        {"Upload to YouTube", "youtube", false, 0},
     };
     for (const Row& row : rows) {
         if (!recording.isFFmpegVideo() && std::string(row.title) == "Save to Photos")
@@ -163,7 +164,7 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
         tapSheet(row.title);
         std::vector<LoggedEvent> clicks = newEvents("ShareMenuClicked");
         ASSERT_EQ(clicks.size(), before + 1);
-        EXPECT_EQ(clicks.back().args, (Args { { "video", row.item } }));
+        EXPECT_EQ(clicks.back().args, (Args{{"video", row.item}}));
         EXPECT_TRUE(made->animationsPaused());
         EXPECT_FALSE(made->actionSheet());
         if (row.type == 0) {
@@ -214,7 +215,7 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
     made->actionSheet()->dismissWithClickedButtonIndex(-1, false);
     made->didSelectActionSheetButton(1);
     EXPECT_EQ(newEvents("ShareMenuClicked").at(before).args,
-        (Args { { "video", recording.isFFmpegVideo() ? "library" : "email" } }));
+        (Args{{"video", recording.isFFmpegVideo() ? "library" : "email"}}));
     EXPECT_EQ(made->shareMainView()->shareType(), recording.isFFmpegVideo() ? 4 : 3);
     made->shareMainView()->cancelModalDialog();
     made->didSelectActionSheetButton(7);
@@ -229,7 +230,7 @@ TEST_F(ShareSheetTest, CloseResumesTheSceneAfterATenthOfASecond)
     ASSERT_TRUE(platform::Files::writeAtomically(workFile(), std::string("video")));
     tapSheet("Close");
     EXPECT_FALSE(platform::Files::exists(AnimRecording::documentsPathAR()));
-    EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args { { "video", "close" } }));
+    EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args{{"video", "close"}}));
     EXPECT_FALSE(made->actionSheet());
     RunLoop::main().runFor(0.09);
     EXPECT_EQ(made->closes, 0);
@@ -245,10 +246,10 @@ TEST_F(ShareSheetTest, CloseResumesTheSceneAfterATenthOfASecond)
         const char* item;
         int32_t type;
     };
-    const ImageChoice choices[] = { { 0, "library", 7 }, { 1, "facebook", 5 }, { 2, "email", 6 } };
+    const ImageChoice choices[] = {{0, "library", 7}, {1, "facebook", 5}, {2, "email", 6}};
     for (const ImageChoice& choice : choices) {
         made->didSelectActionSheetButton(choice.index);
-        EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args { { "image", choice.item } }));
+        EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args{{"image", choice.item}}));
         // An image screen only shows its backdrop.
         ASSERT_TRUE(made->shareMainView());
         EXPECT_EQ(made->shareMainView()->shareType(), choice.type);
@@ -263,7 +264,7 @@ TEST_F(ShareSheetTest, CloseResumesTheSceneAfterATenthOfASecond)
         "you have an internet connection and retry.");
     alert->dismissWithClickedButtonIndex(0, false);
     made->didSelectActionSheetButton(3);
-    EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args { { "image", "close" } }));
+    EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args{{"image", "close"}}));
     RunLoop::main().runFor(0.1);
     EXPECT_EQ(made->closes, 2);
     EXPECT_FALSE(made->actionSheetImageMode());

@@ -44,7 +44,7 @@ protected:
 // Notes what the base asks of it.
 class SimpleScene : public UnfinishedScene {
 public:
-    Animation bark;               // a sound of its own, which outlasts its frames
+    Animation bark; // a sound of its own, which outlasts its frames
     std::vector<std::pair<double, bool>> idleSteps;
     std::vector<std::string> ended;
     std::vector<Point> taps, moves, dragEnds;
@@ -56,7 +56,7 @@ protected:
     void loadCharacterAnimations() override
     {
         UnfinishedScene::loadCharacterAnimations();
-        bark = std::make_shared<SoundAnimation>("bark", std::vector<std::string> { "bark" }, true);
+        bark = std::make_shared<SoundAnimation>("bark", std::vector<std::string>{"bark"}, true);
         addAnimation(bark);
     }
     void playCharacterRandomAnimation(bool elapsed) override { idleSteps.emplace_back(Clock::monotonic(), elapsed); }
@@ -71,7 +71,10 @@ protected:
     void pauseCharacterAnimations() override { pauses += 1; }
     void processCharacterTouchWithPoint(Point point) override { taps.push_back(point); }
     void touchesInCharacterMoved(platform::Touch*, TouchS*, Point point) override { moves.push_back(point); }
-    void touchesInCharacterEndedAfterMoved(platform::Touch*, TouchS*, Point point) override { dragEnds.push_back(point); }
+    void touchesInCharacterEndedAfterMoved(platform::Touch*, TouchS*, Point point) override
+    {
+        dragEnds.push_back(point);
+    }
 };
 
 class SimpleSceneTest : public SceneTest {
@@ -80,8 +83,8 @@ protected:
     {
         SceneTest::SetUp();
         // The voice controller initialises the session at start; the scene only takes it over.
-        platform::AudioSession::shared().initialize(nullptr,
-            [](void*, uint32_t state) { AudioSessionListener::callDelegate(state); }, nullptr);
+        platform::AudioSession::shared().initialize(
+            nullptr, [](void*, uint32_t state) { AudioSessionListener::callDelegate(state); }, nullptr);
         // The bark's sound lasts 4 s, its frames half a second.
         std::unique_ptr<platform::WavWriter> writer;
         ASSERT_EQ(platform::WavWriter::create((bundle / "SoundsTav" / "bark.wav").string(),
@@ -130,7 +133,7 @@ TEST_F(SimpleSceneTest, BuildingTakesTheSessionAndStartsTheIdleLoop)
     EXPECT_EQ(AudioSessionListener::sharedListener().delegate(), simple->audioController());
     ASSERT_NE(simple->myAnimatedView(), nullptr);
     EXPECT_EQ(simple->view()->subviews().front(), simple->myAnimatedView());
-    EXPECT_EQ(shownIn(*simple->myAnimatedView()), (Shown { kRest, 0 }));
+    EXPECT_EQ(shownIn(*simple->myAnimatedView()), (Shown{kRest, 0}));
     EXPECT_FALSE(simple->didViewUnload());
     EXPECT_FLOAT_EQ(simple->randomAnimationDelay(), 2.0f);
     EXPECT_GE(simple->idleNextInterval(), 10);
@@ -154,12 +157,12 @@ TEST_F(SimpleSceneTest, FingersAreTapsWhenTheyLiftUnlessTheyMoved)
         Point lift;
         bool tap;
     };
-    const Point down { 400, 500 };
+    const Point down{400, 500};
     for (const Row& row : {
-             Row { "still, lifted a second later", { { 1.0, down } }, { 402, 501 }, true },
-             Row { "25.81 truncates to 25", { { 0.15, { 405, 500.9 } } }, { 405, 500.9 }, true },
-             Row { "26 at exactly 0.1 s", { { 0.1, { 405, 501 } } }, { 420, 505 }, false },
-             Row { "far but too soon", { { 0.09, { 480, 560 } } }, { 481, 561 }, true },
+             Row{"still, lifted a second later", {{1.0, down}}, {402, 501}, true},
+             Row{"25.81 truncates to 25", {{0.15, {405, 500.9}}}, {405, 500.9}, true},
+             Row{"26 at exactly 0.1 s", {{0.1, {405, 501}}}, {420, 505}, false},
+             Row{"far but too soon", {{0.09, {480, 560}}}, {481, 561}, true},
          }) {
         SCOPED_TRACE(row.what);
         simple->taps.clear();
@@ -173,13 +176,13 @@ TEST_F(SimpleSceneTest, FingersAreTapsWhenTheyLiftUnlessTheyMoved)
         EXPECT_TRUE(simple->taps.empty()) << "nothing is decided before the lift";
         fingers().contactUp(1, row.lift);
         if (row.tap) {
-            EXPECT_EQ(simple->taps, std::vector<Point> { row.lift });
+            EXPECT_EQ(simple->taps, std::vector<Point>{row.lift});
             EXPECT_TRUE(simple->moves.empty());
             EXPECT_TRUE(simple->dragEnds.empty());
         } else {
             EXPECT_TRUE(simple->taps.empty());
             EXPECT_EQ(simple->moves.size(), 1u);
-            EXPECT_EQ(simple->dragEnds, std::vector<Point> { row.lift });
+            EXPECT_EQ(simple->dragEnds, std::vector<Point>{row.lift});
         }
         EXPECT_TRUE(simple->touchesArray().empty());
     }
@@ -196,8 +199,8 @@ TEST_F(SimpleSceneTest, IdleStepComesTwoSecondsAfterAnEndButNotWhileASoundPlays)
 {
     simple->playAnimation(simple->blink);
     RunLoop::main().runUntil([&] { return simple->blink->animationPaused(); }, 5);
-    ASSERT_EQ(simple->ended, std::vector<std::string> { "blink" });
-    EXPECT_EQ(shownIn(*simple->myAnimatedView()), (Shown { kRest, 0 })) << "the still image after an end";
+    ASSERT_EQ(simple->ended, std::vector<std::string>{"blink"});
+    EXPECT_EQ(shownIn(*simple->myAnimatedView()), (Shown{kRest, 0})) << "the still image after an end";
     size_t steps = simple->idleSteps.size();
     after(1.99);
     EXPECT_EQ(simple->idleSteps.size(), steps);

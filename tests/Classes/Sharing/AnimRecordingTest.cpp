@@ -51,7 +51,8 @@ TEST_F(AnimRecordingTest, FrameListIsFilledUpToWholeSecondsWithMatchingAudio)
         double seconds;
         size_t frames;
     };
-    for (Case c : {Case { 12.34, 130 }, Case { 12.45, 140 }, Case { 12.0, 130 }, Case { 0.05, 10 }, Case { 3.99, 50 }, Case { 12.4, 140 }, Case { 0.3, 10 }, Case { 0.4, 20 }}) {
+    for (Case c : {Case{12.34, 130}, Case{12.45, 140}, Case{12.0, 130}, Case{0.05, 10}, Case{3.99, 50}, Case{12.4, 140},
+             Case{0.3, 10}, Case{0.4, 20}}) {
         SCOPED_TRACE(c.seconds);
         recording->startRecording();
         recording->addImage(std::string("a.jpg"));
@@ -120,14 +121,14 @@ TEST_F(AnimRecordingTest, OverlaysAppearFromTheirFirstEventAndNullMarkerHidesThe
     recording->startRecording();
     recording->addImage(std::string("base.jpg"));
     Clock::advance(0.5);
-    recording->addImage(std::string("hat.png"), 2, { 10, 20 }, 0.5f);
+    recording->addImage(std::string("hat.png"), 2, {10, 20}, 0.5f);
     Clock::advance(1.5);
-    recording->addImage(std::nullopt, 2, { 0, 0 }, 1.0f);
+    recording->addImage(std::nullopt, 2, {0, 0}, 1.0f);
     recording->addImage(std::nullopt); // no base frame of none: ignored
     Clock::advance(0.5);
     recording->stopRecording();
 
-    EXPECT_EQ(recording->getLayersKeys(), (std::vector<std::string> { "0", "2" }));
+    EXPECT_EQ(recording->getLayersKeys(), (std::vector<std::string>{"0", "2"}));
     const auto& records = recording->imagePaths();
     ASSERT_EQ(records.size(), 40u);
     for (size_t i = 0; i < records.size(); ++i) {
@@ -286,7 +287,7 @@ TEST_F(AnimRecordingTest, StopRunsUnderTheLockWithoutDeadlock)
     Clock::advance(1.0);
     auto done = std::async(std::launch::async, [&] {
         recording->setRecordingPaused(false); // takes and releases the lock
-        recording->stopRecording();            // re-enters it through the audio clear
+        recording->stopRecording(); // re-enters it through the audio clear
         return recording->imagePaths().size();
     });
     ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);

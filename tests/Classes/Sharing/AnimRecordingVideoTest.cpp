@@ -47,8 +47,8 @@ TEST_F(VideoWritingTest, AviHoldsASecondOfSoundBeforeEveryTenFrames)
     EXPECT_TRUE(recording->isVideoProcessed());
     expectNear(delegate->progressReports, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f});
     deliverPosted();
-    EXPECT_EQ(delegate->results, std::vector<bool> {true});
-    EXPECT_EQ(workFolderNames(), std::vector<std::string> {"AR_Video.avi"});
+    EXPECT_EQ(delegate->results, std::vector<bool>{true});
+    EXPECT_EQ(workFolderNames(), std::vector<std::string>{"AR_Video.avi"});
 
     AviBytes file(recording->videoRecordingPath());
     std::vector<AviChunk> chunks = aviChunks(file);
@@ -186,7 +186,7 @@ TEST_F(VideoWritingTest, Mp4PathPreparesItsFilesAndChecksTheFrontEnd)
         const char* size;
         const char* bitRate;
     };
-    for (Case c : {Case {"phone", "320x480", "400000"}, Case {"tablet", "480x640", "800000"}}) {
+    for (Case c : {Case{"phone", "320x480", "400000"}, Case{"tablet", "480x640", "800000"}}) {
         SCOPED_TRACE(c.device);
         ASSERT_TRUE(platform::Screen::configure(c.device));
         std::vector<std::string> arguments;
@@ -207,9 +207,10 @@ TEST_F(VideoWritingTest, Mp4PathPreparesItsFilesAndChecksTheFrontEnd)
         expectNear(delegate->progressReports, {0.0f, 0.02f, 0.04f, 0.06f, 0.08f, 0.1f, 0.55f, 1.0f, 1.0f});
 
         const std::string ar = AnimRecording::documentsPathAR();
-        EXPECT_EQ(arguments, (std::vector<std::string> {"ffmpeg", "-i", ar + "/AR_Audio.caf", "-f", "image2", "-r", "10",
-                                 "-i", ar + "/AR_%04d.jpg", "-r", "10", "-acodec", "copy", "-b", c.bitRate, "-s", c.size,
-                                 "-y", ar + "/AR_Video.mp4"}));
+        EXPECT_EQ(arguments,
+            (std::vector<std::string>{"ffmpeg", "-i", ar + "/AR_Audio.caf", "-f", "image2", "-r", "10", "-i",
+                ar + "/AR_%04d.jpg", "-r", "10", "-acodec", "copy", "-b", c.bitRate, "-s", c.size, "-y",
+                ar + "/AR_Video.mp4"}));
         ASSERT_EQ(folder.size(), 52u);
         EXPECT_EQ(folder[0], "AR_0000.jpg");
         EXPECT_EQ(folder[49], "AR_0049.jpg");
@@ -228,10 +229,11 @@ TEST_F(VideoWritingTest, Mp4PathPreparesItsFilesAndChecksTheFrontEnd)
     // Sound that cannot be written (a full disk) or converted (no AAC encoder any more), or a frame whose image
     // is gone: the encoder is not even started.
     bool started = false;
-    recording->setVideoEncoder([&](int, const char* const[], const EncodingProgressCallback&, const std::atomic<bool>*) {
-        started = true;
-        return 0;
-    });
+    recording->setVideoEncoder(
+        [&](int, const char* const[], const EncodingProgressCallback&, const std::atomic<bool>*) {
+            started = true;
+            return 0;
+        });
     bool written = true;
     {
         FileSizeLimit full(50000);
@@ -254,16 +256,17 @@ TEST_F(VideoWritingTest, Mp4OfAShortRecording)
     auto recording = makeRecording(true);
     recordFiftyFrames(*recording, writeFrame("S/one.jpg", Color::rgba8(200, 30, 30), 640, 960),
         writeFrame("S/two.jpg", Color::rgba8(30, 200, 30), 640, 960), dampedNoise(33075));
-    struct sigaction before[NSIG] {};
+    struct sigaction before[NSIG] { };
     for (int s = 1; s < NSIG; ++s)
         sigaction(s, nullptr, &before[s]);
 
     ASSERT_TRUE(recording->writeFilesForVideoEncoding(delegate));
     EXPECT_TRUE(recording->isVideoProcessed());
     for (int s = 1; s < NSIG; ++s) {
-        struct sigaction after {};
+        struct sigaction after { };
         sigaction(s, nullptr, &after);
-        EXPECT_EQ(reinterpret_cast<void*>(after.sa_handler), reinterpret_cast<void*>(before[s].sa_handler)) << "signal " << s;
+        EXPECT_EQ(reinterpret_cast<void*>(after.sa_handler), reinterpret_cast<void*>(before[s].sa_handler))
+            << "signal " << s;
     }
     ASSERT_FALSE(delegate->progressReports.empty());
     EXPECT_TRUE(std::is_sorted(delegate->progressReports.begin(), delegate->progressReports.end()));
@@ -311,7 +314,8 @@ TEST_F(VideoWritingTest, TheSoundAsATwoChannelWav)
         ASSERT_EQ(wav->readPackets(0, packets, frames.data(), bytes), 0);
         size_t mismatches = 0;
         for (size_t i = 0; i < 55125; ++i)
-            mismatches += frames[2 * i] != recording->audioBuffer()[i] || frames[2 * i + 1] != recording->audioBuffer()[i];
+            mismatches += frames[2 * i] != recording->audioBuffer()[i]
+                || frames[2 * i + 1] != recording->audioBuffer()[i];
         EXPECT_EQ(mismatches, 0u);
     }
 
@@ -389,13 +393,16 @@ TEST_F(VideoWritingTest, AviFailuresLeaveNoVideo)
     EXPECT_FALSE(recording->writeFilesForVideoEncoding(delegate));
     EXPECT_FALSE(Files::exists(recording->videoRecordingPath()));
     deliverPosted();
-    EXPECT_EQ(delegate->results, (std::vector<bool> {false, false, false, false, false}));
+    EXPECT_EQ(delegate->results, (std::vector<bool>{false, false, false, false, false}));
 }
 
 // Asks the writer to stop at its second progress report, as the share screen does when the app quits.
 class StoppingDelegate : public ReportingDelegate {
 public:
-    explicit StoppingDelegate(AnimRecording& recording) : m_recording(recording) { }
+    explicit StoppingDelegate(AnimRecording& recording)
+        : m_recording(recording)
+    {
+    }
     void updateConvertProgress(float progress) override
     {
         ReportingDelegate::updateConvertProgress(progress);
@@ -467,17 +474,17 @@ TEST_F(VideoWritingTest, ASecondConversionFromAnotherThreadIsRefused)
         writeFrame("D/two.jpg", Color::rgba8(30, 30, 200)));
     auto other = std::make_shared<ReportingDelegate>();
     bool secondWritten = true;
-    recording->setVideoEncoder([&](int argc, const char* const argv[], const EncodingProgressCallback&,
-                                   const std::atomic<bool>*) {
-        std::thread([&] { secondWritten = recording->writeFilesForVideoEncoding(other); }).join();
-        Files::writeAtomically(argv[argc - 1], std::string("video"));
-        return 0;
-    });
+    recording->setVideoEncoder(
+        [&](int argc, const char* const argv[], const EncodingProgressCallback&, const std::atomic<bool>*) {
+            std::thread([&] { secondWritten = recording->writeFilesForVideoEncoding(other); }).join();
+            Files::writeAtomically(argv[argc - 1], std::string("video"));
+            return 0;
+        });
     EXPECT_TRUE(recording->writeFilesForVideoEncoding(delegate));
     EXPECT_FALSE(secondWritten);
     deliverPosted();
-    EXPECT_EQ(delegate->results, std::vector<bool> {true});
-    EXPECT_EQ(other->results, std::vector<bool> {false});
+    EXPECT_EQ(delegate->results, std::vector<bool>{true});
+    EXPECT_EQ(other->results, std::vector<bool>{false});
     EXPECT_TRUE(other->progressReports.empty());
 }
 
@@ -499,7 +506,7 @@ TEST_F(VideoWritingTest, ReportsReachTheMainLoopFromAWorker)
     worker.join();
     EXPECT_TRUE(written);
     EXPECT_EQ(delegate->progressReports.size(), 5u);
-    EXPECT_EQ(delegate->results, std::vector<bool> {true});
+    EXPECT_EQ(delegate->results, std::vector<bool>{true});
     EXPECT_TRUE(delegate->onMainThread);
 }
 

@@ -77,7 +77,7 @@ protected:
     platform::Point centreOf(const platform::View& view) const
     {
         platform::Rect r = view.convertRectToView(view.bounds(), nullptr);
-        return { r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2 };
+        return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
     }
     void runScript(const std::string& text, double seconds)
     {
@@ -90,7 +90,7 @@ protected:
     }
     double parentY() const { return parent->frame().origin.y; }
 
-    TemporaryHome home { "share-forms-test" };
+    TemporaryHome home{"share-forms-test"};
     FormDelegate delegate;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::View> parent;
@@ -102,15 +102,15 @@ protected:
 // others do; the description is an editable multi-line view.
 TEST_F(ShareFormsTest, FieldsByDeviceKind)
 {
-    for (const char* device : { "phone", "tablet" }) {
+    for (const char* device : {"phone", "tablet"}) {
         SCOPED_TRACE(device);
         show(device);
         platform::Rect formBounds = youtube->bounds();
         const std::pair<const char*, std::shared_ptr<platform::View>> fields[] = {
-            { "user name", youtube->usernameView() },
-            { "password", youtube->passwordView() },
-            { "title", youtube->titleView() },
-            { "description", youtube->descriptionView() },
+            {"user name", youtube->usernameView()},
+            {"password", youtube->passwordView()},
+            {"title", youtube->titleView()},
+            {"description", youtube->descriptionView()},
         };
         for (const auto& [name, field] : fields) {
             SCOPED_TRACE(name);
@@ -162,7 +162,7 @@ TEST_F(ShareFormsTest, TypingIntoTheUploadFormStoresTheLogin)
     youtube->hideKeyboardButton()->sendActionsForControlEvent(platform::ControlEvent::TouchUpInside);
     EXPECT_FALSE(youtube->descriptionView()->isFirstResponder());
     youtube->shareButton()->sendActionsForControlEvent(platform::ControlEvent::TouchUpInside);
-    EXPECT_EQ(delegate.calls, std::vector<std::string> { "upload" });
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"upload"});
     std::shared_ptr<UserCredentials> stored = UserCredentials::loadStoredLogin();
     EXPECT_EQ(stored->username(), "walter w");
     EXPECT_EQ(stored->password(), "s3cr3t");
@@ -194,10 +194,10 @@ TEST_F(ShareFormsTest, TheUploadFormWantsUserNamePasswordAndTitle)
         const char* warning;
     };
     const Row rows[] = {
-        { "", "pw", "t", "You have to enter your YouTube username" },
-        { " \t ", "", "", "You have to enter your YouTube username" },
-        { "u", "\t", "t", "You have to enter your YouTube password" },
-        { "u", "pw", "  ", "Enter video title" },
+        {"", "pw", "t", "You have to enter your YouTube username"},
+        {" \t ", "", "", "You have to enter your YouTube username"},
+        {"u", "\t", "t", "You have to enter your YouTube password"},
+        {"u", "pw", "  ", "Enter video title"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.warning);
@@ -212,7 +212,7 @@ TEST_F(ShareFormsTest, TheUploadFormWantsUserNamePasswordAndTitle)
         EXPECT_EQ(alert->message(), row.warning);
         EXPECT_EQ(alert->buttonTitleAtIndex(0), "OK");
         alert->dismissWithClickedButtonIndex(0, false);
-        EXPECT_EQ(delegate.calls, std::vector<std::string> { "error view" });
+        EXPECT_EQ(delegate.calls, std::vector<std::string>{"error view"});
         EXPECT_FALSE(platform::Files::exists(UserCredentials::archivePath()));
     }
     // Surrounding blanks are allowed; the login is kept as typed.
@@ -222,7 +222,7 @@ TEST_F(ShareFormsTest, TheUploadFormWantsUserNamePasswordAndTitle)
     delegate.calls.clear();
     youtube->shareVideo();
     EXPECT_FALSE(platform::AlertView::visibleAlert());
-    EXPECT_EQ(delegate.calls, std::vector<std::string> { "upload" });
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"upload"});
     EXPECT_EQ(UserCredentials::loadStoredLogin()->username(), " u ");
 
     facebook->shareVideo();
@@ -233,18 +233,20 @@ TEST_F(ShareFormsTest, TheUploadFormWantsUserNamePasswordAndTitle)
 // either device kind.
 TEST_F(ShareFormsTest, EveryPanelHidesWhatLiesBehindIt)
 {
-    for (const char* device : { "tablet", "phone" }) {
+    for (const char* device : {"tablet", "phone"}) {
         SCOPED_TRACE(device);
         show(device);
-        SceneLayout layout = SceneLayout::named(std::string(device) == "tablet" ? "ShareMainViewIpad" : "ShareMainView");
-        const std::vector<std::shared_ptr<platform::View>> panels = { youtube, facebook,
+        SceneLayout layout = SceneLayout::named(
+            std::string(device) == "tablet" ? "ShareMainViewIpad" : "ShareMainView");
+        const std::vector<std::shared_ptr<platform::View>> panels = {youtube, facebook,
             std::make_shared<ConvertingVideoView>(layout), std::make_shared<YouTubeUploadProgress>(layout),
             std::make_shared<FacebookUpload>(layout), std::make_shared<YouTubeUploadFinished>(layout),
-            std::make_shared<FacebookUploadFinished>(layout) };
+            std::make_shared<FacebookUploadFinished>(layout)};
         for (const std::shared_ptr<platform::View>& panel : panels) {
             parent->addSubview(panel);
             std::vector<std::shared_ptr<platform::Image>> shots;
-            for (platform::Color colour : { platform::Color::white(), platform::Color::rgba8(255, 0, 0), platform::Color::black() }) {
+            for (platform::Color colour :
+                {platform::Color::white(), platform::Color::rgba8(255, 0, 0), platform::Color::black()}) {
                 parent->setBackgroundColor(colour);
                 shots.push_back(window->snapshot());
             }
@@ -254,7 +256,8 @@ TEST_F(ShareFormsTest, EveryPanelHidesWhatLiesBehindIt)
             int seeThrough = 0;
             for (int y = int((r.minY() + 14) * scale); y < int((r.maxY() - 14) * scale); ++y)
                 for (int x = int((r.minX() + 14) * scale); x < int((r.maxX() - 14) * scale); ++x)
-                    seeThrough += shots[0]->pixelAt(x, y) != shots[1]->pixelAt(x, y) || shots[0]->pixelAt(x, y) != shots[2]->pixelAt(x, y);
+                    seeThrough += shots[0]->pixelAt(x, y) != shots[1]->pixelAt(x, y)
+                        || shots[0]->pixelAt(x, y) != shots[2]->pixelAt(x, y);
             EXPECT_EQ(seeThrough, 0) << r.minX() << " " << r.minY() << " " << r.width() << " " << r.height();
             panel->removeFromSuperview();
         }
@@ -272,10 +275,10 @@ TEST_F(ShareFormsTest, PhoneFormsSlideWhileALowerFieldIsEdited)
         double offset;
     };
     const Row rows[] = {
-        { "upload", false, 50 },
-        { "upload", true, 190 },
-        { "social", false, 30 },
-        { "social", true, 170 },
+        {"upload", false, 50},
+        {"upload", true, 190},
+        {"social", false, 30},
+        {"social", true, 170},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.form) + (row.description ? " description" : " title"));

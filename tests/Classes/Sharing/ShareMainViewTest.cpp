@@ -58,19 +58,43 @@ public:
     bool runFlows = true;
     bool rateDue = false;
 
-    void showYouTubeUpload() override { step("upload form", [this] { ShareMainView::showYouTubeUpload(); }); }
-    void showFacebookUpload() override { step("social upload", [this] { ShareMainView::showFacebookUpload(); }); }
-    void saveToPhotos() override { step("photo library", [this] { ShareMainView::saveToPhotos(); }); }
-    void showSendMailWithAttachment() override { step("video mail", [this] { ShareMainView::showSendMailWithAttachment(); }); }
-    void facebookStreamPublish() override { step("publish link", [this] { ShareMainView::facebookStreamPublish(); }); }
-    void facebookCheckUserVideoLimit() override { step("limit check", [this] { ShareMainView::facebookCheckUserVideoLimit(); }); }
-    void facebookLogin() override { step("login", [this] { ShareMainView::facebookLogin(); }); }
+    void showYouTubeUpload() override
+    {
+        step("upload form", [this] { ShareMainView::showYouTubeUpload(); });
+    }
+    void showFacebookUpload() override
+    {
+        step("social upload", [this] { ShareMainView::showFacebookUpload(); });
+    }
+    void saveToPhotos() override
+    {
+        step("photo library", [this] { ShareMainView::saveToPhotos(); });
+    }
+    void showSendMailWithAttachment() override
+    {
+        step("video mail", [this] { ShareMainView::showSendMailWithAttachment(); });
+    }
+    void facebookStreamPublish() override
+    {
+        step("publish link", [this] { ShareMainView::facebookStreamPublish(); });
+    }
+    void facebookCheckUserVideoLimit() override
+    {
+        step("limit check", [this] { ShareMainView::facebookCheckUserVideoLimit(); });
+    }
+    void facebookLogin() override
+    {
+        step("login", [this] { ShareMainView::facebookLogin(); });
+    }
     void hideFacebookBackground() override { steps.push_back("hide progress"); }
     void facebookLogout() override { steps.push_back("logout"); }
     void openFacebookLikeLink() override { steps.push_back("like link"); }
     bool hasUserRatedApplication() override { return !rateDue; }
     void showUserApplicationRateDialog() override { steps.push_back("rate dialog"); }
-    void userWasAskedToRateApplication(bool willRate) override { steps.push_back(willRate ? "asked: yes" : "asked: no"); }
+    void userWasAskedToRateApplication(bool willRate) override
+    {
+        steps.push_back(willRate ? "asked: yes" : "asked: no");
+    }
     void openReviewPage() override { steps.push_back("review page"); }
 
 private:
@@ -151,10 +175,7 @@ protected:
         EXPECT_EQ(Clock::monotonic(), before);
     }
 
-    bool converting() const
-    {
-        return screen->convertingVideoView()->superview() == screen->view().get();
-    }
+    bool converting() const { return screen->convertingVideoView()->superview() == screen->view().get(); }
     SharingSessionData& record() const { return *appDelegate->sharingSessionData(); }
     bool idleTimerDisabled() const { return app->isIdleTimerDisabled(); }
     int sheetsAsked() const { return scene->sheets + scene->tabletSheets; }
@@ -172,8 +193,8 @@ protected:
         alert->buttonViewAtIndex(index)->sendActionsForControlEvent(platform::ControlEvent::TouchUpInside);
     }
 
-    TemporaryHome home { "share-screen-test" };
-    FakePrograms programs { "share-screen-test-bin" };
+    TemporaryHome home{"share-screen-test"};
+    FakePrograms programs{"share-screen-test-bin"};
     std::string videos;
     std::shared_ptr<FakeMailTransport> mail = std::make_shared<FakeMailTransport>();
     std::unique_ptr<platform::Application> app;
@@ -195,12 +216,12 @@ TEST_F(ShareMainViewTest, EachVideoTypeConvertsAndHandsOverToItsFlow)
         const char* step;
     };
     const Row rows[] = {
-        { "tablet", 1, "upload form" },
-        { "phone", 2, "social upload" },
-        { "tablet", 3, "video mail" },
-        { "phone", 4, "photo library" },
+        {"tablet", 1, "upload form"},
+        {"phone", 2, "social upload"},
+        {"tablet", 3, "video mail"},
+        {"phone", 4, "photo library"},
     };
-    for (bool mp4 : { true, false }) {
+    for (bool mp4 : {true, false}) {
         SCOPED_TRACE(mp4 ? "MP4" : "AVI");
         recordShortly(mp4);
         bool first = true;
@@ -221,11 +242,11 @@ TEST_F(ShareMainViewTest, EachVideoTypeConvertsAndHandsOverToItsFlow)
             if (tablet) {
                 EXPECT_TRUE(screen->view()->isOpaque());
                 EXPECT_EQ(screen->view()->backgroundColor(), platform::Color::black());
-                EXPECT_EQ(screen->view()->frame().size, (platform::Size { 540, 620 }));
+                EXPECT_EQ(screen->view()->frame().size, (platform::Size{540, 620}));
             } else {
                 std::shared_ptr<platform::Image> backdrop = screen->backgroundImage()->image();
                 ASSERT_TRUE(backdrop);
-                EXPECT_EQ(backdrop->size(), (platform::Size { 320, 480 })) << "640 x 960 pixels at scale 2";
+                EXPECT_EQ(backdrop->size(), (platform::Size{320, 480})) << "640 x 960 pixels at scale 2";
                 EXPECT_TRUE(screen->backgroundImage()->clipsToBounds());
             }
             EXPECT_TRUE(converting());
@@ -251,7 +272,7 @@ TEST_F(ShareMainViewTest, EachVideoTypeConvertsAndHandsOverToItsFlow)
             EXPECT_TRUE(screen->steps.empty());
             EXPECT_TRUE(converting());
             RunLoop::main().runFor(0.02);
-            EXPECT_EQ(screen->steps, std::vector<std::string> { row.step });
+            EXPECT_EQ(screen->steps, std::vector<std::string>{row.step});
             EXPECT_FALSE(converting());
             EXPECT_FALSE(idleTimerDisabled());
             EXPECT_EQ(record().videoPath(), recording->videoRecordingPath());
@@ -275,13 +296,13 @@ TEST_F(ShareMainViewTest, ASlidUpPhoneFormUncoversOnlyTheScreen)
     open(1);
     awaitConversion();
     RunLoop::main().runFor(0.5);
-    ASSERT_EQ(screen->steps, std::vector<std::string> { "upload form" });
+    ASSERT_EQ(screen->steps, std::vector<std::string>{"upload form"});
     std::shared_ptr<YouTubeUpload> form = screen->youtubeupload();
     ASSERT_TRUE(form && form->window());
     form->descriptionView()->becomeFirstResponder();
     RunLoop::main().runFor(1.0);
     ASSERT_DOUBLE_EQ(screen->view()->frame().minY(), -190);
-    for (platform::Point p : { platform::Point { 160, 300 }, platform::Point { 10, 470 }, platform::Point { 310, 479 } }) {
+    for (platform::Point p : {platform::Point{160, 300}, platform::Point{10, 470}, platform::Point{310, 479}}) {
         platform::View* hit = window->hitTest(p);
         bool onScreen = false;
         for (platform::View* v = hit; v; v = v->superview())
@@ -298,7 +319,7 @@ TEST_F(ShareMainViewTest, ASlidUpPhoneFormUncoversOnlyTheScreen)
 // A conversion that fails shows the tag-16 alert and nothing is shared; its button leads back to the sheet.
 TEST_F(ShareMainViewTest, AFailedConversionAlertsAndGoesBackToTheSheet)
 {
-    for (bool mp4 : { true, false }) {
+    for (bool mp4 : {true, false}) {
         SCOPED_TRACE(mp4 ? "MP4" : "AVI");
         recordShortly(mp4);
         ASSERT_TRUE(Files::remove(platform::Paths::home() + "/frames/clip/F.jpg"));
@@ -334,7 +355,7 @@ TEST_F(ShareMainViewTest, CloseDeletesTheWorkFilesTheWayBackKeepsThem)
     screen->runFlows = false;
     awaitConversion();
     RunLoop::main().runFor(0.3);
-    ASSERT_EQ(screen->steps, std::vector<std::string> { "video mail" });
+    ASSERT_EQ(screen->steps, std::vector<std::string>{"video mail"});
 
     screen->closeShareMainViewWithActionSheetBackOn();
     EXPECT_EQ(scene->sheets, 1);
@@ -346,7 +367,7 @@ TEST_F(ShareMainViewTest, CloseDeletesTheWorkFilesTheWayBackKeepsThem)
     screen->runFlows = false;
     awaitConversion();
     RunLoop::main().runFor(0.3);
-    EXPECT_EQ(screen->steps, std::vector<std::string> { "video mail" });
+    EXPECT_EQ(screen->steps, std::vector<std::string>{"video mail"});
     screen->closeModalDialog();
     EXPECT_EQ(scene->closes, 1);
     EXPECT_EQ(scene->sheets, 1);
@@ -371,29 +392,29 @@ TEST_F(ShareMainViewTest, TheAlertHandlerActsOnEachTag)
     };
     const Args none;
     const std::vector<Row> rows = {
-        { 1, 0, 2, false, {}, Row::Close, none },
-        { 1, 1, 2, false, { "limit check" }, Row::Stay, none },
-        { 2, 0, 2, false, {}, Row::Close, none },
-        { 2, 1, 2, false, { "limit check" }, Row::Stay, none },
-        { 6, 0, 9, false, {}, Row::Sheet, none },
-        { 6, 1, 9, false, { "logout", "login" }, Row::Stay, none },
-        { 7, 0, 2, false, {}, Row::Stay, { { "userWillLike", "no" } } },
-        { 7, 1, 2, false, { "like link" }, Row::Stay, { { "userWillLike", "yes" } } },
-        { 8, 0, 3, false, {}, Row::Sheet, none },
-        { 9, 0, 3, false, {}, Row::Sheet, none },
-        { 9, 0, 1, false, {}, Row::Stay, none },
-        { 9, 0, 1, true, { "rate dialog" }, Row::Stay, none },
-        { 10, 0, 3, true, { "rate dialog" }, Row::Stay, none },
-        { 10, 0, 2, false, {}, Row::Stay, none },
-        { 11, 0, 3, false, {}, Row::Sheet, none },
-        { 12, 0, 3, false, { "asked: no" }, Row::Sheet, { { "userWillRate", "no" } } },
-        { 12, 1, 4, false, { "asked: yes", "review page" }, Row::Sheet, { { "userWillRate", "yes" } } },
-        { 12, 1, 1, false, { "asked: yes", "review page" }, Row::Stay, { { "userWillRate", "yes" } } },
-        { 12, 0, 9, false, { "asked: no" }, Row::Stay, { { "userWillRate", "no" } } },
-        { 14, 0, 4, false, {}, Row::Sheet, none },
-        { 15, 0, 4, false, {}, Row::Sheet, none },
-        { 15, 0, 4, true, { "rate dialog" }, Row::Stay, none },
-        { 16, 0, 4, false, {}, Row::Sheet, none },
+        {1, 0, 2, false, {}, Row::Close, none},
+        {1, 1, 2, false, {"limit check"}, Row::Stay, none},
+        {2, 0, 2, false, {}, Row::Close, none},
+        {2, 1, 2, false, {"limit check"}, Row::Stay, none},
+        {6, 0, 9, false, {}, Row::Sheet, none},
+        {6, 1, 9, false, {"logout", "login"}, Row::Stay, none},
+        {7, 0, 2, false, {}, Row::Stay, {{"userWillLike", "no"}}},
+        {7, 1, 2, false, {"like link"}, Row::Stay, {{"userWillLike", "yes"}}},
+        {8, 0, 3, false, {}, Row::Sheet, none},
+        {9, 0, 3, false, {}, Row::Sheet, none},
+        {9, 0, 1, false, {}, Row::Stay, none},
+        {9, 0, 1, true, {"rate dialog"}, Row::Stay, none},
+        {10, 0, 3, true, {"rate dialog"}, Row::Stay, none},
+        {10, 0, 2, false, {}, Row::Stay, none},
+        {11, 0, 3, false, {}, Row::Sheet, none},
+        {12, 0, 3, false, {"asked: no"}, Row::Sheet, {{"userWillRate", "no"}}},
+        {12, 1, 4, false, {"asked: yes", "review page"}, Row::Sheet, {{"userWillRate", "yes"}}},
+        {12, 1, 1, false, {"asked: yes", "review page"}, Row::Stay, {{"userWillRate", "yes"}}},
+        {12, 0, 9, false, {"asked: no"}, Row::Stay, {{"userWillRate", "no"}}},
+        {14, 0, 4, false, {}, Row::Sheet, none},
+        {15, 0, 4, false, {}, Row::Sheet, none},
+        {15, 0, 4, true, {"rate dialog"}, Row::Stay, none},
+        {16, 0, 4, false, {}, Row::Sheet, none},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("tag " + std::to_string(row.tag) + " button " + std::to_string(row.button) + " type "
@@ -407,7 +428,8 @@ TEST_F(ShareMainViewTest, TheAlertHandlerActsOnEachTag)
         shown->rateDue = row.rateDue;
         scene->closes = scene->tabletSheets = 0;
         eventsBefore = readEventLog().size();
-        auto alert = std::make_shared<platform::AlertView>("", "", nullptr, "Cancel", std::vector<std::string> { "Retry" });
+        auto alert = std::make_shared<platform::AlertView>("", "", nullptr, "Cancel",
+            std::vector<std::string>{"Retry"});
         alert->setTag(row.tag);
 
         shown->alertViewDidDismissWithButtonIndex(*alert, row.button);
@@ -448,8 +470,8 @@ TEST_F(ShareMainViewTest, TheAlertHandlerActsOnEachTag)
     shown->logSharedEvent("email");
     std::vector<LoggedEvent> events = newEvents();
     ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[events.size() - 2], (LoggedEvent { 0, "ShareMenuCompleted", { { "video", "library" } } }));
-    EXPECT_EQ(events.back(), (LoggedEvent { 0, "ShareMenuCompleted", { { "image", "email" } } }));
+    EXPECT_EQ(events[events.size() - 2], (LoggedEvent{0, "ShareMenuCompleted", {{"video", "library"}}}));
+    EXPECT_EQ(events.back(), (LoggedEvent{0, "ShareMenuCompleted", {{"image", "email"}}}));
 }
 
 // After the social sign-on a type-8 screen goes on as the saved type with the saved fields and the video
@@ -474,7 +496,7 @@ TEST_F(ShareMainViewTest, TheSignOnReturnResumesFromTheSharingRecord)
     EXPECT_EQ(screen->videoPath(), earlier);
     EXPECT_EQ(screen->ytTitle(), "title");
     EXPECT_EQ(screen->youtubeVideoUrl(), "https://video.example/watch");
-    EXPECT_EQ(screen->steps, std::vector<std::string> { "social upload" }) << "at once";
+    EXPECT_EQ(screen->steps, std::vector<std::string>{"social upload"}) << "at once";
     EXPECT_FALSE(recording->isVideoProcessed());
     EXPECT_FALSE(Files::exists(AnimRecording::documentsPathAR()));
     EXPECT_EQ(Files::readText(earlier), "the video written before");
@@ -491,7 +513,7 @@ TEST_F(ShareMainViewTest, TheSignOnReturnResumesFromTheSharingRecord)
     tapAlertButton(0);
     EXPECT_EQ(scene->sheets, 2);
 
-    for (const char* device : { "phone", "tablet" }) {
+    for (const char* device : {"phone", "tablet"}) {
         SCOPED_TRACE(device);
         record().setShareType(ShareMainView::kShareYouTubeLinkToFacebook);
         showScene(device);
@@ -504,7 +526,7 @@ TEST_F(ShareMainViewTest, TheSignOnReturnResumesFromTheSharingRecord)
             EXPECT_TRUE(screen->steps.empty());
             RunLoop::main().runFor(0.02);
         }
-        EXPECT_EQ(screen->steps, std::vector<std::string> { "publish link" });
+        EXPECT_EQ(screen->steps, std::vector<std::string>{"publish link"});
     }
 }
 
@@ -528,14 +550,14 @@ TEST_F(ShareMainViewTest, AnUnknownSavedTypeResumesToTheMailComposer)
     EXPECT_TRUE(converting());
     awaitConversion();
     RunLoop::main().runFor(0.31);
-    EXPECT_EQ(screen->steps, std::vector<std::string> { "video mail" });
+    EXPECT_EQ(screen->steps, std::vector<std::string>{"video mail"});
 }
 
 // The image types only show their backdrop: no conversion, nothing after their 0.1 s start.
 TEST_F(ShareMainViewTest, TheImageTypesOnlyShowTheirBackdrop)
 {
     recordShortly(true);
-    for (int32_t type : { 5, 6, 7 }) {
+    for (int32_t type : {5, 6, 7}) {
         SCOPED_TRACE(type);
         showScene("phone");
         open(type);
@@ -561,7 +583,7 @@ TEST_F(ShareMainViewTest, TheSignOnStateIsSavedBeforeLeaving)
     screen->runFlows = false;
     awaitConversion();
     RunLoop::main().runFor(0.3);
-    ASSERT_EQ(screen->steps, std::vector<std::string> { "social upload" });
+    ASSERT_EQ(screen->steps, std::vector<std::string>{"social upload"});
     screen->markSingleSignOnActive();
 
     MimbletAppDelegate fresh(false);
@@ -579,13 +601,13 @@ TEST_F(ShareMainViewTest, QuittingStopsTheConversionAndWaitsForIt)
 {
     recordShortly(true);
     std::atomic<bool> encoding = false;
-    recording->setVideoEncoder([&encoding](int, const char* const*, const EncodingProgressCallback&,
-                                   const std::atomic<bool>* stop) {
-        encoding = true;
-        while (!stop->load())
-            std::this_thread::yield();
-        return FfmpegStatus::kStopped;
-    });
+    recording->setVideoEncoder(
+        [&encoding](int, const char* const*, const EncodingProgressCallback&, const std::atomic<bool>* stop) {
+            encoding = true;
+            while (!stop->load())
+                std::this_thread::yield();
+            return FfmpegStatus::kStopped;
+        });
     showScene("tablet");
     open(ShareMainView::kShareVideoToLibrary);
     ASSERT_TRUE(RunLoop::main().runUntil([&encoding] { return encoding.load(); }, 120));
@@ -599,20 +621,19 @@ TEST_F(ShareMainViewTest, QuittingStopsTheConversionAndWaitsForIt)
     EXPECT_FALSE(platform::AlertView::visibleAlert());
 }
 
-
 // The video mail: 0.3 s after the hand-over the composer comes with the subject, the size line and the
 // video attached as MP4 or AVI; "sent" is logged and announced, the composer goes 0.5 s later, and the
 // announcement's button leads back to the sheet.
 TEST_F(ShareMainViewTest, TheVideoMailCarriesTheVideo)
 {
-    for (bool mp4 : { true, false }) {
+    for (bool mp4 : {true, false}) {
         SCOPED_TRACE(mp4 ? "MP4" : "AVI");
         recordShortly(mp4);
         showScene(mp4 ? "phone" : "tablet");
         open(ShareMainView::kShareVideoByMail);
         awaitConversion();
         RunLoop::main().runFor(0.3);
-        ASSERT_EQ(screen->steps, std::vector<std::string> { "video mail" });
+        ASSERT_EQ(screen->steps, std::vector<std::string>{"video mail"});
         EXPECT_EQ(screen->modalViewController(), nullptr);
         RunLoop::main().runFor(0.3);
         std::shared_ptr<platform::MailComposeViewController> composer = screen->mailComposer();
@@ -644,7 +665,7 @@ TEST_F(ShareMainViewTest, TheVideoMailCarriesTheVideo)
         EXPECT_EQ(alert->tag(), 9);
         EXPECT_EQ(alert->title(), "Info");
         EXPECT_EQ(alert->message(), "Mail was sent.");
-        EXPECT_EQ(newEvents(), (std::vector<LoggedEvent> { { 0, "ShareMenuCompleted", { { "video", "email" } } } }));
+        EXPECT_EQ(newEvents(), (std::vector<LoggedEvent>{{0, "ShareMenuCompleted", {{"video", "email"}}}}));
         RunLoop::main().runFor(0.49);
         EXPECT_EQ(screen->modalViewController(), composer.get());
         RunLoop::main().runFor(0.02);
@@ -669,11 +690,11 @@ TEST_F(ShareMainViewTest, TheComposerResultsLeadWhereTheyShould)
         bool backToSheet;
     };
     const Row rows[] = {
-        { 3, Cancel, 0, true },
-        { 1, Cancel, 0, false },
-        { 3, Fail, 11, true },
-        { 2, Fail, 11, true },
-        { 1, Send, 9, false },
+        {3, Cancel, 0, true},
+        {1, Cancel, 0, false},
+        {3, Fail, 11, true},
+        {2, Fail, 11, true},
+        {1, Send, 9, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("type " + std::to_string(row.type) + " result " + std::to_string(row.result));
@@ -721,10 +742,12 @@ TEST_F(ShareMainViewTest, TheComposerResultsLeadWhereTheyShould)
         EXPECT_EQ(sheetsAsked(), row.backToSheet ? 1 : 0);
         EXPECT_EQ(scene->modalViewController(), row.backToSheet ? nullptr : screen.get());
         if (row.type != 3) {
-            const platform::MailMessage& message = mail->sent.empty() || row.result == Cancel ? composer->message() : mail->sent.back();
+            const platform::MailMessage& message = mail->sent.empty() || row.result == Cancel ? composer->message()
+                                                                                              : mail->sent.back();
             EXPECT_EQ(message.subject, row.type == 2 ? "Tavrin" : "Singing dog");
             // The link's text is its address: the mail reads as the address alone.
-            EXPECT_EQ(message.plainTextBody(), row.type == 2 ? "https://social.example/v/2" : "https://video.example/watch?v=1");
+            EXPECT_EQ(message.plainTextBody(),
+                row.type == 2 ? "https://social.example/v/2" : "https://video.example/watch?v=1");
             EXPECT_FALSE(message.attachment);
         }
         if (scene->modalViewController())
@@ -735,13 +758,14 @@ TEST_F(ShareMainViewTest, TheComposerResultsLeadWhereTheyShould)
 // Addresses from a server's reply stay text in the link mail; the size line counts whole kilobytes.
 TEST_F(ShareMainViewTest, MailTextsEscapeTheLinkAndCountKilobytes)
 {
-    EXPECT_EQ(ShareMainView::linkMailBody("https://v.example/w?a=1&b=\"><script>x</script>", std::string("<p>promo</p>")),
+    EXPECT_EQ(ShareMainView::linkMailBody("https://v.example/w?a=1&b=\"><script>x</script>",
+                  std::string("<p>promo</p>")),
         "<p><a href=\"https://v.example/w?a=1&amp;b=&quot;&gt;&lt;script&gt;x&lt;/script&gt;\">"
         "https://v.example/w?a=1&amp;b=&quot;&gt;&lt;script&gt;x&lt;/script&gt;</a></p><p>promo</p>");
     EXPECT_EQ(ShareMainView::videoMailBody(1048575, std::nullopt), "<p>Video size: 1023 kB</p>");
     EXPECT_EQ(ShareMainView::videoMailBody(1024, std::string("<b>x</b>")), "<p>Video size: 1 kB</p><b>x</b>");
     EXPECT_EQ(ShareMainView::videoMailAttachmentType("/d/AR/AR_Video.avi"),
-        (std::pair<std::string, std::string> { "video/x-msvideo", "Tavrin.avi" }));
+        (std::pair<std::string, std::string>{"video/x-msvideo", "Tavrin.avi"}));
 }
 
 // Without a mail client: the video mail alerts (tag 8) and goes back to the sheet; the link mail alerts
@@ -782,7 +806,7 @@ TEST_F(ShareMainViewTest, WithoutAMailClientTheMailAlerts)
 // 15), and the announcement leads back to the sheet; an AVI cannot go there (tag 14), and nothing is copied.
 TEST_F(ShareMainViewTest, SavingToThePhotoLibrary)
 {
-    for (bool mp4 : { true, false }) {
+    for (bool mp4 : {true, false}) {
         SCOPED_TRACE(mp4 ? "MP4" : "AVI");
         recordShortly(mp4);
         showScene("tablet");
@@ -790,7 +814,7 @@ TEST_F(ShareMainViewTest, SavingToThePhotoLibrary)
         awaitConversion();
         eventsBefore = readEventLog().size();
         RunLoop::main().runFor(0.3);
-        ASSERT_EQ(screen->steps, std::vector<std::string> { "photo library" });
+        ASSERT_EQ(screen->steps, std::vector<std::string>{"photo library"});
         ASSERT_TRUE(RunLoop::main().runUntil([] { return platform::AlertView::visibleAlert() != nullptr; }, 30));
         std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
         std::vector<std::filesystem::path> saved;
@@ -807,7 +831,7 @@ TEST_F(ShareMainViewTest, SavingToThePhotoLibrary)
             ASSERT_TRUE(copy.opened);
             EXPECT_EQ(copy.streams[0].codec, "mpeg4");
             EXPECT_EQ(copy.streams[0].packets, 20);
-            EXPECT_EQ(newEvents(), (std::vector<LoggedEvent> { { 0, "ShareMenuCompleted", { { "video", "library" } } } }));
+            EXPECT_EQ(newEvents(), (std::vector<LoggedEvent>{{0, "ShareMenuCompleted", {{"video", "library"}}}}));
         } else {
             EXPECT_EQ(alert->tag(), 14);
             EXPECT_EQ(alert->title(), "Cannot save to Photos.");

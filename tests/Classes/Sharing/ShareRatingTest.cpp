@@ -37,7 +37,7 @@ protected:
         if (count)
             record.set("didUserRateApp", *count);
         if (ago)
-            record.set("didUserRateAppDateAtDate", platform::Date { Clock::now() - *ago });
+            record.set("didUserRateAppDateAtDate", platform::Date{Clock::now() - *ago});
         ASSERT_TRUE(platform::PropertyList::write(path(), record));
     }
     Value stored() const
@@ -47,7 +47,7 @@ protected:
         return Value();
     }
 
-    TemporaryHome home { "share-rating-test" };
+    TemporaryHome home{"share-rating-test"};
     std::shared_ptr<ShareMainView> screen;
 };
 
@@ -62,16 +62,17 @@ TEST_F(ShareRatingTest, WhenTheDialogIsDue)
         bool due;
     };
     const Row rows[] = {
-        { 1, 3600, false },
-        { 2, 57599, false },
-        { 2, 57601, true },
-        { 1, std::nullopt, true },
-        { std::nullopt, 10, true },
-        { 3, 1e7, false },
-        { 7, 1e7, false },
+        {1, 3600, false},
+        {2, 57599, false},
+        {2, 57601, true},
+        {1, std::nullopt, true},
+        {std::nullopt, 10, true},
+        {3, 1e7, false},
+        {7, 1e7, false},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.count.value_or(-1)) + " answers, " + std::to_string(row.ago.value_or(-1)) + " s ago");
+        SCOPED_TRACE(
+            std::to_string(row.count.value_or(-1)) + " answers, " + std::to_string(row.ago.value_or(-1)) + " s ago");
         store(row.count, row.ago);
         EXPECT_EQ(!screen->hasUserRatedApplication(), row.due);
     }
@@ -110,7 +111,8 @@ TEST_F(ShareRatingTest, TheReviewPageComesFromTheSettings)
     const std::string file = platform::Paths::home() + "/settings.json";
     platform::Settings settings(file);
     EXPECT_EQ(ShareMainView::reviewPageAddress(settings), "");
-    std::ofstream(file) << R"({"storeReviewHost": "store.example", "storeAppIdPhone": "111", "storeAppIdTablet": "222"})";
+    std::ofstream(file)
+        << R"({"storeReviewHost": "store.example", "storeAppIdPhone": "111", "storeAppIdTablet": "222"})";
     settings.reload();
     platform::Screen::configure("phone");
     EXPECT_EQ(ShareMainView::reviewPageAddress(settings),

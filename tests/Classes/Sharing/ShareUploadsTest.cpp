@@ -105,22 +105,19 @@ protected:
     // The fakes; `socialRest` in place of the fake social site's address when given.
     void useFakes(const std::string& socialRest = "")
     {
-        writeSettings({ { platform::VideoServiceClient::kLoginUrlSetting, server.url("/login") },
-            { platform::VideoServiceClient::kUploadUrlSetting, server.url("/uploads") },
-            { ShareMainView::kDeveloperKeySetting, "DEV-KEY" },
-            { ShareMainView::kKeywordsSetting, "dog,toy" },
-            { AppsGridNews::kHostSetting, server.url("") },
-            { VideoRegistration::kCredentialSetting, kCredential },
-            { platform::SocialHttpClient::kAppIdSetting, "4242" },
-            { platform::SocialHttpClient::kAuthorizeUrlSetting, server.url("/oauth") },
-            { platform::SocialHttpClient::kRestUrlSetting, socialRest.empty() ? server.url("") : socialRest },
-            { "socialPageId", "777" },
-            { "makerWebSiteURL", "https://maker.test/" } });
+        writeSettings({{platform::VideoServiceClient::kLoginUrlSetting, server.url("/login")},
+            {platform::VideoServiceClient::kUploadUrlSetting, server.url("/uploads")},
+            {ShareMainView::kDeveloperKeySetting, "DEV-KEY"}, {ShareMainView::kKeywordsSetting, "dog,toy"},
+            {AppsGridNews::kHostSetting, server.url("")}, {VideoRegistration::kCredentialSetting, kCredential},
+            {platform::SocialHttpClient::kAppIdSetting, "4242"},
+            {platform::SocialHttpClient::kAuthorizeUrlSetting, server.url("/oauth")},
+            {platform::SocialHttpClient::kRestUrlSetting, socialRest.empty() ? server.url("") : socialRest},
+            {"socialPageId", "777"}, {"makerWebSiteURL", "https://maker.test/"}});
     }
     void note(const httplib::Request& req)
     {
         std::lock_guard lock(seenMutex);
-        seen.push_back({ req.method, req.path, req.body, req.headers, req.params, req.files });
+        seen.push_back({req.method, req.path, req.body, req.headers, req.params, req.files});
     }
     std::vector<Seen> requests(const std::string& path)
     {
@@ -146,7 +143,8 @@ protected:
         server.http.Post("/uploads", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
             res.status = 201;
-            res.set_content("<entry><link rel='alternate' href='https://video.test/watch?v=a1&amp;f=b'/><link rel='self' href='"
+            res.set_content("<entry><link rel='alternate' href='https://video.test/watch?v=a1&amp;f=b'/><link "
+                            "rel='self' href='"
                     + server.url("/entry/a1") + "'/></entry>",
                 "application/atom+xml");
         });
@@ -215,8 +213,8 @@ protected:
     SharingSessionData& record() const { return *appDelegate->sharingSessionData(); }
     std::vector<std::string> browserOpened() { return programs.awaitArguments("xdg-open"); }
 
-    TemporaryHome home { "share-uploads-test" };
-    FakePrograms programs { "share-uploads-bin" };
+    TemporaryHome home{"share-uploads-test"};
+    FakePrograms programs{"share-uploads-bin"};
     LoopbackServer server;
     std::mutex seenMutex;
     std::vector<Seen> seen;
@@ -284,7 +282,8 @@ TEST_F(ShareUploadsTest, TheVideoSiteUploadRegistersTheVideoAndShowsTheFinishedV
     EXPECT_EQ(puts[0].headers.find("Authorization")->second, std::string("Basic ") + kCredential);
     auto address = VideoRegistration::address("https://video.test/watch?v=a1&f=b", "d 1");
     ASSERT_TRUE(address);
-    EXPECT_NE(address->find("?videoUrl=https%3A%2F%2Fvideo.test%2Fwatch%3Fv%3Da1%26f%3Db&deviceId=d%201"), std::string::npos);
+    EXPECT_NE(address->find("?videoUrl=https%3A%2F%2Fvideo.test%2Fwatch%3Fv%3Da1%26f%3Db&deviceId=d%201"),
+        std::string::npos);
 
     std::ifstream in(platform::Paths::logs() + "/tavrin.log");
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -307,7 +306,7 @@ TEST_F(ShareUploadsTest, TheRegistrationIsSentOnceMoreOnlyAfterAServerError)
 {
     useFakes();
     fakeVideoSite();
-    const std::pair<int, size_t> rows[] = { { 500, 2 }, { 503, 2 }, { 404, 1 }, { 200, 1 } };
+    const std::pair<int, size_t> rows[] = {{500, 2}, {503, 2}, {404, 1}, {200, 1}};
     for (const auto& [status, sent] : rows) {
         SCOPED_TRACE(status);
         registrationStatus = status;
@@ -422,7 +421,7 @@ TEST_F(ShareUploadsTest, TheCancelDoesNothingOnceTheVideoIsUp)
     RunLoop::main().runFor(5);
     EXPECT_EQ(requests("/uploads").size(), 1u);
     EXPECT_EQ(requests("/rest/v1/chumly/Tavrin/").size(), 1u);
-    EXPECT_EQ(service->seen, std::vector<double> { 30 });
+    EXPECT_EQ(service->seen, std::vector<double>{30});
 }
 
 // The social site's REST methods: the upload limit, the upload, the feed post (answers as set).
@@ -438,7 +437,8 @@ protected:
             if (method == "facebook.video.getUploadLimits")
                 res.set_content(limitAnswer, "application/json");
             else if (method == "video.upload")
-                res.set_content(R"({"link":"https://social.test/v/9","src_big":"https://social.test/9.jpg"})", "application/json");
+                res.set_content(R"({"link":"https://social.test/v/9","src_big":"https://social.test/9.jpg"})",
+                    "application/json");
             else
                 res.set_content(publishAnswer, "application/json");
         });
@@ -458,7 +458,10 @@ TEST_F(ShareSocialTest, TheSignOnLeavesForTheBrowserAndItsReturnResumesTheUpload
     EXPECT_TRUE(record().isSingleSignOnActive());
     std::vector<std::string> opened = browserOpened();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].rfind(server.url("/oauth") + "?client_id=4242&redirect_uri=fb4242%3A%2F%2Fauthorize&scope=publish_stream", 0), 0u);
+    EXPECT_EQ(opened[0].rfind(server.url("/oauth")
+                      + "?client_id=4242&redirect_uri=fb4242%3A%2F%2Fauthorize&scope=publish_stream",
+                  0),
+        0u);
     std::ifstream entry(platform::Paths::home() + "/xdg-data/applications/tavrin-fb4242.desktop");
     std::string entryText((std::istreambuf_iterator<char>(entry)), std::istreambuf_iterator<char>());
     EXPECT_NE(entryText.find("MimeType=x-scheme-handler/fb4242;"), std::string::npos);
@@ -538,10 +541,12 @@ TEST_F(ShareSocialTest, TheFeedPostAndAnExpiredSession)
     publishAnswer = R"({"error_code":102,"error_msg":"Session key invalid"})";
     screen->facebookStreamPublish();
     tapAlertButton(1);
-    ASSERT_TRUE(RunLoop::main().runUntil([] {
-        auto alert = platform::AlertView::visibleAlert();
-        return alert && alert->message() == "Your session has expired. Please login.";
-    }, 120));
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [] {
+            auto alert = platform::AlertView::visibleAlert();
+            return alert && alert->message() == "Your session has expired. Please login.";
+        },
+        120));
     EXPECT_FALSE(ShareMainView::sharedFacebook()->isSessionValid());
     EXPECT_TRUE(record().isSingleSignOnActive());
     EXPECT_EQ(browserOpened().size(), 1u) << "signing in again, not posting again";
@@ -559,7 +564,7 @@ TEST_F(ShareSocialTest, ANoNetworkFeedPostIsNeverReportedAsPosted)
     closed.stop();
     useFakes(unreachable);
     recordShortly();
-    for (int button : { 0, 1 }) {
+    for (int button : {0, 1}) {
         SCOPED_TRACE(button == 0 ? "Cancel" : "Retry");
         platform::CredentialStore::shared().setPassword(platform::SocialHttpClient::kCredentialService, "4242", "T");
         record().setShareType(ShareMainView::kShareYouTubeLinkToFacebook);
@@ -567,10 +572,12 @@ TEST_F(ShareSocialTest, ANoNetworkFeedPostIsNeverReportedAsPosted)
         record().setYoutubeVideoUrl("https://video.test/watch?v=a1");
         open(ShareMainView::kShareFacebookAfterLogin);
         tapAlertButton(1); // the dialog's Share
-        ASSERT_TRUE(RunLoop::main().runUntil([] {
-            auto alert = platform::AlertView::visibleAlert();
-            return alert && alert->tag() == 6;
-        }, 120));
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [] {
+                auto alert = platform::AlertView::visibleAlert();
+                return alert && alert->tag() == 6;
+            },
+            120));
         EXPECT_EQ(platform::AlertView::visibleAlert()->message().rfind("Error -1009: ", 0), 0u);
         tapAlertButton(button);
         RunLoop::main().runFor(0.3);
@@ -592,16 +599,19 @@ TEST_F(ShareSocialTest, ANoNetworkFeedPostIsNeverReportedAsPosted)
 
 TEST(ShareMainViewSubstringTest, OnlyAQuotedValueBetweenTheMarksCounts)
 {
-    struct Case { const char* content; std::optional<std::string> value; };
+    struct Case {
+        const char* content;
+        std::optional<std::string> value;
+    };
     const Case cases[] = {
-        { "<media:thumbnail url='http://i.test/a.jpg' h='1'/>", "http://i.test/a.jpg" },
-        { "<media:thumbnail url=\"http://i.test/b.jpg\" h='1'/>", "http://i.test/b.jpg" },
-        { "<media:thumbnail url='' h='1'/>", "" },
-        { "<media:thumbnail url=' h='1'/>", std::nullopt },
-        { "<media:thumbnail url=x h='1'/>", std::nullopt },
-        { "<media:thumbnail url='a\" h='1'/>", std::nullopt },
-        { "<media:thumbnail url='never ending", std::nullopt },
-        { "<media:content url='x' />", std::nullopt },
+        {"<media:thumbnail url='http://i.test/a.jpg' h='1'/>", "http://i.test/a.jpg"},
+        {"<media:thumbnail url=\"http://i.test/b.jpg\" h='1'/>", "http://i.test/b.jpg"},
+        {"<media:thumbnail url='' h='1'/>", ""},
+        {"<media:thumbnail url=' h='1'/>", std::nullopt},
+        {"<media:thumbnail url=x h='1'/>", std::nullopt},
+        {"<media:thumbnail url='a\" h='1'/>", std::nullopt},
+        {"<media:thumbnail url='never ending", std::nullopt},
+        {"<media:content url='x' />", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShareMainView::getSubstring("media:thumbnail url=", " ", c.content), c.value) << c.content;

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -20,9 +20,15 @@ namespace {
 class PartialRecord : public platform::Archivable {
 public:
     explicit PartialRecord(std::string className, int32_t shareType = 2)
-        : m_className(std::move(className)), m_shareType(shareType) { }
+        : m_className(std::move(className))
+        , m_shareType(shareType)
+    {
+    }
     std::string archiveClassName() const override { return m_className; }
-    void encodeWithCoder(platform::KeyedEncoder& coder) const override { coder.encodeInt32(m_shareType, "sharingModeKey"); }
+    void encodeWithCoder(platform::KeyedEncoder& coder) const override
+    {
+        coder.encodeInt32(m_shareType, "sharingModeKey");
+    }
     void initWithCoder(platform::KeyedDecoder&) override { }
 
 private:
@@ -82,7 +88,7 @@ TEST_F(SharingSessionDataTest, MissingKeysDecodeAsInitialValues)
 // reads as 0, no share asked.
 TEST_F(SharingSessionDataTest, AnUnknownSavedShareTypeReadsAsNone)
 {
-    for (int32_t saved : { -1, 10, 42, INT32_MAX, INT32_MIN, 0, 1, 5, 8, 9 }) {
+    for (int32_t saved : {-1, 10, 42, INT32_MAX, INT32_MIN, 0, 1, 5, 8, 9}) {
         ASSERT_TRUE(platform::KeyedArchive::write(path, PartialRecord("SharingSessionData", saved), "sharingDataKey"));
         auto data = SharingSessionData::loadFromFile(path);
         ASSERT_TRUE(data) << saved;

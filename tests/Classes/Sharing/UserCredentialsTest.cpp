@@ -1,7 +1,7 @@
 // The stored login of the video site: the user name in the Documents archive, the password only in the
 // credential store, an older archive's password moved out of the file, and the logout of every site.
-#include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/UserCredentials.h"
+#include "Classes/Sharing/ShareMainView.h"
 
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/KeyedArchive.h"
@@ -71,7 +71,7 @@ protected:
         return store->password(UserCredentials::kCredentialService, UserCredentials::kCredentialAccount);
     }
 
-    TemporaryHome home { "credentials-test" };
+    TemporaryHome home{"credentials-test"};
     CredentialStore* store = nullptr;
 };
 

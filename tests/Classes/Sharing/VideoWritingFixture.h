@@ -59,7 +59,8 @@ protected:
     }
 
     // A JPEG frame of one colour in the home's "frames" folder.
-    static std::string writeFrame(const std::string& relativePath, platform::Color color, int width = 64, int height = 96)
+    static std::string writeFrame(const std::string& relativePath, platform::Color color, int width = 64,
+        int height = 96)
     {
         std::string path = platform::Paths::home() + "/frames/" + relativePath;
         platform::Files::createFolder(path.substr(0, path.rfind('/')));

@@ -1,10 +1,10 @@
 // Install offers of the apps grid: which grid apps are offered for a pack's price and in which order from
 // visit to visit, what is kept in Documents "GridApps.json", when a newly found install asks the server
 // again, and an opened offer completed once its app is installed.
+#include "Classes/Store/AppsGridOffers.h"
 #include "Classes/Promo/AppsGridItem.h"
 #include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Store/AppCircleOffer.h"
-#include "Classes/Store/AppsGridOffers.h"
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UI/Image.h"
@@ -41,7 +41,10 @@ protected:
             out.push_back(offer->appId());
         return out;
     }
-    static platform::Value savedFile() { return platform::PropertyList::read(AppsGridOffers::dataFilePath()).value_or(platform::Value()); }
+    static platform::Value savedFile()
+    {
+        return platform::PropertyList::read(AppsGridOffers::dataFilePath()).value_or(platform::Value());
+    }
 };
 
 // Apps of the pack's price come in grid order, and each visit starts after the app the last one started
@@ -49,19 +52,19 @@ protected:
 TEST_F(AppsGridOffersTest, EachVisitStartsWithTheNextApp)
 {
     AppsGridOffers offers;
-    GridItems grid {app("qza", 0.99f), app("qzb", 0.99f), app("qzc", 0.99f)};
-    EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, grid)), (std::vector<std::string> {"qza", "qzb", "qzc"}));
-    EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, grid)), (std::vector<std::string> {"qzb", "qzc", "qza"}));
-    EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, grid)), (std::vector<std::string> {"qzc", "qza", "qzb"}));
-    EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, grid)), (std::vector<std::string> {"qza", "qzb", "qzc"}));
+    GridItems grid{app("qza", 0.99f), app("qzb", 0.99f), app("qzc", 0.99f)};
+    EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, grid)), (std::vector<std::string>{"qza", "qzb", "qzc"}));
+    EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, grid)), (std::vector<std::string>{"qzb", "qzc", "qza"}));
+    EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, grid)), (std::vector<std::string>{"qzc", "qza", "qzb"}));
+    EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, grid)), (std::vector<std::string>{"qza", "qzb", "qzc"}));
     EXPECT_TRUE(offers.didChange());
 
-    GridItems without {grid[1], grid[2]};
-    EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, without)), (std::vector<std::string> {"qzb", "qzc"}));
+    GridItems without{grid[1], grid[2]};
+    EXPECT_EQ(ids(offers.getOffersForPrice(0.99f, without)), (std::vector<std::string>{"qzb", "qzc"}));
     EXPECT_EQ(offers.lastShownOfferAppIdForPrice().at("0.99"), "qza");
 
     AppsGridOffers single;
-    EXPECT_EQ(ids(single.getOffersForPrice(0.99f, {grid[0]})), std::vector<std::string> {"qza"});
+    EXPECT_EQ(ids(single.getOffersForPrice(0.99f, {grid[0]})), std::vector<std::string>{"qza"});
     EXPECT_TRUE(single.lastShownOfferAppIdForPrice().empty()) << "one offer: nothing to turn";
 
     offers.saveInstalledApps();
@@ -93,9 +96,26 @@ TEST_F(AppsGridOffersTest, WhichAppsAreOffered)
         {"a free pack and a free app", 0.0f, [] { return app("qzok", 0.0f); }, false},
         {"a negative app price", 0.99f, [] { return app("qzok", -0.99f); }, false},
         {"no icon", 0.99f, [] { return app("qznoicon", 0.99f, false); }, false},
-        {"excluded", 0.99f, [] { auto a = app("qzok", 0.99f); a->setIsApp2for1Disabled(true); return a; }, false},
-        {"installed by the server's word", 0.99f, [] { auto a = app("qzok", 0.99f); a->setWasAppInstalledOnDevice(true); return a; }, false},
-        {"installed on the desktop", 0.99f, [this] { install("qzok"); return app("qzok", 0.99f); }, false},
+        {"excluded", 0.99f,
+            [] {
+                auto a = app("qzok", 0.99f);
+                a->setIsApp2for1Disabled(true);
+                return a;
+            },
+            false},
+        {"installed by the server's word", 0.99f,
+            [] {
+                auto a = app("qzok", 0.99f);
+                a->setWasAppInstalledOnDevice(true);
+                return a;
+            },
+            false},
+        {"installed on the desktop", 0.99f,
+            [this] {
+                install("qzok");
+                return app("qzok", 0.99f);
+            },
+            false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +123,7 @@ TEST_F(AppsGridOffersTest, WhichAppsAreOffered)
         applySettings();
         std::filesystem::remove(AppsGridOffers::dataFilePath());
         AppsGridOffers offers;
-        GridItems grid {c.make(), app("qzother", 5.0f)};
+        GridItems grid{c.make(), app("qzother", 5.0f)};
         offers.updateInstalledAppsFromDeviceAndWithGridApps(grid);
         EXPECT_EQ(offers.getOffersForPrice(c.packPrice, grid).size(), c.offered ? 1u : 0u);
     }
@@ -115,14 +135,19 @@ TEST_F(AppsGridOffersTest, SavedState)
 {
     {
         AppsGridOffers offers;
-        offers.updateInstalledAppsFromDeviceAndWithGridApps({[] { auto a = app("qzseen", 1); a->setWasAppInstalledOnDevice(true); return a; }()});
+        offers.updateInstalledAppsFromDeviceAndWithGridApps({[] {
+            auto a = app("qzseen", 1);
+            a->setWasAppInstalledOnDevice(true);
+            return a;
+        }()});
         offers.setLastShownOfferAppIdForPrice({{"0.99", "qza"}});
         offers.addPendingOffer("com.mimblet.tavrinhd.refilltube2", "qzpuzzle", 0.99f);
     }
     AppsGridOffers back;
     EXPECT_TRUE(back.installedApps().count("qzseen"));
-    EXPECT_EQ(back.pendingRewards(), (std::map<std::string, std::string> {{"qzpuzzle", "com.mimblet.tavrinhd.refilltube2"}}));
-    EXPECT_EQ(back.lastShownOfferAppIdForPrice(), (std::map<std::string, std::string> {{"0.99", "qza"}}));
+    EXPECT_EQ(back.pendingRewards(),
+        (std::map<std::string, std::string>{{"qzpuzzle", "com.mimblet.tavrinhd.refilltube2"}}));
+    EXPECT_EQ(back.lastShownOfferAppIdForPrice(), (std::map<std::string, std::string>{{"0.99", "qza"}}));
     platform::Value file = savedFile();
     EXPECT_TRUE(file["ias"].isArray());
     EXPECT_TRUE(file["iap"].isDictionary());
@@ -134,7 +159,8 @@ TEST_F(AppsGridOffersTest, SavedState)
     platform::Value shown = platform::Value::dictionary();
     shown.set("0.99", 5);
     wrong.set("loai", shown);
-    ASSERT_TRUE(platform::PropertyList::write(AppsGridOffers::dataFilePath(), wrong, platform::PropertyList::Format::Xml));
+    ASSERT_TRUE(
+        platform::PropertyList::write(AppsGridOffers::dataFilePath(), wrong, platform::PropertyList::Format::Xml));
     AppsGridOffers odd;
     EXPECT_FALSE(odd.installedApps().count("qzseen"));
     EXPECT_TRUE(odd.pendingRewards().empty());
@@ -194,15 +220,20 @@ TEST_F(AppsGridOffersTest, OpenedOfferIsCompletedOnceItsAppIsInstalled)
     auto offerEvents = [earlier] {
         std::vector<LoggedEvent> events = readEventLog();
         events.erase(events.begin(), events.begin() + std::ptrdiff_t(std::min(earlier, events.size())));
-        std::erase_if(events, [](const LoggedEvent& e) { return e.event.rfind("InAppPurchase2for1", 0) != 0 && e.event != "RewardStats"; });
+        std::erase_if(events, [](const LoggedEvent& e) {
+            return e.event.rfind("InAppPurchase2for1", 0) != 0 && e.event != "RewardStats";
+        });
         return events;
     };
     std::vector<LoggedEvent> events = offerEvents();
-    EXPECT_EQ(events, (std::vector<LoggedEvent> {
-        {0, "InAppPurchase2for1Started", {{"appId", "qzpuzzle"}, {"rewardId", "com.mimblet.tavrinhd.refilltube2"}, {"price", "0.99"}}},
-        {0, "InAppPurchase2for1Completed", {{"appId", "qzpuzzle"}, {"rewardId", "com.mimblet.tavrinhd.refilltube2"}}},
-        {0, "RewardStats", {{"reward", "2for1"}}},
-    }));
+    EXPECT_EQ(events,
+        (std::vector<LoggedEvent>{
+            {0, "InAppPurchase2for1Started",
+                {{"appId", "qzpuzzle"}, {"rewardId", "com.mimblet.tavrinhd.refilltube2"}, {"price", "0.99"}}},
+            {0, "InAppPurchase2for1Completed",
+                {{"appId", "qzpuzzle"}, {"rewardId", "com.mimblet.tavrinhd.refilltube2"}}},
+            {0, "RewardStats", {{"reward", "2for1"}}},
+        }));
     AppsGridOffers::sharedOffers()->removePendingOfferForApp("qzpuzzle");
     EXPECT_EQ(offerEvents().size(), events.size()) << "nothing pending for it any more: nothing logged";
 }

@@ -25,9 +25,9 @@ struct Device {
 };
 
 const Device kDevices[] = {
-    { "phone", 18, 28, 8, 1 },
-    { "phone-retina", 18, 28, 8, 2 },
-    { "tablet", 36, 56, 12, 1 },
+    {"phone", 18, 28, 8, 1},
+    {"phone-retina", 18, 28, 8, 2},
+    {"tablet", 36, 56, 12, 1},
 };
 
 class NumberImagesTest : public StoreBundleTest {
@@ -47,7 +47,6 @@ protected:
             }
         return true;
     }
-
 };
 
 // Digits side by side with their overlap, leading zeros skipped and inner ones kept; the same sizes in
@@ -65,8 +64,7 @@ TEST_F(NumberImagesTest, NumbersAreTheirGlyphsJoinedOnEveryScreen)
             int32_t number;
             int digits;
         };
-        for (Row r : { Row { 0, 1 }, Row { 7, 1 }, Row { 42, 2 }, Row { 1005, 4 }, Row { 999999, 6 },
-                 Row { 1000000, 7 } }) {
+        for (Row r : {Row{0, 1}, Row{7, 1}, Row{42, 2}, Row{1005, 4}, Row{999999, 6}, Row{1000000, 7}}) {
             SCOPED_TRACE(r.number);
             std::shared_ptr<Image> image = numbers.getImageForNumber(r.number);
             ASSERT_TRUE(image);
@@ -127,7 +125,7 @@ TEST_F(NumberImagesTest, NoImageCountsAsNothingWide)
 
 TEST_F(NumberImagesTest, TubeButtonShowsItsCountCentredAboveIt)
 {
-    for (const Device& d : { kDevices[0], kDevices[2] }) {
+    for (const Device& d : {kDevices[0], kDevices[2]}) {
         SCOPED_TRACE(d.name);
         use(d.name);
         double side = d.name == std::string("tablet") ? 120 : 60;
@@ -147,7 +145,7 @@ TEST_F(NumberImagesTest, TubeButtonShowsItsCountCentredAboveIt)
             int32_t amount;
             int digits;
         };
-        for (Row r : { Row { 5, 1 }, Row { 12345, 5 }, Row { 999988, 6 } }) {
+        for (Row r : {Row{5, 1}, Row{12345, 5}, Row{999988, 6}}) {
             SCOPED_TRACE(r.amount);
             button->setAmount(r.amount);
             ASSERT_TRUE(button->imgAmount());

@@ -41,8 +41,8 @@ protected:
         platform::Paths::setResources(TAVRIN_RESOURCES);
         applySettings();
         AppsGridOffers::resetSharedOffers();
-        PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>(
-            TavPurchasePacks::DeviceKind::Tablet, TavPurchasePacks::ProductPrefixes {}));
+        PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Tablet,
+            TavPurchasePacks::ProductPrefixes{}));
         auto client = std::make_unique<FakeOfferWallClient>();
         wall = client.get();
         platform::OfferWallClient::setShared(std::move(client));
@@ -74,7 +74,8 @@ protected:
         std::string apps;
         for (const std::string& app : installedApps)
             apps += (apps.empty() ? "\"" : ", \"") + app + "\"";
-        std::ofstream(platform::Paths::home() + "/settings.json") << "{" << serviceSettings << "\"installedApps\": [" << apps << "]}";
+        std::ofstream(platform::Paths::home() + "/settings.json")
+            << "{" << serviceSettings << "\"installedApps\": [" << apps << "]}";
         platform::Settings::shared().reload();
     }
     void install(const std::string& appId)
@@ -87,8 +88,10 @@ protected:
     {
         server.http.set_keep_alive_max_count(1);
         ASSERT_GT(server.start(), 0);
-        serviceSettings = "\"offerServiceURL\": \"" + server.url("") + "\", \"offerServiceAccessCode\": \"CODE0123456789ABCDEF\", "
-            "\"offerServiceKeyTablet\": \"TABLETKEY0123456789A\", \"offerServiceKeyPhone\": \"PHONEKEY0123456789AB\", ";
+        serviceSettings = "\"offerServiceURL\": \"" + server.url("")
+            + "\", \"offerServiceAccessCode\": \"CODE0123456789ABCDEF\", "
+              "\"offerServiceKeyTablet\": \"TABLETKEY0123456789A\", \"offerServiceKeyPhone\": "
+              "\"PHONEKEY0123456789AB\", ";
         applySettings();
     }
     void note(const httplib::Request& req)
@@ -103,7 +106,8 @@ protected:
     }
     static bool waitForExchanges()
     {
-        bool done = platform::RunLoop::main().runUntil([] { return platform::RunLoop::main().externalWork() == 0; }, 120);
+        bool done = platform::RunLoop::main().runUntil([] { return platform::RunLoop::main().externalWork() == 0; },
+            120);
         platform::RunLoop::main().runPending();
         return done;
     }

@@ -44,15 +44,18 @@ protected:
     void open(const std::string& device, std::shared_ptr<AppCircleOffer> offer, std::shared_ptr<PurchasePack> pack)
     {
         useStoreDevice(device);
-        PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>(
-            device == "tablet" ? TavPurchasePacks::DeviceKind::Tablet : TavPurchasePacks::DeviceKind::Phone,
-            TavPurchasePacks::ProductPrefixes {}));
+        PurchasePacks::setSharedPurchasePacks(
+            std::make_shared<TavPurchasePacks>(device == "tablet" ? TavPurchasePacks::DeviceKind::Tablet
+                                                                  : TavPurchasePacks::DeviceKind::Phone,
+                TavPurchasePacks::ProductPrefixes{}));
         window = std::make_shared<platform::Window>(true);
         window->makeKeyAndVisible();
         presenter = std::make_shared<platform::ViewController>();
         window->addSubview(presenter->view());
         bool tablet = device == "tablet";
-        screen = std::make_shared<AppCircleOfferView>(tablet ? AppCircleOfferView::kTabletNib : AppCircleOfferView::kPhoneNib, offer);
+        screen = std::make_shared<AppCircleOfferView>(tablet ? AppCircleOfferView::kTabletNib
+                                                             : AppCircleOfferView::kPhoneNib,
+            offer);
         screen->setCharacterStatus(status);
         if (pack)
             screen->setPurchasePack(pack);
@@ -115,7 +118,7 @@ TEST_F(OfferScreenTest, PackModeShowsTheGoodsAndCyclesTheApps)
             tap(*screen->btnRefresh());
             shown.push_back(screen->flurryOffer()->appId());
         }
-        EXPECT_EQ(shown, (std::vector<std::string> {"qzb", "qzc", "qza", "qzb"}));
+        EXPECT_EQ(shown, (std::vector<std::string>{"qzb", "qzc", "qza", "qzb"}));
         EXPECT_TRUE(opened.empty()) << "refreshing installs nothing";
         screen.reset();
     }
@@ -137,10 +140,10 @@ TEST_F(OfferScreenTest, InstallKeepsThePendingOffer)
         [](const std::string&) { return false; }));
     open("tablet", nullptr, packWithOffers({"qza", "qzb"}));
     tapAt({10, 10});
-    EXPECT_EQ(opened, std::vector<std::string> {"https://store.example/qza"});
+    EXPECT_EQ(opened, std::vector<std::string>{"https://store.example/qza"});
     AppsGridOffers::resetSharedOffers();
     EXPECT_EQ(AppsGridOffers::sharedOffers()->pendingRewards(),
-        (std::map<std::string, std::string> {{"qza", screen->purchasePack()->packId()}}));
+        (std::map<std::string, std::string>{{"qza", screen->purchasePack()->packId()}}));
     tap(*screen->btnRefresh());
     tap(*screen->offerBtn());
     EXPECT_EQ(opened.back(), "https://store.example/qzb");
@@ -158,7 +161,7 @@ TEST_F(OfferScreenTest, OfferModeWithAnOfferWallOffer)
     open("phone", offer, nullptr);
     EXPECT_EQ(screen->downloadAndBuyTextView()->text(), "Download and launch the app to get:");
     platform::Rect item = screen->offeredItem()->frame();
-    EXPECT_EQ(item.origin, (platform::Point {175 + 15, 238 + 15}));
+    EXPECT_EQ(item.origin, (platform::Point{175 + 15, 238 + 15}));
     EXPECT_EQ(item.size, platform::Image::sizeOf(PurchasePacks::sharedPacks()->getItemImageFromId("tube3")));
 
     tap(*screen->btnRefresh());
@@ -176,12 +179,12 @@ TEST_F(OfferScreenTest, OfferModeWithAnOfferWallOffer)
 
     platform::Clock::advance(2.0);
     tap(*screen->btnRefresh());
-    FakeOfferWallClient::answerFeaturedApp(platform::OfferWallFeaturedApp {"", "Racer", "https://wall.example/r"});
+    FakeOfferWallClient::answerFeaturedApp(platform::OfferWallFeaturedApp{"", "Racer", "https://wall.example/r"});
     EXPECT_EQ(screen->offerLblTitle()->text(), "Racer");
     EXPECT_FALSE(screen->spinRefresh()->isAnimating());
 
     tap(*screen->offerBtn());
-    EXPECT_EQ(opened, std::vector<std::string> {"https://wall.example/r"});
+    EXPECT_EQ(opened, std::vector<std::string>{"https://wall.example/r"});
     EXPECT_EQ(status->tapJoyLastPendingReward(), std::optional<std::string>("tube3"));
 }
 

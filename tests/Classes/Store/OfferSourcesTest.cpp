@@ -43,11 +43,12 @@ protected:
             std::lock_guard lock(seenMutex);
             res.set_content(installsBody, "application/json");
         });
-        server.http.Get(AppCircleOffers::kRecommendationsPath, [this](const httplib::Request& req, httplib::Response& res) {
-            note(req);
-            std::lock_guard lock(seenMutex);
-            res.set_content(recommendationsBody, "application/json");
-        });
+        server.http.Get(AppCircleOffers::kRecommendationsPath,
+            [this](const httplib::Request& req, httplib::Response& res) {
+                note(req);
+                std::lock_guard lock(seenMutex);
+                res.set_content(recommendationsBody, "application/json");
+            });
         server.http.Get("/icon.png", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
             std::lock_guard lock(seenMutex);
@@ -108,7 +109,7 @@ TEST_F(OfferSourcesTest, OpenedInstallIsCreditedOnceAtTheNextLaunch)
             ASSERT_EQ(opened.size(), 1u);
             EXPECT_EQ(opened[0].rfind("https://offers.example/go?id=7&", 0), 0u) << opened[0];
             EXPECT_NE(opened[0].find("c_timestamp=" + timestamp), std::string::npos);
-            EXPECT_EQ(TavStatus::loadStatus()->appCircleInstallTimestampKeys(), std::set<std::string> {timestamp})
+            EXPECT_EQ(TavStatus::loadStatus()->appCircleInstallTimestampKeys(), std::set<std::string>{timestamp})
                 << "kept on disk before the address opened";
         }
         Clock::advance(3600);
@@ -141,9 +142,10 @@ TEST_F(OfferSourcesTest, AnOfferOpensWithFreshCookiesForItsReward)
     offer->setReferralUrl("https://offers.example/go?id=9");
     opened.clear();
     status->appCircleOffers()->openOfferUrl(*offer, "tube4", 2);
-    EXPECT_EQ(opened, std::vector<std::string> {
-        "https://offers.example/go?id=9&c_amount=2&c_rewardtype=tube4&c_timestamp=345678901.250"});
-    EXPECT_EQ(status->appCircleOffers()->installs(), (AppCircleOffers::Installs {{"345678901.250", "tube4"}}));
+    EXPECT_EQ(opened,
+        std::vector<std::string>{
+            "https://offers.example/go?id=9&c_amount=2&c_rewardtype=tube4&c_timestamp=345678901.250"});
+    EXPECT_EQ(status->appCircleOffers()->installs(), (AppCircleOffers::Installs{{"345678901.250", "tube4"}}));
 }
 
 // A timestamp kept for a day exactly is still asked about; a second longer, it is dropped unasked.
@@ -154,7 +156,7 @@ TEST_F(OfferSourcesTest, OpenedOffersExpireAfterADay)
     std::snprintf(fresh, sizeof fresh, "%.3f", kNow - 86400);
     std::snprintf(stale, sizeof stale, "%.3f", kNow - 86401);
     status->setAppCircleInstallTimestampKeys({fresh, stale});
-    EXPECT_EQ(status->appCircleInstallTimestampKeys(), std::set<std::string> {fresh});
+    EXPECT_EQ(status->appCircleInstallTimestampKeys(), std::set<std::string>{fresh});
     status->saveNewStatusNow();
     launch();
     EXPECT_EQ(requestsTo(AppCircleOffers::kInstallsPath), 1u);
@@ -200,7 +202,8 @@ TEST_F(OfferSourcesTest, ValuesAreEscaped)
 
     Clock::useManual(345678901.25);
     AppCircleOffers::Cookies cookies = AppCircleOffers::getUserCookiesForOffer("tube2", 1);
-    EXPECT_EQ(cookies, (AppCircleOffers::Cookies {{"rewardtype", "tube2"}, {"amount", "1"}, {"timestamp", "345678901.250"}}));
+    EXPECT_EQ(cookies,
+        (AppCircleOffers::Cookies{{"rewardtype", "tube2"}, {"amount", "1"}, {"timestamp", "345678901.250"}}));
 }
 
 // A good reply fills the cache (a single object counts as a list of one; an empty list empties it), a bad
@@ -221,8 +224,10 @@ TEST_F(OfferSourcesTest, RecommendationsReplies)
     };
 
     auto answers = ask("{\"recommendation\": [{\"@actionUrl\": \"https://o.example/1\", \"@appName\": \"Caf&eacute;\", "
-                       "\"@appIconUrl\": \"" + server.url("/icon.png") + "\", \"@description\": \"A game\"}, "
-                       "{\"@actionUrl\": \"https://o.example/2\", \"@appName\": \"Two\"}]}");
+                       "\"@appIconUrl\": \""
+        + server.url("/icon.png")
+        + "\", \"@description\": \"A game\"}, "
+          "{\"@actionUrl\": \"https://o.example/2\", \"@appName\": \"Two\"}]}");
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_TRUE(answers[0]);
     EXPECT_EQ(source->cachedOffers().size(), 2u);
@@ -250,14 +255,17 @@ TEST_F(OfferSourcesTest, RecommendationsReplies)
 // goes out without it.
 TEST_F(OfferSourcesTest, AnIconOverItsPixelBudgetIsLeftOut)
 {
-    for (int side : { 512, 513 }) {
+    for (int side : {512, 513}) {
         fs::path path = fs::temp_directory_path() / ("offer-icon-" + std::to_string(::getpid()) + ".png");
-        ASSERT_TRUE(platform::Image(side, side, std::vector<uint8_t>(size_t(side) * side * 4, 77)).writePng(path.string()));
+        ASSERT_TRUE(
+            platform::Image(side, side, std::vector<uint8_t>(size_t(side) * side * 4, 77)).writePng(path.string()));
         {
             std::lock_guard lock(seenMutex);
             iconBody = platform::Files::readText(path.string()).value_or("");
-            recommendationsBody = "{\"recommendation\": [{\"@actionUrl\": \"https://o.example/1\", \"@appName\": \"One\", "
-                "\"@appIconUrl\": \"" + server.url("/icon.png") + "\"}]}";
+            recommendationsBody
+                = "{\"recommendation\": [{\"@actionUrl\": \"https://o.example/1\", \"@appName\": \"One\", "
+                  "\"@appIconUrl\": \""
+                + server.url("/icon.png") + "\"}]}";
         }
         fs::remove(path);
         auto source = std::make_shared<AppCircleOffers>();
@@ -312,7 +320,7 @@ TEST_F(OfferSourcesTest, OfferWall)
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(wall->count("displayCount -1"), 1u);
 
-    FakeOfferWallClient::answerFeaturedApp(platform::OfferWallFeaturedApp {"", "Puzzle", "https://wall.example/p"});
+    FakeOfferWallClient::answerFeaturedApp(platform::OfferWallFeaturedApp{"", "Puzzle", "https://wall.example/p"});
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0]->appName(), "Puzzle");
     EXPECT_TRUE(loaded[0]->isTapJoyOffer());
@@ -320,7 +328,7 @@ TEST_F(OfferSourcesTest, OfferWall)
 
     Clock::advance(2.0);
     wallSource.getNewTapJoyOffer();
-    FakeOfferWallClient::answerFeaturedApp(platform::OfferWallFeaturedApp {"", "Puzzle", "https://wall.example/p"});
+    FakeOfferWallClient::answerFeaturedApp(platform::OfferWallFeaturedApp{"", "Puzzle", "https://wall.example/p"});
     EXPECT_EQ(wall->count("displayAd"), 1u) << "the same app again: a display ad instead";
     ASSERT_TRUE(wall->adDelegate);
     EXPECT_EQ(wall->adDelegate->adContentSize(), "320x50");
@@ -335,7 +343,7 @@ TEST_F(OfferSourcesTest, OfferWall)
     // Points: nothing is spent without a pending reward or without points; one reward per opened offer.
     FakeOfferWallClient::answerPoints(5);
     wallSource.openOfferUrl(*loaded[0], AppCircleOffers::getUserCookiesForOffer("tube3", 1));
-    EXPECT_EQ(opened, std::vector<std::string> {"https://wall.example/p"});
+    EXPECT_EQ(opened, std::vector<std::string>{"https://wall.example/p"});
     EXPECT_EQ(TavStatus::loadStatus()->tapJoyLastPendingReward(), std::optional<std::string>("tube3"))
         << "saved before the address opened";
     FakeOfferWallClient::answerPoints(0);

@@ -55,7 +55,6 @@ protected:
             views.push_back(std::dynamic_pointer_cast<platform::ImageView>(button.subviews()[i]));
         return views;
     }
-
 };
 
 // The button is its picture's size wherever it was asked to be; the badge sticks out at its upper left with
@@ -90,7 +89,7 @@ TEST_F(PurchaseButtonsTest, TheButtonIsItsPictureWithThePriceOnABadgeAtItsUpperL
         EXPECT_EQ(button->priceLabel()->textAlignment(), platform::TextAlignment::Center);
 
         button->sendActionsForControlEvent(platform::ControlEvent::TouchDown);
-        EXPECT_EQ(delegate.buttons, std::vector<platform::Button*> {button.get()});
+        EXPECT_EQ(delegate.buttons, std::vector<platform::Button*>{button.get()});
         button->setDelegate(nullptr);
         button->sendActionsForControlEvent(platform::ControlEvent::TouchDown);
         EXPECT_EQ(delegate.buttons.size(), 1u);
@@ -105,7 +104,7 @@ TEST_F(PurchaseButtonsTest, TheGoodsOfEachKindOfPackAreLaidOutAcrossTheButton)
     enum class Pack { AllTubes, AllTubesWithOffer, OneTubeWithOffer, Unlimited };
     struct Expected {
         const char* image; // a bundle picture (without the device suffix), "+N" / "+N..." for an amount, "icon"
-        double x, y;       // the amount's position follows from its picture's
+        double x, y; // the amount's position follows from its picture's
     };
     struct Case {
         const char* device;
@@ -124,9 +123,12 @@ TEST_F(PurchaseButtonsTest, TheGoodsOfEachKindOfPackAreLaidOutAcrossTheButton)
                 {"magenta", 205, 30}, {"+50", 0, 0}}},
         // Merged: the all-tubes picture (168 wide) centred on 172, the icon at 350, the plus sign (40) halfway
         // between 256 and 350.
-        {"tablet", Pack::AllTubesWithOffer, {{"allTubes", 88, 60}, {"+300", 0, 0}, {"icon", 350, 100.5}, {"plus", 283, 109}}},
-        {"phone", Pack::AllTubesWithOffer, {{"allTubes", 44, 30}, {"+200", 0, 0}, {"icon", 175, 36}, {"plus", 141, 54}}},
-        {"tablet", Pack::OneTubeWithOffer, {{"yellow", 172, 60}, {"+75", 0, 0}, {"icon", 350, 100.5}, {"plus", 285, 109}}},
+        {"tablet", Pack::AllTubesWithOffer,
+            {{"allTubes", 88, 60}, {"+300", 0, 0}, {"icon", 350, 100.5}, {"plus", 283, 109}}},
+        {"phone", Pack::AllTubesWithOffer,
+            {{"allTubes", 44, 30}, {"+200", 0, 0}, {"icon", 175, 36}, {"plus", 141, 54}}},
+        {"tablet", Pack::OneTubeWithOffer,
+            {{"yellow", 172, 60}, {"+75", 0, 0}, {"icon", 350, 100.5}, {"plus", 285, 109}}},
         {"tablet", Pack::Unlimited, {{"allTubes", 181, 60}, {"+999999...", 0, 0}}},
         {"phone", Pack::Unlimited, {{"allTubes", 90, 30}, {"+999999...", 0, 0}}},
     };
@@ -187,7 +189,7 @@ TEST_F(PurchaseButtonsTest, TheGoodsOfEachKindOfPackAreLaidOutAcrossTheButton)
             } else {
                 EXPECT_EQ(views[i]->image(), Image::named((what == "plus" ? std::string("plusSign") : what) + suffix));
             }
-            EXPECT_EQ(frame.origin, (platform::Point {e.x, e.y}));
+            EXPECT_EQ(frame.origin, (platform::Point{e.x, e.y}));
             EXPECT_EQ(frame.size, views[i]->image()->size());
             picture = frame;
         }

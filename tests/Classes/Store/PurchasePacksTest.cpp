@@ -29,7 +29,7 @@ platform::Value::Array packsArray(const char* json)
 {
     auto parsed = platform::Json::parse(json);
     EXPECT_TRUE(parsed && parsed->isArray()) << json;
-    return parsed ? parsed->asArray() : platform::Value::Array {};
+    return parsed ? parsed->asArray() : platform::Value::Array{};
 }
 
 Items tubes(int32_t amount) { return {{"tube1", amount}, {"tube2", amount}, {"tube3", amount}, {"tube4", amount}}; }
@@ -48,7 +48,7 @@ TEST(PurchasePacksTest, DefaultPacksOfEachDeviceKind)
         SCOPED_TRACE(kind == Kind::Tablet ? "tablet" : "phone");
         TavPurchasePacks catalog(kind, {});
         const std::string prefix = kind == Kind::Tablet ? kTablet : kPhone;
-        std::vector<Expected> expected {
+        std::vector<Expected> expected{
             {prefix + ".refilltube1", 1, 4, {{"tube1", 75}}},
             {prefix + ".refilltube2", 1, 5, {{"tube2", 75}}},
             {prefix + ".refilltube3", 1, 6, {{"tube3", 75}}},
@@ -107,14 +107,17 @@ TEST(PurchasePacksTest, IdentifiersAndImagesByType)
         SCOPED_TRACE(c.type);
         EXPECT_EQ(phone.getItemIdentifier(c.type), c.item);
         EXPECT_EQ(phone.getOfferIdentifier(c.type), c.offer);
-        EXPECT_EQ(phone.getPurchaseIdentifier(c.type), c.suffix ? optional((kPhone + "." + c.suffix).c_str()) : std::nullopt);
-        EXPECT_EQ(tablet.getPurchaseIdentifier(c.type), c.suffix ? optional((kTablet + "." + c.suffix).c_str()) : std::nullopt);
+        EXPECT_EQ(phone.getPurchaseIdentifier(c.type),
+            c.suffix ? optional((kPhone + "." + c.suffix).c_str()) : std::nullopt);
+        EXPECT_EQ(tablet.getPurchaseIdentifier(c.type),
+            c.suffix ? optional((kTablet + "." + c.suffix).c_str()) : std::nullopt);
         EXPECT_EQ(phone.getItemImagePath(c.type), optional(c.phoneImage));
         EXPECT_EQ(tablet.getItemImagePath(c.type), optional(c.tabletImage));
     }
     EXPECT_EQ(phone.getProductIdentifiers(5),
-        (std::set<std::string> {kPhone + ".refillalltubes", kPhone + ".refilltube2", kPhone + ".inifinity"}));
-    EXPECT_EQ(phone.getProductIdentifiers(1), (std::set<std::string> {kPhone + ".refillalltubes", kPhone + ".inifinity"}));
+        (std::set<std::string>{kPhone + ".refillalltubes", kPhone + ".refilltube2", kPhone + ".inifinity"}));
+    EXPECT_EQ(phone.getProductIdentifiers(1),
+        (std::set<std::string>{kPhone + ".refillalltubes", kPhone + ".inifinity"}));
     auto yellow = tablet.getItemImageFromId("tube1");
     ASSERT_TRUE(yellow) << "the bundle's yellowIpad.png";
     EXPECT_EQ(yellow->size(), platform::Image::named("yellowIpad.png")->size());
@@ -126,7 +129,8 @@ TEST(PurchasePacksTest, IdentifiersAndImagesByType)
 TEST(PurchasePacksTest, ProductPrefixesComeFromTheSettings)
 {
     std::string path = platform::Paths::home() + "/prefix-settings.json";
-    ASSERT_TRUE(platform::Files::writeAtomically(path, std::string(R"({"storeProductPrefixTablet": "org.example.big"})")));
+    ASSERT_TRUE(
+        platform::Files::writeAtomically(path, std::string(R"({"storeProductPrefixTablet": "org.example.big"})")));
     platform::Settings settings(path);
     auto prefixes = TavPurchasePacks::productPrefixes(settings);
     EXPECT_EQ(prefixes.tablet, "org.example.big");
@@ -195,12 +199,14 @@ TEST(PurchasePacksTest, AConfiguredPackWithoutItemsStaysEmptyAndIsLogged)
 {
     const std::string logPath = platform::Paths::logs() + "/tavrin.log";
     size_t before = platform::Files::readText(logPath).value_or("").size();
-    TavPurchasePacks catalog(Kind::Phone, {}, packsArray(R"([{"id": "daily", "price": "0"}, {"id": "push", "items": []}])"));
+    TavPurchasePacks catalog(Kind::Phone, {},
+        packsArray(R"([{"id": "daily", "price": "0"}, {"id": "push", "items": []}])"));
     ASSERT_TRUE(catalog.getPackWithId("daily"));
     EXPECT_TRUE(catalog.getPackWithId("daily")->items().empty());
     EXPECT_TRUE(catalog.getPackWithId("push")->items().empty());
     std::string log = platform::Files::readText(logPath).value_or("").substr(before);
-    EXPECT_NE(log.find("pack \"daily\" of the configuration has no \"items\"; it stays empty"), std::string::npos) << log;
+    EXPECT_NE(log.find("pack \"daily\" of the configuration has no \"items\"; it stays empty"), std::string::npos)
+        << log;
     EXPECT_EQ(log.find("\"push\""), std::string::npos) << log;
 }
 

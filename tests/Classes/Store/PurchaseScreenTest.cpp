@@ -104,9 +104,10 @@ protected:
         window->makeKeyAndVisible();
         presenter = std::make_shared<Presenter>();
         window->addSubview(presenter->view());
-        PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>(
-            platform::Screen::main().isTablet() ? TavPurchasePacks::DeviceKind::Tablet : TavPurchasePacks::DeviceKind::Phone,
-            TavPurchasePacks::ProductPrefixes {"test.tavrin", "test.tavrinhd"}));
+        PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>(platform::Screen::main().isTablet()
+                ? TavPurchasePacks::DeviceKind::Tablet
+                : TavPurchasePacks::DeviceKind::Phone,
+            TavPurchasePacks::ProductPrefixes{"test.tavrin", "test.tavrinhd"}));
         platform::Value table = platform::Value::array();
         for (const Product& p : products) {
             platform::Value product = platform::Value::dictionary();
@@ -117,8 +118,9 @@ protected:
         }
         catalog = (home.path() / "products.json").string();
         ASSERT_TRUE(platform::Json::write(catalog, table));
-        queue = std::make_unique<platform::PaymentQueue>(platform::PaymentQueue::Configuration {
-            (home.path() / "Library/Store").string(), catalog, authorizer, [this] { return paymentsAllowed; }});
+        queue = std::make_unique<platform::PaymentQueue>(
+            platform::PaymentQueue::Configuration{(home.path() / "Library/Store").string(), catalog, authorizer,
+                [this] { return paymentsAllowed; }});
     }
 
     // What an earlier run left in the queue: purchased transactions it never finished.
@@ -143,12 +145,11 @@ protected:
     }
 
     // Opens the screen as the lab does and lets the store answer.
-    template<typename Screen = TavPurchase>
-    std::shared_ptr<Screen> present(int32_t type = 4)
+    template <typename Screen = TavPurchase> std::shared_ptr<Screen> present(int32_t type = 4)
     {
         auto screen = std::make_shared<Screen>(platform::Screen::main().isTablet() ? TavPurchase::kTabletNib
                                                                                    : TavPurchase::kPhoneNib,
-            type, PurchaseWithOffers::Store {queue.get(), catalog, [this] { return paymentsAllowed; }});
+            type, PurchaseWithOffers::Store{queue.get(), catalog, [this] { return paymentsAllowed; }});
         screen->setDelegate(presenter.get());
         presenter->screen = screen;
         presenter->presentModalViewController(screen, true);
@@ -171,7 +172,7 @@ protected:
     }
     PurchaseButton* buttonWithTag(const PurchaseWithOffers& screen, int tag)
     {
-        for (const auto& b : screen.purchaseButtons().value_or(std::vector<std::shared_ptr<PurchaseButton>> {}))
+        for (const auto& b : screen.purchaseButtons().value_or(std::vector<std::shared_ptr<PurchaseButton>>{}))
             if (b->tag() == tag)
                 return b.get();
         return nullptr;
@@ -179,11 +180,14 @@ protected:
     std::vector<int> tags(const PurchaseWithOffers& screen)
     {
         std::vector<int> t;
-        for (const auto& b : screen.purchaseButtons().value_or(std::vector<std::shared_ptr<PurchaseButton>> {}))
+        for (const auto& b : screen.purchaseButtons().value_or(std::vector<std::shared_ptr<PurchaseButton>>{}))
             t.push_back(b->tag());
         return t;
     }
-    static Counts countsOf(const TavStatus& s) { return {s.tube1Count(), s.tube2Count(), s.tube3Count(), s.tube4Count()}; }
+    static Counts countsOf(const TavStatus& s)
+    {
+        return {s.tube1Count(), s.tube2Count(), s.tube3Count(), s.tube4Count()};
+    }
     static Counts pendingOf(const TavStatus& s)
     {
         return {s.pendingRewardTubeCount(0), s.pendingRewardTubeCount(1), s.pendingRewardTubeCount(2),
@@ -197,10 +201,11 @@ protected:
         return text.str();
     }
 
-    TemporaryHome home {"purchase-screen"};
+    TemporaryHome home{"purchase-screen"};
     std::string catalog;
     bool paymentsAllowed = true;
-    std::shared_ptr<platform::ScriptedPaymentAuthorizer> authorizer = std::make_shared<platform::ScriptedPaymentAuthorizer>();
+    std::shared_ptr<platform::ScriptedPaymentAuthorizer> authorizer
+        = std::make_shared<platform::ScriptedPaymentAuthorizer>();
     std::unique_ptr<platform::PaymentQueue> queue;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<Presenter> presenter;
@@ -214,7 +219,7 @@ TEST_F(PurchaseScreenTest, BuyingATubeCreditsItSavesAndCloses)
     openStore();
     auto screen = present();
     std::weak_ptr<TavPurchase> weak = screen;
-    ASSERT_EQ(tags(*screen), (std::vector<int> {4, 1, kUnlimited}));
+    ASSERT_EQ(tags(*screen), (std::vector<int>{4, 1, kUnlimited}));
     EXPECT_EQ(screen->btnBuyOne().get(), buttonWithTag(*screen, 4));
     EXPECT_EQ(screen->btnBuyAll().get(), buttonWithTag(*screen, 1));
 
@@ -231,17 +236,17 @@ TEST_F(PurchaseScreenTest, BuyingATubeCreditsItSavesAndCloses)
     EXPECT_EQ(presenter->closes, 1);
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(presenter->modalViewController(), nullptr);
-    EXPECT_EQ(countsOf(*presenter->status), (Counts {75, 0, 0, 0}));
-    EXPECT_EQ(pendingOf(*presenter->status), (Counts {75, 0, 0, 0}));
+    EXPECT_EQ(countsOf(*presenter->status), (Counts{75, 0, 0, 0}));
+    EXPECT_EQ(pendingOf(*presenter->status), (Counts{75, 0, 0, 0}));
     EXPECT_TRUE(presenter->status->pendingRewardsContainsPaidItem());
     EXPECT_TRUE(queue->transactions().empty());
     EXPECT_EQ(authorizer->authorizations(), 1);
 
     auto saved = TavStatus::loadStatus();
-    EXPECT_EQ(countsOf(*saved), (Counts {75, 0, 0, 0}));
+    EXPECT_EQ(countsOf(*saved), (Counts{75, 0, 0, 0}));
     EXPECT_TRUE(saved->pendingRewardsContainsPaidItem());
     EXPECT_EQ(readEventLog(),
-        (std::vector<LoggedEvent> {{0, "InAppPurchaseStarted", {{"purchaseItem", "tube1"}}},
+        (std::vector<LoggedEvent>{{0, "InAppPurchaseStarted", {{"purchaseItem", "tube1"}}},
             {0, "InAppPurchaseCompleted", {{"purchaseItem", "test.tavrinhd.refilltube1"}}}}));
 }
 
@@ -302,8 +307,8 @@ TEST_F(PurchaseScreenTest, PricesShowInTheStoresLocale)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        openStore("tablet", {{"refilltube1", 0.99, c.locale}, {"refillalltubes", 1.99, c.locale},
-                                {"inifinity", 4.99, c.locale}});
+        openStore("tablet",
+            {{"refilltube1", 0.99, c.locale}, {"refillalltubes", 1.99, c.locale}, {"inifinity", 4.99, c.locale}});
         auto screen = present();
         EXPECT_EQ(screen->numberFormatter().locale(), c.locale);
         std::vector<std::string> shown;
@@ -351,7 +356,7 @@ TEST_F(PurchaseScreenTest, EachFailedPaymentShowsItsAlertAndOkCloses)
         EXPECT_EQ(presenter->closes, 0);
         tapAlertButton();
         EXPECT_EQ(presenter->closes, 1);
-        EXPECT_EQ(countsOf(*presenter->status), (Counts {0, 0, 0, 0}));
+        EXPECT_EQ(countsOf(*presenter->status), (Counts{0, 0, 0, 0}));
         EXPECT_FALSE(presenter->status->pendingRewardsContainsPaidItem());
         screen.reset(); // the screen lets go of the queue before the queue goes
         TearDown();
@@ -371,15 +376,15 @@ TEST_F(PurchaseScreenTest, PurchasesLeftByAnEarlierRunAreCreditedOnceAndCloseOnc
 
     EXPECT_EQ(presenter->closes, 1);
     EXPECT_TRUE(weak.expired());
-    EXPECT_EQ(countsOf(*presenter->status), (Counts {150, 75, 75, 75}));
-    EXPECT_EQ(countsOf(*TavStatus::loadStatus()), (Counts {150, 75, 75, 75}));
+    EXPECT_EQ(countsOf(*presenter->status), (Counts{150, 75, 75, 75}));
+    EXPECT_EQ(countsOf(*TavStatus::loadStatus()), (Counts{150, 75, 75, 75}));
     EXPECT_TRUE(queue->transactions().empty());
 
     auto again = present();
     RunLoop::main().runPending();
     EXPECT_EQ(presenter->closes, 1);
-    EXPECT_EQ(countsOf(*presenter->status), (Counts {150, 75, 75, 75}));
-    EXPECT_EQ(tags(*again), (std::vector<int> {4, 1, kUnlimited}));
+    EXPECT_EQ(countsOf(*presenter->status), (Counts{150, 75, 75, 75}));
+    EXPECT_EQ(tags(*again), (std::vector<int>{4, 1, kUnlimited}));
 }
 
 // A purchase is credited once however often it reaches the screen: twice in one update, or again after it
@@ -392,7 +397,7 @@ TEST_F(PurchaseScreenTest, APurchaseDeliveredAgainIsCreditedOnce)
     std::shared_ptr<platform::PaymentTransaction> bought = queue->transactions().front();
     auto screenFor = [this] {
         auto screen = std::make_shared<TavPurchase>(TavPurchase::kTabletNib, 4,
-            PurchaseWithOffers::Store {queue.get(), catalog, [this] { return paymentsAllowed; }});
+            PurchaseWithOffers::Store{queue.get(), catalog, [this] { return paymentsAllowed; }});
         screen->setDelegate(presenter.get());
         presenter->screen = screen;
         return screen;
@@ -400,7 +405,7 @@ TEST_F(PurchaseScreenTest, APurchaseDeliveredAgainIsCreditedOnce)
 
     // Handed over before the queue's own delivery, which then finds nothing left.
     screenFor()->paymentQueueUpdatedTransactions(*queue, {bought, bought});
-    EXPECT_EQ(countsOf(*presenter->status), (Counts {75, 0, 0, 0}));
+    EXPECT_EQ(countsOf(*presenter->status), (Counts{75, 0, 0, 0}));
     EXPECT_EQ(presenter->closes, 1);
     EXPECT_TRUE(queue->transactions().empty());
     RunLoop::main().runPending();
@@ -408,8 +413,8 @@ TEST_F(PurchaseScreenTest, APurchaseDeliveredAgainIsCreditedOnce)
     auto later = screenFor();
     later->paymentQueueUpdatedTransactions(*queue, {bought});
     RunLoop::main().runPending();
-    EXPECT_EQ(countsOf(*presenter->status), (Counts {75, 0, 0, 0}));
-    EXPECT_EQ(countsOf(*TavStatus::loadStatus()), (Counts {75, 0, 0, 0}));
+    EXPECT_EQ(countsOf(*presenter->status), (Counts{75, 0, 0, 0}));
+    EXPECT_EQ(countsOf(*TavStatus::loadStatus()), (Counts{75, 0, 0, 0}));
     EXPECT_EQ(presenter->closes, 1);
     EXPECT_FALSE(later->isClosed());
 }
@@ -442,7 +447,7 @@ TEST_F(PurchaseScreenTest, APurchaseSavedTwiceIsCreditedOnce)
     openStore();
     std::weak_ptr<TavPurchase> weak = present();
     RunLoop::main().runPending();
-    EXPECT_EQ(countsOf(*presenter->status), (Counts {75, 0, 0, 0}));
+    EXPECT_EQ(countsOf(*presenter->status), (Counts{75, 0, 0, 0}));
     EXPECT_EQ(presenter->closes, 1);
     EXPECT_TRUE(queue->transactions().empty());
 }
@@ -472,9 +477,9 @@ TEST_F(PurchaseScreenTest, AnUnknownProductStaysUnfinishedAndTheStoreStaysOpen)
         auto screen = present();
         RunLoop::main().runPending();
         EXPECT_EQ(presenter->closes, visit);
-        EXPECT_EQ(tags(*screen), (std::vector<int> {4, 1, kUnlimited}));
+        EXPECT_EQ(tags(*screen), (std::vector<int>{4, 1, kUnlimited}));
         EXPECT_EQ(queue->transactions().size(), 1u);
-        EXPECT_EQ(countsOf(*presenter->status), (Counts {0, 0, 0, 0}));
+        EXPECT_EQ(countsOf(*presenter->status), (Counts{0, 0, 0, 0}));
         tap(*screen->btnExit());
         RunLoop::main().runPending();
     }
@@ -520,7 +525,7 @@ TEST_F(PurchaseScreenTest, PricesThatArriveEndTheWait)
 {
     openStore();
     auto screen = present();
-    ASSERT_EQ(tags(*screen), (std::vector<int> {4, 1, kUnlimited}));
+    ASSERT_EQ(tags(*screen), (std::vector<int>{4, 1, kUnlimited}));
     RunLoop::main().runFor(31);
     EXPECT_EQ(platform::AlertView::visibleAlert(), nullptr);
     EXPECT_EQ(presenter->closes, 0);

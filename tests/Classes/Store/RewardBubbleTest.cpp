@@ -45,7 +45,9 @@ protected:
     std::shared_ptr<RewardAchivementBubble> show(const std::vector<AppCircleReward>& rewards, bool free,
         std::weak_ptr<platform::ViewController> parent)
     {
-        auto bubble = std::make_shared<RewardAchivementBubble>(TavStatus::rewardsBubbleFrame(platform::Screen::main().isTablet()), parent);
+        auto bubble = std::make_shared<RewardAchivementBubble>(TavStatus::rewardsBubbleFrame(
+                                                                   platform::Screen::main().isTablet()),
+            parent);
         scene->view()->addSubview(bubble);
         bubble->setShowFreeLabel(free);
         bubble->showRewards(rewards);
@@ -81,7 +83,7 @@ protected:
 // "+N" under it; the ribbon is drawn only when asked for, centred at the top.
 TEST_F(RewardBubbleTest, Layout)
 {
-    const std::vector<AppCircleReward> four {{"tube1", 1}, {"tube2", 2}, {"tube3", 3}, {"tube4", 40}};
+    const std::vector<AppCircleReward> four{{"tube1", 1}, {"tube2", 2}, {"tube3", 3}, {"tube4", 40}};
     struct Case {
         const char* device;
         size_t n;

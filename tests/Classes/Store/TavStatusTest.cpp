@@ -1,9 +1,9 @@
 // The dog's status on the manual clock with its random draws given: crediting packs, the daily pack,
 // using tubes, the rewards bubble's gate, and the status file (read back, saved at once or after a
 // delay, corrupt).
+#include "Classes/Store/TavStatus.h"
 #include "Classes/Store/RewardsViewVisibility.h"
 #include "Classes/Store/TavPurchasePacks.h"
-#include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Json.h"
@@ -115,10 +115,13 @@ protected:
 
     static void installCatalog(const std::optional<platform::Value::Array>& overrides)
     {
-        PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>(
-            TavPurchasePacks::DeviceKind::Tablet, TavPurchasePacks::ProductPrefixes {}, overrides));
+        PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Tablet,
+            TavPurchasePacks::ProductPrefixes{}, overrides));
     }
-    static std::string product(const char* suffix) { return std::string(TavPurchasePacks::kDefaultTabletPrefix) + "." + suffix; }
+    static std::string product(const char* suffix)
+    {
+        return std::string(TavPurchasePacks::kDefaultTabletPrefix) + "." + suffix;
+    }
 
     // Hands out the given draws in order; a draw more than given fails the test.
     static TavStatus::RandomSource draws(std::vector<uint32_t> values)
@@ -194,14 +197,16 @@ TEST_F(TavStatusTest, CreditingPacks)
     status.gotTapJoyPoints("tube9");
     EXPECT_FALSE(status.pendingRewardsContainsPaidItem());
     status.gotTapJoyPoints("tube1");
-    EXPECT_EQ(countsOf(status), (Counts {12, 0, 0, 0}));
+    EXPECT_EQ(countsOf(status), (Counts{12, 0, 0, 0}));
 
     // The first-install pack is whatever the configuration puts in it.
-    installCatalog(platform::Json::parse(R"([{"id": "firstInstallPack", "items": [{"name": "tube4", "amount": "20"}]}])")->asArray());
+    installCatalog(
+        platform::Json::parse(R"([{"id": "firstInstallPack", "items": [{"name": "tube4", "amount": "20"}]}])")
+            ->asArray());
     TavStatus fresh(draws({}));
     fresh.awardFirstInstallPack();
-    EXPECT_EQ(countsOf(fresh), (Counts {0, 0, 0, 20}));
-    EXPECT_EQ(pendingOf(fresh), (Counts {0, 0, 0, 20}));
+    EXPECT_EQ(countsOf(fresh), (Counts{0, 0, 0, 20}));
+    EXPECT_EQ(pendingOf(fresh), (Counts{0, 0, 0, 20}));
     EXPECT_FALSE(fresh.pendingRewardsContainsPaidItem());
     EXPECT_TRUE(rewardEvents().empty());
 }
@@ -243,13 +248,13 @@ TEST_F(TavStatusTest, DailyPackAtLoad)
         EXPECT_EQ(writes, c.checked ? 1 : 0);
         bool given = !c.draws.empty();
         if (given) {
-            Counts pending {};
+            Counts pending{};
             for (int i = 0; i < 4; ++i)
                 pending[i] = c.counts[i] - 10;
             EXPECT_EQ(pendingOf(*status), pending);
             EXPECT_FALSE(status->pendingRewardsContainsPaidItem());
         } else {
-            EXPECT_EQ(pendingOf(*status), (Counts {c.pendingTube1, 0, 0, 0}));
+            EXPECT_EQ(pendingOf(*status), (Counts{c.pendingTube1, 0, 0, 0}));
         }
         EXPECT_EQ(rewardEvents().size(), given ? 1u : 0u);
         if (given) {
@@ -261,7 +266,7 @@ TEST_F(TavStatusTest, DailyPackAtLoad)
     // A fresh install gets nothing at load: its last check is the moment it was made.
     std::filesystem::remove(TavStatus::statusFilePath());
     auto fresh = TavStatus::loadStatus(draws({}));
-    EXPECT_EQ(countsOf(*fresh), (Counts {0, 0, 0, 0}));
+    EXPECT_EQ(countsOf(*fresh), (Counts{0, 0, 0, 0}));
     EXPECT_EQ(fresh->lastRewardTime(), kNow);
     EXPECT_FALSE(std::filesystem::exists(TavStatus::statusFilePath())) << "written with the first save only";
 }
@@ -270,14 +275,16 @@ TEST_F(TavStatusTest, DailyPackAtLoad)
 // stays pending beside the daily pack that follows it.
 TEST_F(TavStatusTest, DailyPackAddsToWhatIsPending)
 {
-    installCatalog(platform::Json::parse(R"([{"id": "daily", "items": [{"name": "allItems", "amount": "2"}]}])")->asArray());
+    installCatalog(
+        platform::Json::parse(R"([{"id": "daily", "items": [{"name": "allItems", "amount": "2"}]}])")->asArray());
     TavStatus status(draws({1, 2}));
     status.didPurchasePackWithId("push");
     status.awardDailyPack();
-    EXPECT_EQ(countsOf(status), (Counts {3, 5, 5, 3}));
-    EXPECT_EQ(pendingOf(status), (Counts {3, 5, 5, 3}));
+    EXPECT_EQ(countsOf(status), (Counts{3, 5, 5, 3}));
+    EXPECT_EQ(pendingOf(status), (Counts{3, 5, 5, 3}));
     EXPECT_TRUE(status.pendingRewardsContainsPaidItem()) << "the push pack is no free pack";
-    EXPECT_EQ(status.getPendingRewards(), (std::vector<AppCircleReward> {{"tube1", 3}, {"tube2", 5}, {"tube3", 5}, {"tube4", 3}}));
+    EXPECT_EQ(status.getPendingRewards(),
+        (std::vector<AppCircleReward>{{"tube1", 3}, {"tube2", 5}, {"tube3", 5}, {"tube4", 3}}));
 }
 
 // Amounts from the configuration are bounded and counts never wrap.
@@ -285,18 +292,20 @@ TEST_F(TavStatusTest, HugeAndNegativeAmounts)
 {
     installCatalog(platform::Json::parse(R"([
         {"id": "push", "items": [{"name": "tube1", "amount": "99999999999"}, {"name": "tube2", "amount": "-50"},
-                                 {"name": "tube3", "amount": "2147483647"}]}])")->asArray());
+                                 {"name": "tube3", "amount": "2147483647"}]}])")
+                       ->asArray());
     StatusRecord record;
-    record.ints = {{"tube1count", kInt32Max - 10}, {"tube2count", 5}, {"tube3count", -3}, {"tube3PendingCount", kInt32Max}};
+    record.ints = {{"tube1count", kInt32Max - 10}, {"tube2count", 5}, {"tube3count", -3},
+        {"tube3PendingCount", kInt32Max}};
     record.lastRewardTime = kNow;
     writeRecord(record);
     auto status = TavStatus::loadStatus(draws({}));
     status->didPurchasePackWithId("push");
-    EXPECT_EQ(countsOf(*status), (Counts {kInt32Max, 5, 999999, 0})) << "the saved -3 reads as 0";
-    EXPECT_EQ(pendingOf(*status), (Counts {999999, 0, kInt32Max, 0}));
+    EXPECT_EQ(countsOf(*status), (Counts{kInt32Max, 5, 999999, 0})) << "the saved -3 reads as 0";
+    EXPECT_EQ(pendingOf(*status), (Counts{999999, 0, kInt32Max, 0}));
     status->didPurchasePackWithId(product("inifinity"));
     status->didPurchasePackWithId(product("inifinity"));
-    EXPECT_EQ(countsOf(*status), (Counts {kInt32Max, 2 * 999999 + 5, 3 * 999999, 2 * 999999}));
+    EXPECT_EQ(countsOf(*status), (Counts{kInt32Max, 2 * 999999 + 5, 3 * 999999, 2 * 999999}));
 }
 
 // Saved counts below 0 (which the lab would show as a bare sign) read as 0, and are saved as 0 from then on;
@@ -311,10 +320,10 @@ TEST_F(TavStatusTest, NegativeSavedCountsReadAsZero)
     record.lastRewardTime = kNow;
     writeRecord(record);
     auto status = TavStatus::loadStatus(draws({}));
-    EXPECT_EQ(countsOf(*status), (Counts {0, 0, 7, kInt32Max}));
-    EXPECT_EQ(pendingOf(*status), (Counts {0, 3, 0, 0}));
+    EXPECT_EQ(countsOf(*status), (Counts{0, 0, 7, kInt32Max}));
+    EXPECT_EQ(pendingOf(*status), (Counts{0, 3, 0, 0}));
     status->saveNewStatusNow();
-    EXPECT_EQ(countsOf(*TavStatus::loadStatus(draws({}))), (Counts {0, 0, 7, kInt32Max}));
+    EXPECT_EQ(countsOf(*TavStatus::loadStatus(draws({}))), (Counts{0, 0, 7, kInt32Max}));
     EXPECT_TRUE(std::filesystem::exists(TavStatus::statusFilePath()));
     EXPECT_FALSE(std::filesystem::exists(TavStatus::statusFilePath() + ".unreadable-20230308T202640Z"));
 }
@@ -337,7 +346,7 @@ TEST_F(TavStatusTest, UsingTubes)
         status->didUseTube(2);
         status->didUseTube(4);
         status->didUseTube(-1);
-        EXPECT_EQ(countsOf(*status), (Counts {0, 0, c.after, 0}));
+        EXPECT_EQ(countsOf(*status), (Counts{0, 0, c.after, 0}));
         EXPECT_EQ(writes, 0) << "using tubes does not save";
     }
 }
@@ -360,12 +369,12 @@ TEST_F(TavStatusTest, SavedStatusReadsBackAfterARestart)
         status.saveNewStatusNow();
     }
     auto back = TavStatus::loadStatus(draws({}));
-    EXPECT_EQ(countsOf(*back), (Counts {12, 0, 0, 74}));
-    EXPECT_EQ(pendingOf(*back), (Counts {12, 0, 0, 75}));
+    EXPECT_EQ(countsOf(*back), (Counts{12, 0, 0, 74}));
+    EXPECT_EQ(pendingOf(*back), (Counts{12, 0, 0, 75}));
     EXPECT_EQ(back->lastRewardTime(), kNow);
     EXPECT_TRUE(back->didGiveInitialReward());
     EXPECT_TRUE(back->pendingRewardsContainsPaidItem());
-    EXPECT_EQ(back->appCircleInstallTimestampKeys(), (std::set<std::string> {"700000000.125", "699999000.500"}));
+    EXPECT_EQ(back->appCircleInstallTimestampKeys(), (std::set<std::string>{"700000000.125", "699999000.500"}));
     EXPECT_EQ(back->tapJoyLastPendingReward(), std::optional<std::string>("tube2"));
     EXPECT_EQ(back->tavMode(), TavStatus::kModeReading) << "the mode is not saved";
     EXPECT_FALSE(back->canShowRewardsBubble()) << "nor is the bubble gate";
@@ -385,14 +394,15 @@ TEST_F(TavStatusTest, SavedStatusReadsBackAfterARestart)
         EXPECT_EQ(coder.decodeString("tjrwrd"), std::optional<std::string>("tube2"));
         EXPECT_EQ(coder.decodeStringSet("appCircleInstalls")->size(), 2u);
     };
-    ASSERT_TRUE(platform::KeyedArchive::decoder(TavStatus::statusFilePath())->decodeObjectInto("characterStatus", reader));
+    ASSERT_TRUE(
+        platform::KeyedArchive::decoder(TavStatus::statusFilePath())->decodeObjectInto("characterStatus", reader));
 
     StatusRecord older;
     older.ints = {{"tube2count", 7}, {"tube2PendingCount", 7}};
     older.lastRewardTime = kNow;
     writeRecord(older);
     auto old = TavStatus::loadStatus(draws({}));
-    EXPECT_EQ(countsOf(*old), (Counts {0, 7, 0, 0}));
+    EXPECT_EQ(countsOf(*old), (Counts{0, 7, 0, 0}));
     EXPECT_FALSE(old->pendingRewardsContainsPaidItem());
     EXPECT_FALSE(old->didGiveInitialReward());
     EXPECT_TRUE(old->appCircleInstallTimestampKeys().empty());
@@ -417,11 +427,11 @@ TEST_F(TavStatusTest, TextThatIsNoUtf8IsDropped)
     auto read = TavStatus::loadStatus(draws({}));
     EXPECT_EQ(read->tube1Count(), 12);
     EXPECT_FALSE(read->tapJoyLastPendingReward());
-    EXPECT_EQ(read->appCircleInstallTimestampKeys(), (std::set<std::string> {"699999000.500"}));
+    EXPECT_EQ(read->appCircleInstallTimestampKeys(), (std::set<std::string>{"699999000.500"}));
     read->saveNewStatusNow();
     auto again = TavStatus::loadStatus(draws({}));
     EXPECT_EQ(again->tube1Count(), 12);
-    EXPECT_EQ(again->appCircleInstallTimestampKeys(), (std::set<std::string> {"699999000.500"}));
+    EXPECT_EQ(again->appCircleInstallTimestampKeys(), (std::set<std::string>{"699999000.500"}));
 }
 
 // A status file that cannot be used gives a fresh status (no daily pack: its check is now). The first save
@@ -439,43 +449,53 @@ TEST_F(TavStatusTest, UnusableFileGivesAFreshStatusAndIsKeptAside)
         std::function<void(const std::string&)> write;
     } cases[] = {
         {"empty", [](const std::string& p) { platform::Files::writeAtomically(p, std::string()); }},
-        {"garbage", [](const std::string& p) { platform::Files::writeAtomically(p, std::string("bplist00\x11garbage", 16)); }},
-        {"truncated", [&](const std::string& p) {
-             platform::Files::writeAtomically(p, platform::Files::Bytes(goodBytes.begin(), goodBytes.end() - 20));
-         }},
-        {"another format", [](const std::string& p) { platform::Files::writeAtomically(p, std::string(R"({"tube1count": 40})")); }},
-        {"a plain property list", [](const std::string& p) {
-             platform::Value dict = platform::Value::dictionary();
-             dict.set("characterStatus", platform::Value::dictionary());
-             platform::Files::writeAtomically(p, *platform::PropertyList::serialize(dict, platform::PropertyList::Format::Xml));
-         }},
+        {"garbage",
+            [](const std::string& p) { platform::Files::writeAtomically(p, std::string("bplist00\x11garbage", 16)); }},
+        {"truncated",
+            [&](const std::string& p) {
+                platform::Files::writeAtomically(p, platform::Files::Bytes(goodBytes.begin(), goodBytes.end() - 20));
+            }},
+        {"another format",
+            [](const std::string& p) { platform::Files::writeAtomically(p, std::string(R"({"tube1count": 40})")); }},
+        {"a plain property list",
+            [](const std::string& p) {
+                platform::Value dict = platform::Value::dictionary();
+                dict.set("characterStatus", platform::Value::dictionary());
+                platform::Files::writeAtomically(p,
+                    *platform::PropertyList::serialize(dict, platform::PropertyList::Format::Xml));
+            }},
         {"too deep", [](const std::string& p) { platform::Files::writeAtomically(p, deepBinaryList(100000)); }},
-        {"another class", [&](const std::string&) {
-             StatusRecord other = good;
-             other.className = "SharingSessionData";
-             writeRecord(other);
-         }},
+        {"another class",
+            [&](const std::string&) {
+                StatusRecord other = good;
+                other.className = "SharingSessionData";
+                writeRecord(other);
+            }},
         {"no status under the root key", [&](const std::string&) { writeRecord(good, "sharingDataKey"); }},
         // Counts that no 32-bit count can hold: damage, not a count of 0 to save over the file.
-        {"a count past 32 bits", [&](const std::string&) {
-             StatusRecord wide = good;
-             wide.wideInts = {{"tube2count", int64_t(kInt32Max) + 1}};
-             writeRecord(wide);
-         }},
-        {"a pending count below 32 bits", [&](const std::string&) {
-             StatusRecord wide = good;
-             wide.wideInts = {{"tube4PendingCount", int64_t(std::numeric_limits<int32_t>::min()) - 1}};
-             writeRecord(wide);
-         }},
-        {"a count as a huge real", [&](const std::string&) {
-             StatusRecord real = good;
-             real.reals = {{"tube3count", 1e300}};
-             writeRecord(real);
-         }},
-        {"a folder", [](const std::string& p) {
-             fs::create_directory(p);
-             platform::Files::writeAtomically(p + "/inside", std::string("kept"));
-         }},
+        {"a count past 32 bits",
+            [&](const std::string&) {
+                StatusRecord wide = good;
+                wide.wideInts = {{"tube2count", int64_t(kInt32Max) + 1}};
+                writeRecord(wide);
+            }},
+        {"a pending count below 32 bits",
+            [&](const std::string&) {
+                StatusRecord wide = good;
+                wide.wideInts = {{"tube4PendingCount", int64_t(std::numeric_limits<int32_t>::min()) - 1}};
+                writeRecord(wide);
+            }},
+        {"a count as a huge real",
+            [&](const std::string&) {
+                StatusRecord real = good;
+                real.reals = {{"tube3count", 1e300}};
+                writeRecord(real);
+            }},
+        {"a folder",
+            [](const std::string& p) {
+                fs::create_directory(p);
+                platform::Files::writeAtomically(p + "/inside", std::string("kept"));
+            }},
         {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
     };
     const std::string path = TavStatus::statusFilePath();
@@ -490,12 +510,12 @@ TEST_F(TavStatusTest, UnusableFileGivesAFreshStatusAndIsKeptAside)
 
         auto status = TavStatus::loadStatus(draws({}));
         ASSERT_TRUE(status);
-        EXPECT_EQ(countsOf(*status), (Counts {0, 0, 0, 0}));
+        EXPECT_EQ(countsOf(*status), (Counts{0, 0, 0, 0}));
         EXPECT_EQ(status->lastRewardTime(), kNow);
         EXPECT_EQ(fs::symlink_status(path).type(), type) << "nothing moves before a save";
 
         status->didPurchasePackWithId("tube1");
-        EXPECT_EQ(countsOf(*TavStatus::loadStatus(draws({}))), (Counts {12, 0, 0, 0}));
+        EXPECT_EQ(countsOf(*TavStatus::loadStatus(draws({}))), (Counts{12, 0, 0, 0}));
         ASSERT_EQ(fs::symlink_status(aside).type(), type);
         if (damaged) {
             EXPECT_EQ(platform::Files::read(aside), damaged) << "the same bytes";
@@ -564,17 +584,17 @@ TEST_F(TavStatusTest, PendingRewardsShowOnlyWhereAllowed)
     status.checkForPendingRewardsToShowInViewController(nullptr);
     EXPECT_TRUE(status.bubbles.empty()) << "not visible for rewards";
     EXPECT_EQ(writes, 0);
-    EXPECT_EQ(pendingOf(status), (Counts {1, 1, 0, 0}));
+    EXPECT_EQ(pendingOf(status), (Counts{1, 1, 0, 0}));
 
     screen->visible = true;
     status.checkForPendingRewardsToShowInViewController(screen.get());
     ASSERT_EQ(status.bubbles.size(), 1u);
-    EXPECT_EQ(status.bubbles[0].rewards, (std::vector<AppCircleReward> {{"tube1", 1}, {"tube2", 1}}));
+    EXPECT_EQ(status.bubbles[0].rewards, (std::vector<AppCircleReward>{{"tube1", 1}, {"tube2", 1}}));
     EXPECT_TRUE(status.bubbles[0].freeLabel) << "only the free daily pack";
     EXPECT_EQ(status.bubbles[0].view, screen->view().get());
-    EXPECT_EQ(pendingOf(status), (Counts {0, 0, 0, 0}));
+    EXPECT_EQ(pendingOf(status), (Counts{0, 0, 0, 0}));
     EXPECT_EQ(writes, 1);
-    EXPECT_EQ(pendingOf(*TavStatus::loadStatus(draws({}))), (Counts {0, 0, 0, 0}));
+    EXPECT_EQ(pendingOf(*TavStatus::loadStatus(draws({}))), (Counts{0, 0, 0, 0}));
 
     status.checkForPendingRewardsToShowInViewController(screen.get());
     EXPECT_EQ(status.bubbles.size(), 1u) << "nothing pending, no bubble";

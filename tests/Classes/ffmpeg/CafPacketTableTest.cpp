@@ -45,8 +45,9 @@ const std::string kData = chunk("data", std::string(4 + 3 * 16, '\0'));
 TEST(CafPacketTableTest, TheTableIsReadWhereverItLies)
 {
     const std::string path = platform::Paths::documentsPath("table.caf");
-    for (const std::string& file : {kHeader + kData + table(3, 2000, 1024, 48), kHeader + table(3, 2000, 1024, 48) + kData,
-             kHeader + chunk("free", std::string(7, '\0')) + kData + table(3, 2000, 1024, 48)}) {
+    for (const std::string& file :
+        {kHeader + kData + table(3, 2000, 1024, 48), kHeader + table(3, 2000, 1024, 48) + kData,
+            kHeader + chunk("free", std::string(7, '\0')) + kData + table(3, 2000, 1024, 48)}) {
         ASSERT_TRUE(platform::Files::writeAtomically(path, file));
         std::optional<CafPacketTable> read = readCafPacketTable(path);
         ASSERT_TRUE(read);
@@ -67,8 +68,10 @@ TEST(CafPacketTableTest, UnusableFilesHaveNoTable)
         {"no table", kHeader + kData},
         {"not a CAF file", std::string("RIFF\0\1\0\0", 8) + kData + table(3, 2000, 1024, 48)},
         {"another version", std::string("caff\0\2\0\0", 8) + kData + table(3, 2000, 1024, 48)},
-        {"a chunk longer than the file before the table", kHeader + chunk("free", "", 1 << 20) + table(3, 2000, 1024, 48)},
-        {"a data chunk to the end of the file", kHeader + chunk("data", std::string(4, '\0'), -1) + table(3, 2000, 1024, 48)},
+        {"a chunk longer than the file before the table",
+            kHeader + chunk("free", "", 1 << 20) + table(3, 2000, 1024, 48)},
+        {"a data chunk to the end of the file",
+            kHeader + chunk("data", std::string(4, '\0'), -1) + table(3, 2000, 1024, 48)},
         // Read as a step back, it would lead to the same chunk again and again.
         {"a chunk of negative size", kHeader + chunk("free", "", -12) + table(3, 2000, 1024, 48)},
         {"a table cut short", kHeader + kData + table(3, 2000, 1024, 48).substr(0, 30)},

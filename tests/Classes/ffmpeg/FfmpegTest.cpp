@@ -96,7 +96,7 @@ TEST_F(FfmpegTest, ConvertsTheWritersArgumentsTwiceInARow)
         int width;
         int height;
     };
-    for (Case c : {Case {"400000", "320x480", 320, 480}, Case {"800000", "480x640", 480, 640}}) {
+    for (Case c : {Case{"400000", "320x480", 320, 480}, Case{"800000", "480x640", 480, 640}}) {
         SCOPED_TRACE(c.size);
         std::vector<int32_t> reports;
         ASSERT_EQ(run(writerArguments(c.bitRate, c.size), &reports), 0);
@@ -166,10 +166,12 @@ TEST_F(FfmpegTest, RefusedArgumentsEndWithStatusOneAndNoOutput)
 
     // Outputs that cannot be written: not a local file, a name that is no container, a missing folder, a
     // container that holds one stream alone.
-    for (const std::string& unusable : {std::string("pipe:1"), folder + "/out.nosuchformat", folder + "/no/such/out.mp4",
-             folder + "/out.wav"}) {
+    for (const std::string& unusable :
+        {std::string("pipe:1"), folder + "/out.nosuchformat", folder + "/no/such/out.mp4", folder + "/out.wav"}) {
         SCOPED_TRACE(unusable);
-        EXPECT_EQ(run({"ffmpeg", "-i", caf(), "-f", "image2", "-r", "10", "-i", pattern(), "-acodec", "copy", "-y", unusable}), 1);
+        EXPECT_EQ(run({"ffmpeg", "-i", caf(), "-f", "image2", "-r", "10", "-i", pattern(), "-acodec", "copy", "-y",
+                      unusable}),
+            1);
         EXPECT_FALSE(Files::exists(unusable));
     }
 
@@ -190,13 +192,14 @@ TEST_F(FfmpegTest, PrintingOptionsEndWithStatusZero)
         std::vector<std::string> arguments;
         std::vector<std::string> printed;
     };
-    const std::string linked = std::to_string(avformat_version() >> 16) + "." + std::to_string(avformat_version() >> 8 & 0xff);
+    const std::string linked = std::to_string(avformat_version() >> 16) + "."
+        + std::to_string(avformat_version() >> 8 & 0xff);
     const Case cases[] = {
         {{"ffmpeg", "-h"}, {"usage: ffmpeg", "-acodec codec", "-i filename", "-s size", "-b bitrate", "-version"}},
         {{"ffmpeg", "-i", caf(), "-?", output()}, {"usage: ffmpeg", "-y"}},
         {{"ffmpeg", "--help", "-bogus"}, {"usage: ffmpeg"}},
-        {{"ffmpeg", "-version", "-i", caf(), "-acodec", "copy", "-y", output()}, {"FFmpeg version ", "libavcodec",
-            "libavformat", "libswscale", linked}},
+        {{"ffmpeg", "-version", "-i", caf(), "-acodec", "copy", "-y", output()},
+            {"FFmpeg version ", "libavcodec", "libavformat", "libswscale", linked}},
         // The device library, opened for its licence, is found.
         {{"ffmpeg", "-L"}, {"libavcodec: ", "GPL", "libavdevice: GPL"}},
         {{"ffmpeg", "-formats"}, {"File formats:", "  E mp4 ", " DE caf ", " DE image2 "}},
@@ -289,7 +292,7 @@ TEST_F(FfmpegTest, AFailureWritingOrFinishingTheOutputIsAFailure)
         const char* frameSize;
         bool midway;
     };
-    for (Case c : {Case {"4000000", "640x960", true}, Case {"400000", "320x480", false}}) {
+    for (Case c : {Case{"4000000", "640x960", true}, Case{"400000", "320x480", false}}) {
         SCOPED_TRACE(c.bitRate);
         ASSERT_EQ(run(writerArguments(c.bitRate, c.frameSize)), 0);
         const rlim_t size = rlim_t(std::filesystem::file_size(output()));

@@ -11,7 +11,10 @@
 // flush, and logs every setting it receives. Its rate factors follow the settings, as the real one's do.
 class FakeShifter : public PitchShifter {
 public:
-    explicit FakeShifter(unsigned latency = 0) : latency(latency) { }
+    explicit FakeShifter(unsigned latency = 0)
+        : latency(latency)
+    {
+    }
 
     void putSamples(const float* samples, unsigned count) override
     {

@@ -88,7 +88,7 @@ Processor makeProcessor(unsigned latency = 0, uint32_t capacity = 165375, uint32
 {
     auto fake = std::make_unique<FakeShifter>(latency);
     FakeShifter* raw = fake.get();
-    Processor p {raw, std::make_unique<SoundProcessing>(capacity, chunk, std::move(fake))};
+    Processor p{raw, std::make_unique<SoundProcessing>(capacity, chunk, std::move(fake))};
     for (int i = 0; i < SoundProcessing::kNoisePeakCount; ++i)
         p.feed(constant(0));
     p.sp->ClearBuffer();
@@ -112,9 +112,11 @@ struct RecordingSink : TalkAnimationSink {
 
 TEST(SpeechTests, ThresholdsStayInsideTheSixteenBitRange)
 {
-    struct Row { int32_t noise, start, quiet; };
-    for (Row r : {Row {0, 2000, 1000}, Row {1000, 3000, 2000}, Row {10000, 13000, 12000},
-                  Row {26000, 32767, 31200}, Row {32767, 32767, 32767}}) {
+    struct Row {
+        int32_t noise, start, quiet;
+    };
+    for (Row r : {Row{0, 2000, 1000}, Row{1000, 3000, 2000}, Row{10000, 13000, 12000}, Row{26000, 32767, 31200},
+             Row{32767, 32767, 32767}}) {
         EXPECT_EQ(speechStartThreshold(r.noise), r.start) << r.noise;
         EXPECT_EQ(silenceThreshold(r.noise), r.quiet) << r.noise;
     }
@@ -122,7 +124,12 @@ TEST(SpeechTests, ThresholdsStayInsideTheSixteenBitRange)
 
 TEST(SpeechTests, StartNeedsMoreThanTwentyLoudSamplesAndAMeanLevelOfFifty)
 {
-    struct Row { const char* what; Samples buffer; int16_t noise; bool start; };
+    struct Row {
+        const char* what;
+        Samples buffer;
+        int16_t noise;
+        bool start;
+    };
     Samples quietBody = loudHead(21, 2001);
     std::fill(quietBody.begin() + 21, quietBody.end(), 13); // mean now above 50, no further loud samples
     const Row rows[] = {
@@ -136,7 +143,7 @@ TEST(SpeechTests, StartNeedsMoreThanTwentyLoudSamplesAndAMeanLevelOfFifty)
         {"21 at 13000 over noise 10000", loudHead(21, 13000), 10000, false},
         {"loud room: everything at 20000", constant(20000), 26000, false},
         {"clipping at -32768 counts in 32 bits", loudHead(21, -32768), 0, true},
-        {"empty buffer", Samples {}, 0, false},
+        {"empty buffer", Samples{}, 0, false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(isSpeachStart(r.buffer.data(), uint32_t(r.buffer.size()), r.noise), r.start) << r.what;
@@ -144,7 +151,12 @@ TEST(SpeechTests, StartNeedsMoreThanTwentyLoudSamplesAndAMeanLevelOfFifty)
 
 TEST(SpeechTests, QuietMeansFewerThanTwentySamplesAboveTheQuietThreshold)
 {
-    struct Row { const char* what; Samples buffer; int16_t noise; bool quiet; };
+    struct Row {
+        const char* what;
+        Samples buffer;
+        int16_t noise;
+        bool quiet;
+    };
     const Row rows[] = {
         {"19 above 2000", loudHead(19, 2001), 1000, true},
         {"20 above 2000", loudHead(20, 2001), 1000, false},
@@ -152,7 +164,7 @@ TEST(SpeechTests, QuietMeansFewerThanTwentySamplesAboveTheQuietThreshold)
         {"20 above 12000", loudHead(20, 12001), 10000, false},
         {"20 at 12000", loudHead(20, 12000), 10000, true},
         {"loud room: everything at 30000", constant(30000), 30000, true},
-        {"empty buffer", Samples {}, 0, true},
+        {"empty buffer", Samples{}, 0, true},
     };
     for (const Row& r : rows)
         EXPECT_EQ(isSilenceInBuffer(r.buffer.data(), uint32_t(r.buffer.size()), r.noise), r.quiet) << r.what;
@@ -246,7 +258,7 @@ TEST(SoundProcessingTest, SpeechTakenForTheRoomDoesNotSilenceTheSentence)
 TEST(SoundProcessingTest, SpeechHeardBeforeTheRoomCountsFromItsFirstBuffer)
 {
     auto syllable = [](bool loud) { return tone(40, loud ? 9000 : 2500); };
-    Processor p {nullptr, std::make_unique<SoundProcessing>(165375, 2048, std::make_unique<FakeShifter>(0))};
+    Processor p{nullptr, std::make_unique<SoundProcessing>(165375, 2048, std::make_unique<FakeShifter>(0))};
     p.feed(syllable(false)); // the first buffer only measures
     const int sentence = 12;
     for (int i = 0; i < sentence; ++i) {
@@ -268,7 +280,7 @@ TEST(SoundProcessingTest, SpeechHeardBeforeTheRoomCountsFromItsFirstBuffer)
 // counts at once.
 TEST(SoundProcessingTest, AnUnsettledRoomIsKnownAfterTwoSeconds)
 {
-    Processor p {nullptr, std::make_unique<SoundProcessing>(165375, 2048, std::make_unique<FakeShifter>(0))};
+    Processor p{nullptr, std::make_unique<SoundProcessing>(165375, 2048, std::make_unique<FakeShifter>(0))};
     const int16_t peaks[] = {1500, 2000, 2500, 3000};
     for (int i = 0; i < 20; ++i) {
         p.feed(tone(4, peaks[i % 4]));
@@ -327,7 +339,14 @@ TEST(SoundProcessingTest, PreSpeechBufferOpensTheOutput)
 
 TEST(SoundProcessingTest, QuietRunEndsTheUtteranceWithTheTrim)
 {
-    struct Row { const char* what; bool realShifter; bool longer; int mode; int buffers; int32_t trim; };
+    struct Row {
+        const char* what;
+        bool realShifter;
+        bool longer;
+        int mode;
+        int buffers;
+        int32_t trim;
+    };
     const Row rows[] = {
         {"mode 0", false, false, 0, 5, 3938},
         {"mode 0, real shifter", true, false, 0, 5, 3938},
@@ -335,7 +354,8 @@ TEST(SoundProcessingTest, QuietRunEndsTheUtteranceWithTheTrim)
         {"mode 1", false, false, 1, 5, 2757},
     };
     for (const Row& r : rows) {
-        Processor p = r.realShifter ? Processor {nullptr, std::make_unique<SoundProcessing>(165375, 2048)} : makeProcessor();
+        Processor p = r.realShifter ? Processor{nullptr, std::make_unique<SoundProcessing>(165375, 2048)}
+                                    : makeProcessor();
         if (r.realShifter) {
             for (int i = 0; i < SoundProcessing::kNoisePeakCount; ++i)
                 p.feed(constant(0));
@@ -476,8 +496,8 @@ TEST(SoundProcessingTest, PhoneModeAddsAnEchoTail)
         EXPECT_NEAR(out[size_t(end + i)], 0.3f * processed[end - 10 + i] * gain, 1.0) << i;
     for (int i = 10; i < 60; ++i) // inside, the echo is mixed in
         EXPECT_NEAR(out[size_t(i)],
-                    std::clamp(mixAudioSamples(processed[i], 0.3f * processed[i - 10]) * gain, -25000.0f, 25000.0f),
-                    1.0) << i;
+            std::clamp(mixAudioSamples(processed[i], 0.3f * processed[i - 10]) * gain, -25000.0f, 25000.0f), 1.0)
+            << i;
     int16_t none[4];
     EXPECT_EQ(p.sp->ReadFromBuffer(none, uint32_t(end + 10), 4), 0);
 }
@@ -487,19 +507,19 @@ TEST(SoundProcessingTest, PhoneModeAddsAnEchoTail)
 TEST(SoundProcessingTest, SoundModeSettingsAndIdempotence)
 {
     auto fake = std::make_unique<FakeShifter>(0);
-    Processor p {fake.get(), nullptr};
+    Processor p{fake.get(), nullptr};
     p.sp = std::make_unique<SoundProcessing>(165375, 2048, std::move(fake));
     using Log = std::vector<std::string>;
-    EXPECT_EQ(p.fake->log, (Log {"clear", "tempo 0", "pitch 2.000000", "rate -30"}));
+    EXPECT_EQ(p.fake->log, (Log{"clear", "tempo 0", "pitch 2.000000", "rate -30"}));
     p.fake->log.clear();
     p.sp->SetSoundMode(1);
-    EXPECT_EQ(p.fake->log, (Log {"pitch 0.000000", "tempo 0", "rate 0"}));
+    EXPECT_EQ(p.fake->log, (Log{"pitch 0.000000", "tempo 0", "rate 0"}));
     p.sp->SetSoundMode(1);
     EXPECT_EQ(p.fake->log.size(), 3u);
     EXPECT_EQ(p.sp->soundMode(), 1);
     p.fake->log.clear();
     p.sp->SetSoundMode(0);
-    EXPECT_EQ(p.fake->log, (Log {"tempo 0", "pitch 2.000000", "rate -30"}));
+    EXPECT_EQ(p.fake->log, (Log{"tempo 0", "pitch 2.000000", "rate -30"}));
 }
 
 // ---- pitch estimation ------------------------------------------------------------------------------
@@ -518,9 +538,13 @@ TEST(PitchTest, AutoCorrelationFindsThePeriod)
 
 TEST(PitchTest, EstimateSetsTheShift)
 {
-    struct Row { int lag; int32_t pitch; float shift; };
-    const Row rows[] = {{100, 110, 2.0f}, {65, 169, 2.0f}, {64, 172, 1.9555556f},
-                        {49, 225, 0.7777778f}, {43, 256, 0.0888889f}, {42, 262, 0.0f}};
+    struct Row {
+        int lag;
+        int32_t pitch;
+        float shift;
+    };
+    const Row rows[] = {{100, 110, 2.0f}, {65, 169, 2.0f}, {64, 172, 1.9555556f}, {49, 225, 0.7777778f},
+        {43, 256, 0.0888889f}, {42, 262, 0.0f}};
     for (const Row& r : rows) {
         Processor p = makeProcessor();
         p.feed(constant(0));
@@ -581,8 +605,8 @@ TEST(PhoneFilterTest, ImpulseGivesTheCoefficientsAndChunksHaveNoHistory)
     std::vector<float> in(2048, 0.0f), out(2048, 1.0f);
     in[0] = 1.0f;
     EXPECT_EQ(sp.DoPhoneFilter(in.data(), out.data(), 2048), 2048);
-    const float c[10] = {0.055801f, 0.008766f, 0.061551f, 0.012679f, 0.0f,
-                         -0.018314f, -0.131896f, -0.029803f, -0.353405f, 0.450783f};
+    const float c[10] = {0.055801f, 0.008766f, 0.061551f, 0.012679f, 0.0f, -0.018314f, -0.131896f, -0.029803f,
+        -0.353405f, 0.450783f};
     for (int j = 0; j < 10; ++j) {
         EXPECT_FLOAT_EQ(out[size_t(j)], c[j]) << j;
         EXPECT_FLOAT_EQ(out[size_t(19 - j)], c[j]) << j;
@@ -616,7 +640,11 @@ TEST(PhoneFilterTest, PhoneModeFiltersEachReceivedChunk)
 
 TEST(MouthLevelTest, BinLevels)
 {
-    struct Row { const char* what; Samples speech; int32_t level; };
+    struct Row {
+        const char* what;
+        Samples speech;
+        int32_t level;
+    };
     const Row rows[] = {
         {"all at 0.5", constant(16384), 16384},
         {"all at full scale", constant(-32768), 31744},
@@ -651,7 +679,7 @@ TEST(MouthLevelTest, HandOverAtTheEndWithFourFewerBins)
     EXPECT_EQ(sink.calls, 1);
     EXPECT_EQ(sink.lastCount, 2);
     EXPECT_EQ(sink.lastRepeat, 0);
-    EXPECT_EQ(sink.values, (std::vector<int32_t> {16384, 0}));
+    EXPECT_EQ(sink.values, (std::vector<int32_t>{16384, 0}));
     p.sp->FlushProcessingBuffer(); // every buffer after the end hands over again
     EXPECT_EQ(sink.calls, 2);
 }
@@ -730,8 +758,8 @@ TEST(SoundProcessingThreads, CaptureFeedsWhileTheMainThreadDrivesTheProcessor)
     SoundProcessing processor(165375, 2048);
     RecordingSink sink;
     processor.SetTalkAnimation(&sink);
-    std::atomic<bool> stop { false };
-    std::atomic<int> utterances { 0 };
+    std::atomic<bool> stop{false};
+    std::atomic<int> utterances{0};
     std::thread capture([&] {
         Samples quiet = constant(0), speech = tone(100), noise = tone(7, 300);
         // As the capture queue does, nothing more is handed in once an utterance is finished, until the

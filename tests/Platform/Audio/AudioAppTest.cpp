@@ -25,8 +25,8 @@ protected:
 
     int run(const std::string& arguments)
     {
-        std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --home '" + (m_dir / "home").string() +
-            "' " + arguments + " 2>/dev/null";
+        std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --home '" + (m_dir / "home").string()
+            + "' " + arguments + " 2>/dev/null";
         return apptest::runApp(command, m_dir / "sanitizer");
     }
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
@@ -70,7 +70,8 @@ TEST_F(AudioAppTest, AStereoFileIsAMicrophoneAndAMissingOneStopsTheStart)
 {
     {
         std::unique_ptr<WavWriter> writer;
-        ASSERT_EQ(WavWriter::create(path("stereo.wav"), AudioStreamDescription::signedIntegerPCM(11025, 2, 16), writer), 0);
+        ASSERT_EQ(WavWriter::create(path("stereo.wav"), AudioStreamDescription::signedIntegerPCM(11025, 2, 16), writer),
+            0);
         std::vector<int16_t> samples(2000, 5);
         writer->append(samples.data(), samples.size() * 2);
     }

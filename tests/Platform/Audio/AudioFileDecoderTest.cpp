@@ -41,7 +41,9 @@ protected:
                 samples.push_back(int16_t(std::lround(16000 * std::sin(2 * M_PI * 440 * i / rate))));
         fs::path path = dir / name;
         std::unique_ptr<WavWriter> writer;
-        EXPECT_EQ(WavWriter::create(path.string(), AudioStreamDescription::signedIntegerPCM(rate, channels, 16), writer), 0);
+        EXPECT_EQ(WavWriter::create(path.string(), AudioStreamDescription::signedIntegerPCM(rate, channels, 16),
+                      writer),
+            0);
         if (writer) {
             writer->append(samples.data(), samples.size() * 2);
             writer->finish();
@@ -133,16 +135,16 @@ TEST_F(AudioFileDecoderTest, UnreadableFilesSayWhy)
     fs::path fast = dir / "fast.au";
     {
         // An AU file's header, big-endian: magic, data offset, data size, mu-law, 318775104 Hz, one channel.
-        const unsigned char header[] = { '.', 's', 'n', 'd', 0, 0, 0, 24, 0, 0, 0, 8, 0, 0, 0, 1, 0x13, 0x00, 0x1f, 0x40,
-            0, 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8 };
+        const unsigned char header[] = {'.', 's', 'n', 'd', 0, 0, 0, 24, 0, 0, 0, 8, 0, 0, 0, 1, 0x13, 0x00, 0x1f, 0x40,
+            0, 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8};
         std::ofstream(fast, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
     }
     struct Case {
         fs::path path;
         const char* reason;
     };
-    for (const Case& c : { Case { dir / "missing.wav", "No such file" }, Case { dir, "folder" },
-             Case { fifo, "not a regular file" }, Case { text, "" }, Case { fast, "318775104 Hz" } }) {
+    for (const Case& c : {Case{dir / "missing.wav", "No such file"}, Case{dir, "folder"},
+             Case{fifo, "not a regular file"}, Case{text, ""}, Case{fast, "318775104 Hz"}}) {
         SCOPED_TRACE(c.path.string());
         std::string error;
         EXPECT_FALSE(AudioFileDecoder::open(c.path.string(), error));

@@ -153,10 +153,10 @@ TEST_F(AudioFileTest, WritesAWavThatReadsBack)
         size_t size;
         uint32_t value;
     };
-    for (const Field& field : {Field {"RIFF size", 4, 4, 36 + 60000}, Field {"fmt size", 16, 4, 16},
-             Field {"PCM", 20, 2, 1}, Field {"channels", 22, 2, 1}, Field {"sample rate", 24, 4, 11025},
-             Field {"byte rate", 28, 4, 22050}, Field {"block align", 32, 2, 2}, Field {"bits", 34, 2, 16},
-             Field {"data size", 40, 4, 60000}}) {
+    for (const Field& field :
+        {Field{"RIFF size", 4, 4, 36 + 60000}, Field{"fmt size", 16, 4, 16}, Field{"PCM", 20, 2, 1},
+            Field{"channels", 22, 2, 1}, Field{"sample rate", 24, 4, 11025}, Field{"byte rate", 28, 4, 22050},
+            Field{"block align", 32, 2, 2}, Field{"bits", 34, 2, 16}, Field{"data size", 40, 4, 60000}}) {
         uint32_t value = 0;
         for (size_t i = 0; i < field.size; ++i)
             value |= uint32_t(header[field.offset + i]) << (8 * i);
@@ -167,7 +167,9 @@ TEST_F(AudioFileTest, WritesAWavThatReadsBack)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(header) + 36, 4), "data");
 
     std::unique_ptr<AudioFile> unwritable;
-    EXPECT_NE(AudioFile::create(m_dir.string() + "/no/such/dir.wav", AudioStreamDescription::deviceFormat(), unwritable), 0);
+    EXPECT_NE(AudioFile::create(m_dir.string() + "/no/such/dir.wav", AudioStreamDescription::deviceFormat(),
+                  unwritable),
+        0);
 }
 
 // What the writer cannot take is refused; what it cannot write is reported, by the write and again when the file
@@ -178,9 +180,10 @@ TEST_F(AudioFileTest, TheWavWriterReportsWhatItCannotWrite)
     std::unique_ptr<WavWriter> writer;
     AudioStreamDescription bigEndian = AudioStreamDescription::deviceFormat();
     bigEndian.formatFlags |= AudioStreamDescription::kFlagBigEndian;
-    for (const AudioStreamDescription& format : {AudioStreamDescription::signedIntegerPCM(11025, 1, 8),
-             AudioStreamDescription::signedIntegerPCM(11025, 1, 24), AudioStreamDescription::signedIntegerPCM(11025, 0, 16),
-             AudioStreamDescription::signedIntegerPCM(0, 1, 16), bigEndian})
+    for (const AudioStreamDescription& format :
+        {AudioStreamDescription::signedIntegerPCM(11025, 1, 8), AudioStreamDescription::signedIntegerPCM(11025, 1, 24),
+            AudioStreamDescription::signedIntegerPCM(11025, 0, 16), AudioStreamDescription::signedIntegerPCM(0, 1, 16),
+            bigEndian})
         EXPECT_EQ(WavWriter::create(path, format, writer), AudioError::kUnsupportedFormat);
     EXPECT_EQ(WavWriter::create("", AudioStreamDescription::deviceFormat(), writer), AudioError::kFilePermission);
 
@@ -219,7 +222,8 @@ TEST_F(AudioFileTest, TheWavWriterReportsWhatItCannotWrite)
 
     EXPECT_EXIT(
         {
-            bool reported = failEveryClose() && WavWriter::create(path, AudioStreamDescription::deviceFormat(), writer) == 0
+            bool reported = failEveryClose()
+                && WavWriter::create(path, AudioStreamDescription::deviceFormat(), writer) == 0
                 && writer->append(samples.data(), 200) == 0 && writer->finish() == AudioError::kIO;
             _exit(reported ? 0 : 1);
         },

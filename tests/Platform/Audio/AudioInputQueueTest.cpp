@@ -85,7 +85,8 @@ TEST_F(AudioInputQueueTest, DeliversExactBuffersInOrderOnItsOwnThread)
     ASSERT_EQ(capture.buffers.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(capture.packets[i], 1103u);
-        EXPECT_EQ(capture.buffers[i], std::vector<int16_t>(expected.begin() + i * 1103, expected.begin() + (i + 1) * 1103))
+        EXPECT_EQ(capture.buffers[i],
+            std::vector<int16_t>(expected.begin() + i * 1103, expected.begin() + (i + 1) * 1103))
             << "buffer " << i;
         EXPECT_NE(capture.threads[i], std::this_thread::get_id());
     }
@@ -197,7 +198,8 @@ TEST_F(AudioInputQueueTest, FailuresAreStatuses)
     auto stereo = AudioStreamDescription::signedIntegerPCM(11025, 2, 16);
     EXPECT_EQ(AudioInputQueue::newInput(stereo, onBuffer, &capture, queue), AudioError::kUnsupportedFormat);
     EXPECT_EQ(queue, nullptr);
-    EXPECT_EQ(AudioInputQueue::newInput(AudioStreamDescription::deviceFormat(), nullptr, &capture, queue), AudioError::kParam);
+    EXPECT_EQ(AudioInputQueue::newInput(AudioStreamDescription::deviceFormat(), nullptr, &capture, queue),
+        AudioError::kParam);
 
     queue = makeQueue(0);
     AudioQueueBuffer* buffer = nullptr;

@@ -162,11 +162,14 @@ TEST_F(AudioOutputQueueTest, PlayOutStopAfterTheSoundRanOutReportsAtOnce)
     std::vector<uint32_t> reports;
     auto noop = [](void*, AudioOutputQueue*, AudioQueueBuffer*) {};
     ASSERT_EQ(AudioOutputQueue::newOutput(AudioStreamDescription::deviceFormat(), noop, nullptr, queue), 0);
-    queue->addPropertyListener(AudioOutputQueue::Property::IsRunning, [&](void*, AudioOutputQueue* q, auto) {
-        uint32_t running = 0;
-        q->getIsRunning(running);
-        reports.push_back(running);
-    }, nullptr);
+    queue->addPropertyListener(
+        AudioOutputQueue::Property::IsRunning,
+        [&](void*, AudioOutputQueue* q, auto) {
+            uint32_t running = 0;
+            q->getIsRunning(running);
+            reports.push_back(running);
+        },
+        nullptr);
     AudioQueueBuffer* buffer = nullptr;
     ASSERT_EQ(queue->allocateBuffer(200, &buffer), 0);
     buffer->audioDataByteSize = 200;

@@ -82,13 +82,17 @@ TEST_F(FileDevicesTest, InputFileIsHeardInOrderAndOutputIsWritten)
     uint32_t running = 0;
     int reports = 0;
     std::unique_ptr<AudioOutputQueue> output;
-    ASSERT_EQ(AudioOutputQueue::newOutput(AudioStreamDescription::deviceFormat(),
+    ASSERT_EQ(AudioOutputQueue::newOutput(
+                  AudioStreamDescription::deviceFormat(),
                   [](void*, AudioOutputQueue* q, AudioQueueBuffer*) { q->stop(false); }, nullptr, output),
         0);
-    output->addPropertyListener(AudioOutputQueue::Property::IsRunning, [&](void*, AudioOutputQueue* q, auto) {
-        q->getIsRunning(running);
-        ++reports;
-    }, nullptr);
+    output->addPropertyListener(
+        AudioOutputQueue::Property::IsRunning,
+        [&](void*, AudioOutputQueue* q, auto) {
+            q->getIsRunning(running);
+            ++reports;
+        },
+        nullptr);
     AudioQueueBuffer* buffer = nullptr;
     ASSERT_EQ(output->allocateBuffer(3000, &buffer), 0);
     std::memcpy(buffer->audioData, sound.data(), 3000);

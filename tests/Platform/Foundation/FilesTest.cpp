@@ -1,6 +1,6 @@
+#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/SavedFiles.h"
 #include "TestSupport.h"
 
@@ -129,7 +129,8 @@ TEST(FilesTest, ReadTellsMissingFromUnreadable)
             EXPECT_EQ(failure, Files::ReadFailure::Unreadable) << "left as it was";
             continue;
         }
-        failure = *c.failure == Files::ReadFailure::Missing ? Files::ReadFailure::Unreadable : Files::ReadFailure::Missing;
+        failure = *c.failure == Files::ReadFailure::Missing ? Files::ReadFailure::Unreadable
+                                                            : Files::ReadFailure::Missing;
         EXPECT_FALSE(Files::read(c.path, &failure));
         EXPECT_EQ(failure, *c.failure);
     }
@@ -146,7 +147,7 @@ TEST(FilesTest, SavesFollowTheUmaskAndKeepAReplacedFilesMode)
 {
     TempFolder dir;
     auto modeOf = [](const std::string& path) {
-        struct stat st {};
+        struct stat st { };
         ::stat(path.c_str(), &st);
         return st.st_mode & 0777;
     };
@@ -174,7 +175,8 @@ TEST(FilesTest, StreamsAreWrittenOnlyToRegularFiles)
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     fs::create_directory(dir / "folder");
     for (std::string path : {dir / "link", dir / "dangling", dir / "fifo", dir / "folder", std::string("/dev/null")}) {
-        for (Files::StreamMode mode : {Files::StreamMode::Replace, Files::StreamMode::ReplaceAndRead, Files::StreamMode::Append}) {
+        for (Files::StreamMode mode :
+            {Files::StreamMode::Replace, Files::StreamMode::ReplaceAndRead, Files::StreamMode::Append}) {
             SCOPED_TRACE(path + " mode " + std::to_string(int(mode)));
             std::string refusal;
             EXPECT_EQ(Files::openStreamDescriptor(path, mode, refusal), -1);
@@ -201,7 +203,7 @@ TEST(FilesTest, StreamsAreWrittenOnlyToRegularFiles)
     ::umask(previous);
     ASSERT_NE(file, nullptr);
     std::fclose(file);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat((dir / "fresh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -229,11 +231,13 @@ TEST(FilesTest, AbandonedTemporariesAreRemovedAndRunningSavesKept)
 
     // A download that never finished, and files that only look like leftovers.
     std::string temp;
-    int fd = Files::createTemporary(dir / "Documents/GridCache/icon.png.download-", dir / "Documents/GridCache/icon.png", temp);
+    int fd = Files::createTemporary(dir / "Documents/GridCache/icon.png.download-",
+        dir / "Documents/GridCache/icon.png", temp);
     ASSERT_GE(fd, 0);
     ::close(fd);
     std::set<std::string> kept;
-    for (const char* name : {".notes.tmp-abc", ".tmp-abcdef", "notes.tmp-abcdef", "photo.download-ab$def", ".x.tmp-abcdefg"}) {
+    for (const char* name :
+        {".notes.tmp-abc", ".tmp-abcdef", "notes.tmp-abcdef", "photo.download-ab$def", ".x.tmp-abcdefg"}) {
         ASSERT_TRUE(Files::writeAtomically(dir / ("Documents/" + std::string(name)), std::string("mine")));
         kept.insert(name);
     }
@@ -298,8 +302,9 @@ TEST(SavedFilesTest, KeptAsideBeforeTheFirstSaveThreeNewestStay)
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path()))
         names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string> {"GridApps.json", "GridApps.json" + stamp + "-3",
-                         "GridApps.json.unreadable-20230308T202641Z", "GridApps.json.unreadable-20230308T202641Z-2"}));
+    EXPECT_EQ(names,
+        (std::set<std::string>{"GridApps.json", "GridApps.json" + stamp + "-3",
+            "GridApps.json.unreadable-20230308T202641Z", "GridApps.json.unreadable-20230308T202641Z-2"}));
     EXPECT_EQ(Files::readText(path + stamp + "-3"), "damaged 3");
     EXPECT_EQ(Files::readText(path + ".unreadable-20230308T202641Z"), "damaged 4");
     EXPECT_EQ(Files::readText(path + ".unreadable-20230308T202641Z-2"), "damaged 5");
@@ -333,9 +338,9 @@ TEST(SavedFilesTest, AFileThatCannotBeMovedAsideIsNotSavedOver)
 TEST(BundleTest, FindsResourcesByNameTypeAndFolder)
 {
     TempFolder dir;
-    for (const char* f : {"about.html", "SoundsTav/burp01.wav", "AnimationsTav/talk/talk10.jpg",
-             "AnimationsTav/talk/talk02.jpg", "AnimationsTav/talk/talk01.jpg", "AnimationsTav/talk/notes.txt",
-             "AnimationsTav/talk/Talk00.jpg"}) {
+    for (const char* f :
+        {"about.html", "SoundsTav/burp01.wav", "AnimationsTav/talk/talk10.jpg", "AnimationsTav/talk/talk02.jpg",
+            "AnimationsTav/talk/talk01.jpg", "AnimationsTav/talk/notes.txt", "AnimationsTav/talk/Talk00.jpg"}) {
         Files::createFolder(std::filesystem::path(dir / f).parent_path().string());
         ASSERT_TRUE(Files::writeAtomically(dir / f, std::string("x")));
     }

@@ -29,14 +29,19 @@ TEST(HtmlEntitiesTest, NamedDecimalAndHexReferencesBecomeUtf8)
 TEST(HtmlEntitiesTest, BrokenReferencesStayAsText)
 {
     const std::vector<std::string> kept = {
-        "AT&T",             // no reference at all
+        "AT&T", // no reference at all
         "&amp no semicolon",
-        "&bogus;",          // unknown name
-        "&EACUTE;",         // names are case-sensitive
-        "&#;", "&#x;", "&#12a;", "&#xZZ;", "& ;", "trailing &",
-        "&#0;",             // no such character
-        "&#xD800;",         // a lone surrogate
-        "&#x110000;",       // past Unicode
+        "&bogus;", // unknown name
+        "&EACUTE;", // names are case-sensitive
+        "&#;",
+        "&#x;",
+        "&#12a;",
+        "&#xZZ;",
+        "& ;",
+        "trailing &",
+        "&#0;", // no such character
+        "&#xD800;", // a lone surrogate
+        "&#x110000;", // past Unicode
         "&#99999999999999999999;",
         "&verylongname_that_is_no_entity;",
     };

@@ -1,7 +1,7 @@
 // One app per home: the lock on the home, and the channel over which a later start hands its launch address to
 // the app that holds it.
-#include "Platform/Foundation/HomeLock.h"
 #include "Platform/Foundation/InstanceChannel.h"
+#include "Platform/Foundation/HomeLock.h"
 #include "Platform/Foundation/RunLoop.h"
 
 #include "Support/TemporaryHome.h"
@@ -41,11 +41,13 @@ std::string makeHome(const TempFolder& folder, const std::string& name)
 int connectRaw(const std::string& home)
 {
     std::string name = InstanceChannel::nameFor(home);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.data(), name.size());
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+            socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()))
+        != 0) {
         ::close(fd);
         return -1;
     }
@@ -69,7 +71,8 @@ protected:
     std::unique_ptr<InstanceChannel> listen(const std::string& home)
     {
         std::string error;
-        auto channel = InstanceChannel::listen(home, RunLoop::main(), [this](const std::string& a) { heard.push_back(a); }, error);
+        auto channel = InstanceChannel::listen(
+            home, RunLoop::main(), [this](const std::string& a) { heard.push_back(a); }, error);
         EXPECT_TRUE(channel) << error;
         return channel;
     }
@@ -79,7 +82,7 @@ protected:
         return RunLoop::main().runUntil([&] { return heard.size() >= count; }, 10);
     }
 
-    TemporaryHome log {"instance-channel"};
+    TemporaryHome log{"instance-channel"};
     TempFolder folder;
     std::vector<std::string> heard;
 };
@@ -140,7 +143,7 @@ TEST_F(InstanceChannelTest, AddressesReachTheRunningAppsLoop)
     EXPECT_TRUE(InstanceChannel::send(home, "fb4242://authorize#state=x", 5, error)) << error;
     EXPECT_TRUE(InstanceChannel::send(deep, "", 5, error)) << error;
     ASSERT_TRUE(hear(2));
-    EXPECT_EQ(heard, (std::vector<std::string> {"fb4242://authorize#state=x", ""}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"fb4242://authorize#state=x", ""}));
 }
 
 // Nothing listening: the later start gives up after its time, saying why.
@@ -182,7 +185,7 @@ TEST_F(InstanceChannelTest, AnotherUsersStartIsNotHeard)
     std::string home = makeHome(folder, "home");
     auto channel = listen(home);
     std::string name = InstanceChannel::nameFor(home);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.data(), name.size());
     socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
@@ -209,5 +212,5 @@ TEST_F(InstanceChannelTest, AnotherUsersStartIsNotHeard)
     std::string error;
     EXPECT_TRUE(InstanceChannel::send(home, "mine", 5, error)) << error;
     ASSERT_TRUE(hear(1));
-    EXPECT_EQ(heard, std::vector<std::string> {"mine"});
+    EXPECT_EQ(heard, std::vector<std::string>{"mine"});
 }

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/KeyedArchive.h"
+#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/KeyedDecoder.h"
 #include "Platform/Foundation/KeyedEncoder.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -224,12 +224,12 @@ TEST(KeyedArchiveTest, MistypedAndOutOfRangeFieldsReadAsDefaults)
         std::string archiveClassName() const override { return "Record"; }
         void encodeWithCoder(KeyedEncoder& c) const override
         {
-            c.encodeString("text", "sharingModeKey");       // a string where a number belongs
-            c.encodeInt64(int64_t(1) << 40, "big");           // fine as 64 bits
+            c.encodeString("text", "sharingModeKey"); // a string where a number belongs
+            c.encodeInt64(int64_t(1) << 40, "big"); // fine as 64 bits
             c.encodeInt64(int64_t(1) << 40, "lastRewardTimeKey"); // an integer reads as a double
-            c.encodeInt32(5, "VideoPathKey");                 // a number where a string belongs
-            c.encodeStringArray({"a"}, "appCircleInstalls");  // an array where a set belongs
-            c.encodeStringSet({"a"}, "order");                // and the other way round
+            c.encodeInt32(5, "VideoPathKey"); // a number where a string belongs
+            c.encodeStringArray({"a"}, "appCircleInstalls"); // an array where a set belongs
+            c.encodeStringSet({"a"}, "order"); // and the other way round
             c.encodeInt64(int64_t(1) << 40, "singleSignOnKey");
         }
         void initWithCoder(KeyedDecoder&) override { }
@@ -279,7 +279,7 @@ TEST(KeyedArchiveTest, ObjectReachableFromItself)
 // and in a longer one everything past the 256th reads as none.
 TEST(KeyedArchiveTest, ObjectsNestAtMost256Deep)
 {
-    for (auto [length, read] : {std::pair {256, 256}, std::pair {257, 256}, std::pair {2000, 256}}) {
+    for (auto [length, read] : {std::pair{256, 256}, std::pair{257, 256}, std::pair{2000, 256}}) {
         SCOPED_TRACE(length);
         auto root = std::make_shared<Node>();
         Node* last = root.get();
@@ -325,7 +325,7 @@ TEST(KeyedArchiveTest, SharedObjectsReferredToOverAndOverStopAtTheLimit)
     };
     auto count = [](const Pair& root) {
         size_t n = 0;
-        std::vector<const Pair*> open {&root};
+        std::vector<const Pair*> open{&root};
         while (!open.empty()) {
             const Pair* p = open.back();
             open.pop_back();

@@ -83,7 +83,7 @@ TEST(DefaultHomeTest, TheDataFolderThenTheUsersHome)
     ::unsetenv("HOME");
     EXPECT_EQ(Paths::defaultHome(), "");
     EXPECT_EQ(Paths::configuredHome(), Paths::home()) << "asking for the default picks no home";
-    for (const auto& [name, value] : {std::pair {"XDG_DATA_HOME", data}, std::pair {"HOME", home}}) {
+    for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", data}, std::pair{"HOME", home}}) {
         if (value)
             ::setenv(name, value->c_str(), 1);
         else

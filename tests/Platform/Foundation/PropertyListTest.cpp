@@ -1,6 +1,6 @@
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Json.h"
-#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Value.h"
 #include "Support/DeepPropertyList.h"
 #include "TestSupport.h"

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Clock.h"
 #include "Support/SleepingThread.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ TEST_F(RunLoopTest, ATimerOutlivesTheLoopOfItsThread)
     std::shared_ptr<platform::Timer> timer;
     std::thread([&timer] {
         auto threadLoop = std::make_unique<RunLoop>();
-        timer = threadLoop->scheduleTimer(1.0, true, [] { });
+        timer = threadLoop->scheduleTimer(1.0, true, [] {});
     }).join();
     ASSERT_TRUE(timer);
     EXPECT_FALSE(timer->isValid());
@@ -198,7 +198,10 @@ TEST_F(RunLoopTest, AResultHandedOverJustAsOutsideWorkEndsComesBeforeTheClockMov
 // from outside, as input is) can arrive at a set time, cutting the wait it falls in short.
 class CountingWaiter : public platform::RunLoopWaiter {
 public:
-    explicit CountingWaiter(RunLoop& loop) : m_loop(loop) { }
+    explicit CountingWaiter(RunLoop& loop)
+        : m_loop(loop)
+    {
+    }
     void waitUntil(double deadline) override
     {
         deadlines.push_back(deadline);
@@ -305,7 +308,9 @@ TEST(ClockTest, WallTimeIsSecondsSinceReferenceDate)
     // 2020-01-01 is 599616000 s after 2001-01-01; the wall clock is past it.
     EXPECT_GT(Clock::now(), 599616000.0);
     // 2001-01-01 00:00 UTC is 978307200 s of Unix time.
-    auto unixNow = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };
+    auto unixNow = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
     double before = unixNow();
     double now = Clock::now();
     double after = unixNow();

@@ -1,8 +1,8 @@
+#include "Platform/Foundation/Settings.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Localized.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Random.h"
-#include "Platform/Foundation/Settings.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "TestSupport.h"
 

@@ -45,8 +45,10 @@ TEST(SubprocessTest, AChildThatOutlivesTheProgramIsNeitherWaitedForNorKilledByIt
     // As xdg-email may leave a mail client running that goes on writing to the output it was given.
     FakePrograms bin("subprocess-child");
     auto marker = bin.dir() / "child-done";
-    bin.install("starter", "(sleep 0.2; i=0; while [ $i -lt 200 ]; do echo 'client log line' >&2; i=$((i+1)); done; "
-                           "touch '" + marker.string() + "') & echo handed over; exit 0");
+    bin.install("starter",
+        "(sleep 0.2; i=0; while [ $i -lt 200 ]; do echo 'client log line' >&2; i=$((i+1)); done; "
+        "touch '"
+            + marker.string() + "') & echo handed over; exit 0");
     auto result = Subprocess::run({"starter"}, 10, Subprocess::OnTimeout::LeaveRunning);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.exitStatus, 0);

@@ -1,14 +1,11 @@
-#include "Platform/Foundation/Digest.h"
 #include "Platform/Foundation/SystemInfo.h"
+#include "Platform/Foundation/Digest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(SystemInfoTest, MachineNameIsReported)
-{
-    EXPECT_FALSE(platform::SystemInfo::machineName().empty());
-}
+TEST(SystemInfoTest, MachineNameIsReported) { EXPECT_FALSE(platform::SystemInfo::machineName().empty()); }
 
 TEST(DigestTest, Sha1OfKnownVectors)
 {

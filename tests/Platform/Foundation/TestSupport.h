@@ -4,9 +4,9 @@
 #include "Platform/Foundation/Value.h"
 
 #include <cstdlib>
-#include <ostream>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 // A fresh folder under /tmp for one test, removed afterwards.

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/TimeZone.h"
+#include "Platform/Foundation/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/PropertyList.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Support/DeepPropertyList.h"
 #include "TestSupport.h"
 
@@ -74,8 +74,8 @@ TEST(UserDefaultsTest, CorruptFileStartsEmptyAndIsKeptAsideOnTheNextChange)
     const std::string aside = path + ".unreadable-20230308T202640Z";
     Value array = Value::array();
     array.append(Value(true));
-    for (const Value::Data& content : { Value::Data { 'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, ' ', 't' },
-             deepBinaryList(100000), *PropertyList::serialize(array, PropertyList::Format::Binary) }) {
+    for (const Value::Data& content : {Value::Data{'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, ' ', 't'},
+             deepBinaryList(100000), *PropertyList::serialize(array, PropertyList::Format::Binary)}) {
         ASSERT_TRUE(Files::writeAtomically(path, content));
         UserDefaults defaults(path);
         EXPECT_FALSE(defaults.hasObjectForKey("violence_enabled"));

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -64,9 +64,9 @@ protected:
         HttpRequest request;
         request.url = server.url(path);
         request.method = "POST";
-        request.headers = { { "Content-Type", "application/octet-stream" } };
+        request.headers = {{"Content-Type", "application/octet-stream"}};
         request.body = std::string(256 * 1024, 'v');
-        request.uploadProgress = [this](uint64_t sent, uint64_t total) { events.push_back({ sent, total }); };
+        request.uploadProgress = [this](uint64_t sent, uint64_t total) { events.push_back({sent, total}); };
         return request;
     }
 
@@ -88,10 +88,12 @@ TEST_F(AsyncHttpClientTest, ProgressQueuedBeforeTheEndArrivesAheadOfTheCompletio
     std::optional<HttpResponse> answer;
     HttpRequest request = upload("/upload");
     uint64_t size = request.body.size();
-    ASSERT_NE(client.start(request, [&](HttpResponse response) {
-        events.push_back({ 0, 0 });
-        answer = std::move(response);
-    }), 0u);
+    ASSERT_NE(client.start(request,
+                  [&](HttpResponse response) {
+                      events.push_back({0, 0});
+                      answer = std::move(response);
+                  }),
+        0u);
     ASSERT_TRUE(waitFor([&] { return client.inFlight() == 0; }));
     ASSERT_TRUE(loop.runUntil([&] { return answer.has_value(); }, 10));
 
@@ -125,12 +127,14 @@ TEST_F(AsyncHttpClientTest, OnlyHttpAndHttpsExchangesStart)
 {
     AsyncHttpClient client(loop);
     bool completed = false;
-    for (const char* url : { "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "file:///etc/hostname" }) {
+    for (const char* url : {"ftp://127.0.0.1/x", "gopher://127.0.0.1/", "file:///etc/hostname"}) {
         SCOPED_TRACE(url);
         HttpRequest request;
         request.url = url;
         std::string error;
-        EXPECT_EQ(client.start(request, [&](HttpResponse) { completed = true; }, &error), 0u);
+        EXPECT_EQ(client.start(
+                      request, [&](HttpResponse) { completed = true; }, &error),
+            0u);
         EXPECT_FALSE(error.empty());
     }
     HttpRequest deletion;
@@ -149,20 +153,19 @@ TEST_F(AsyncHttpClientTest, HttpsPeersAreVerified)
     SelfSignedCertificate loopback("IP:127.0.0.1");
     ASSERT_TRUE(loopback.isValid());
     LoopbackServer https(loopback.certificate(), loopback.key());
-    https.http.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("over TLS", "text/plain");
-    });
+    https.http.Get("/hello",
+        [](const httplib::Request&, httplib::Response& res) { res.set_content("over TLS", "text/plain"); });
     ASSERT_GT(https.start(), 0);
     const std::string caFile = ::testing::TempDir() + "async-https-ca-" + std::to_string(::getpid()) + ".pem";
     // Removed however the test ends.
     struct RemovedAtExit {
         std::string path;
         ~RemovedAtExit() { std::remove(path.c_str()); }
-    } removed { caFile };
+    } removed{caFile};
     ASSERT_TRUE(loopback.writePem(caFile));
 
     AsyncHttpClient client(loop);
-    for (bool trusted : { false, true }) {
+    for (bool trusted : {false, true}) {
         SCOPED_TRACE(trusted ? "trusted" : "untrusted");
         HttpRequest request;
         request.url = https.url("/hello");

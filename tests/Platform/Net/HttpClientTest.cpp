@@ -40,10 +40,7 @@ HttpRequest at(const std::string& url, const std::string& method = "GET")
     return request;
 }
 
-void writeFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A TCP listener on 127.0.0.1 that never answers: whether anything connected to it.
 class SilentListener {
@@ -51,7 +48,7 @@ public:
     SilentListener()
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in address {};
+        sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
@@ -99,9 +96,7 @@ protected:
             res.status = 404;
             res.set_content("<html>not here</html>", "text/html");
         });
-        server.http.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/hello");
-        });
+        server.http.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         // A chain of redirects: /hops/N leads to /hops/N-1, and /hops/0 answers.
         server.http.Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             int left = std::stoi(req.matches[1].str());
@@ -110,12 +105,10 @@ protected:
             else
                 res.set_content("arrived", "text/plain");
         });
-        server.http.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("", "application/octet-stream");
-        });
-        server.http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("file:///etc/hostname");
-        });
+        server.http.Get("/empty",
+            [](const httplib::Request&, httplib::Response& res) { res.set_content("", "application/octet-stream"); });
+        server.http.Get("/to-file",
+            [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
         // A protocol libcurl follows by default, to a listener that notes whether anything came.
         server.http.Get("/to-ftp", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/file");
@@ -125,11 +118,10 @@ protected:
         });
         // Promises 1000 bytes, sends 3, then hangs up.
         server.http.Get("/dropped", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(1000, "application/octet-stream",
-                [](size_t, size_t, httplib::DataSink& sink) {
-                    sink.write("abc", 3);
-                    return false;
-                });
+            res.set_content_provider(1000, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
+                sink.write("abc", 3);
+                return false;
+            });
         });
         server.http.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(stallMutex);
@@ -261,9 +253,8 @@ TEST_F(HttpClientTest, HttpsPeersAndHostNamesAreVerified)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackServer https(c.served.certificate(), c.served.key());
-        https.http.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("over TLS", "text/plain");
-        });
+        https.http.Get("/hello",
+            [](const httplib::Request&, httplib::Response& res) { res.set_content("over TLS", "text/plain"); });
         ASSERT_GT(https.start(), 0);
         HttpRequest request = at(https.url("/hello"));
         if (c.trusted) {

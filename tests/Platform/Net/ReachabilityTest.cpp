@@ -1,7 +1,7 @@
+#include "Platform/Net/Reachability.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Net/Reachability.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,18 @@ using platform::Reachability;
 
 namespace {
 
-constexpr const char* kIpv4Header =
-    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+constexpr const char* kIpv4Header
+    = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
 
 TEST(ReachabilityTest, ADefaultRouteThroughAnInterfaceThatIsUp)
 {
-    std::string v4Default = std::string(kIpv4Header)
-        + "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+    std::string v4Default = std::string(kIpv4Header) + "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
         + "wlan0\t0000A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n";
     std::string v4LocalOnly = std::string(kIpv4Header) + "eth0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
     std::string v4DownRoute = std::string(kIpv4Header) + "eth0\t00000000\t0100A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n";
     std::string zeros(32, '0');
-    std::string v6Default = zeros + " 00 " + zeros + " 00 fe800000000000000000000000000001 00000400 00000001 00000000 00000003 eth0\n";
+    std::string v6Default = zeros + " 00 " + zeros
+        + " 00 fe800000000000000000000000000001 00000400 00000001 00000000 00000003 eth0\n";
     // The kernel's unreachable default through loopback.
     std::string v6Unreachable = zeros + " 00 " + zeros + " 00 " + zeros + " ffffffff 00000001 00000000 00200200 lo\n";
     struct Case {
@@ -64,7 +64,9 @@ TEST(ReachabilityTest, AForcedStatePostsOneNotificationPerChange)
     platform::RunLoop::main().runFor(9);
     monitor->setForcedStatus(Reachability::Status::NotReachable);
     platform::RunLoop::main().runFor(9);
-    EXPECT_EQ(seen, (std::vector<Reachability::Status>{Reachability::Status::ReachableViaWiFi, Reachability::Status::NotReachable}));
+    EXPECT_EQ(seen,
+        (std::vector<Reachability::Status>{Reachability::Status::ReachableViaWiFi,
+            Reachability::Status::NotReachable}));
     platform::NotificationCenter::defaultCenter().removeObserver(&observer);
     monitor.reset();
 }

@@ -1,7 +1,7 @@
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Net/AsyncHttpClient.h"
 #include "Platform/Net/HttpClient.h"
-#include "Platform/Foundation/RunLoop.h"
 
 #include "Support/LoopbackServer.h"
 
@@ -62,9 +62,9 @@ struct Limit {
     const char* logged;
 };
 const Limit kLimits[] = {
-    { ReplyKind::Text, 2097152, "passed its limit of 2 MiB for a JSON or text reply" },
-    { ReplyKind::Picture, 4194304, "passed its limit of 4 MiB for a picture" },
-    { ReplyKind::UploadService, 1048576, "passed its limit of 1 MiB for an upload service's reply" },
+    {ReplyKind::Text, 2097152, "passed its limit of 2 MiB for a JSON or text reply"},
+    {ReplyKind::Picture, 4194304, "passed its limit of 4 MiB for a picture"},
+    {ReplyKind::UploadService, 1048576, "passed its limit of 1 MiB for an upload service's reply"},
 };
 
 // A reply of exactly the limit is whole; an endless one is stopped at the limit of its kind and fails, with
@@ -114,7 +114,8 @@ TEST_F(ReplyLimitTest, AnEndlessReplyFailsInTheBackgroundToo)
     platform::RunLoop loop;
     platform::AsyncHttpClient client(loop);
     std::optional<HttpResponse> response;
-    ASSERT_NE(client.start(at("/endless", ReplyKind::UploadService), [&](HttpResponse r) { response = std::move(r); }), 0u);
+    ASSERT_NE(client.start(at("/endless", ReplyKind::UploadService), [&](HttpResponse r) { response = std::move(r); }),
+        0u);
     ASSERT_TRUE(loop.runUntil([&] { return response.has_value(); }, 60));
     EXPECT_FALSE(response->completed());
     EXPECT_NE(response->error.find("1 MiB"), std::string::npos) << response->error;

@@ -33,7 +33,7 @@ protected:
         return result;
     }
 
-    TemporaryHome home {"analytics"};
+    TemporaryHome home{"analytics"};
     AnalyticsClient client;
 };
 
@@ -44,10 +44,11 @@ TEST_F(AnalyticsClientTest, EachEventIsOneJsonLineInTheHomesLogFolder)
     Clock::advance(2.5);
     client.logEvent("UITouches", {{"touches", "poke_head"}});
     // Written at once: readable before anything else happens.
-    EXPECT_EQ(lines(), (std::vector<std::string> {
-                           R"({"time":500000000.0,"event":"GridShow","args":{}})",
-                           R"({"time":500000002.5,"event":"UITouches","args":{"touches":"poke_head"}})",
-                       }));
+    EXPECT_EQ(lines(),
+        (std::vector<std::string>{
+            R"({"time":500000000.0,"event":"GridShow","args":{}})",
+            R"({"time":500000002.5,"event":"UITouches","args":{"touches":"poke_head"}})",
+        }));
 }
 
 TEST_F(AnalyticsClientTest, ValuesAreEscapedAsJson)
@@ -87,7 +88,7 @@ TEST_F(AnalyticsClientTest, SessionKeyOfTheDeviceKindComesFromTheSettings)
 TEST_F(AnalyticsClientTest, EventsBeforeASessionAreStillKept)
 {
     client.logEvent("GridClose");
-    EXPECT_EQ(readEventLog(), (std::vector<LoggedEvent> {{0, "GridClose", {}}}));
+    EXPECT_EQ(readEventLog(), (std::vector<LoggedEvent>{{0, "GridClose", {}}}));
 }
 
 TEST_F(AnalyticsClientTest, ConcurrentEventsStayWholeLines)

@@ -53,7 +53,8 @@ bool anyFileHolds(const std::filesystem::path& dir, const std::string& text)
 
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const char* value) : m_name(name)
+    ScopedEnvironment(const char* name, const char* value)
+        : m_name(name)
     {
         if (const char* old = std::getenv(name))
             m_old = old;

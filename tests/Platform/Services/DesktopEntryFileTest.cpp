@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 // Points the user's data and configuration folders at a fresh folder for one test.
 class XdgFolders {
 public:
-    XdgFolders() : m_path(fs::temp_directory_path() / ("desktop-entry-" + std::to_string(::getpid())))
+    XdgFolders()
+        : m_path(fs::temp_directory_path() / ("desktop-entry-" + std::to_string(::getpid())))
     {
         fs::remove_all(m_path);
         fs::create_directories(m_path / "data" / "applications");

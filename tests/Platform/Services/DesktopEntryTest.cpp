@@ -51,7 +51,7 @@ protected:
         return root / "data" / "applications" / DesktopSchemeHandler::desktopFileName(scheme);
     }
 
-    FakePrograms programs { "desktop-entry-bin" };
+    FakePrograms programs{"desktop-entry-bin"};
     fs::path root;
 };
 
@@ -59,8 +59,8 @@ protected:
 // desktop-file-validate accepts, and that starts the program itself with the address.
 TEST_F(DesktopEntryTest, AwkwardPathsMakeValidEntriesThatStartTheProgram)
 {
-    const std::string folders[] = { "with space", "a \"quoted\" 'name'", "back\\slash", "cost $HOME", "100% sure",
-        "all \" \\ $x %u `id` '" };
+    const std::string folders[] = {"with space", "a \"quoted\" 'name'", "back\\slash", "cost $HOME", "100% sure",
+        "all \" \\ $x %u `id` '"};
     fs::path recorded = root / "argv";
     int n = 0;
     for (const std::string& folder : folders) {
@@ -73,7 +73,7 @@ TEST_F(DesktopEntryTest, AwkwardPathsMakeValidEntriesThatStartTheProgram)
         std::string scheme = "fbtest" + std::to_string(++n);
         ASSERT_TRUE(DesktopSchemeHandler::ensureRegistered(scheme, program.string())) << folder;
 
-        auto check = Subprocess::run({ "desktop-file-validate", entryOf(scheme).string() }, 30);
+        auto check = Subprocess::run({"desktop-file-validate", entryOf(scheme).string()}, 30);
         EXPECT_TRUE(check.exited) << folder;
         EXPECT_EQ(check.exitStatus, 0) << folder << "\n" << check.output << readText(entryOf(scheme));
         EXPECT_EQ(check.output, "") << folder;
@@ -84,7 +84,7 @@ TEST_F(DesktopEntryTest, AwkwardPathsMakeValidEntriesThatStartTheProgram)
             continue;
         fs::remove(recorded);
         std::string url = scheme + "://authorize#access_token=x&y=$HOME";
-        auto launch = Subprocess::run({ "gio", "launch", entryOf(scheme).string(), url }, 30);
+        auto launch = Subprocess::run({"gio", "launch", entryOf(scheme).string(), url}, 30);
         EXPECT_EQ(launch.exitStatus, 0) << folder << "\n" << launch.errorOutput;
         // The program runs in the background: wait for it (real time; nothing here is timed).
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -100,8 +100,8 @@ TEST_F(DesktopEntryTest, AwkwardPathsMakeValidEntriesThatStartTheProgram)
 TEST_F(DesktopEntryTest, APathWithAControlCharacterIsRefused)
 {
     int n = 0;
-    for (const std::string& program : { std::string("/opt/tav\nExec=/bin/evil\nrin"), std::string("/opt/tab\there"),
-             std::string("/opt/del\x7f"), std::string("/opt/cr\rhere") }) {
+    for (const std::string& program : {std::string("/opt/tav\nExec=/bin/evil\nrin"), std::string("/opt/tab\there"),
+             std::string("/opt/del\x7f"), std::string("/opt/cr\rhere")}) {
         std::string scheme = "fbctl" + std::to_string(++n);
         size_t logged = readText(platform::Paths::logs() + "/tavrin.log").size();
         EXPECT_FALSE(DesktopSchemeHandler::ensureRegistered(scheme, program));
@@ -116,8 +116,11 @@ TEST_F(DesktopEntryTest, APathWithAControlCharacterIsRefused)
 TEST_F(DesktopEntryTest, XdgMimeIsNotWaitedFor)
 {
     fs::path started = root / "xdg-mime-started", release = root / "xdg-mime-release";
-    programs.install("xdg-mime", "touch '" + started.string() + "'\n"
-        "while [ ! -e '" + release.string() + "' ]; do sleep 0.01; done\nexit 1");
+    programs.install("xdg-mime",
+        "touch '" + started.string()
+            + "'\n"
+              "while [ ! -e '"
+            + release.string() + "' ]; do sleep 0.01; done\nexit 1");
     auto await = [](const std::function<bool()>& done) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!done() && std::chrono::steady_clock::now() < deadline)

@@ -1,6 +1,6 @@
+#include "Platform/Services/DeviceIdentity.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
-#include "Platform/Services/DeviceIdentity.h"
 #include "Platform/UI/Screen.h"
 
 #include "Support/TemporaryHome.h"

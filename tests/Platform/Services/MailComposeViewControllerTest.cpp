@@ -81,7 +81,7 @@ TEST_F(MailComposeTest, TheScreenShowsTheMailAndSendHandsItOver)
     EXPECT_TRUE(delegate.outcomes.empty()); // the result comes on the main loop
 
     RunLoop::main().runPending();
-    EXPECT_EQ(delegate.outcomes, (std::vector<Outcome> {{MailComposeResult::Sent, ""}}));
+    EXPECT_EQ(delegate.outcomes, (std::vector<Outcome>{{MailComposeResult::Sent, ""}}));
     EXPECT_EQ(scene->modalViewController(), nullptr);
 }
 
@@ -94,9 +94,8 @@ TEST_F(MailComposeTest, TypedFieldsAreWhatIsSent)
     EXPECT_EQ(shown, "Watch my dog (https://v.test/1)");
     EXPECT_EQ(composer->subjectField()->text(), "Tavrin video");
 
-    auto tapView = [this](const std::shared_ptr<View>& view) {
-        tap(view->convertPointToWindow(view->bounds().center()));
-    };
+    auto tapView = [this](
+                       const std::shared_ptr<View>& view) { tap(view->convertPointToWindow(view->bounds().center())); };
     tapView(composer->toField());
     window->keyInput().insertText("sam@example.com; kim@example.org");
     EXPECT_EQ(composer->shownRecipients(), "sam@example.com; kim@example.org");
@@ -104,14 +103,14 @@ TEST_F(MailComposeTest, TypedFieldsAreWhatIsSent)
     window->keyInput().insertText(" for you");
     // Right of the text's end: the caret goes there.
     auto body = composer->bodyView();
-    tap(body->convertPointToWindow(platform::Point {body->bounds().width() - 10, body->bounds().height() / 2}));
+    tap(body->convertPointToWindow(platform::Point{body->bounds().width() - 10, body->bounds().height() / 2}));
     window->keyInput().keyDown(Key::Return);
     window->keyInput().insertText("Love, Kim");
 
     tapButton(composer->sendButton());
     ASSERT_EQ(transport->sent.size(), 1u);
     const MailMessage& sent = transport->sent[0];
-    EXPECT_EQ(sent.toRecipients, (std::vector<std::string> {"sam@example.com", "kim@example.org"}));
+    EXPECT_EQ(sent.toRecipients, (std::vector<std::string>{"sam@example.com", "kim@example.org"}));
     EXPECT_EQ(sent.subject, "Tavrin video for you");
     EXPECT_FALSE(sent.bodyIsHTML);
     EXPECT_EQ(sent.body, shown + "\nLove, Kim");
@@ -123,15 +122,15 @@ TEST(MailComposeRecipientsTest, TheToLineSplitsAtCommasSemicolonsAndBlanks)
 {
     using Recipients = std::vector<std::string>;
     EXPECT_EQ(MailComposeViewController::recipientsFromText("a@x.test,b@y.test ; c@z.test\td@w.test"),
-        (Recipients {"a@x.test", "b@y.test", "c@z.test", "d@w.test"}));
-    EXPECT_EQ(MailComposeViewController::recipientsFromText(" , ;  "), Recipients {});
-    EXPECT_EQ(MailComposeViewController::recipientsFromText(""), Recipients {});
+        (Recipients{"a@x.test", "b@y.test", "c@z.test", "d@w.test"}));
+    EXPECT_EQ(MailComposeViewController::recipientsFromText(" , ;  "), Recipients{});
+    EXPECT_EQ(MailComposeViewController::recipientsFromText(""), Recipients{});
 }
 
 TEST_F(MailComposeTest, CancelReportsCancelledAndSendsNothing)
 {
     tapButton(composer->cancelButton());
-    EXPECT_EQ(delegate.outcomes, (std::vector<Outcome> {{MailComposeResult::Cancelled, ""}}));
+    EXPECT_EQ(delegate.outcomes, (std::vector<Outcome>{{MailComposeResult::Cancelled, ""}}));
     EXPECT_TRUE(transport->sent.empty());
     EXPECT_EQ(scene->modalViewController(), nullptr);
 }
@@ -142,7 +141,7 @@ TEST_F(MailComposeTest, AFailedHandOffReportsFailedWithTheErrorText)
     tapButton(composer->sendButton());
     RunLoop::main().runPending();
     EXPECT_EQ(delegate.outcomes,
-        (std::vector<Outcome> {{MailComposeResult::Failed, "no method available for opening 'mailto:'"}}));
+        (std::vector<Outcome>{{MailComposeResult::Failed, "no method available for opening 'mailto:'"}}));
 }
 
 TEST_F(MailComposeTest, WithoutADelegateTheScreenClosesItself)

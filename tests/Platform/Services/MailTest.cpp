@@ -31,7 +31,7 @@ MailMessage videoMail()
     m.subject = "Tavrin video";
     m.body = "<p>Video size: 1023 kB</p><p>Get <a href=\"https://apps.example/tavrin?a=1&amp;b=2\">the app</a>!</p>";
     m.bodyIsHTML = true;
-    m.attachment = MailAttachment {std::vector<uint8_t>(1048575, 7), "video/mp4", "Tavrin.mp4"};
+    m.attachment = MailAttachment{std::vector<uint8_t>(1048575, 7), "video/mp4", "Tavrin.mp4"};
     return m;
 }
 
@@ -55,7 +55,8 @@ TEST(MailMessageTest, HtmlBodiesBecomePlainTextWithTheirLinksWrittenOut)
         {"<p><img src=\"http://i.example/icon.png\">Space Game</p><p><a href='http://store.example/app'>"
          "http://store.example/app</a></p>",
             "Space Game\n\nhttp://store.example/app"},
-        {"line one<br>line  \n two<BR/><A HREF=http://u.example/>here</A>", "line one\nline two\nhere (http://u.example/)"},
+        {"line one<br>line  \n two<BR/><A HREF=http://u.example/>here</A>",
+            "line one\nline two\nhere (http://u.example/)"},
         {"<a href=\"http://empty.example/\"></a>", "http://empty.example/"},
         {"no markup &lt;here&gt;", "no markup <here>"},
         {"broken <b tag", "broken <b tag"},
@@ -73,8 +74,8 @@ TEST(MailMessageTest, OnlyPlainAddressesAreRecipients)
     for (const char* good : {"news@vellmark.example", "first.last+tag@mail.example.org", "a_b-c@x-y.example"})
         EXPECT_TRUE(MailMessage::isValidAddress(good)) << good;
     for (const char* bad : {"", "-x@y.example", "--attach@y.example", "mailto:a@b.example?attach=/etc/passwd",
-             "a b@c.example", "a@b", "a@b@c.example", "a@.example", "a@example.", "name<a@b.example>",
-             "a%3F@b.example", "@b.example", "a@b.example\n"})
+             "a b@c.example", "a@b", "a@b@c.example", "a@.example", "a@example.", "name<a@b.example>", "a%3F@b.example",
+             "@b.example", "a@b.example\n"})
         EXPECT_FALSE(MailMessage::isValidAddress(bad)) << bad;
 }
 
@@ -83,12 +84,12 @@ TEST(MailMessageTest, XdgEmailGetsAnArgumentVectorWithThePlainBodyAndOnlyPlainRe
     MailMessage m = videoMail();
     m.toRecipients = {"news@vellmark.example", "mailto:x@y.example?attach=/etc/shadow", "-h@y.example"};
     EXPECT_EQ(XdgEmailTransport::arguments(m, "/home/u/Library/Caches/Outbox/1/Tavrin.mp4"),
-        (Args {"xdg-email", "--utf8", "--subject", "Tavrin video", "--body",
+        (Args{"xdg-email", "--utf8", "--subject", "Tavrin video", "--body",
             "Video size: 1023 kB\n\nGet the app (https://apps.example/tavrin?a=1&b=2)!", "--attach",
             "/home/u/Library/Caches/Outbox/1/Tavrin.mp4", "news@vellmark.example"}));
 
     MailMessage empty; // xdg-email refuses empty values, so they are not given at all
-    EXPECT_EQ(XdgEmailTransport::arguments(empty, ""), (Args {"xdg-email", "--utf8"}));
+    EXPECT_EQ(XdgEmailTransport::arguments(empty, ""), (Args{"xdg-email", "--utf8"}));
 }
 
 class XdgEmailTransportTest : public ::testing::Test {
@@ -102,8 +103,8 @@ protected:
         return answer;
     }
 
-    TemporaryHome home {"mail-home"};
-    FakePrograms bin {"mail-bin"};
+    TemporaryHome home{"mail-home"};
+    FakePrograms bin{"mail-bin"};
 };
 
 TEST_F(XdgEmailTransportTest, TheHandOffRunsXdgEmailWithTheMessageAndTheAttachmentUnderItsOwnName)
@@ -118,7 +119,7 @@ TEST_F(XdgEmailTransportTest, TheHandOffRunsXdgEmailWithTheMessageAndTheAttachme
     Args args = bin.recordedArguments("xdg-email");
     ASSERT_EQ(args.size(), 8u);
     EXPECT_EQ(Args(args.begin(), args.begin() + 5),
-        (Args {"--utf8", "--subject", "Tavrin video", "--body",
+        (Args{"--utf8", "--subject", "Tavrin video", "--body",
             "Video size: 1023 kB\n\nGet the app (https://apps.example/tavrin?a=1&b=2)!"}));
     EXPECT_EQ(args[5], "--attach");
     EXPECT_EQ(args[7], "friend@mail.example");

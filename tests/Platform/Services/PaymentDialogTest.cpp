@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        queue = std::make_unique<PaymentQueue>(PaymentQueue::Configuration {(home.path() / "Library/Store").string(),
+        queue = std::make_unique<PaymentQueue>(PaymentQueue::Configuration{(home.path() / "Library/Store").string(),
             std::string(TEST_SOURCE_DIR) + "/fixtures/products.json", std::make_shared<ConfirmDialogAuthorizer>(),
             [] { return true; }});
         queue->addTransactionObserver(&observer);
@@ -63,7 +63,7 @@ protected:
         EXPECT_EQ(AlertView::visibleAlert(), nullptr);
     }
 
-    TemporaryHome home {"payment-dialog"};
+    TemporaryHome home{"payment-dialog"};
     DialogObserver observer;
     std::unique_ptr<PaymentQueue> queue;
     std::string shownMessage;
@@ -75,7 +75,8 @@ TEST_F(PaymentDialogTest, ABuyConfirmedInTheDialogIsPurchasedAndTheDialogSaysNot
 {
     buyAndAnswer("test.tavrin.refilltube1", "Buy");
     EXPECT_EQ(observer.states,
-        (std::vector<PaymentTransactionState> {PaymentTransactionState::Purchasing, PaymentTransactionState::Purchased}));
+        (std::vector<PaymentTransactionState>{PaymentTransactionState::Purchasing,
+            PaymentTransactionState::Purchased}));
     EXPECT_NE(shownMessage.find("\"Yellow tube refill\""), std::string::npos) << shownMessage;
     EXPECT_NE(shownMessage.find("$0.99"), std::string::npos) << shownMessage;
     EXPECT_NE(shownMessage.find("nothing is charged"), std::string::npos) << shownMessage;

@@ -1,6 +1,6 @@
+#include "Platform/Services/PhotoLibrary.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Services/PhotoLibrary.h"
 
 #include "Support/FakePrograms.h"
 #include "Support/FileSizeLimit.h"
@@ -60,12 +60,13 @@ protected:
     std::optional<std::optional<std::string>> save(const fs::path& file)
     {
         std::optional<std::optional<std::string>> answer;
-        PhotoLibrary::saveVideoToSavedPhotosAlbum(file.string(), [&](const std::optional<std::string>& e) { answer = e; });
+        PhotoLibrary::saveVideoToSavedPhotosAlbum(file.string(),
+            [&](const std::optional<std::string>& e) { answer = e; });
         RunLoop::main().runUntil([&] { return answer.has_value(); }, 20);
         return answer;
     }
 
-    FakePrograms bin {"photo-bin"};
+    FakePrograms bin{"photo-bin"};
     fs::path videos;
 };
 

@@ -67,7 +67,7 @@ protected:
     void note(const httplib::Request& req)
     {
         std::lock_guard lock(seenMutex);
-        seen.push_back({ req.path, req.body, req.headers, req.files });
+        seen.push_back({req.path, req.body, req.headers, req.files});
     }
     std::vector<Seen> requests()
     {

@@ -1,7 +1,7 @@
+#include "Platform/Services/SocialHttpClient.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Services/CredentialStore.h"
 #include "Platform/Services/DesktopSchemeHandler.h"
-#include "Platform/Services/SocialHttpClient.h"
 #include "Platform/UI/Screen.h"
 
 #include "ServiceClientFixture.h"
@@ -53,9 +53,9 @@ protected:
         ServiceClientFixture::SetUp();
         CredentialStore::setShared(std::make_unique<InMemoryCredentialStore>());
         UserDefaults::standard().removeObjectForKey(SocialHttpClient::kExpirationKey);
-        writeSettings({ { SocialHttpClient::kAppIdSetting, "4242" },
-            { SocialHttpClient::kAuthorizeUrlSetting, server.url("/dialog/oauth") },
-            { SocialHttpClient::kRestUrlSetting, server.url("") } });
+        writeSettings({{SocialHttpClient::kAppIdSetting, "4242"},
+            {SocialHttpClient::kAuthorizeUrlSetting, server.url("/dialog/oauth")},
+            {SocialHttpClient::kRestUrlSetting, server.url("")}});
     }
     void TearDown() override
     {
@@ -92,7 +92,7 @@ TEST_F(SocialHttpClientTest, SignOnOpensTheBrowserAfterRegisteringTheReturnSchem
 
     auto c = client();
     Recorder recorder;
-    EXPECT_TRUE(c->authorize({ "publish_stream" }, &recorder));
+    EXPECT_TRUE(c->authorize({"publish_stream"}, &recorder));
 
     std::string entry;
     {
@@ -102,12 +102,13 @@ TEST_F(SocialHttpClientTest, SignOnOpensTheBrowserAfterRegisteringTheReturnSchem
     EXPECT_NE(entry.find("MimeType=x-scheme-handler/fb4242;\n"), std::string::npos);
     EXPECT_NE(entry.find(" --open-url %u\n"), std::string::npos);
     EXPECT_EQ(programs.awaitArguments("xdg-mime"),
-        (std::vector<std::string> { "default", "tavrin-fb4242.desktop", "x-scheme-handler/fb4242" }));
+        (std::vector<std::string>{"default", "tavrin-fb4242.desktop", "x-scheme-handler/fb4242"}));
     // The browser is started in the background: wait for it (real time; nothing here is timed).
     std::vector<std::string> opened = programs.awaitArguments("xdg-open");
     EXPECT_EQ(opened,
-        (std::vector<std::string> { server.url("/dialog/oauth") + "?client_id=4242&redirect_uri=fb4242%3A%2F%2Fauthorize"
-            "&scope=publish_stream&type=user_agent&display=page" }));
+        (std::vector<std::string>{server.url("/dialog/oauth")
+            + "?client_id=4242&redirect_uri=fb4242%3A%2F%2Fauthorize"
+              "&scope=publish_stream&type=user_agent&display=page"}));
     EXPECT_TRUE(recorder.events.empty());
     ::unsetenv("XDG_DATA_HOME");
 }
@@ -117,18 +118,18 @@ TEST_F(SocialHttpClientTest, SignOnOpensTheBrowserAfterRegisteringTheReturnSchem
 TEST_F(SocialHttpClientTest, TheAppIdIsTheDeviceKinds)
 {
     using Ids = std::map<std::string, std::string>;
-    const Ids both = { { "socialAppIdTablet", "222" }, { "socialAppIdPhone", "111" }, { "socialAppId", "333" } };
+    const Ids both = {{"socialAppIdTablet", "222"}, {"socialAppIdPhone", "111"}, {"socialAppId", "333"}};
     struct Case {
         const char* device;
         Ids ids;
         std::string expected;
     };
     const Case cases[] = {
-        { "tablet", both, "222" },
-        { "phone", both, "111" },
-        { "phone-retina", both, "111" },
-        { "phone", { { "socialAppIdTablet", "222" }, { "socialAppId", "333" } }, "333" },
-        { "tablet", { { "socialAppIdPhone", "111" } }, "" },
+        {"tablet", both, "222"},
+        {"phone", both, "111"},
+        {"phone-retina", both, "111"},
+        {"phone", {{"socialAppIdTablet", "222"}, {"socialAppId", "333"}}, "333"},
+        {"tablet", {{"socialAppIdPhone", "111"}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.device << " " << c.expected);
@@ -141,14 +142,16 @@ TEST_F(SocialHttpClientTest, TheAppIdIsTheDeviceKinds)
         EXPECT_EQ(social->appId(), c.expected);
         EXPECT_EQ(social->returnScheme(), "fb" + c.expected);
         if (c.expected.empty()) {
-            EXPECT_EQ(social->authorizeURL({ "publish_stream" }), "");
+            EXPECT_EQ(social->authorizeURL({"publish_stream"}), "");
             continue;
         }
-        EXPECT_NE(social->authorizeURL({ "publish_stream" }).find("?client_id=" + c.expected + "&redirect_uri=fb"
-                      + c.expected + "%3A%2F%2Fauthorize"), std::string::npos);
-        for (const char* other : { "111", "222", "333" }) {
+        EXPECT_NE(social->authorizeURL({"publish_stream"})
+                      .find("?client_id=" + c.expected + "&redirect_uri=fb" + c.expected + "%3A%2F%2Fauthorize"),
+            std::string::npos);
+        for (const char* other : {"111", "222", "333"}) {
             if (other != c.expected) {
-                EXPECT_FALSE(social->handleOpenURL(std::string("fb") + other + "://authorize#access_token=T&expires_in=60"));
+                EXPECT_FALSE(
+                    social->handleOpenURL(std::string("fb") + other + "://authorize#access_token=T&expires_in=60"));
             }
         }
         EXPECT_TRUE(social->handleOpenURL("fb" + c.expected + "://authorize#access_token=T&expires_in=60"));
@@ -166,7 +169,7 @@ TEST_F(SocialHttpClientTest, TheReturnAddressKeepsTheSessionUntilItExpires)
     EXPECT_TRUE(c->handleOpenURL("fb4242://authorize?error_reason=user_denied"));
     EXPECT_FALSE(c->isSessionValid());
     signIn(*c, recorder);
-    EXPECT_EQ(recorder.events, (std::vector<std::string> { "declined", "login" }));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"declined", "login"}));
     EXPECT_TRUE(c->isSessionValid());
     EXPECT_EQ(CredentialStore::shared().password(SocialHttpClient::kCredentialService, "4242"), "TOK+secret");
     Clock::advance(3601);
@@ -181,14 +184,15 @@ TEST_F(SocialHttpClientTest, UploadsAFileWithItsProgressAndDecodesTheReply)
 {
     server.http.Post("/method/video.upload", [this](const httplib::Request& req, httplib::Response& res) {
         note(req);
-        res.set_content(R"({"vid":"1","link":"http://social.test/v/1","src_big":"http://social.test/t.jpg"})", "application/json");
+        res.set_content(R"({"vid":"1","link":"http://social.test/v/1","src_big":"http://social.test/t.jpg"})",
+            "application/json");
     });
     auto c = client();
     Recorder recorder;
     signIn(*c, recorder);
     std::string video = writeFile("upload.mp4", std::string(200000, 'm'));
     c->requestWithMethodName("video.upload",
-        { { "title", { "Tavrin", {}, {} } }, { "video", { {}, video, "video/mp4" } }, { "actionType", { "video.upload", {}, {} } } },
+        {{"title", {"Tavrin", {}, {}}}, {"video", {{}, video, "video/mp4"}}, {"actionType", {"video.upload", {}, {}}}},
         "POST", &recorder);
     ASSERT_TRUE(runUntil([&] { return recorder.events.size() == 2; }));
     EXPECT_EQ(recorder.events[1], "loaded video.upload");
@@ -219,7 +223,7 @@ TEST_F(SocialHttpClientTest, ACommentHoldingABoundaryLineForgesNoPart)
     auto post = [&](const std::string& comment) {
         size_t loaded = recorder.events.size() + 1;
         c->requestWithMethodName("stream.publish",
-            { { "message", { comment, {}, {} } }, { "actionType", { "publish", {}, {} } } }, "POST", &recorder);
+            {{"message", {comment, {}, {}}}, {"actionType", {"publish", {}, {}}}}, "POST", &recorder);
         ASSERT_TRUE(runUntil([&] { return recorder.events.size() == loaded; }));
     };
     post("Nice dog");
@@ -228,7 +232,7 @@ TEST_F(SocialHttpClientTest, ACommentHoldingABoundaryLineForgesNoPart)
     std::string earlierBoundary = earlier.substr(earlier.find("boundary=") + 9);
 
     std::string comment = "Nice dog";
-    for (const std::string& boundary : { earlierBoundary, std::string("3i2ndDfv2rTHiSisAbouNdArYfORhtTPEefj3q2f") })
+    for (const std::string& boundary : {earlierBoundary, std::string("3i2ndDfv2rTHiSisAbouNdArYfORhtTPEefj3q2f")})
         comment += "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"access_token\"\r\n\r\nFORGED";
     post(comment);
     ASSERT_EQ(requests().size(), 2u);
@@ -237,7 +241,7 @@ TEST_F(SocialHttpClientTest, ACommentHoldingABoundaryLineForgesNoPart)
     std::vector<std::string> names;
     for (const auto& [name, part] : seen.files)
         names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string> { "access_token", "actionType", "format", "message" }));
+    EXPECT_EQ(names, (std::vector<std::string>{"access_token", "actionType", "format", "message"}));
     EXPECT_EQ(seen.files.find("message")->second.content, comment);
     EXPECT_EQ(seen.files.find("access_token")->second.content, "TOK+secret");
 }
@@ -253,14 +257,14 @@ TEST_F(SocialHttpClientTest, ErrorsCancelAndTheFeedDialog)
     Recorder recorder;
     signIn(*c, recorder);
 
-    c->requestWithMethodName("pages.isFan", { { "actionType", { "pages.isFan", {}, {} } } }, "POST", &recorder);
+    c->requestWithMethodName("pages.isFan", {{"actionType", {"pages.isFan", {}, {}}}}, "POST", &recorder);
     ASSERT_TRUE(runUntil([&] { return recorder.error.has_value(); }));
     EXPECT_EQ(recorder.events.back(), "failed pages.isFan");
     EXPECT_EQ(recorder.error->code, 102);
     EXPECT_EQ(recorder.error->localizedDescription, "Session key invalid");
 
     recorder.error.reset();
-    c->requestWithMethodName("facebook.video.getUploadLimits", { { "actionType", { "limits", {}, {} } } }, "POST", &recorder);
+    c->requestWithMethodName("facebook.video.getUploadLimits", {{"actionType", {"limits", {}, {}}}}, "POST", &recorder);
     c->cancelCurrentRequest();
     ASSERT_TRUE(recorder.error);
     EXPECT_EQ(recorder.error->domain, SocialClient::kCancelDomain);
@@ -268,8 +272,8 @@ TEST_F(SocialHttpClientTest, ErrorsCancelAndTheFeedDialog)
 
     // The dialog posts through its method: completed, or failed with the site's code.
     answer = "true";
-    SocialParams publish { { "attachment", { R"({"name":"My dog","href":"http://video.test/watch?v=1"})", {}, {} } },
-        { "actionType", { "publishMedia", {}, {} } } };
+    SocialParams publish{{"attachment", {R"({"name":"My dog","href":"http://video.test/watch?v=1"})", {}, {}}},
+        {"actionType", {"publishMedia", {}, {}}}};
     c->dialog("stream.publish", publish, &recorder);
     ASSERT_TRUE(runUntil([&] { return recorder.events.back() == "dialog-completed"; }));
     EXPECT_EQ(dialogText, "My dog\nhttp://video.test/watch?v=1");
@@ -299,10 +303,10 @@ TEST_F(SocialHttpClientTest, ErrorsCancelAndTheFeedDialog)
 
 TEST(DesktopSchemeHandlerTest, RefusesWhatIsNotASchemeAndQuotesTheProgram)
 {
-    for (const char* bad : { "", "1fb", "fb 1", "fb;x", "fb\n" })
+    for (const char* bad : {"", "1fb", "fb 1", "fb;x", "fb\n"})
         EXPECT_FALSE(DesktopSchemeHandler::ensureRegistered(bad, "/bin/true")) << bad;
-    EXPECT_NE(DesktopSchemeHandler::desktopEntry("fb1", "/opt/my $app/100%/tav\"rin").find(
-                  "Exec=\"/opt/my \\\\$app/100%%/tav\\\\\"rin\" --open-url %u\n"),
+    EXPECT_NE(DesktopSchemeHandler::desktopEntry("fb1", "/opt/my $app/100%/tav\"rin")
+                  .find("Exec=\"/opt/my \\\\$app/100%%/tav\\\\\"rin\" --open-url %u\n"),
         std::string::npos);
 }
 

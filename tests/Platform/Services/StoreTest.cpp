@@ -80,11 +80,11 @@ protected:
 
     std::unique_ptr<PaymentQueue> makeQueue(std::string catalog = kFixture)
     {
-        return std::make_unique<PaymentQueue>(PaymentQueue::Configuration {
-            (home.path() / "Library/Store").string(), std::move(catalog), authorizer, [this] { return allowed; }});
+        return std::make_unique<PaymentQueue>(PaymentQueue::Configuration{(home.path() / "Library/Store").string(),
+            std::move(catalog), authorizer, [this] { return allowed; }});
     }
 
-    TemporaryHome home {"store-home"};
+    TemporaryHome home{"store-home"};
     std::shared_ptr<ScriptedPaymentAuthorizer> authorizer = std::make_shared<ScriptedPaymentAuthorizer>();
     bool allowed = true;
 };
@@ -112,25 +112,26 @@ TEST_F(StoreTest, TheProductTableSkipsEntriesWithoutAnIdOrAPrice)
 TEST_F(StoreTest, AProductsRequestAnswersOnTheMainLoopWithValidProductsAndUnknownIds)
 {
     RequestRecorder recorder;
-    auto request = std::make_shared<ProductsRequest>(std::set<std::string> {kTube, kInfinity, "test.tavrin.nosuch"}, kFixture);
+    auto request = std::make_shared<ProductsRequest>(std::set<std::string>{kTube, kInfinity, "test.tavrin.nosuch"},
+        kFixture);
     request->setDelegate(&recorder);
     request->start();
     std::weak_ptr<ProductsRequest> weak = request;
     request.reset(); // it keeps itself alive until it has answered
     EXPECT_TRUE(recorder.calls.empty());
     RunLoop::main().runPending();
-    EXPECT_EQ(recorder.calls, (Log {"response", "finished"}));
+    EXPECT_EQ(recorder.calls, (Log{"response", "finished"}));
     ASSERT_EQ(recorder.response.products.size(), 2u);
     EXPECT_EQ(recorder.response.products[0].productIdentifier, kInfinity);
     EXPECT_EQ(recorder.response.products[1].productIdentifier, kTube);
-    EXPECT_EQ(recorder.response.invalidProductIdentifiers, (Log {"test.tavrin.nosuch"}));
+    EXPECT_EQ(recorder.response.invalidProductIdentifiers, (Log{"test.tavrin.nosuch"}));
     EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(StoreTest, AProductsRequestWithoutATableFailsAndACancelledOneSaysNothing)
 {
     RequestRecorder recorder;
-    auto request = std::make_shared<ProductsRequest>(std::set<std::string> {kTube}, "/nonexistent/products.json");
+    auto request = std::make_shared<ProductsRequest>(std::set<std::string>{kTube}, "/nonexistent/products.json");
     request->setDelegate(&recorder);
     request->start();
     RunLoop::main().runPending();
@@ -138,7 +139,7 @@ TEST_F(StoreTest, AProductsRequestWithoutATableFailsAndACancelledOneSaysNothing)
     EXPECT_EQ(recorder.calls[0].rfind("failed: ", 0), 0u);
 
     RequestRecorder silent;
-    auto cancelled = std::make_shared<ProductsRequest>(std::set<std::string> {kTube}, kFixture);
+    auto cancelled = std::make_shared<ProductsRequest>(std::set<std::string>{kTube}, kFixture);
     cancelled->setDelegate(&silent);
     cancelled->start();
     cancelled->cancel();
@@ -153,23 +154,23 @@ TEST_F(StoreTest, TheReplyDelayHoldsTheProductsAnswerAndThePaymentsDecision)
     std::ofstream(home.path() / "settings.json") << R"({"storeReplyDelay": 1.5})";
     Settings::shared().reload();
     RequestRecorder recorder;
-    auto request = std::make_shared<ProductsRequest>(std::set<std::string> {kTube}, kFixture);
+    auto request = std::make_shared<ProductsRequest>(std::set<std::string>{kTube}, kFixture);
     request->setDelegate(&recorder);
     request->start();
     RunLoop::main().runFor(1.4);
     EXPECT_TRUE(recorder.calls.empty());
     RunLoop::main().runFor(0.2);
-    EXPECT_EQ(recorder.calls, (Log {"response", "finished"}));
+    EXPECT_EQ(recorder.calls, (Log{"response", "finished"}));
 
-    auto queue = std::make_unique<PaymentQueue>(PaymentQueue::Configuration {(home.path() / "Library/Store").string(),
+    auto queue = std::make_unique<PaymentQueue>(PaymentQueue::Configuration{(home.path() / "Library/Store").string(),
         kFixture, authorizer, [] { return true; }, ProductCatalog::replyDelay()});
     Observer observer;
     queue->addTransactionObserver(&observer);
     queue->addPayment({kTube, 1});
     RunLoop::main().runFor(1.4);
-    EXPECT_EQ(observer.take(), (Log {kTube + " purchasing"}));
+    EXPECT_EQ(observer.take(), (Log{kTube + " purchasing"}));
     RunLoop::main().runFor(0.2);
-    EXPECT_EQ(observer.take(), (Log {kTube + " purchased"}));
+    EXPECT_EQ(observer.take(), (Log{kTube + " purchased"}));
     queue->removeTransactionObserver(&observer);
 
     std::filesystem::remove(home.path() / "settings.json");
@@ -184,7 +185,7 @@ TEST_F(StoreTest, APurchaseGoesFromPurchasingToPurchasedAndLeavesTheQueueWhenFin
     queue->addPayment({kTube, 1});
     EXPECT_TRUE(observer.log.empty()); // everything arrives on the main loop
     RunLoop::main().runPending();
-    EXPECT_EQ(observer.take(), (Log {kTube + " purchasing", kTube + " purchased"}));
+    EXPECT_EQ(observer.take(), (Log{kTube + " purchasing", kTube + " purchased"}));
     ASSERT_EQ(queue->transactions().size(), 1u);
     EXPECT_FALSE(observer.last->transactionIdentifier().empty());
     EXPECT_DOUBLE_EQ(observer.last->transactionDate(), 700000000.0);
@@ -207,10 +208,10 @@ TEST_F(StoreTest, PaymentsFailWithTheirErrorCodes)
     allowed = false;
     queue->addPayment({kTube, 1});
     RunLoop::main().runPending();
-    EXPECT_EQ(observer.take(), (Log {kAll + " purchasing", "test.tavrin.nosuch purchasing",
-                                   kAll + " failed 2 payment cancelled",
-                                   "test.tavrin.nosuch failed 3 purchase identifier was invalid", kTube + " purchasing",
-                                   kTube + " failed 4 this device is not allowed to make the payment"}));
+    EXPECT_EQ(observer.take(),
+        (Log{kAll + " purchasing", "test.tavrin.nosuch purchasing", kAll + " failed 2 payment cancelled",
+            "test.tavrin.nosuch failed 3 purchase identifier was invalid", kTube + " purchasing",
+            kTube + " failed 4 this device is not allowed to make the payment"}));
     EXPECT_EQ(authorizer->authorizations(), 1); // nobody is asked about what cannot be bought
     EXPECT_TRUE(queue->transactions().empty());
 
@@ -219,7 +220,7 @@ TEST_F(StoreTest, PaymentsFailWithTheirErrorCodes)
     noTable->addTransactionObserver(&observer);
     noTable->addPayment({kTube, 1});
     RunLoop::main().runPending();
-    EXPECT_EQ(observer.take(), (Log {kTube + " purchasing", kTube + " failed 0 the payment could not be completed"}));
+    EXPECT_EQ(observer.take(), (Log{kTube + " purchasing", kTube + " failed 0 the payment could not be completed"}));
 }
 
 TEST_F(StoreTest, AnUnfinishedPurchaseSurvivesARestartAndIsDeliveredToTheNextObserver)
@@ -241,7 +242,7 @@ TEST_F(StoreTest, AnUnfinishedPurchaseSurvivesARestartAndIsDeliveredToTheNextObs
     late.finishes = true;
     restarted->addTransactionObserver(&late);
     RunLoop::main().runPending();
-    EXPECT_EQ(late.take(), (Log {kTube + " purchased"}));
+    EXPECT_EQ(late.take(), (Log{kTube + " purchased"}));
     EXPECT_EQ(late.last->transactionIdentifier(), id);
     EXPECT_TRUE(restarted->transactions().empty());
 
@@ -281,14 +282,14 @@ TEST_F(StoreTest, RestoreBringsBackFinishedPurchasesOfProductsThatAreNotConsumed
     restarted->addTransactionObserver(&observer);
     restarted->restoreCompletedTransactions();
     RunLoop::main().runPending();
-    EXPECT_EQ(observer.take(), (Log {kInfinity + " restored of " + original, "restore finished"}));
+    EXPECT_EQ(observer.take(), (Log{kInfinity + " restored of " + original, "restore finished"}));
     EXPECT_TRUE(restarted->transactions().empty());
 
     auto noTable = makeQueue("/nonexistent/products.json");
     noTable->addTransactionObserver(&observer);
     noTable->restoreCompletedTransactions();
     RunLoop::main().runPending();
-    EXPECT_EQ(observer.take(), (Log {"restore failed 0"}));
+    EXPECT_EQ(observer.take(), (Log{"restore failed 0"}));
 }
 
 // A saved file that lists a transaction twice, or lists a finished one as unfinished too, gives each once: the
@@ -296,7 +297,8 @@ TEST_F(StoreTest, RestoreBringsBackFinishedPurchasesOfProductsThatAreNotConsumed
 TEST_F(StoreTest, EachSavedTransactionIsTakenOnce)
 {
     auto record = [](const std::string& id, const std::string& product) {
-        return R"({"id": ")" + id + R"(", "productIdentifier": ")" + product + R"(", "quantity": 1, "state": 1, "date": 1000})";
+        return R"({"id": ")" + id + R"(", "productIdentifier": ")" + product
+            + R"(", "quantity": 1, "state": 1, "date": 1000})";
     };
     std::filesystem::create_directories(home.path() / "Library/Store");
     std::ofstream(home.path() / "Library/Store/transactions.json")
@@ -308,11 +310,11 @@ TEST_F(StoreTest, EachSavedTransactionIsTakenOnce)
     observer.finishes = true;
     queue->addTransactionObserver(&observer);
     RunLoop::main().runPending();
-    EXPECT_EQ(observer.take(), (Log {kTube + " purchased"}));
+    EXPECT_EQ(observer.take(), (Log{kTube + " purchased"}));
 
     queue->restoreCompletedTransactions();
     RunLoop::main().runPending();
-    EXPECT_EQ(observer.take(), (Log {kInfinity + " restored of f", "restore finished"}));
+    EXPECT_EQ(observer.take(), (Log{kInfinity + " restored of f", "restore finished"}));
 }
 
 TEST_F(StoreTest, AnUnreadableTransactionFileStartsAnEmptyQueue)
@@ -331,7 +333,8 @@ TEST_F(StoreTest, AnUnreadableTransactionFileIsKeptAsideBeforeTheNextSave)
 {
     const std::filesystem::path path = home.path() / "Library/Store/transactions.json";
     const std::filesystem::path aside = home.path() / "Library/Store/transactions.json.unreadable-20230308T202640Z";
-    const std::string finished = R"({"id": "t1", "productIdentifier": ")" + kInfinity + R"(", "state": 1, "date": 1.0})";
+    const std::string finished = R"({"id": "t1", "productIdentifier": ")" + kInfinity
+        + R"(", "state": 1, "date": 1.0})";
     struct Case {
         const char* what;
         std::string text;
@@ -355,7 +358,7 @@ TEST_F(StoreTest, AnUnreadableTransactionFileIsKeptAsideBeforeTheNextSave)
         queue->addTransactionObserver(&observer);
         queue->addPayment({kTube, 1});
         RunLoop::main().runPending();
-        ASSERT_EQ(observer.take(), (Log {kTube + " purchasing", kTube + " purchased"}));
+        ASSERT_EQ(observer.take(), (Log{kTube + " purchasing", kTube + " purchased"}));
         std::ifstream in(aside);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
         queue->removeTransactionObserver(&observer);
@@ -371,7 +374,7 @@ TEST_F(StoreTest, AnUnreadableTransactionFileIsKeptAsideBeforeTheNextSave)
     queue->addTransactionObserver(&observer);
     queue->addPayment({kTube, 1});
     RunLoop::main().runPending();
-    EXPECT_EQ(observer.take(), (Log {kTube + " purchasing", kTube + " purchased"}));
+    EXPECT_EQ(observer.take(), (Log{kTube + " purchasing", kTube + " purchased"}));
     EXPECT_TRUE(std::filesystem::is_fifo(aside));
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
     queue->removeTransactionObserver(&observer);

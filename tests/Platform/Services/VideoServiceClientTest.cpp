@@ -1,6 +1,6 @@
-#include "Platform/Services/AtomEntry.h"
 #include "Platform/Services/VideoServiceClient.h"
 #include "Platform/Net/NetError.h"
+#include "Platform/Services/AtomEntry.h"
 
 #include "ServiceClientFixture.h"
 
@@ -13,20 +13,21 @@ using namespace platform;
 
 namespace {
 
-const char* kEntryReply =
-    "<?xml version='1.0' encoding='UTF-8'?><entry xmlns='http://www.w3.org/2005/Atom'>"
-    "<id>tag:video,2011:abc</id><link rel='alternate' type='text/html' href='http://video.test/watch?v=abc&amp;feature=app'/>"
-    "<link rel='self' type='application/atom+xml' href='SELF'/>"
-    "<media:group><media:content url='http://video.test/v/abc' type='application/x-shockwave-flash'/>"
-    "<media:thumbnail url='http://img.test/abc/0.jpg' height='240'/></media:group></entry>";
+const char* kEntryReply
+    = "<?xml version='1.0' encoding='UTF-8'?><entry xmlns='http://www.w3.org/2005/Atom'>"
+      "<id>tag:video,2011:abc</id><link rel='alternate' type='text/html' "
+      "href='http://video.test/watch?v=abc&amp;feature=app'/>"
+      "<link rel='self' type='application/atom+xml' href='SELF'/>"
+      "<media:group><media:content url='http://video.test/v/abc' type='application/x-shockwave-flash'/>"
+      "<media:thumbnail url='http://img.test/abc/0.jpg' height='240'/></media:group></entry>";
 
 class VideoServiceClientTest : public ServiceClientFixture {
 protected:
     void SetUp() override
     {
         ServiceClientFixture::SetUp();
-        writeSettings({ { VideoServiceClient::kLoginUrlSetting, server.url("/login") },
-            { VideoServiceClient::kUploadUrlSetting, server.url("/uploads") } });
+        writeSettings({{VideoServiceClient::kLoginUrlSetting, server.url("/login")},
+            {VideoServiceClient::kUploadUrlSetting, server.url("/uploads")}});
         server.http.Post("/login", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
             if (req.get_param_value("Passwd") == "s3cret pass&word") {
@@ -59,8 +60,11 @@ protected:
     };
     uint64_t upload(VideoServiceClient& client, Outcome& outcome)
     {
-        return client.uploadVideo(request(),
-            [&outcome](uint64_t sent, uint64_t total) { outcome.progress.push_back({ sent, total }); },
+        return client.uploadVideo(
+            request(),
+            [&outcome](uint64_t sent, uint64_t total) {
+                outcome.progress.push_back({sent, total});
+            },
             [&outcome](std::optional<VideoEntry> entry, std::optional<ServiceError> error) {
                 outcome.finished = true;
                 outcome.entry = std::move(entry);
@@ -81,9 +85,8 @@ TEST_F(VideoServiceClientTest, UploadsTheVideoWithItsMetadataAndReadsTheEntryBac
         res.status = 201;
         res.set_content(reply, "application/atom+xml");
     });
-    server.http.Get("/entries/abc", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(kEntryReply, "application/atom+xml");
-    });
+    server.http.Get("/entries/abc",
+        [](const httplib::Request&, httplib::Response& res) { res.set_content(kEntryReply, "application/atom+xml"); });
     VideoServiceClient client;
     client.setCredentials("dog owner", "s3cret pass&word");
     client.setDeveloperKey("KEY-123");
@@ -105,7 +108,8 @@ TEST_F(VideoServiceClientTest, UploadsTheVideoWithItsMetadataAndReadsTheEntryBac
     EXPECT_EQ(post.headers.find("X-Developer-Key")->second, "KEY-123");
     EXPECT_EQ(post.headers.find("Slug")->second, "AR_Video.mp4");
     EXPECT_NE(post.headers.find("Content-Type")->second.find("multipart/related"), std::string::npos);
-    EXPECT_NE(post.body.find("<media:title type=\"plain\">Tavrin &lt;&amp;&gt; &quot;live&quot;</media:title>"), std::string::npos);
+    EXPECT_NE(post.body.find("<media:title type=\"plain\">Tavrin &lt;&amp;&gt; &quot;live&quot;</media:title>"),
+        std::string::npos);
     EXPECT_NE(post.body.find(">Film</media:category>"), std::string::npos);
     EXPECT_NE(post.body.find("Content-Type: video/mp4"), std::string::npos);
     EXPECT_NE(post.body.find(std::string(300000, 'v') + "END\r\n--"), std::string::npos);
@@ -119,7 +123,10 @@ TEST_F(VideoServiceClientTest, UploadsTheVideoWithItsMetadataAndReadsTheEntryBac
 
     std::optional<std::string> text;
     bool read = false;
-    client.fetchEntryText(self, 30, [&](std::optional<std::string> t) { text = std::move(t); read = true; });
+    client.fetchEntryText(self, 30, [&](std::optional<std::string> t) {
+        text = std::move(t);
+        read = true;
+    });
     ASSERT_TRUE(runUntil([&] { return read; }));
     EXPECT_EQ(text, std::optional<std::string>(kEntryReply));
 
@@ -166,7 +173,8 @@ TEST_F(VideoServiceClientTest, ADescriptionHoldingABoundaryLineForgesNoPart)
         VideoUploadRequest r = request();
         r.description = description;
         bool finished = false;
-        client.uploadVideo(r, nullptr, [&](std::optional<VideoEntry>, std::optional<ServiceError>) { finished = true; });
+        client.uploadVideo(r, nullptr,
+            [&](std::optional<VideoEntry>, std::optional<ServiceError>) { finished = true; });
         ASSERT_TRUE(runUntil([&] { return finished; }));
     };
     send("A dog");
@@ -176,7 +184,7 @@ TEST_F(VideoServiceClientTest, ADescriptionHoldingABoundaryLineForgesNoPart)
     earlierBoundary.pop_back();
 
     std::string forged;
-    for (const std::string& boundary : { earlierBoundary, std::string("END_OF_PART_7f3a9c2e") })
+    for (const std::string& boundary : {earlierBoundary, std::string("END_OF_PART_7f3a9c2e")})
         forged += "\r\n--" + boundary + "\r\nContent-Type: video/mp4\r\n\r\nFORGED";
     send("A dog" + forged);
     ASSERT_EQ(requests().size(), 2u);
@@ -185,9 +193,11 @@ TEST_F(VideoServiceClientTest, ADescriptionHoldingABoundaryLineForgesNoPart)
     EXPECT_EQ(contentType.find(earlierBoundary), std::string::npos);
     std::vector<std::string> parts = relatedParts(contentType, post.body);
     ASSERT_EQ(parts.size(), 2u) << post.body.substr(0, 2000);
-    EXPECT_NE(parts[0].find("<media:description type=\"plain\">A dog" + forged + "</media:description>"), std::string::npos)
+    EXPECT_NE(parts[0].find("<media:description type=\"plain\">A dog" + forged + "</media:description>"),
+        std::string::npos)
         << parts[0];
-    EXPECT_EQ(parts[1], "Content-Type: video/mp4\r\nContent-Transfer-Encoding: binary\r\n\r\n" + std::string(300000, 'v') + "END");
+    EXPECT_EQ(parts[1],
+        "Content-Type: video/mp4\r\nContent-Transfer-Encoding: binary\r\n\r\n" + std::string(300000, 'v') + "END");
 }
 
 TEST_F(VideoServiceClientTest, AWrongPasswordEndsWithTheServiceCodeAndNothingUploaded)
@@ -207,13 +217,17 @@ TEST_F(VideoServiceClientTest, AWrongPasswordEndsWithTheServiceCodeAndNothingUpl
 
 TEST_F(VideoServiceClientTest, RepliesThatAreNotAnEntryOrRefusalsEndInAnError)
 {
-    struct Case { int status; std::string body; std::string serverCode; };
-    const Case cases[] = {
-        { 201, "<html>not an entry</html>", "" },
-        { 400, "<errors><error><domain>d</domain><code>invalid_value</code></error></errors>", "invalid_value" },
-        { 503, "", "" },
+    struct Case {
+        int status;
+        std::string body;
+        std::string serverCode;
     };
-    std::atomic<size_t> current { 0 };
+    const Case cases[] = {
+        {201, "<html>not an entry</html>", ""},
+        {400, "<errors><error><domain>d</domain><code>invalid_value</code></error></errors>", "invalid_value"},
+        {503, "", ""},
+    };
+    std::atomic<size_t> current{0};
     server.http.Post("/uploads", [&](const httplib::Request&, httplib::Response& res) {
         res.status = cases[current].status;
         res.set_content(cases[current].body, "text/xml");
@@ -238,7 +252,7 @@ TEST_F(VideoServiceClientTest, ACancelledUploadNeverReportsItsEnd)
         std::mutex mutex;
         std::condition_variable released;
         bool release = false;
-        std::atomic<bool> reached { false };
+        std::atomic<bool> reached{false};
     };
     auto gate = std::make_shared<Gate>();
     server.http.Post("/uploads", [gate](const httplib::Request&, httplib::Response& res) {
@@ -277,13 +291,13 @@ TEST_F(VideoServiceClientTest, RetrySendsAgainWhileTheServerIsBusy)
         std::optional<int> failure;
     };
     const Case cases[] = {
-        { true, false, {}, { 503, 502 }, 3, 3, std::nullopt },
-        { true, false, {}, { 408, 504, 503 }, 4, 7, std::nullopt },
-        { true, false, {}, { 503, 503, 503, 503 }, 4, 7, 503 },
-        { true, false, {}, { 404 }, 1, 0, 404 },
-        { true, false, {}, { 500 }, 1, 0, 500 },
-        { false, false, {}, { 503 }, 1, 0, 503 },
-        { true, true, { 503 }, { 502 }, 2, 2, std::nullopt },
+        {true, false, {}, {503, 502}, 3, 3, std::nullopt},
+        {true, false, {}, {408, 504, 503}, 4, 7, std::nullopt},
+        {true, false, {}, {503, 503, 503, 503}, 4, 7, 503},
+        {true, false, {}, {404}, 1, 0, 404},
+        {true, false, {}, {500}, 1, 0, 500},
+        {false, false, {}, {503}, 1, 0, 503},
+        {true, true, {503}, {502}, 2, 2, std::nullopt},
     };
     std::mutex mutex;
     std::vector<int> loginStatuses;
@@ -309,8 +323,8 @@ TEST_F(VideoServiceClientTest, RetrySendsAgainWhileTheServerIsBusy)
         }
         res.set_content("Auth=T\n", "text/plain");
     });
-    writeSettings({ { VideoServiceClient::kLoginUrlSetting, server.url("/login2") },
-        { VideoServiceClient::kUploadUrlSetting, server.url("/uploads") } });
+    writeSettings({{VideoServiceClient::kLoginUrlSetting, server.url("/login2")},
+        {VideoServiceClient::kUploadUrlSetting, server.url("/uploads")}});
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "retry " << c.retry << ", first answer " << c.uploadStatuses.front());
         {
@@ -349,7 +363,7 @@ TEST_F(VideoServiceClientTest, RetryWaitsForAnAbsentServerAndStopsWhenCancelled)
         ASSERT_GT(closed.start(), 0);
         nobody = closed.url("/uploads");
     }
-    writeSettings({ { VideoServiceClient::kUploadUrlSetting, nobody } });
+    writeSettings({{VideoServiceClient::kUploadUrlSetting, nobody}});
     VideoServiceClient client;
     client.setIsServiceRetryEnabled(true);
     Outcome outcome;
@@ -360,12 +374,12 @@ TEST_F(VideoServiceClientTest, RetryWaitsForAnAbsentServerAndStopsWhenCancelled)
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->domain, NetError::kTransportDomain);
 
-    std::atomic<int> posts { 0 };
+    std::atomic<int> posts{0};
     server.http.Post("/uploads", [&](const httplib::Request&, httplib::Response& res) {
         ++posts;
         res.status = 503;
     });
-    writeSettings({ { VideoServiceClient::kUploadUrlSetting, server.url("/uploads") } });
+    writeSettings({{VideoServiceClient::kUploadUrlSetting, server.url("/uploads")}});
     Outcome cancelled;
     const size_t logged = logText().size();
     uint64_t ticket = upload(client, cancelled);
@@ -391,14 +405,18 @@ TEST_F(VideoServiceClientTest, WithoutTheServiceSettingsNothingIsSent)
 
 TEST(AtomEntryTest, ReadsAttributesInEitherQuotesAndRefusesMalformedOnes)
 {
-    struct Case { const char* tag; const char* name; std::optional<std::string> value; };
+    struct Case {
+        const char* tag;
+        const char* name;
+        std::optional<std::string> value;
+    };
     const Case cases[] = {
-        { "<link rel='self' href='a&amp;b'/>", "href", "a&b" },
-        { "<link href = \"x y\" />", "href", "x y" },
-        { "<link xhref='no' href='yes'/>", "href", "yes" },
-        { "<link href=unquoted/>", "href", std::nullopt },
-        { "<link href='unterminated/>", "href", std::nullopt },
-        { "<link rel='self'/>", "href", std::nullopt },
+        {"<link rel='self' href='a&amp;b'/>", "href", "a&b"},
+        {"<link href = \"x y\" />", "href", "x y"},
+        {"<link xhref='no' href='yes'/>", "href", "yes"},
+        {"<link href=unquoted/>", "href", std::nullopt},
+        {"<link href='unterminated/>", "href", std::nullopt},
+        {"<link rel='self'/>", "href", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AtomEntry::attribute(c.tag, c.name), c.value) << c.tag;
@@ -408,9 +426,10 @@ TEST(AtomEntryTest, AnEntryNeedsItsElementAndSkipsLinksWithoutAddress)
 {
     EXPECT_FALSE(AtomEntry::parse("<feed><link href='x'/></feed>"));
     EXPECT_FALSE(AtomEntry::parse(""));
-    auto entry = AtomEntry::parse("<entry><linkage href='no'/><link rel='self'/><link href='w'/><link rel=\"self\" href='s'/>");
+    auto entry = AtomEntry::parse(
+        "<entry><linkage href='no'/><link rel='self'/><link href='w'/><link rel=\"self\" href='s'/>");
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->links, (std::vector<std::string> { "w", "s" }));
+    EXPECT_EQ(entry->links, (std::vector<std::string>{"w", "s"}));
     EXPECT_EQ(entry->selfUrl, "s");
     EXPECT_EQ(AtomEntry::errorCode("SID=1\r\nError=CaptchaRequired\r\nUrl=x"), "CaptchaRequired");
 }

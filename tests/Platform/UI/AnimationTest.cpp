@@ -18,10 +18,13 @@ TEST_F(AnimationTest, ReachesItsEndValueAndCallsItsCompletionOnce)
     o.duration = 1.0;
     o.delay = 0.5;
     o.curve = AnimationCurve::Linear;
-    ViewAnimation::animate(o, [&] {
-        button->setAlpha(1.0f);
-        button->setFrame(Rect(100, 0, 100, 100));
-    }, [&](bool finished) { completions.push_back(finished); });
+    ViewAnimation::animate(
+        o,
+        [&] {
+            button->setAlpha(1.0f);
+            button->setFrame(Rect(100, 0, 100, 100));
+        },
+        [&](bool finished) { completions.push_back(finished); });
     EXPECT_FLOAT_EQ(button->alpha(), 0.1f); // starts from where it was
     EXPECT_TRUE(ViewAnimation::isAnimating(*button));
     RunLoop::main().runFor(0.4);
@@ -43,9 +46,11 @@ TEST_F(AnimationTest, ALaterAnimationTakesTheViewOver)
     auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
     window->addSubview(v);
     std::vector<std::string> calls;
-    ViewAnimation::animate(1.0, [&] { v->setAlpha(0); }, [&](bool f) { calls.push_back(f ? "first done" : "first cut"); });
+    ViewAnimation::animate(
+        1.0, [&] { v->setAlpha(0); }, [&](bool f) { calls.push_back(f ? "first done" : "first cut"); });
     RunLoop::main().runFor(0.5);
-    ViewAnimation::animate(0.2, [&] { v->setAlpha(1); }, [&](bool f) { calls.push_back(f ? "second done" : "second cut"); });
+    ViewAnimation::animate(
+        0.2, [&] { v->setAlpha(1); }, [&](bool f) { calls.push_back(f ? "second done" : "second cut"); });
     EXPECT_EQ(calls, std::vector<std::string>{"first cut"});
     RunLoop::main().runFor(0.3);
     EXPECT_EQ(calls, (std::vector<std::string>{"first cut", "second done"}));
@@ -55,7 +60,8 @@ TEST_F(AnimationTest, ALaterAnimationTakesTheViewOver)
 TEST_F(AnimationTest, NothingToAnimateStillCompletesOnce)
 {
     std::vector<bool> calls;
-    ViewAnimation::animate(0.3, [] { }, [&](bool f) { calls.push_back(f); });
+    ViewAnimation::animate(
+        0.3, [] {}, [&](bool f) { calls.push_back(f); });
     EXPECT_TRUE(calls.empty());
     RunLoop::main().runFor(0.01);
     EXPECT_EQ(calls, std::vector<bool>{true});
@@ -66,7 +72,8 @@ TEST_F(AnimationTest, FlipTransitionChangesAtOnceAndTurnsTheViewOverHalfASecond)
     auto v = std::make_shared<View>(Rect(0, 0, 50, 50));
     window->addSubview(v);
     int done = 0;
-    ViewAnimation::transition(*v, ViewTransition::FlipFromLeft, 0.5, AnimationCurve::EaseInOut,
+    ViewAnimation::transition(
+        *v, ViewTransition::FlipFromLeft, 0.5, AnimationCurve::EaseInOut,
         [&] { v->setBackgroundColor(Color::white()); }, [&](bool f) { done += f; });
     EXPECT_EQ(v->backgroundColor(), Color::white());
     RunLoop::main().runFor(0.25);
@@ -78,7 +85,8 @@ TEST_F(AnimationTest, FlipTransitionChangesAtOnceAndTurnsTheViewOverHalfASecond)
 
 TEST(AnimationCurveTest, CurvesRunFromZeroToOne)
 {
-    for (auto c : {AnimationCurve::EaseInOut, AnimationCurve::EaseIn, AnimationCurve::EaseOut, AnimationCurve::Linear}) {
+    for (auto c :
+        {AnimationCurve::EaseInOut, AnimationCurve::EaseIn, AnimationCurve::EaseOut, AnimationCurve::Linear}) {
         EXPECT_DOUBLE_EQ(ViewAnimation::ease(c, 0), 0);
         EXPECT_DOUBLE_EQ(ViewAnimation::ease(c, 1), 1);
         EXPECT_DOUBLE_EQ(ViewAnimation::ease(c, 2), 1);

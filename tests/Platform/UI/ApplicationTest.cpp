@@ -1,8 +1,8 @@
+#include "Platform/UI/Application.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/ActivityIndicatorView.h"
-#include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/UrlOpener.h"
 #include "Platform/UI/Window.h"
@@ -26,7 +26,10 @@ namespace {
 // Logs every delegate call, and the application notifications as they are posted.
 class LoggingDelegate : public ApplicationDelegate {
 public:
-    explicit LoggingDelegate(std::vector<std::string>& log) : m_log(log) { }
+    explicit LoggingDelegate(std::vector<std::string>& log)
+        : m_log(log)
+    {
+    }
     bool didFinishLaunching(const LaunchOptions& options) override
     {
         launch = options;
@@ -107,8 +110,8 @@ TEST_F(ApplicationTest, LaunchHandsTheOpenUrlToTheDelegateAndBecomesActive)
     options.openUrl = "fb123456789012345://authorize#access_token=x";
     options.device = "phone-retina";
     start();
-    EXPECT_EQ(take(), (Log{"delegate.didFinishLaunching", "delegate.didBecomeActive",
-                          Application::kDidBecomeActiveNotification}));
+    EXPECT_EQ(take(),
+        (Log{"delegate.didFinishLaunching", "delegate.didBecomeActive", Application::kDidBecomeActiveNotification}));
     ASSERT_TRUE(delegate->launch.url);
     EXPECT_EQ(*delegate->launch.url, options.openUrl);
     EXPECT_FALSE(delegate->launch.remoteNotification);
@@ -189,8 +192,9 @@ TEST_F(ApplicationTest, QuitRunsWillTerminateOnceAfterTheScreenshot)
     app->runLoop();
     EXPECT_NEAR(Clock::monotonic() - started, 2.0, 1e-6);
     app->finish();
-    EXPECT_EQ(take(), (Log{"delegate.willResignActive", Application::kWillResignActiveNotification,
-                          "delegate.willTerminate", Application::kWillTerminateNotification}));
+    EXPECT_EQ(take(),
+        (Log{"delegate.willResignActive", Application::kWillResignActiveNotification, "delegate.willTerminate",
+            Application::kWillTerminateNotification}));
     EXPECT_TRUE(shotBeforeTerminate);
     EXPECT_TRUE(app->hasTerminated());
     app->terminate();
@@ -204,10 +208,11 @@ TEST_F(ApplicationTest, SigtermEndsTheRunThroughWillTerminate)
     start();
     take();
     std::raise(SIGTERM); // caught: only a flag is set
-    app->runLoop();      // the pump sees it and quits
+    app->runLoop(); // the pump sees it and quits
     app->finish();
-    EXPECT_EQ(take(), (Log{"delegate.willResignActive", Application::kWillResignActiveNotification,
-                          "delegate.willTerminate", Application::kWillTerminateNotification}));
+    EXPECT_EQ(take(),
+        (Log{"delegate.willResignActive", Application::kWillResignActiveNotification, "delegate.willTerminate",
+            Application::kWillTerminateNotification}));
     // The previous disposition is back once the run is over.
     struct sigaction now = {};
     sigaction(SIGTERM, nullptr, &now);
@@ -224,9 +229,10 @@ TEST_F(ApplicationTest, ScriptedMemoryWarningAndQuit)
     take();
     app->runLoop();
     app->finish();
-    EXPECT_EQ(take(), (Log{"delegate.memoryWarning", Application::kDidReceiveMemoryWarningNotification,
-                          "delegate.willResignActive", Application::kWillResignActiveNotification,
-                          "delegate.willTerminate", Application::kWillTerminateNotification}));
+    EXPECT_EQ(take(),
+        (Log{"delegate.memoryWarning", Application::kDidReceiveMemoryWarningNotification, "delegate.willResignActive",
+            Application::kWillResignActiveNotification, "delegate.willTerminate",
+            Application::kWillTerminateNotification}));
     std::filesystem::remove(script);
 }
 
@@ -320,8 +326,9 @@ TEST(UrlOpenerTest, OnlyWebAddressesReachTheBrowserAndNeverThroughAShell)
         [](const std::string&) { return false; });
     EXPECT_TRUE(opener.openURL("http://example.com/about"));
     EXPECT_TRUE(opener.openURL("HTTPS://example.com/a?b=c&d=$(reboot)"));
-    const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "fb://profile", "itms-apps://x", "", "http://",
-        "https:///path", "http://example.com/a b", "http://example.com/\n--help", "ftp://example.com", "-http://x"};
+    const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "fb://profile", "itms-apps://x", "",
+        "http://", "https:///path", "http://example.com/a b", "http://example.com/\n--help", "ftp://example.com",
+        "-http://x"};
     for (const char* url : refused)
         EXPECT_FALSE(opener.openURL(url)) << url;
     ASSERT_EQ(launched.size(), 2u);

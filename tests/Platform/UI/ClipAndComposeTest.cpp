@@ -5,7 +5,6 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 
-
 using namespace platform;
 
 namespace {
@@ -33,12 +32,12 @@ TEST_F(ClipAndComposeTest, CornerRadiusClipsAnImageViewAndItsSubviewsToTheRounde
         icon->layer().setMasksToBounds(true);
         auto shot = window->snapshot();
         auto at = [&](double x, double y) { return shot->pixelAt(int(x * s), int(y * s)); };
-        EXPECT_EQ(at(11, 11), 0x000000ffu);                     // cut corner
-        EXPECT_TRUE(pixelNear(at(60, 11), 0xff0000ffu));         // straight edge kept
-        EXPECT_TRUE(pixelNear(at(16, 16), 0xff0000ffu));         // inside the curve
-        EXPECT_EQ(at(109, 109), 0x000000ffu);                   // the child is cut by the corner too
+        EXPECT_EQ(at(11, 11), 0x000000ffu); // cut corner
+        EXPECT_TRUE(pixelNear(at(60, 11), 0xff0000ffu)); // straight edge kept
+        EXPECT_TRUE(pixelNear(at(16, 16), 0xff0000ffu)); // inside the curve
+        EXPECT_EQ(at(109, 109), 0x000000ffu); // the child is cut by the corner too
         EXPECT_TRUE(pixelNear(at(100, 100), 0x0000ffffu));
-        EXPECT_EQ(at(115, 60), 0x000000ffu);                    // and at the edge
+        EXPECT_EQ(at(115, 60), 0x000000ffu); // and at the edge
         // Along the curve the edge is anti-aliased, between the two.
         EXPECT_GT(countPixels(*shot, int(10 * s), int(10 * s), int(30 * s), int(30 * s),
                       [](uint32_t p) { return (p >> 24) > 30 && (p >> 24) < 225; }),
@@ -62,7 +61,7 @@ TEST(ImageContextTest, ComposesAtScaleTwoKeepingScaleAndAlpha)
     EXPECT_EQ(image->pixelHeight(), 20);
     EXPECT_EQ(image->scale(), 2.0);
     EXPECT_EQ(image->size(), (Size{13, 10}));
-    EXPECT_EQ(image->pixelAt(2, 2), 0xff0000ffu);                 // left alone
+    EXPECT_EQ(image->pixelAt(2, 2), 0xff0000ffu); // left alone
     EXPECT_TRUE(pixelNear(image->pixelAt(17, 10), 0x800080ffu, 3)); // half blue over red
     EXPECT_TRUE(pixelNear(image->pixelAt(23, 10), 0x0000ff80u, 3)); // half blue over nothing
     EXPECT_EQ(alphaOf(image->pixelAt(25, 19)), 128);

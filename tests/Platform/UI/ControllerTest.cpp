@@ -11,7 +11,11 @@ namespace {
 // Writes every lifecycle call into a shared log.
 class LoggingController : public ViewController {
 public:
-    LoggingController(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) { }
+    LoggingController(std::string name, std::vector<std::string>& log)
+        : m_name(std::move(name))
+        , m_log(log)
+    {
+    }
     void viewDidLoad() override { m_log.push_back(m_name + ".viewDidLoad"); }
     void viewDidUnload() override { m_log.push_back(m_name + ".viewDidUnload"); }
     void viewWillAppear(bool) override { m_log.push_back(m_name + ".willAppear"); }

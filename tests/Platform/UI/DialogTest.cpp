@@ -19,7 +19,10 @@ struct Recorder : AlertViewDelegate, ActionSheetDelegate {
     {
         calls.push_back("alert" + std::to_string(a.tag()) + ".dismissed" + std::to_string(i));
     }
-    void actionSheetClickedButtonAtIndex(ActionSheet&, int i) override { calls.push_back("sheet.clicked" + std::to_string(i)); }
+    void actionSheetClickedButtonAtIndex(ActionSheet&, int i) override
+    {
+        calls.push_back("sheet.clicked" + std::to_string(i));
+    }
     void actionSheetDidDismissWithButtonIndex(ActionSheet&, int i) override
     {
         calls.push_back("sheet.dismissed" + std::to_string(i));
@@ -43,7 +46,8 @@ TEST_F(DialogTest, AlertTellsItsDelegateTheIndexOfTheButtonPressed)
     auto scene = std::make_shared<RecordingView>(window->bounds(), sceneTouches, "scene");
     window->addSubview(scene);
 
-    auto alert = std::make_shared<AlertView>("Subscribe?", "Get news by mail", &recorder, "No", std::vector<std::string>{"Yes", "Later"});
+    auto alert = std::make_shared<AlertView>("Subscribe?", "Get news by mail", &recorder, "No",
+        std::vector<std::string>{"Yes", "Later"});
     alert->setTag(766);
     EXPECT_EQ(alert->numberOfButtons(), 3);
     EXPECT_EQ(alert->cancelButtonIndex(), 0);
@@ -207,7 +211,8 @@ TEST_F(DialogTest, AnAlertHidesWhatLiesBehindIt)
     // Inside the panel, clear of its rounded corners.
     for (int y = int(from.y) + 12; y < int(to.y) - 12; ++y)
         for (int x = int(from.x) + 12; x < int(to.x) - 12; ++x)
-            seeThrough += shots[0]->pixelAt(x, y) != shots[1]->pixelAt(x, y) || shots[0]->pixelAt(x, y) != shots[2]->pixelAt(x, y);
+            seeThrough += shots[0]->pixelAt(x, y) != shots[1]->pixelAt(x, y)
+                || shots[0]->pixelAt(x, y) != shots[2]->pixelAt(x, y);
     EXPECT_EQ(seeThrough, 0);
     alert->dismissWithClickedButtonIndex(0, false);
 }

@@ -9,16 +9,16 @@
 #include "Platform/UI/Label.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
 #include <cmath>
-#include <sstream>
-#include <optional>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
-#include <atomic>
+#include <optional>
+#include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -54,10 +54,10 @@ TEST_F(DrawingTest, ScreenshotOfASmallTreeHasTheExpectedPixels)
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->pixelWidth(), 768);
     EXPECT_EQ(shot->pixelHeight(), 1024);
-    EXPECT_EQ(shot->pixelAt(0, 0), 0x000000ffu);      // nothing drawn: black
-    EXPECT_EQ(shot->pixelAt(15, 15), 0xff0000ffu);    // the panel
+    EXPECT_EQ(shot->pixelAt(0, 0), 0x000000ffu); // nothing drawn: black
+    EXPECT_EQ(shot->pixelAt(15, 15), 0xff0000ffu); // the panel
     EXPECT_TRUE(pixelNear(shot->pixelAt(70, 30), 0x800080ffu, 1)); // half blue over red
-    EXPECT_EQ(shot->pixelAt(125, 125), 0x00ff00ffu);  // the child outside its parent
+    EXPECT_EQ(shot->pixelAt(125, 125), 0x00ff00ffu); // the child outside its parent
     EXPECT_EQ(shot->pixelAt(145, 145), 0x000000ffu);
 
     // Clipping keeps the child inside.
@@ -148,8 +148,12 @@ TEST_F(DrawingTest, ATooLongLineEndsInAnEllipsis)
                 ink[size_t(x)] = ink[size_t(x)] || brightnessOf(shot->pixelAt(100 + x, y)) > 300;
         return ink;
     };
-    auto firstInk = [](const std::vector<bool>& ink) { return int(std::find(ink.begin(), ink.end(), true) - ink.begin()); };
-    auto lastInk = [](const std::vector<bool>& ink) { return int(ink.rend() - std::find(ink.rbegin(), ink.rend(), true)) - 1; };
+    auto firstInk = [](const std::vector<bool>& ink) {
+        return int(std::find(ink.begin(), ink.end(), true) - ink.begin());
+    };
+    auto lastInk = [](const std::vector<bool>& ink) {
+        return int(ink.rend() - std::find(ink.rbegin(), ink.rend(), true)) - 1;
+    };
     ASSERT_GT(font.measure(text).width, 200);
     std::vector<bool> whole = inkColumns(TextAlignment::Left, 400, text);
     std::vector<bool> dots = inkColumns(TextAlignment::Left, 400, "\u2026");
@@ -256,9 +260,9 @@ TEST_F(DrawingTest, RoundedCornersAndBorder)
     box->layer().setBorderColor(Color::rgba8(0, 0, 255));
     window->addSubview(box);
     auto shot = window->snapshot();
-    EXPECT_EQ(shot->pixelAt(1, 1), 0x000000ffu);   // cut corner
+    EXPECT_EQ(shot->pixelAt(1, 1), 0x000000ffu); // cut corner
     EXPECT_EQ(shot->pixelAt(50, 50), 0xffffffffu); // inside
-    EXPECT_EQ(shot->pixelAt(50, 0), 0x0000ffffu);  // border
+    EXPECT_EQ(shot->pixelAt(50, 0), 0x0000ffffu); // border
 }
 
 TEST(ImageTest, JpegRoundTripKeepsSizeAndColours)
@@ -399,7 +403,8 @@ TEST_F(SpinnerTest, TurnsWhileAnimatingAndHidesWhenStopped)
 
 TEST_F(SpinnerTest, WrappedLabelBreaksAtSpaces)
 {
-    auto lines = TextDrawing::wrap("This video cannot be uploaded because you are not connected", Font::systemFont(16), 200);
+    auto lines = TextDrawing::wrap("This video cannot be uploaded because you are not connected", Font::systemFont(16),
+        200);
     EXPECT_GT(lines.size(), 2u);
     for (const auto& l : lines)
         EXPECT_LE(Font::systemFont(16).measure(l).width, 200);
@@ -412,7 +417,8 @@ TEST_F(SpinnerTest, WrappedLabelBreaksAtSpaces)
 TEST_F(SpinnerTest, AWordWiderThanTheLineIsBrokenNotCut)
 {
     Font font = Font::systemFont(16);
-    for (std::string word : {"http://video.test/watch?v=gallery&feature=share", "tknabd07584100e226a747a79024eceff2815"}) {
+    for (std::string word :
+        {"http://video.test/watch?v=gallery&feature=share", "tknabd07584100e226a747a79024eceff2815"}) {
         auto lines = TextDrawing::wrap("Link: " + word + " now", font, 150);
         ASSERT_GT(lines.size(), 2u);
         std::string joined;

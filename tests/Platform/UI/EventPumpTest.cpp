@@ -1,8 +1,8 @@
 // The event pump as the main loop's waiter, on SDL's dummy video driver and the real clock: the loop sleeps in
 // SDL's wait until the next due time or until something wakes it.
+#include "Platform/UI/EventPump.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/UI/EventPump.h"
 #include "Platform/UI/Window.h"
 #include "Support/SleepingThread.h"
 
@@ -26,7 +26,7 @@ protected:
         window = std::make_shared<Window>(false);
         if (window->isOffscreen())
             GTEST_SKIP() << "no SDL video driver";
-        pump = std::make_unique<EventPump>(*window, EventPump::Handlers {});
+        pump = std::make_unique<EventPump>(*window, EventPump::Handlers{});
         // The window's first drawing and whatever SDL queued on opening it.
         RunLoop::main().runPending();
         pump->poll();
@@ -46,8 +46,8 @@ protected:
 
     std::shared_ptr<Window> window;
     std::unique_ptr<EventPump> pump;
-    std::atomic<int> turns { 0 };
-    std::atomic<pid_t> loopThread { 0 };
+    std::atomic<int> turns{0};
+    std::atomic<pid_t> loopThread{0};
 };
 
 // With nothing due for 0.2 s the loop sleeps through in one wait: a waiter that polled would turn it every few ms.

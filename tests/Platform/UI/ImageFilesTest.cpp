@@ -14,8 +14,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using platform::Image;
@@ -74,14 +74,16 @@ std::vector<uint8_t> bmp()
 std::vector<std::pair<std::string, std::vector<uint8_t>>> otherFormats()
 {
     return {
-        { "BMP", bmp() },
-        { "GIF", { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0, 0x2c, 0, 0, 0, 0,
-                     1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b } },
-        { "PNM", bytesOf(std::string("P6\n2 2\n255\n") + std::string(12, '\x7f')) },
-        { "XPM", bytesOf("/* XPM */\nstatic char *p[] = {\"2 2 1 1\", \"a c #FF0000\", \"aa\", \"aa\"};\n") },
-        { "QOI", { 'q', 'o', 'i', 'f', 0, 0, 0, 1, 0, 0, 0, 1, 3, 0, 0xfe, 0xff, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 } },
-        { "SVG", bytesOf("<svg xmlns='http://www.w3.org/2000/svg' width='2' height='2'><rect width='2' height='2' "
-                         "fill='red'/></svg>") },
+        {"BMP", bmp()},
+        {"GIF",
+            {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1,
+                0, 0, 2, 2, 0x44, 1, 0, 0x3b}},
+        {"PNM", bytesOf(std::string("P6\n2 2\n255\n") + std::string(12, '\x7f'))},
+        {"XPM", bytesOf("/* XPM */\nstatic char *p[] = {\"2 2 1 1\", \"a c #FF0000\", \"aa\", \"aa\"};\n")},
+        {"QOI", {'q', 'o', 'i', 'f', 0, 0, 0, 1, 0, 0, 0, 1, 3, 0, 0xfe, 0xff, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"SVG",
+            bytesOf("<svg xmlns='http://www.w3.org/2000/svg' width='2' height='2'><rect width='2' height='2' "
+                    "fill='red'/></svg>")},
     };
 }
 
@@ -93,8 +95,8 @@ TEST_F(ImageFilesTest, PicturesLargerThanTheLimitAreRefused)
         int width, height;
         bool decodes;
     };
-    for (Case c : { Case { limit, 2, true }, Case { 2, limit, true }, Case { limit + 1, 2, false },
-             Case { 2, limit + 1, false }, Case { 5000, 4, false } }) {
+    for (Case c : {Case{limit, 2, true}, Case{2, limit, true}, Case{limit + 1, 2, false}, Case{2, limit + 1, false},
+             Case{5000, 4, false}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         std::vector<uint8_t> pixels(size_t(c.width) * size_t(c.height) * 4, 90);
         std::vector<uint8_t> jpeg = Image(c.width, c.height, pixels).jpegData(0.8);
@@ -120,10 +122,10 @@ TEST_F(ImageFilesTest, JpegsDecodeWholeEvenWhenCutShort)
         }
     std::vector<uint8_t> jpeg = Image(width, height, rgba).jpegData(0.95);
     // Cut halfway through the picture's data, after its headers (the start of scan: FF DA).
-    const uint8_t scan[] = { 0xff, 0xda };
+    const uint8_t scan[] = {0xff, 0xda};
     size_t dataStart = size_t(std::search(jpeg.begin(), jpeg.end(), std::begin(scan), std::end(scan)) - jpeg.begin());
     ASSERT_LT(dataStart, jpeg.size());
-    for (size_t length : { jpeg.size(), (dataStart + jpeg.size()) / 2 }) {
+    for (size_t length : {jpeg.size(), (dataStart + jpeg.size()) / 2}) {
         SCOPED_TRACE(length);
         auto image = Image::fromData(std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(length)));
         ASSERT_TRUE(image);
@@ -190,7 +192,8 @@ TEST_F(ImageFilesTest, PicturesInOtherFormatsAreRefused)
 
         EXPECT_EQ(Image::fromData(bytes), nullptr);
         fs::path path = dir / "picture.png";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         EXPECT_EQ(Image::fromFile(path.string()), nullptr);
     }
 }
@@ -222,10 +225,10 @@ TEST_F(ImageFilesTest, AHugeSizeClaimedByASmallFileIsRefused)
 {
     std::vector<uint8_t> jpeg = Image(16, 16, std::vector<uint8_t>(16 * 16 * 4, 120)).jpegData(0.8);
     // The frame header: FF C0, its length, the precision, then the height and the width.
-    const uint8_t marker[] = { 0xff, 0xc0 };
+    const uint8_t marker[] = {0xff, 0xc0};
     auto sof = std::search(jpeg.begin(), jpeg.end(), std::begin(marker), std::end(marker));
     ASSERT_NE(sof, jpeg.end());
-    for (int i : { 5, 7 }) {
+    for (int i : {5, 7}) {
         *(sof + i) = 30000 >> 8;
         *(sof + i + 1) = 30000 & 0xff;
     }
@@ -233,7 +236,7 @@ TEST_F(ImageFilesTest, AHugeSizeClaimedByASmallFileIsRefused)
 
     std::vector<uint8_t> bytes = png(16, 16);
     // The first chunk's width and height; its checksum no longer matches, which the header read ignores.
-    for (int at : { 16, 20 }) {
+    for (int at : {16, 20}) {
         bytes[size_t(at)] = 0;
         bytes[size_t(at) + 1] = 0;
         bytes[size_t(at) + 2] = 30000 >> 8;

@@ -91,7 +91,8 @@ TEST_F(ListTest, TwoHundredRowsMakeOnlyTheCellsInSightAndReuseThem)
     // Half a row further: eleven rows show.
     table->setContentOffset({0, 22});
     EXPECT_EQ(table->visibleRows().size(), 11u);
-    // Scrolled through the whole list a row at a time: cells are reused, never more than in sight plus one of each kind.
+    // Scrolled through the whole list a row at a time: cells are reused, never more than in sight plus one of each
+    // kind.
     for (double y = 0; y <= 200 * 44; y += 44) {
         table->setContentOffset({0, y});
         expectCellsMatchRows();
@@ -112,7 +113,8 @@ TEST_F(ListTest, WheelScrollsByStepsAndShowsTheIndicatorForAMoment)
 {
     EXPECT_FALSE(table->isShowingScrollIndicator());
     std::string error;
-    auto commands = ScriptDriver::parse("at 0.1 scroll 100 100 -3\nat 0.2 scroll 100 100 1\nat 0.3 scroll 500 500 -5\n", error);
+    auto commands = ScriptDriver::parse("at 0.1 scroll 100 100 -3\nat 0.2 scroll 100 100 1\nat 0.3 scroll 500 500 -5\n",
+        error);
     ScriptDriver driver(*window, *commands, {});
     driver.start();
     RunLoop::main().runFor(0.15);

@@ -95,7 +95,8 @@ TEST(ScriptParseTest, ErrorsQuoteTheStartOfALongLine)
         accented += "\xC3\xA9";
     std::string error;
     EXPECT_FALSE(ScriptDriver::parse("at 1 tap 1 2 " + accented + "\n", error));
-    EXPECT_NE(error.find("'at 1 tap 1 2 " + accented.substr(0, 2 * 187) + "...'"), std::string::npos) << error.substr(0, 1000);
+    EXPECT_NE(error.find("'at 1 tap 1 2 " + accented.substr(0, 2 * 187) + "...'"), std::string::npos)
+        << error.substr(0, 1000);
 }
 
 TEST_F(ScriptDriverTest, ScriptedTapReachesTheButtonUnderIt)
@@ -107,7 +108,8 @@ TEST_F(ScriptDriverTest, ScriptedTapReachesTheButtonUnderIt)
     button->addTarget(this, ControlEvent::TouchUpInside, [&] { upAt.push_back(Clock::monotonic()); });
     int warnings = 0, quits = 0;
     std::string error;
-    auto commands = ScriptDriver::parse("at 0.5 tap 120 120\nat 0.7 tap 300 300\nat 1 memory-warning\nat 2 quit\n", error);
+    auto commands = ScriptDriver::parse("at 0.5 tap 120 120\nat 0.7 tap 300 300\nat 1 memory-warning\nat 2 quit\n",
+        error);
     ASSERT_TRUE(commands);
     ScriptDriver driver(*window, *commands, {[&] { ++warnings; }, [&] { ++quits; }});
     double start = Clock::monotonic();
@@ -150,7 +152,8 @@ int runApp(const std::string& args, std::string* errors = nullptr)
     std::string errFile = std::filesystem::temp_directory_path() / ("app-err-" + std::to_string(getpid()));
     std::string home = std::filesystem::temp_directory_path() / ("app-home-" + std::to_string(getpid()));
     std::string cmd = std::string(TAVRIN_BINARY) + " --home " + home + " " + args + " 2>" + errFile;
-    int code = apptest::runApp(cmd, std::filesystem::temp_directory_path() / ("app-sanitizer-" + std::to_string(getpid())));
+    int code = apptest::runApp(cmd,
+        std::filesystem::temp_directory_path() / ("app-sanitizer-" + std::to_string(getpid())));
     if (errors) {
         std::ifstream in(errFile);
         errors->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -164,10 +167,13 @@ TEST(AppScreenshotTest, QuitAfterWritesAScreenOfTheDevicesPixelSize)
 {
     auto dir = std::filesystem::temp_directory_path() / ("app-shot-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    const std::tuple<const char*, int, int> devices[] = {{"tablet", 768, 1024}, {"phone", 320, 480}, {"phone-retina", 640, 960}};
+    const std::tuple<const char*, int, int> devices[] = {{"tablet", 768, 1024}, {"phone", 320, 480},
+        {"phone-retina", 640, 960}};
     for (const auto& [device, w, h] : devices) {
         std::string png = (dir / (std::string(device) + ".png")).string();
-        EXPECT_EQ(runApp(std::string("--offscreen --virtual-time --device ") + device + " --quit-after 1 --screenshot " + png), 0);
+        EXPECT_EQ(runApp(std::string("--offscreen --virtual-time --device ") + device + " --quit-after 1 --screenshot "
+                      + png),
+            0);
         auto shot = Image::fromFile(png);
         ASSERT_TRUE(shot) << device;
         EXPECT_EQ(shot->pixelWidth(), w);

@@ -90,7 +90,8 @@ TEST_F(TextInputTest, ScriptedTapTypingBackspacePasteReturnAndTab)
     runScript("at 0.1 key escape\nat 0.2 type lost\n");
     EXPECT_EQ(window->keyInput().focusedView(), nullptr);
     EXPECT_EQ(name->text(), "Hello  wörl pasted text");
-    EXPECT_EQ(events.log, (std::vector<std::string>{"begin name", "end name", "begin mail", "end mail", "begin name", "end name"}));
+    EXPECT_EQ(events.log,
+        (std::vector<std::string>{"begin name", "end name", "begin mail", "end mail", "begin name", "end name"}));
 
     // A disabled or hidden field is skipped by tab and refuses a tap.
     mail->setEnabled(false);
@@ -308,7 +309,8 @@ TEST_F(TextInputTest, TextViewWrapsScrollsAndEditsWhenEditable)
 TEST(ScriptFormsParseTest, TypeKeyAndScrollLines)
 {
     std::string error;
-    auto commands = ScriptDriver::parse("at 1 type  two  spaces & #hash\nat 2 key tab\nat 3 scroll 10 20 -1.5\n", error);
+    auto commands = ScriptDriver::parse("at 1 type  two  spaces & #hash\nat 2 key tab\nat 3 scroll 10 20 -1.5\n",
+        error);
     ASSERT_TRUE(commands) << error;
     using Kind = ScriptDriver::Command::Kind;
     ASSERT_EQ(commands->size(), 3u);

@@ -11,7 +11,10 @@ namespace {
 
 class Owner : public Responder {
 public:
-    explicit Owner(std::vector<std::string>& log) : m_log(log) { }
+    explicit Owner(std::vector<std::string>& log)
+        : m_log(log)
+    {
+    }
     void touchesBegan(const TouchSet&, const TouchEvent&) override { m_log.push_back("owner.began"); }
     void touchesEnded(const TouchSet&, const TouchEvent&) override { m_log.push_back("owner.ended"); }
 
@@ -58,8 +61,9 @@ TEST_F(TouchTest, HitTestingSkipsHiddenAndNonInteractiveViewsAndDeliveryClimbsTo
     EXPECT_EQ(window->hitTest({450, 20}), window.get());
 
     tap({150, 150});
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "character.began", "scene.began", "owner.began", "character.ended", "scene.ended", "owner.ended"}));
+    EXPECT_EQ(log,
+        (std::vector<std::string>{"character.began", "scene.began", "owner.began", "character.ended", "scene.ended",
+            "owner.ended"}));
     ASSERT_EQ(character->lastTouches.size(), 1u);
     auto touch = character->lastTouches.front();
     EXPECT_EQ(touch->view(), character);

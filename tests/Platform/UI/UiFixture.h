@@ -41,7 +41,10 @@ protected:
 class RecordingView : public platform::View {
 public:
     RecordingView(const platform::Rect& frame, std::vector<std::string>& log, std::string name, bool forward = false)
-        : View(frame), m_log(log), m_name(std::move(name)), m_forward(forward)
+        : View(frame)
+        , m_log(log)
+        , m_name(std::move(name))
+        , m_forward(forward)
     {
     }
     void touchesBegan(const platform::TouchSet& t, const platform::TouchEvent& e) override

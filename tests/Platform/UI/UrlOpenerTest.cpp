@@ -1,6 +1,6 @@
+#include "Platform/UI/UrlOpener.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Settings.h"
-#include "Platform/UI/UrlOpener.h"
 
 #include "Support/FakePrograms.h"
 
@@ -80,7 +80,8 @@ TEST_F(DesktopFixture, WhatOpensAndWhatNever)
             ++queries;
             return scheme == "file" || scheme == "javascript" || scheme == "data" || scheme == "qzother";
         });
-    const char* opens[] = {"qzself://", "QZSELF://grid", "qzlisted://x", "qzslashes:", "qzother://a", "https://example.com"};
+    const char* opens[] = {"qzself://", "QZSELF://grid", "qzlisted://x", "qzslashes:", "qzother://a",
+        "https://example.com"};
     for (const char* url : opens)
         EXPECT_TRUE(opener.openURL(url)) << url;
     const char* never[] = {"file:///etc/passwd", "FILE:///etc/passwd", "javascript:alert(1)", "data:text/html,<b>",

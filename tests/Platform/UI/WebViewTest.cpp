@@ -80,7 +80,9 @@ TEST_F(WebViewTest, DrawsTheBlockTheHeadingAndTheLocalImageWhereTheyBelong)
     EXPECT_EQ(countPixels(*page, 0, 40, 300, 140, isDark), 0);
     EXPECT_EQ(countPixels(*page, 200, 0, 300, 40, isDark), 0);
     // The link: blue text on its line.
-    EXPECT_GT(countPixels(*page, 0, 90, 150, 120, [](uint32_t p) { return alphaOf(p) > 128 && (p >> 8 & 0xff) > 150 && (p >> 24) < 100; }), 50);
+    EXPECT_GT(countPixels(*page, 0, 90, 150, 120,
+                  [](uint32_t p) { return alphaOf(p) > 128 && (p >> 8 & 0xff) > 150 && (p >> 24) < 100; }),
+        50);
     // The image beside the page is drawn; the remote one is left out (nothing there, no fetch).
     EXPECT_TRUE(pixelNear(page->pixelAt(5, 125), 0xff0000ffu));
     EXPECT_EQ(countPixels(*page, 0, 120, 300, 140, [](uint32_t p) { return alphaOf(p) > 0; }), 100);
@@ -165,7 +167,8 @@ TEST_F(WebViewTest, OnlyFilesInsideThePageFolderLoad)
     HtmlDocument bare("<img src='dot.png' width=10 height=10>", "");
     bare.layout(100, 100);
     auto barePage = bare.render(1);
-    EXPECT_TRUE(!barePage || countPixels(*barePage, 0, 0, 100, barePage->pixelHeight(), [](uint32_t p) { return alphaOf(p) > 0; }) == 0);
+    EXPECT_TRUE(!barePage
+        || countPixels(*barePage, 0, 0, 100, barePage->pixelHeight(), [](uint32_t p) { return alphaOf(p) > 0; }) == 0);
 }
 
 TEST(HtmlAddressTest, ResolvesLikeABrowser)
@@ -186,14 +189,16 @@ TEST(HtmlAddressTest, ResolvesLikeABrowser)
     };
     for (const auto& [href, expected] : cases)
         EXPECT_EQ(HtmlDocument::resolveUrl(base, href), expected) << href;
-    EXPECT_EQ(HtmlDocument::resolveUrl("http://host/dir/page.html", "//cdn/x.png"), "http:" + std::string("//cdn/x.png"));
+    EXPECT_EQ(HtmlDocument::resolveUrl("http://host/dir/page.html", "//cdn/x.png"),
+        "http:" + std::string("//cdn/x.png"));
     EXPECT_EQ(HtmlDocument::resolveUrl("http://host/dir/page.html", "img/x.png"), "http://host/dir/img/x.png");
     EXPECT_EQ(HtmlDocument::resolveUrl("http://host", "x"), "http://host/x");
 
     EXPECT_EQ(HtmlDocument::fileUrl("/a b/c%", true), "file:///a%20b/c%25/");
     EXPECT_EQ(HtmlDocument::pathFromFileUrl("file:///a%20b/c%25/x.png?q#f"), "/a b/c%/x.png");
     EXPECT_EQ(HtmlDocument::pathFromFileUrl("file://localhost/etc/x"), "/etc/x");
-    for (const char* notLocal : {"http://h/x", "file:relative", "file://otherhost/x", "about:blank", "x.png", "file:///a%00b"})
+    for (const char* notLocal :
+        {"http://h/x", "file:relative", "file://otherhost/x", "about:blank", "x.png", "file:///a%00b"})
         EXPECT_EQ(HtmlDocument::pathFromFileUrl(notLocal), "") << notLocal;
 }
 
@@ -204,8 +209,8 @@ TEST_F(WebViewTest, AboutPageRendersAtBothDeviceSizes)
     std::ifstream in(folderPath + "/about.html");
     ASSERT_TRUE(in);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::tuple<const char*, Rect> devices[] = {
-        {"tablet", Rect(10, 10, 520, 600)}, {"phone", Rect(20, 20, 280, 440)}, {"phone-retina", Rect(20, 20, 280, 440)}};
+    const std::tuple<const char*, Rect> devices[] = {{"tablet", Rect(10, 10, 520, 600)},
+        {"phone", Rect(20, 20, 280, 440)}, {"phone-retina", Rect(20, 20, 280, 440)}};
     for (const auto& [device, frame] : devices) {
         SCOPED_TRACE(device);
         Screen::configure(device);
@@ -227,7 +232,8 @@ TEST_F(WebViewTest, AboutPageRendersAtBothDeviceSizes)
         EXPECT_GT(countPixels(*page, 0, 0, w, int(40 * scale), yellow), 100);
         EXPECT_GT(countPixels(*page, 0, int(60 * scale), w, h, light), 2000);
         EXPECT_EQ(alphaOf(page->pixelAt(w - 1, h / 2)), 0);
-        EXPECT_EQ(countPixels(*page, 0, 0, w, h, [](uint32_t p) { return alphaOf(p) > 0 && brightnessOf(p) < 200; }), 0);
+        EXPECT_EQ(countPixels(*page, 0, 0, w, h, [](uint32_t p) { return alphaOf(p) > 0 && brightnessOf(p) < 200; }),
+            0);
         // No text runs past the right margin.
         EXPECT_EQ(countPixels(*page, w - 2, 0, w, h, [](uint32_t p) { return alphaOf(p) > 0; }), 0);
     }

@@ -71,7 +71,7 @@ TEST_F(OnScreenWindowTest, PresentsTheScreenScaledIntoTheWindowWithBarsAroundIt)
     SDL_Surface* surface = SDL_GetWindowSurface(sdl);
     ASSERT_NE(surface, nullptr);
     ASSERT_EQ(surface->w, 1000);
-    EXPECT_EQ(surfacePixel(surface, 10, 256), 0x000000u);  // bar
+    EXPECT_EQ(surfacePixel(surface, 10, 256), 0x000000u); // bar
     EXPECT_EQ(surfacePixel(surface, 400, 256), 0xff0000u); // left half of the screen
     EXPECT_EQ(surfacePixel(surface, 600, 256), 0xffffffu); // right half
     EXPECT_EQ(surfacePixel(surface, 990, 256), 0x000000u); // bar
