@@ -13,10 +13,14 @@ SANITIZED_FLAGS = $(CONFIGURE_FLAGS) -DTAVRIN_BUNDLE_FROM=$(abspath $(BUILD))
 # ASan build's objects. The plain build keeps the system's compiler.
 SANITIZED_COMPILERS = -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 
-.PHONY: run test bench deps configure build bundle gallery test-asan test-tsan fuzz
+.PHONY: run test bench deps configure build bundle gallery test-asan test-tsan fuzz format
 
 deps:
 	@bash scripts/install-deps
+
+# Lays out every C++ source in the house style (.clang-format); CI fails on a file that strays.
+format: deps
+	@scripts/format
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(CONFIGURE_FLAGS) >/dev/null
