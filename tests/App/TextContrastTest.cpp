@@ -277,7 +277,7 @@ TEST_P(TextContrastTest, TheAppsGridAndTheOfferScreen)
     tap(8.5, places.storeButton(0));
     survey(10.5, "offer");
     runScript(11);
-    expectLegible({{"apps-grid", {"Chumly Collection", "Close", "Cat", "Frog Jump"}},
+    expectLegible({{"apps-grid", {"Chumly Collection", "Close", "Sum", "Pipe Turn"}},
         {"offer", {"Download and get:", "Install"}}});
 }
 
@@ -289,7 +289,7 @@ TEST_P(TextContrastTest, TheNewsSplash)
     runScript(3);
     survey(3, "news");
     runScript(4);
-    expectLegible({{"news", {"The Talking Parrot"}}});
+    expectLegible({{"news", {"The Rainfold Almanac"}}});
 }
 
 // The recording's countdown over the room, and the alert of a missing microphone.

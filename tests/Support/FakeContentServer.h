@@ -35,15 +35,16 @@ struct App {
     double price;
 };
 
-// The grid's entries after this app's own: titles of every length, one at the price of a refill (so the
-// store offers it instead of the refill).
+// The grid's entries after this app's own, all made up: a weather almanac, a number puzzle, a drawing pad, a
+// ruler, a lantern game and a pipe puzzle. Titles of every length (short ones, one that wraps, one that is cut),
+// one at the price of a refill (so the store offers it instead of the refill).
 inline const App kApps[] = {
-    {"qzparrot", "The Talking Parrot Deluxe", 0x2f9e44, 0.99},
-    {"qzcat", "Cat", 0xe8590c, 1.99},
-    {"qzrobot", "Robot Remix Studio", 0x1c7ed6, 2.99},
-    {"qzpiano", "Piano", 0x7048e8, 0},
-    {"qzgiraffe", "Giraffe Goes to the Moon Again", 0xd6336c, 2.99},
-    {"qzfrog", "Frog Jump", 0x0ca678, 0},
+    {"qzrainfold", "The Rainfold Almanac Deluxe", 0x1c7ed6, 0.99},
+    {"qzsum", "Sum", 0xe8590c, 1.99},
+    {"qzcrayon", "Crayon Doodle Pad", 0x2f9e44, 2.99},
+    {"qzruler", "Ruler", 0x7048e8, 0},
+    {"qzlanterns", "Lanterns Over Marrowby Harbour", 0xd6336c, 2.99},
+    {"qzpipe", "Pipe Turn", 0x0ca678, 0},
 };
 
 inline platform::Color rgb(uint32_t c, float alpha = 1)
@@ -95,16 +96,18 @@ inline std::string ownIconPng(int side)
     return png(canvas);
 }
 
-// The news picture, side by side (194 or 388 pixels for a retina screen).
+// The news picture, side by side (194 or 388 pixels for a retina screen): a sun behind a rain cloud.
 inline std::string newsPng(int side)
 {
     platform::Canvas canvas(side, side);
-    canvas.clear(rgb(0x2f9e44));
+    canvas.clear(rgb(0x4dabf7));
     double s = side / 194.0;
-    canvas.fillEllipse({30 * s, 40 * s, 134 * s, 120 * s}, rgb(0x8ce99a));
-    canvas.fillEllipse({70 * s, 70 * s, 18 * s, 18 * s}, rgb(0x212529));
-    canvas.fillEllipse({106 * s, 70 * s, 18 * s, 18 * s}, rgb(0x212529));
-    canvas.fillRoundedRect({80 * s, 110 * s, 34 * s, 24 * s}, 8 * s, rgb(0xfab005));
+    canvas.fillEllipse({104 * s, 22 * s, 66 * s, 66 * s}, rgb(0xffd43b));
+    canvas.fillEllipse({34 * s, 66 * s, 70 * s, 60 * s}, rgb(0xffffff));
+    canvas.fillEllipse({74 * s, 48 * s, 76 * s, 76 * s}, rgb(0xffffff));
+    canvas.fillRoundedRect({28 * s, 94 * s, 134 * s, 40 * s}, 20 * s, rgb(0xffffff));
+    for (int i = 0; i < 3; ++i)
+        canvas.fillRoundedRect({(54 + 34 * i) * s, 146 * s, 10 * s, 24 * s}, 5 * s, rgb(0x1864ab));
     return png(canvas);
 }
 
@@ -124,18 +127,18 @@ inline std::string bannerPng(int w, int h)
     canvas.clear(rgb(0x1864ab));
     canvas.fillRect({0, 0, double(w), h * 0.5}, rgb(0xffffff, 0.10f));
     const double pad = h * 0.12, icon = h - 2 * pad;
-    canvas.fillRoundedRect({pad, pad, icon, icon}, icon * 0.22, rgb(0x2f9e44));
-    canvas.fillEllipse({pad + icon * 0.18, pad + icon * 0.2, icon * 0.64, icon * 0.58}, rgb(0x8ce99a));
-    canvas.fillEllipse({pad + icon * 0.34, pad + icon * 0.34, icon * 0.1, icon * 0.1}, rgb(0x212529));
-    canvas.fillEllipse({pad + icon * 0.56, pad + icon * 0.34, icon * 0.1, icon * 0.1}, rgb(0x212529));
-    canvas.fillRoundedRect({pad + icon * 0.4, pad + icon * 0.52, icon * 0.2, icon * 0.14}, icon * 0.05, rgb(0xfab005));
+    canvas.fillRoundedRect({pad, pad, icon, icon}, icon * 0.22, rgb(0x4dabf7));
+    canvas.fillEllipse({pad + icon * 0.48, pad + icon * 0.12, icon * 0.38, icon * 0.38}, rgb(0xffd43b));
+    canvas.fillEllipse({pad + icon * 0.12, pad + icon * 0.4, icon * 0.4, icon * 0.32}, rgb(0xffffff));
+    canvas.fillEllipse({pad + icon * 0.34, pad + icon * 0.3, icon * 0.42, icon * 0.42}, rgb(0xffffff));
+    canvas.fillRoundedRect({pad + icon * 0.1, pad + icon * 0.54, icon * 0.76, icon * 0.22}, icon * 0.11, rgb(0xffffff));
     const double buttonW = h * 1.5, buttonH = h * 0.56;
     const platform::Rect button(w - pad - buttonW, (h - buttonH) / 2, buttonW, buttonH);
     canvas.fillRoundedRect(button, buttonH / 2, rgb(0xfab005));
     drawText(canvas, "FREE", fittingSize("FREE", h * 0.3, buttonW * 0.7), true, button.center().x, button.center().y,
         rgb(0x5c3a1a));
     const double left = pad * 2 + icon, room = button.minX() - pad - left;
-    const std::string title = "The Talking Parrot", line = "Free today only!";
+    const std::string title = "The Rainfold Almanac", line = "Free today only!";
     double titleSize = fittingSize(title, h * 0.34, room), lineSize = fittingSize(line, h * 0.24, room);
     double titleW = platform::Font::boldSystemFont(titleSize).measure(title).width;
     double lineW = platform::Font::boldSystemFont(lineSize).measure(line).width;
@@ -194,7 +197,7 @@ private:
 
 inline FakeContentServer::FakeContentServer()
 {
-    // The single-tube refill of the first tube, on each device kind, at the parrot's price; and a daily gift of
+    // The single-tube refill of the first tube, on each device kind, at the almanac's price; and a daily gift of
     // nothing, so that the first tube is still empty at a later start and opens the store.
     m_refillPacks = std::string(R"({"id": ")") + PurchasePacks::kDailyPackId
         + R"(", "price": "0", "items": [{"name": ")" + PurchasePacks::kAllItemsId + R"(", "amount": "0"}]})";
@@ -233,17 +236,17 @@ inline FakeContentServer::FakeContentServer()
                 return;
             }
         }
-        res.set_content(R"({"timestamp": 7, "appId": "qzparrot", "imageBigUrl": ")" + url("/news/parrot194.png")
-                + R"(", "title": "The Talking Parrot", "description": "He repeats everything you say, in a voice of his own. Teach him a song and take him along!", "url": "http://example.com/parrot", "okButtonText": "Get it"})",
+        res.set_content(R"({"timestamp": 7, "appId": "qzrainfold", "imageBigUrl": ")" + url("/news/rainfold194.png")
+                + R"(", "title": "The Rainfold Almanac", "description": "Tomorrow's rain and sunshine, drawn by hand each morning. Pin your town and read the sky!", "url": "http://example.com/qzrainfold", "okButtonText": "Get it"})",
             "application/json");
     });
-    http.Get(R"(/news/parrot(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
+    http.Get(R"(/news/rainfold(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content(newsPng(std::stoi(req.matches[1])), "image/png");
     });
     http.Get("/house/ad", [this](const httplib::Request& req, httplib::Response& res) {
         std::string size = req.get_param_value("w") + "x" + req.get_param_value("h");
         res.set_content(R"({"ad": [{"imageURL": ")" + url("/house/banner" + size + ".png")
-                + R"(", "actionURL": "http://example.com/parrot"}]})",
+                + R"(", "actionURL": "http://example.com/qzrainfold"}]})",
             "application/json");
     });
     http.Get(R"(/house/banner(\d+)x(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
@@ -354,8 +357,8 @@ inline std::string FakeContentServer::configJson() const
             += R"(, "aboutFBUrl": "https://social.test/profile.php?id=%@", "aboutTWUrl": "https://microblog.test/maker",
             "subscriptionEmail": "news@example.com", "fbl": "https://social.test/pages/%@")";
     if (config == Config::Grid) {
-        // The single-tube refill of the first tube costs what the parrot costs, so the store offers the
-        // parrot in its place (the offer screen); the pack's id on each device kind.
+        // The single-tube refill of the first tube costs what the almanac costs, so the store offers the
+        // almanac in its place (the offer screen); the pack's id on each device kind.
         json += R"(, "iapuPacks": [)" + m_refillPacks + "]";
     }
     if (config == Config::Offers)

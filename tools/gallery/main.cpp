@@ -591,7 +591,7 @@ void gridScene(Gallery& g, fakecontent::FakeContentServer& server)
     g.run(home, tell, 5);
 
     server.setConfig(Config::Offers);
-    home = g.home("grid-offers", {{"installedApps", {"qzcat", "qzfrog"}}}, true);
+    home = g.home("grid-offers", {{"installedApps", {"qzsum", "qzpipe"}}}, true);
     g.run(home, g.script(), 3);
     Script offers = g.script();
     offers.shot(2, "apps-grid-gift-installed").tap(3, d.gridClose()).tap(4.5, d.button("lab")).tap(6.5, d.tube(0));

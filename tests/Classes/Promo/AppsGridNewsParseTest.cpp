@@ -89,6 +89,35 @@ TEST_F(GridParseTest, TheConfigurationAndTheEntries)
     }
 }
 
+// A position is a whole number: a real is cut towards zero (never rounded, never floored), text gives its
+// leading whole number, and what lies outside 32 bits stops at their ends.
+TEST_F(GridParseTest, PositionsAreWholeNumbersCutTowardsZero)
+{
+    struct Case {
+        const char* position;
+        int32_t expected;
+    } cases[] = {
+        {"3.9", 3},
+        {"-3.9", -3},
+        {"3.1", 3},
+        {"-0.5", 0},
+        {"\"3.9\"", 3},
+        {"\"-3.9\"", -3},
+        {"1e12", 2147483647},
+        {"-1e12", -2147483647 - 1},
+        {"\"-99999999999\"", -2147483647 - 1},
+        {"null", 0},
+        {"true", 0},
+    };
+    for (const Case& c : cases) {
+        AppsGridNews grid;
+        ASSERT_TRUE(grid.updateAppsGridWithJSONStr(
+            std::string(R"({"friendsList": [{"friendId": "qzsum", "position": )") + c.position + "}]}"));
+        ASSERT_EQ(grid.getGridItems()->size(), 1u) << c.position;
+        EXPECT_EQ(grid.getGridItems()->front()->positionInGrid(), c.expected) << c.position;
+    }
+}
+
 TEST_F(GridParseTest, TheRetinaRewrite)
 {
     struct Case {

@@ -436,7 +436,7 @@ TEST_F(VellmarkNewsTest, APictureOverItsPixelBudgetIsNeitherKeptNorShown)
     }
 }
 
-// Timestamps as the server writes them: numbers or numeric text, anything else 0.
+// Timestamps as the server writes them: numbers (a real cut towards zero) or numeric text, anything else 0.
 TEST(VellmarkNewsTimestamp, NumbersAndNumericText)
 {
     struct Case {
@@ -447,6 +447,7 @@ TEST(VellmarkNewsTimestamp, NumbersAndNumericText)
         {R"({"timestamp": "1300000000"})", 1300000000},
         {R"({"timestamp": " 42abc"})", 42},
         {R"({"timestamp": 12.9})", 12},
+        {R"({"timestamp": -3.9})", -3},
         {R"({"timestamp": "99999999999999999999"})", INT64_MAX},
         {R"({"timestamp": -1e300})", INT64_MIN},
         {R"({"timestamp": "x"})", 0},

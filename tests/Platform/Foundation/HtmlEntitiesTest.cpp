@@ -53,9 +53,9 @@ TEST(HtmlEntitiesTest, BrokenReferencesStayAsText)
 
 TEST(HtmlEntitiesTest, EscapingLeavesNoMarkupAndUnescapesBack)
 {
-    std::string text = R"(<a href="x">Tom & Jerry's</a>)";
+    std::string text = R"(<a href="x">Rain & Shine's</a>)";
     std::string escaped = HtmlEntities::escape(text);
-    EXPECT_EQ(escaped, "&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry's&lt;/a&gt;");
+    EXPECT_EQ(escaped, "&lt;a href=&quot;x&quot;&gt;Rain &amp; Shine's&lt;/a&gt;");
     EXPECT_EQ(HtmlEntities::unescape(escaped), text);
     EXPECT_EQ(HtmlEntities::escape("plain é"), "plain é");
 }

@@ -46,7 +46,7 @@ protected:
         r.title = "Tavrin <&> \"live\"";
         r.description = "A dog";
         r.category = "Film";
-        r.keywords = "dog,talking";
+        r.keywords = "dog,song";
         r.videoPath = video;
         r.slug = "AR_Video.mp4";
         return r;
