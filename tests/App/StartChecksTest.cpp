@@ -1,6 +1,6 @@
 // What the app is started with: a microphone file in any format works; a home, bundle, microphone file,
-// script or screenshot path that cannot be used stops the start with a message saying what and why, and exit
-// status 2.
+// script, screenshot or sound output path that cannot be used stops the start with a message saying what and
+// why, and exit status 2.
 #include "AppRunFixture.h"
 #include "Classes/Engine/SpokenUtterance.h"
 
@@ -84,6 +84,9 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
         {"--screenshot /dev/null", "/dev/null", "it is not a regular file"},
         {"--screenshot '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder"},
         {"--screenshot '" + (dir / "missing" / "shot.png").string() + "'", (dir / "missing").string(), "is missing"},
+        {"--audio-out '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder"},
+        {"--audio-out '" + (dir / "missing" / "reply.wav").string() + "'", (dir / "missing").string(), "is missing"},
+        {"--audio-out '" + fifo.string() + "'", fifo.string(), "it is not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -91,7 +94,9 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
         std::string arguments = c.arguments;
         if (arguments.find("--audio-in") == std::string::npos)
             arguments += " --audio-in none";
-        EXPECT_EQ(run(arguments + " --audio-out none --quit-after 1"), 2);
+        if (arguments.find("--audio-out") == std::string::npos)
+            arguments += " --audio-out none";
+        EXPECT_EQ(run(arguments + " --quit-after 1"), 2);
         std::string printed = readText(dir / "stderr");
         EXPECT_NE(printed.find("tavrin: "), std::string::npos) << printed;
         EXPECT_NE(printed.find(c.named), std::string::npos) << printed;
