@@ -2,6 +2,7 @@
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Platform/Audio/AudioFileDecoder.h"
+#include "Platform/Audio/LibraryMessages.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/HomeLock.h"
 #include "Platform/Foundation/InstanceChannel.h"
@@ -154,6 +155,8 @@ int main(int argc, char** argv)
     platform::Paths::setHome(options->home.empty() ? platform::Paths::defaultHome() : options->home);
     if (!options->resources.empty())
         platform::Paths::setResources(options->resources);
+    // The media libraries' own chatter stays off the terminal; their errors go to the log.
+    platform::routeLibraryMessages();
     if (!checkHome(error) || !checkResources(error) || !checkInputs(*options, error)
         || !checkOutputs(*options, error)) {
         std::fprintf(stderr, "tavrin: %s\n", error.c_str());

@@ -53,6 +53,31 @@ TEST_F(StartChecksTest, ASentenceInAnMp3IsAnswered)
     EXPECT_GT(double(last - first), 1.3 * double(u.voiceEnd - u.voiceStart)) << "in the slower voice";
 }
 
+// FFmpeg keeps its remarks on a damaged microphone file off the terminal, while the app can still write there:
+// its warnings go nowhere, its errors to the log in the log's own words.
+TEST_F(StartChecksTest, FFmpegsRemarksStayOffTheTerminal)
+{
+    // Cut inside its last sample: FFmpeg warns of a corrupt packet, and the rest plays.
+    writeVoiceWav(dir / "cut.wav", std::vector<int16_t>(1000, 1000));
+    fs::resize_file(dir / "cut.wav", fs::file_size(dir / "cut.wav") - 1);
+    EXPECT_EQ(run("--audio-in '" + (dir / "cut.wav").string() + "' --audio-out none --quit-after 1"), 0);
+    std::string printed = readText(dir / "stdout") + readText(dir / "stderr");
+    EXPECT_EQ(printed.find(" @ 0x"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Packet corrupt"), std::string::npos) << printed;
+
+    // A header and no sound: FFmpeg's error is logged, and the start stops on the file.
+    fs::remove_all(home);
+    const fs::path noSound = dir / "no-sound.wav";
+    std::ofstream(noSound, std::ios::binary)
+        << std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x11\x2b\0\0\x22\x56\0\0\x02\0\x10\0", 36);
+    EXPECT_EQ(run("--audio-in '" + noSound.string() + "' --audio-out none --quit-after 1"), 2);
+    printed = readText(dir / "stdout") + readText(dir / "stderr");
+    EXPECT_EQ(printed.find(" @ 0x"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("tavrin: --audio-in " + noSound.string()), std::string::npos) << printed;
+    EXPECT_NE(readText(home / "Library" / "Logs" / "tavrin.log").find("FFmpeg: wav: no 'data' tag found"),
+        std::string::npos);
+}
+
 // Each unusable path stops the start at once: status 2, a message naming it and the reason, nothing run.
 TEST_F(StartChecksTest, UnusablePathsStopTheStart)
 {
