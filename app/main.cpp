@@ -2,6 +2,7 @@
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
 #include "Platform/Audio/AudioFileDecoder.h"
+#include "Platform/Audio/LibraryMessages.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/HomeLock.h"
 #include "Platform/Foundation/InstanceChannel.h"
@@ -98,11 +99,10 @@ bool checkInputs(const platform::Options& options, std::string& error)
     return true;
 }
 
-// The screenshot taken at quit time can be saved where asked: as a new file, or in place of a regular one, in
-// a folder the app can write to.
-bool checkScreenshot(const platform::Options& options, std::string& error)
+// A file the app writes (the screenshot at quit time, the sound as it plays) can be saved where asked: as a new
+// file, or in place of a regular one, in a folder the app can write to.
+bool checkOutputFile(const std::string& option, const std::string& path, std::string& error)
 {
-    const std::string& path = options.screenshot;
     if (path.empty())
         return true;
     std::string reason;
@@ -122,8 +122,15 @@ bool checkScreenshot(const platform::Options& options, std::string& error)
         reason = "its folder " + folder.string() + " cannot be written to";
     if (reason.empty())
         return true;
-    error = "--screenshot " + path + ": " + reason;
+    error = option + " " + path + ": " + reason;
     return false;
+}
+
+bool checkOutputs(const platform::Options& options, std::string& error)
+{
+    bool soundToFile = options.audioOut != "default" && options.audioOut != "none";
+    return checkOutputFile("--screenshot", options.screenshot, error)
+        && (!soundToFile || checkOutputFile("--audio-out", options.audioOut, error));
 }
 
 } // namespace
@@ -148,8 +155,10 @@ int main(int argc, char** argv)
     platform::Paths::setHome(options->home.empty() ? platform::Paths::defaultHome() : options->home);
     if (!options->resources.empty())
         platform::Paths::setResources(options->resources);
+    // The media libraries' own chatter stays off the terminal; their errors go to the log.
+    platform::routeLibraryMessages();
     if (!checkHome(error) || !checkResources(error) || !checkInputs(*options, error)
-        || !checkScreenshot(*options, error)) {
+        || !checkOutputs(*options, error)) {
         std::fprintf(stderr, "tavrin: %s\n", error.c_str());
         return 2;
     }

@@ -96,8 +96,17 @@ std::shared_ptr<TavStatus> TavStatus::decodeStatus(const platform::Value::Data& 
 
 std::optional<int32_t> TavStatus::savedCount(platform::KeyedDecoder& coder, const char* key)
 {
-    // Read as a number of any width, so that a count past 32 bits is seen rather than read as 0.
-    double count = coder.decodeDouble(key);
+    if (!coder.containsValueForKey(key))
+        return 0;
+    // Read as a number of any width, so that a count past 32 bits is seen rather than read as 0; a count that
+    // is no number at all (text, an object) is as much damage.
+    std::optional<double> saved = coder.decodeNumber(key);
+    if (!saved) {
+        platform::log("TavStatus: \"%s\" holds no number; the status file is unusable", key);
+        return std::nullopt;
+    }
+    double count = *saved;
+    // Written so that NaN, which no comparison holds for, fails it too.
     if (!(count >= std::numeric_limits<int32_t>::min() && count <= std::numeric_limits<int32_t>::max())) {
         platform::log("TavStatus: \"%s\" = %g is no count; the status file is unusable", key, count);
         return std::nullopt;

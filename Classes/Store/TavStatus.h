@@ -106,7 +106,8 @@ private:
     // The status archived in the bytes; null when they hold none.
     static std::shared_ptr<TavStatus> decodeStatus(const platform::Value::Data& bytes, const std::string& source,
         const RandomSource& random);
-    // A saved tube or pending count: below 0 reads as 0; none when it does not fit 32 bits (a damaged file).
+    // A saved tube or pending count: a missing one or one below 0 reads as 0; none when it is no number or does
+    // not fit 32 bits (a damaged file).
     static std::optional<int32_t> savedCount(platform::KeyedDecoder& coder, const char* key);
 
     RandomSource m_random;

@@ -104,15 +104,17 @@ int64_t KeyedDecoder::decodeInt64(const std::string& key) { return number(key, "
 
 bool KeyedDecoder::decodeBool(const std::string& key) { return number(key, "a boolean").value_or(0) != 0; }
 
-double KeyedDecoder::decodeDouble(const std::string& key)
+double KeyedDecoder::decodeDouble(const std::string& key) { return decodeNumber(key).value_or(0); }
+
+std::optional<double> KeyedDecoder::decodeNumber(const std::string& key)
 {
     const Value* v = field(key);
     if (!v)
-        return 0;
+        return std::nullopt;
     if (v->isNumber() || v->isBool())
         return v->asReal();
-    log("KeyedDecoder: \"%s\" holds a %s, not a number; read as 0", key.c_str(), toString(v->type()));
-    return 0;
+    log("KeyedDecoder: \"%s\" holds a %s, not a number", key.c_str(), toString(v->type()));
+    return std::nullopt;
 }
 
 std::optional<std::string> KeyedDecoder::stringOf(const Value* entry) const

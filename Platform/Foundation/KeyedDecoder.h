@@ -29,6 +29,9 @@ public:
     int64_t decodeInt64(const std::string& key);
     bool decodeBool(const std::string& key);
     double decodeDouble(const std::string& key);
+    // The number under the key, of any width (a bool reads as 0 or 1); none when the key is missing or holds
+    // something else (the latter logged).
+    std::optional<double> decodeNumber(const std::string& key);
     std::optional<std::string> decodeString(const std::string& key);
     std::optional<std::set<std::string>> decodeStringSet(const std::string& key);
     std::optional<std::vector<std::string>> decodeStringArray(const std::string& key);

@@ -28,14 +28,16 @@ void Paths::setHome(const std::string& dir)
     g_home = dir;
 }
 
-std::string Paths::defaultHome()
+std::string Paths::userDataFolder()
 {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return std::string(xdg) + "/tavrin";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return xdg;
     if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.local/share/tavrin";
+        return std::string(home) + "/.local/share";
     return "";
 }
+
+std::string Paths::defaultHome() { return join(userDataFolder(), "tavrin"); }
 
 std::string Paths::configuredHome()
 {

@@ -13,8 +13,11 @@ class Paths {
 public:
     // Sets the home (created with its folders on first use); empty: none.
     static void setHome(const std::string& dir);
-    // The app's home when none is given: $XDG_DATA_HOME/tavrin, else ~/.local/share/tavrin (empty when neither
-    // variable is set). Nothing is created.
+    // The user's data folder: $XDG_DATA_HOME when it is an absolute path (a relative one is ignored, as the XDG
+    // rules say), else ~/.local/share; empty when neither is set. Nothing is created.
+    static std::string userDataFolder();
+    // The app's home when none is given: "tavrin" in the user's data folder (empty when there is none). Nothing
+    // is created.
     static std::string defaultHome();
     // The home as set; nothing is created.
     static std::string configuredHome();

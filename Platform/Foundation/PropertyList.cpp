@@ -34,6 +34,23 @@ constexpr int kMaxDepth = 512;
 constexpr uint64_t kMaxExpandedBytes = 1024 * 1024;
 constexpr uint64_t kMaxExpansion = 64;
 
+// Whether an integer whose 64 bits read as a negative number is an unsigned value past the signed range.
+// libplist hands both over alike (-1 and 2^64-1 are the same bits) but keeps the width it read: the 16-byte form
+// that a binary list gives such a value, and that its XML reader gives such digits. Only its writer shows it.
+bool isWideUnsigned(plist_t node)
+{
+    PlistPtr copy(plist_copy(node));
+    char* out = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(copy.get(), &out, &length);
+    // "bplist00", then the one object: its marker names its kind (1) and width (2^n bytes).
+    constexpr uint8_t kSixteenByteInteger = 0x14;
+    bool wide = out && length > 8 && static_cast<uint8_t>(out[8]) == kSixteenByteInteger;
+    if (out)
+        plist_to_bin_free(out);
+    return wide;
+}
+
 std::optional<Value> fromPlist(plist_t node, int depth)
 {
     if (!node || depth > kMaxDepth)
@@ -45,9 +62,13 @@ std::optional<Value> fromPlist(plist_t node, int depth)
         return Value(b != 0);
     }
     case PLIST_UINT: {
-        // Signed integers are stored in two's complement; libplist hands them over as unsigned.
+        // Signed integers are stored in two's complement; libplist hands them over as unsigned. An unsigned
+        // value past the signed range reads as the real nearest to it, as in JSON: a reader asking for an
+        // integer gets its default, and a range check sees how large the value is.
         uint64_t u = 0;
         plist_get_uint_val(node, &u);
+        if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) && isWideUnsigned(node))
+            return Value(static_cast<double>(u));
         return Value(static_cast<int64_t>(u));
     }
     case PLIST_REAL: {

@@ -149,8 +149,11 @@ void keepNewest(const std::string& path)
     fs::path p(path);
     std::vector<Copy> copies = copiesOf(p.parent_path().empty() ? "." : p.parent_path().string(),
         p.filename().string());
+    // A copy removed is the user's data gone for good: said in the log, as its keeping was.
     for (size_t i = kCopiesKept; i < copies.size(); ++i)
-        Files::remove(copies[i].path);
+        if (Files::remove(copies[i].path))
+            log("Files: %s is removed; only the %zu newest copies of %s are kept", copies[i].path.c_str(), kCopiesKept,
+                path.c_str());
 }
 
 } // namespace

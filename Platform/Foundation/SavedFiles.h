@@ -12,8 +12,9 @@ namespace platform {
 // never lost to a failed read. A file that a loader cannot use (anything but a missing file: damaged or foreign
 // contents, too deeply nested, a folder, a FIFO, a file it may not read) stays where it is; before the first
 // save replaces it, it is renamed beside itself to "NAME.unreadable-<UTC date and time>" (the three newest such
-// copies are kept), with one log line naming both paths. When that rename fails, saves to the path are refused
-// for the rest of the run. Caches need none of this: they are simply replaced. Safe from any thread.
+// copies are kept; an older one removed is logged), with one log line naming both paths. When that rename fails,
+// saves to the path are refused for the rest of the run. Caches need none of this: they are simply replaced. Safe
+// from any thread.
 class SavedFiles {
 public:
     // Reads the saved file at `path` and hands its bytes to `parse`, whose result (a std::optional or a

@@ -2,10 +2,10 @@
 
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Subprocess.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 
 namespace platform {
@@ -55,14 +55,7 @@ bool hasControlCharacter(const std::string& text)
 
 std::string DesktopSchemeHandler::desktopFileName(const std::string& scheme) { return "tavrin-" + scheme + ".desktop"; }
 
-std::string DesktopSchemeHandler::applicationsFolder()
-{
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/')
-        return std::string(dataHome) + "/applications";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.local/share/applications";
-}
+std::string DesktopSchemeHandler::applicationsFolder() { return Paths::join(Paths::userDataFolder(), "applications"); }
 
 std::string DesktopSchemeHandler::desktopEntry(const std::string& scheme, const std::string& executable)
 {
@@ -88,6 +81,10 @@ bool DesktopSchemeHandler::ensureRegistered(const std::string& scheme, const std
     }
     std::string text = desktopEntry(scheme, program);
     fs::path folder = applicationsFolder();
+    if (folder.empty()) {
+        log("DesktopSchemeHandler: there is no data folder (no HOME); nothing registered\n");
+        return false;
+    }
     fs::path file = folder / desktopFileName(scheme);
     if (Files::readText(file.string()) == text)
         return true;

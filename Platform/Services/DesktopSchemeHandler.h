@@ -5,9 +5,9 @@
 namespace platform {
 
 // Makes this program the desktop's handler of addresses of one scheme, so that a browser hands such an
-// address back to the app (started with --open-url). A desktop entry in $XDG_DATA_HOME/applications
-// (~/.local/share when unset) names the scheme's x-scheme-handler type; xdg-mime then makes it the
-// default. Done once per scheme and program path; later calls find the entry and do nothing.
+// address back to the app (started with --open-url). A desktop entry in the user's data folder's applications/
+// (Paths::userDataFolder) names the scheme's x-scheme-handler type; xdg-mime then makes it the default. Done
+// once per scheme and program path; later calls find the entry and do nothing.
 class DesktopSchemeHandler {
 public:
     // The entry's file name for the scheme.

@@ -9,6 +9,7 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextView.h"
+#include "Platform/UI/UrlOpener.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -83,7 +84,9 @@ bool MailComposeViewController::canSendMail(const Settings& settings)
     Value enabled = settings.value("mailEnabled");
     if (enabled.isBool() && !enabled.asBool())
         return false;
-    return XdgEmailTransport::isInstalled();
+    // xdg-email alone only fails without a mail program ("no method available for opening mailto:"), and only
+    // after the user has written the mail: the program is the desktop's handler of mailto: addresses.
+    return XdgEmailTransport::isInstalled() && UrlOpener::desktopHasHandler("mailto");
 }
 
 MailComposeViewController::MailComposeViewController()

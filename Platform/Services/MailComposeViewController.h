@@ -35,7 +35,8 @@ public:
 // mail client's business. Without a delegate the screen dismisses itself.
 class MailComposeViewController : public ViewController {
 public:
-    // The desktop can take mail (xdg-email is installed) and the setting "mailEnabled" is not false.
+    // The desktop can take mail (xdg-email is installed and a program handles mailto: addresses) and the setting
+    // "mailEnabled" is not false.
     static bool canSendMail();
     static bool canSendMail(const Settings& settings);
 

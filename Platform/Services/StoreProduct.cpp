@@ -41,7 +41,7 @@ double ProductCatalog::replyDelay()
     if (!delay.isNumber())
         return 0;
     double seconds = delay.asReal();
-    return std::isfinite(seconds) ? std::clamp(seconds, 0.0, 60.0) : 0;
+    return std::isfinite(seconds) ? std::clamp(seconds, 0.0, kMaxReplyDelay) : 0;
 }
 
 std::optional<std::vector<Product>> ProductCatalog::load(const std::string& path, std::string& error)

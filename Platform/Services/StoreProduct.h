@@ -23,10 +23,13 @@ struct Product {
 class ProductCatalog {
 public:
     static constexpr const char* kReplyDelaySetting = "storeReplyDelay";
+    // The longest delay taken: the store screens give up waiting after 30 s, so a slower store would only ever
+    // fail, and a delay just under that would race their timer.
+    static constexpr double kMaxReplyDelay = 25;
 
     static std::string bundledPath();
     // The seconds the store takes to answer a products request or to take up a payment, as a store across
-    // the network would: the setting "storeReplyDelay" (0 to 60; none by default).
+    // the network would: the setting "storeReplyDelay" (0 to 25; none by default).
     static double replyDelay();
 
     // The products, or nothing with `error` set when the table is missing or is no array.

@@ -2,6 +2,7 @@
 #include "AppRunFixture.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Net/Reachability.h"
+#include "Support/DesktopHandlers.h"
 #include "Support/EventLog.h"
 #include "Support/FakePrograms.h"
 #include "Support/LoopbackServer.h"
@@ -108,6 +109,7 @@ TEST_F(ControlTapsTest, EveryButtonOfTheShareSheet)
     FakePrograms programs{"control-taps-test-bin"};
     programs.install("xdg-user-dir", "echo '" + (dir / "videos").string() + "'");
     programs.installRecording("xdg-email");
+    FakeDesktop desktop("control-taps-test");
     const char* const names[] = {"library", "email", "facebook", "youtube", "close"};
     for (const Device* device : {&kTablet, &kPhone})
         for (int i = 1; i <= 5; ++i) {

@@ -190,7 +190,7 @@ TEST_F(DesktopStartTest, WithoutADisplayTheAppSaysSoAndEnds)
     EXPECT_EQ(occurrences(readText(home / "Library" / "Logs" / "events.jsonl"), "AppLaunched"), 1);
 }
 
-// Speakers that cannot be opened are said once, while standard error is still seen; the app runs on.
+// Speakers that cannot be opened are said once, while standard error is still seen, and only so; the app runs on.
 TEST_F(DesktopStartTest, WithoutSpeakersTheAppSaysSoOnceAndRunsSilent)
 {
     const std::string line = "tavrin: no sound device; running silent\n";
@@ -203,6 +203,16 @@ TEST_F(DesktopStartTest, WithoutSpeakersTheAppSaysSoOnceAndRunsSilent)
 
     EXPECT_EQ(runBare("SDL_AUDIODRIVER=dummy", "--offscreen --audio-in none --audio-out default --quit-after 0.5"), 0);
     EXPECT_EQ(occurrences(readText(dir / "stderr"), line), 0) << "speakers that open are not mentioned";
+
+    // ALSA, with no device to offer (a configuration that names none), has lines of its own ("ALSA lib ..."):
+    // they stay off the terminal, where the app's one line says it all.
+    std::ofstream(dir / "alsa.conf") << "# no devices\n";
+    EXPECT_EQ(runBare("SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH='" + (dir / "alsa.conf").string() + "'",
+                  "--offscreen --audio-in default --audio-out default --quit-after 0.5"),
+        0);
+    std::string printed = readText(dir / "stderr");
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+    EXPECT_EQ(occurrences(printed, line), 1) << printed;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Image.h"
+#include "Support/DesktopHandlers.h"
 #include "Support/EventLog.h"
 #include "Support/FakePrograms.h"
 #include "Support/MediaProbe.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -43,11 +45,13 @@ protected:
     {
     }
 
-    // The album in the test's folder, and a mail client that only notes what it was given.
-    void fakeDesktop()
+    // The album in the test's folder, and a mail hand-off that only notes what it was given, to the desktop's
+    // mail program (or to none).
+    void fakeDesktop(FakeDesktop::Mail mail = FakeDesktop::Mail::Program)
     {
         programs.install("xdg-user-dir", "echo '" + (dir / "videos").string() + "'");
         programs.installRecording("xdg-email");
+        desktop.emplace("record-share-test", mail);
     }
     std::vector<fs::path> album() const
     {
@@ -65,6 +69,7 @@ protected:
     }
 
     FakePrograms programs{"record-share-test-bin"};
+    std::optional<FakeDesktop> desktop;
 };
 
 // Record at 2 s, stop at 8 s: the screenshot shows the sheet (its panel in the middle of the screen,
@@ -219,6 +224,26 @@ TEST_F(RecordAndShareTest, MailSendsTheVideoToTheMailClient)
     std::vector<LoggedEvent> events = readEventLog();
     EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent{0, "ShareMenuCompleted", {{"video", "email"}}}),
         events.end());
+}
+
+// xdg-email on a desktop without a mail program only fails, and only once the mail is written: the sheet's
+// "Send via E-Mail" says at once that there is no mail client, and nothing is handed to xdg-email.
+TEST_F(RecordAndShareTest, WithoutAMailProgramMailIsNotOffered)
+{
+    fakeDesktop(FakeDesktop::Mail::None);
+    ASSERT_EQ(runScript("at 2 tap 60 160\n"
+                        "at 8 tap 60 160\n"
+                        "at 9 tap 384 486\n"
+                        "at 10.5 texts "
+                      + (dir / "after-mail").string() + "\n",
+                  11),
+        0);
+    std::string texts = readText(dir / "after-mail.json");
+    // (The alert's message, over two lines.)
+    EXPECT_NE(texts.find("\"Cannot send email, you do not"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("have configured mail client\""), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("New Message"), std::string::npos) << "no composer";
+    EXPECT_TRUE(programs.recordedArguments("xdg-email").empty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // What the app is started with: a microphone file in any format works; a home, bundle, microphone file,
-// script or screenshot path that cannot be used stops the start with a message saying what and why, and exit
-// status 2.
+// script, screenshot or sound output path that cannot be used stops the start with a message saying what and
+// why, and exit status 2.
 #include "AppRunFixture.h"
 #include "Classes/Engine/SpokenUtterance.h"
 
@@ -53,6 +53,31 @@ TEST_F(StartChecksTest, ASentenceInAnMp3IsAnswered)
     EXPECT_GT(double(last - first), 1.3 * double(u.voiceEnd - u.voiceStart)) << "in the slower voice";
 }
 
+// FFmpeg keeps its remarks on a damaged microphone file off the terminal, while the app can still write there:
+// its warnings go nowhere, its errors to the log in the log's own words.
+TEST_F(StartChecksTest, FFmpegsRemarksStayOffTheTerminal)
+{
+    // Cut inside its last sample: FFmpeg warns of a corrupt packet, and the rest plays.
+    writeVoiceWav(dir / "cut.wav", std::vector<int16_t>(1000, 1000));
+    fs::resize_file(dir / "cut.wav", fs::file_size(dir / "cut.wav") - 1);
+    EXPECT_EQ(run("--audio-in '" + (dir / "cut.wav").string() + "' --audio-out none --quit-after 1"), 0);
+    std::string printed = readText(dir / "stdout") + readText(dir / "stderr");
+    EXPECT_EQ(printed.find(" @ 0x"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Packet corrupt"), std::string::npos) << printed;
+
+    // A header and no sound: FFmpeg's error is logged, and the start stops on the file.
+    fs::remove_all(home);
+    const fs::path noSound = dir / "no-sound.wav";
+    std::ofstream(noSound, std::ios::binary)
+        << std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x11\x2b\0\0\x22\x56\0\0\x02\0\x10\0", 36);
+    EXPECT_EQ(run("--audio-in '" + noSound.string() + "' --audio-out none --quit-after 1"), 2);
+    printed = readText(dir / "stdout") + readText(dir / "stderr");
+    EXPECT_EQ(printed.find(" @ 0x"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("tavrin: --audio-in " + noSound.string()), std::string::npos) << printed;
+    EXPECT_NE(readText(home / "Library" / "Logs" / "tavrin.log").find("FFmpeg: wav: no 'data' tag found"),
+        std::string::npos);
+}
+
 // Each unusable path stops the start at once: status 2, a message naming it and the reason, nothing run.
 TEST_F(StartChecksTest, UnusablePathsStopTheStart)
 {
@@ -84,6 +109,9 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
         {"--screenshot /dev/null", "/dev/null", "it is not a regular file"},
         {"--screenshot '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder"},
         {"--screenshot '" + (dir / "missing" / "shot.png").string() + "'", (dir / "missing").string(), "is missing"},
+        {"--audio-out '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder"},
+        {"--audio-out '" + (dir / "missing" / "reply.wav").string() + "'", (dir / "missing").string(), "is missing"},
+        {"--audio-out '" + fifo.string() + "'", fifo.string(), "it is not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -91,7 +119,9 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
         std::string arguments = c.arguments;
         if (arguments.find("--audio-in") == std::string::npos)
             arguments += " --audio-in none";
-        EXPECT_EQ(run(arguments + " --audio-out none --quit-after 1"), 2);
+        if (arguments.find("--audio-out") == std::string::npos)
+            arguments += " --audio-out none";
+        EXPECT_EQ(run(arguments + " --quit-after 1"), 2);
         std::string printed = readText(dir / "stderr");
         EXPECT_NE(printed.find("tavrin: "), std::string::npos) << printed;
         EXPECT_NE(printed.find(c.named), std::string::npos) << printed;

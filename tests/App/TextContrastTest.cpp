@@ -5,6 +5,7 @@
 #include "AppRunFixture.h"
 
 #include "Platform/UI/Image.h"
+#include "Support/DesktopHandlers.h"
 #include "Support/EarlierPlayer.h"
 #include "Support/FakeContentServer.h"
 #include "Support/FakePrograms.h"
@@ -215,6 +216,7 @@ TEST_P(TextContrastTest, ThePhotosAndTheMailFlows)
     FakePrograms programs("text-contrast-bin");
     programs.install("xdg-user-dir", "echo '" + (dir / "videos").string() + "'");
     programs.installRecording("xdg-email");
+    FakeDesktop desktop("text-contrast");
     writeSettings();
     recordShort();
     tap(4, places.sheet(1));

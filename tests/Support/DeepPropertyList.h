@@ -1,7 +1,10 @@
 #pragma once
 
-// Property lists of arrays nested `depth` deep, in XML and in binary form, as a hostile file would hold.
+// Property lists of arrays nested `depth` deep, in XML and in binary form, as a hostile file would hold; and a
+// binary list with an integer in the 16-byte form, as another writer stores an unsigned value past the signed range.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,4 +95,56 @@ inline std::vector<uint8_t> sharedBinaryList(int levels, int lead = 0, int text 
             list.put(uint64_t(i + 1), 4);
     }
     return list.finish();
+}
+
+// `list` (a binary list) with its 8-byte integer object `placeholder` widened to the 16-byte form holding `high`
+// and `low` (the high and low 64 bits). The objects after it move on by 8 bytes; the offset table is written anew
+// with 8-byte offsets. Empty when the list has no such object.
+inline std::vector<uint8_t> widenedInteger(const std::vector<uint8_t>& list, int64_t placeholder, uint64_t high,
+    uint64_t low)
+{
+    auto get = [&](size_t at, size_t bytes) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            v = (v << 8) | list[at + i];
+        return v;
+    };
+    if (list.size() < 8 + 32)
+        return {};
+    size_t trailer = list.size() - 32;
+    size_t offsetSize = list[trailer + 6];
+    uint64_t count = get(trailer + 8, 8);
+    uint64_t table = get(trailer + 24, 8);
+    std::vector<uint8_t> wanted{0x13};
+    for (int b = 7; b >= 0; --b)
+        wanted.push_back(uint8_t(uint64_t(placeholder) >> (8 * b)));
+    std::vector<uint64_t> offsets;
+    size_t widened = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        offsets.push_back(get(size_t(table + i * offsetSize), offsetSize));
+        if (std::equal(wanted.begin(), wanted.end(), list.begin() + std::ptrdiff_t(offsets.back())))
+            widened = size_t(offsets.back());
+    }
+    if (widened == 0)
+        return {};
+    std::vector<uint8_t> out(list.begin(), list.begin() + std::ptrdiff_t(widened));
+    out.push_back(0x14);
+    for (uint64_t half : {high, low})
+        for (int b = 7; b >= 0; --b)
+            out.push_back(uint8_t(half >> (8 * b)));
+    out.insert(out.end(), list.begin() + std::ptrdiff_t(widened + wanted.size()), list.begin() + std::ptrdiff_t(table));
+    auto append = [&](uint64_t value, int bytes) {
+        for (int b = bytes - 1; b >= 0; --b)
+            out.push_back(uint8_t(value >> (8 * b)));
+    };
+    uint64_t newTable = out.size();
+    for (uint64_t offset : offsets)
+        append(offset > widened ? offset + 8 : offset, 8);
+    out.insert(out.end(), list.begin() + std::ptrdiff_t(trailer), list.begin() + std::ptrdiff_t(trailer + 6));
+    out.push_back(8); // offset size
+    out.push_back(list[trailer + 7]); // reference size
+    append(count, 8);
+    append(get(trailer + 16, 8), 8); // the root
+    append(newTable, 8);
+    return out;
 }

@@ -22,6 +22,7 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Window.h"
 #include "Support/AppProcess.h"
+#include "Support/DesktopHandlers.h"
 #include "Support/EarlierPlayer.h"
 #include "Support/FakeContentServer.h"
 #include "Support/FakePrograms.h"
@@ -769,6 +770,8 @@ int main(int argc, char** argv)
         "[ -z \"$GALLERY_MAIL_ERROR\" ] || { printf '%s\\n' \"$GALLERY_MAIL_ERROR\" >&2; exit 3; }");
     programs.installRecording("xdg-open");
     programs.installRecording("xdg-mime");
+    // A desktop with a mail program, so that mail is offered.
+    FakeDesktop desktop("tavrin-gallery");
 
     using Scene = std::function<void(Gallery&, fakecontent::FakeContentServer&)>;
     const std::vector<std::pair<std::string, Scene>> scenes = {

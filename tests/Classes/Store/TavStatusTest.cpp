@@ -10,6 +10,7 @@
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/KeyedDecoder.h"
 #include "Platform/Foundation/KeyedEncoder.h"
+#include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Services/AnalyticsClient.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -54,6 +56,8 @@ public:
     std::map<std::string, int32_t> ints;
     std::map<std::string, int64_t> wideInts;
     std::map<std::string, double> reals;
+    // Stored as string objects, referred to from the status.
+    std::map<std::string, std::string> texts;
     std::optional<double> lastRewardTime;
 
     std::string archiveClassName() const override { return className; }
@@ -65,6 +69,8 @@ public:
             coder.encodeInt64(value, key);
         for (const auto& [key, value] : reals)
             coder.encodeDouble(value, key);
+        for (const auto& [key, value] : texts)
+            coder.encodeString(value, key);
         if (lastRewardTime)
             coder.encodeDouble(*lastRewardTime, "lastRewardTimeKey");
     }
@@ -141,6 +147,16 @@ protected:
     static void writeRecord(const StatusRecord& record, const char* rootKey = TavStatus::kRootKey)
     {
         ASSERT_TRUE(platform::KeyedArchive::write(TavStatus::statusFilePath(), record, rootKey));
+    }
+    // The record's archive with `key` of the status set to any value in place, as a hand-edited file may hold it.
+    static platform::Value::Data archiveWith(const StatusRecord& record, const std::string& key, platform::Value value)
+    {
+        platform::KeyedEncoder encoder;
+        encoder.encodeObject(&record, TavStatus::kRootKey);
+        platform::Value archive = encoder.archive();
+        size_t status = size_t(archive["$top"][TavStatus::kRootKey]["CF$UID"].asInteger());
+        archive.mutableDictionary()["$objects"].mutableArray().at(status).set(key, std::move(value));
+        return *platform::PropertyList::serialize(archive, platform::PropertyList::Format::Binary);
     }
     static std::vector<LoggedEvent> rewardEvents()
     {
@@ -491,6 +507,33 @@ TEST_F(TavStatusTest, UnusableFileGivesAFreshStatusAndIsKeptAside)
                 real.reals = {{"tube3count", 1e300}};
                 writeRecord(real);
             }},
+        {"a pending count that is NaN",
+            [&](const std::string&) {
+                StatusRecord real = good;
+                real.reals = {{"tube2PendingCount", std::numeric_limits<double>::quiet_NaN()}};
+                writeRecord(real);
+            }},
+        // An unsigned 64-bit count (the 16-byte form of a binary list) whose bits would read as -1.
+        {"a count of 2^64-1",
+            [&](const std::string& p) {
+                constexpr int64_t kPlaceholder = 0x7EADBEEFCAFEF00D;
+                StatusRecord wide = good;
+                wide.wideInts = {{"tube1count", kPlaceholder}};
+                std::vector<uint8_t> bytes = widenedInteger(*platform::KeyedArchive::archivedData(wide,
+                                                                TavStatus::kRootKey),
+                    kPlaceholder, 0, UINT64_MAX);
+                ASSERT_FALSE(bytes.empty());
+                platform::Files::writeAtomically(p, bytes);
+            }},
+        {"a count as a string object",
+            [&](const std::string&) {
+                StatusRecord text = good;
+                text.ints.erase("tube4count");
+                text.texts = {{"tube4count", "500"}};
+                writeRecord(text);
+            }},
+        {"a count as text in place",
+            [&](const std::string& p) { platform::Files::writeAtomically(p, archiveWith(good, "tube1count", "500")); }},
         {"a folder",
             [](const std::string& p) {
                 fs::create_directory(p);
@@ -500,6 +543,7 @@ TEST_F(TavStatusTest, UnusableFileGivesAFreshStatusAndIsKeptAside)
     };
     const std::string path = TavStatus::statusFilePath();
     const std::string aside = path + ".unreadable-20230308T202640Z";
+    const std::string logPath = platform::Paths::logs() + "/tavrin.log";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(path);
@@ -508,11 +552,14 @@ TEST_F(TavStatusTest, UnusableFileGivesAFreshStatusAndIsKeptAside)
         std::optional<platform::Files::Bytes> damaged = platform::Files::read(path);
         fs::file_type type = fs::symlink_status(path).type();
 
+        size_t logged = platform::Files::readText(logPath).value_or("").size();
         auto status = TavStatus::loadStatus(draws({}));
         ASSERT_TRUE(status);
         EXPECT_EQ(countsOf(*status), (Counts{0, 0, 0, 0}));
         EXPECT_EQ(status->lastRewardTime(), kNow);
         EXPECT_EQ(fs::symlink_status(path).type(), type) << "nothing moves before a save";
+        EXPECT_NE(platform::Files::readText(logPath).value_or("").find(path + " cannot be used", logged),
+            std::string::npos);
 
         status->didPurchasePackWithId("tube1");
         EXPECT_EQ(countsOf(*TavStatus::loadStatus(draws({}))), (Counts{12, 0, 0, 0}));

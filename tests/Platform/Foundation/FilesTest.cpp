@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/SavedFiles.h"
 #include "TestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -283,14 +285,16 @@ TEST(FilesTest, AbandonedTemporariesAreRemovedAndRunningSavesKept)
         ::close(p);
 }
 
-// A file kept aside is moved once, before the first save; the three newest copies stay. Nothing moves for a
-// path that was never kept aside, nor for a missing one.
+// A file kept aside is moved once, before the first save; the three newest copies stay, and each older one
+// removed is said in the log. Nothing moves for a path that was never kept aside, nor for a missing one.
 TEST(SavedFilesTest, KeptAsideBeforeTheFirstSaveThreeNewestStay)
 {
     Clock::useManual(700000000.0);
     TempFolder dir;
     const std::string path = dir / "GridApps.json";
     const std::string stamp = ".unreadable-20230308T202640Z";
+    const std::string logPath = platform::Paths::logs() + "/tavrin.log";
+    const size_t logged = Files::readText(logPath).value_or("").size();
     for (int round = 1; round <= 5; ++round) {
         ASSERT_TRUE(Files::writeAtomically(path, "damaged " + std::to_string(round)));
         SavedFiles::keepAside(path);
@@ -309,6 +313,13 @@ TEST(SavedFilesTest, KeptAsideBeforeTheFirstSaveThreeNewestStay)
     EXPECT_EQ(Files::readText(path + ".unreadable-20230308T202641Z"), "damaged 4");
     EXPECT_EQ(Files::readText(path + ".unreadable-20230308T202641Z-2"), "damaged 5");
     EXPECT_EQ(Files::readText(path), "fresher");
+    std::string log = Files::readText(logPath).value_or("").substr(logged);
+    for (const std::string& removed : {path + stamp, path + stamp + "-2"}) {
+        EXPECT_NE(log.find(removed + " is removed; only the 3 newest copies of " + path + " are kept"),
+            std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(log.find(path + stamp + "-3 is removed"), std::string::npos);
 
     // Kept aside, then gone before the save: nothing to move.
     ASSERT_TRUE(Files::writeAtomically(dir / "letter.txt", std::string("damaged")));

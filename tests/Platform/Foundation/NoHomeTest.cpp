@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Services/AnalyticsClient.h"
+#include "Platform/Services/DesktopSchemeHandler.h"
 #include "Platform/Services/DeviceIdentity.h"
 
 #include <gtest/gtest.h>
@@ -67,28 +68,51 @@ TEST_F(NoHomeTest, TheFileHelpersDoNothingWithAnEmptyPath)
     fs::remove_all(dir);
 }
 
-// The app's own choice: the data folder's tavrin, else the one below the user's home, else none at all.
+// The user's data folder, where the app's own home and the desktop's entries go: $XDG_DATA_HOME when it is an
+// absolute path (the XDG rules say to ignore a relative one), else the one below the user's home, else none at all.
 TEST(DefaultHomeTest, TheDataFolderThenTheUsersHome)
 {
     auto saved = [](const char* name) {
         const char* value = std::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
     };
-    const std::optional<std::string> data = saved("XDG_DATA_HOME"), home = saved("HOME");
-    ::setenv("XDG_DATA_HOME", "/data", 1);
-    ::setenv("HOME", "/home/someone", 1);
-    EXPECT_EQ(Paths::defaultHome(), "/data/tavrin");
-    ::setenv("XDG_DATA_HOME", "", 1);
-    EXPECT_EQ(Paths::defaultHome(), "/home/someone/.local/share/tavrin");
-    ::unsetenv("HOME");
-    EXPECT_EQ(Paths::defaultHome(), "");
-    EXPECT_EQ(Paths::configuredHome(), Paths::home()) << "asking for the default picks no home";
-    for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", data}, std::pair{"HOME", home}}) {
+    auto set = [](const char* name, const std::optional<std::string>& value) {
         if (value)
             ::setenv(name, value->c_str(), 1);
         else
             ::unsetenv(name);
+    };
+    const std::optional<std::string> data = saved("XDG_DATA_HOME"), home = saved("HOME");
+    struct Case {
+        std::optional<std::string> xdgDataHome, home;
+        std::string dataFolder;
+    } cases[] = {
+        {"/data", "/home/someone", "/data"},
+        {"/data", std::nullopt, "/data"},
+        {"", "/home/someone", "/home/someone/.local/share"},
+        {std::nullopt, "/home/someone", "/home/someone/.local/share"},
+        {"./relative", "/home/someone", "/home/someone/.local/share"},
+        {"relative", "/home/someone", "/home/someone/.local/share"},
+        {"relative", std::nullopt, ""},
+        {std::nullopt, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdgDataHome.value_or("(unset)") + " " + c.home.value_or("(unset)"));
+        set("XDG_DATA_HOME", c.xdgDataHome);
+        set("HOME", c.home);
+        EXPECT_EQ(Paths::userDataFolder(), c.dataFolder);
+        EXPECT_EQ(Paths::defaultHome(), c.dataFolder.empty() ? "" : c.dataFolder + "/tavrin");
+        EXPECT_EQ(platform::DesktopSchemeHandler::applicationsFolder(),
+            c.dataFolder.empty() ? "" : c.dataFolder + "/applications");
+        if (c.dataFolder.empty()) {
+            EXPECT_FALSE(platform::DesktopSchemeHandler::ensureRegistered("fb1", "/usr/bin/tavrin"));
+            EXPECT_FALSE(fs::exists(platform::DesktopSchemeHandler::desktopFileName("fb1")))
+                << "not in the current folder";
+        }
     }
+    EXPECT_EQ(Paths::configuredHome(), Paths::home()) << "asking for the default picks no home";
+    set("XDG_DATA_HOME", data);
+    set("HOME", home);
 }
 
 } // namespace

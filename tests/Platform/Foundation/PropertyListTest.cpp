@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <vector>
 
 using platform::Date;
 using platform::Files;
@@ -213,6 +216,75 @@ TEST(PropertyListTest, ListsThatExpandPastTheLimitAreRefusedBeforeParsing)
     EXPECT_LT(hostile.size(), 1000u);
     ASSERT_TRUE(Files::writeAtomically(dir / "shared.binary.plist", hostile));
     EXPECT_FALSE(PropertyList::read(dir / "shared.binary.plist"));
+}
+
+// An integer's bits alone do not say whether it is -1 or 2^64-1: a binary list stores an unsigned value past the
+// signed range in its 16-byte form, an XML list in its digits. Such a value reads as the real nearest to it (as in
+// JSON), never as a negative integer; every narrower or signed form keeps its integer. One list may hold both.
+TEST(PropertyListTest, UnsignedIntegersPastTheSignedRangeReadAsReals)
+{
+    // A binary list of one integer object: its marker (0x10 | log2 of its width), then its bytes.
+    auto binary = [](uint8_t marker, std::vector<uint8_t> bytes) {
+        BinaryListWriter list;
+        list.object();
+        list.byte(marker);
+        for (uint8_t b : bytes)
+            list.byte(b);
+        return list.finish();
+    };
+    auto xml = [](const std::string& digits) {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><integer>" + digits
+            + "</integer></plist>\n";
+        return Value::Data(text.begin(), text.end());
+    };
+    const std::vector<uint8_t> ones(8, 0xFF), zeros(8, 0);
+    auto join = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* what;
+        Value::Data list;
+        Value expected;
+    } cases[] = {
+        {"8-byte -1", binary(0x13, ones), Value(-1)},
+        {"8-byte smallest", binary(0x13, {0x80, 0, 0, 0, 0, 0, 0, 0}), Value(std::numeric_limits<int64_t>::min())},
+        {"1-byte 255 (unsigned)", binary(0x10, {0xFF}), Value(255)},
+        {"16-byte 5", binary(0x14, join(zeros, {0, 0, 0, 0, 0, 0, 0, 5})), Value(5)},
+        {"16-byte 2^63-1", binary(0x14, join(zeros, {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})),
+            Value(std::numeric_limits<int64_t>::max())},
+        {"16-byte 2^63", binary(0x14, join(zeros, {0x80, 0, 0, 0, 0, 0, 0, 0})), Value(9223372036854775808.0)},
+        {"16-byte 2^64-1", binary(0x14, join(zeros, ones)), Value(18446744073709551615.0)},
+        {"XML -1", xml("-1"), Value(-1)},
+        {"XML 2^63-1", xml("9223372036854775807"), Value(std::numeric_limits<int64_t>::max())},
+        {"XML 2^63", xml("9223372036854775808"), Value(9223372036854775808.0)},
+        {"XML 2^64-1", xml("18446744073709551615"), Value(18446744073709551615.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<Value> read = PropertyList::parse(c.list);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, c.expected);
+        for (auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary})
+            EXPECT_EQ(PropertyList::parse(*PropertyList::serialize(*read, format)), c.expected) << "written back";
+    }
+
+    // -1 and 2^64-1 side by side in one array, each read for what it is.
+    BinaryListWriter both;
+    both.object();
+    both.byte(0xA2);
+    both.put(1, 4);
+    both.put(2, 4);
+    both.object();
+    both.byte(0x13);
+    both.put(UINT64_MAX, 8);
+    both.object();
+    both.byte(0x14);
+    both.put(0, 8);
+    both.put(UINT64_MAX, 8);
+    std::optional<Value> pair = PropertyList::parse(both.finish());
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(*pair, Value(Value::Array{Value(-1), Value(18446744073709551615.0)}));
 }
 
 TEST(PropertyListTest, NullsAreLeftOutAndANullRootIsRefused)

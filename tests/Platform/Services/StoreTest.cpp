@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -173,6 +174,22 @@ TEST_F(StoreTest, TheReplyDelayHoldsTheProductsAnswerAndThePaymentsDecision)
     EXPECT_EQ(observer.take(), (Log{kTube + " purchased"}));
     queue->removeTransactionObserver(&observer);
 
+    std::filesystem::remove(home.path() / "settings.json");
+    Settings::shared().reload();
+}
+
+// The store screens give up after 30 s, so the delay is at most 25 s: a longer one would always fail. Anything
+// that is no number is no delay.
+TEST_F(StoreTest, TheReplyDelayStaysWithinWhatTheScreensWaitFor)
+{
+    const std::pair<const char*, double> cases[] = {{"0", 0}, {"1.5", 1.5}, {"25", 25}, {"25.5", 25}, {"30", 25},
+        {"60", 25}, {"1e300", 25}, {"-3", 0}, {"\"10\"", 0}, {"null", 0}};
+    for (const auto& [setting, seconds] : cases) {
+        SCOPED_TRACE(setting);
+        std::ofstream(home.path() / "settings.json") << R"({"storeReplyDelay": )" << setting << "}";
+        Settings::shared().reload();
+        EXPECT_EQ(ProductCatalog::replyDelay(), seconds);
+    }
     std::filesystem::remove(home.path() / "settings.json");
     Settings::shared().reload();
 }
