@@ -98,6 +98,14 @@ void AppCircleOfferView::loadView()
         panel->setImage(platform::Image::named(back->image));
         root->addSubview(panel);
     }
+    // Our light card behind an offer-wall offer's reward, when the layout names one: the amount's dark ink does
+    // not read on the dark panel. Pack mode has its goods panel and never shows it.
+    if (std::optional<SceneLayout::Element> card = layout.image("offeredItemCard")) {
+        m_offeredItemCard = std::make_shared<platform::ImageView>(card->frame);
+        m_offeredItemCard->setImage(platform::Image::named(card->image));
+        m_offeredItemCard->setHidden(true);
+        root->addSubview(m_offeredItemCard);
+    }
 
     m_offeredItemsImageView = std::make_shared<platform::ImageView>(zone("offeredItemsImageView"));
     root->addSubview(m_offeredItemsImageView);
@@ -249,6 +257,8 @@ void AppCircleOfferView::layOutOffer()
     view()->addSubview(amountView);
 
     m_downloadAndBuyTextView->setText(platform::localized("Download and launch the app to get:"));
+    if (m_offeredItemCard)
+        m_offeredItemCard->setHidden(false);
 }
 
 // ---- Showing the offer

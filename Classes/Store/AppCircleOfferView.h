@@ -57,6 +57,8 @@ public:
     const std::shared_ptr<platform::Label>& downloadAndBuyTextView() const { return m_downloadAndBuyTextView; }
     const std::shared_ptr<platform::ImageView>& offeredItemsImageView() const { return m_offeredItemsImageView; }
     const std::shared_ptr<platform::View>& adView() const { return m_adView; }
+    // Our card behind the reward in offer mode (none when the layout names none).
+    const std::shared_ptr<platform::ImageView>& offeredItemCard() const { return m_offeredItemCard; }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -95,6 +97,7 @@ private:
     std::shared_ptr<platform::ImageView> m_offeredItem;
     std::shared_ptr<platform::Label> m_downloadAndBuyTextView;
     std::shared_ptr<platform::ImageView> m_offeredItemsImageView;
+    std::shared_ptr<platform::ImageView> m_offeredItemCard;
     std::shared_ptr<platform::View> m_adView;
     std::shared_ptr<PurchasePack> m_purchasePack;
     int32_t m_purchasePackOfferIndex = 0;

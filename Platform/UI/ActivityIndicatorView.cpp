@@ -55,17 +55,27 @@ void ActivityIndicatorView::setHidesWhenStopped(bool hides)
 
 void ActivityIndicatorView::drawContent(Canvas& canvas, const DrawContext& context) const
 {
-    Color base = m_style == ActivityIndicatorStyle::Gray ? Color::gray(0.5f) : Color::white();
+    const bool white = m_style != ActivityIndicatorStyle::Gray;
+    Color base = white ? Color::white() : Color::gray(0.5f);
     Point c = context.rect.center();
     double radius = std::min(context.rect.width(), context.rect.height()) / 2;
     double dot = radius * 0.28;
-    for (int i = 0; i < 12; ++i) {
+    // White dots get a dark edge, so that they read on a light background (a cream muzzle, a white page) as on a
+    // dark one. All edges go first: a neighbour's edge never covers a dot.
+    double edge = dot * 0.3;
+    auto dotAt = [&](int i, double grow, Color color) {
         double angle = (i - 3) * M_PI / 6;
         int age = (m_step - i + 12) % 12;
         float a = context.alpha * (1.0f - age / 13.0f);
         Point p{c.x + std::cos(angle) * (radius - dot), c.y + std::sin(angle) * (radius - dot)};
-        canvas.fillEllipse(Rect(p.x - dot / 2, p.y - dot / 2, dot, dot), base.withAlpha(base.alpha * a));
-    }
+        double side = dot + 2 * grow;
+        canvas.fillEllipse(Rect(p.x - side / 2, p.y - side / 2, side, side), color.withAlpha(color.alpha * a));
+    };
+    if (white)
+        for (int i = 0; i < 12; ++i)
+            dotAt(i, edge, Color::black().withAlpha(0.7f));
+    for (int i = 0; i < 12; ++i)
+        dotAt(i, 0, base);
 }
 
 } // namespace platform

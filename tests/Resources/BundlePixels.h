@@ -142,3 +142,55 @@ inline double meanDifference(const Pixels& a, const Pixels& b)
 {
     return meanDifference(a, b, {0, 0, a.width, a.height});
 }
+
+// A colour as 0..255 components.
+struct Colour {
+    double r = 0, g = 0, b = 0;
+};
+
+// The mean colour of the pixels of `p` inside `r` whose alpha reaches `minAlpha` (every pixel by default).
+inline Colour meanColour(const Pixels& p, PixelRect r, int minAlpha = 0)
+{
+    double sum[3] = {0, 0, 0};
+    long n = 0;
+    for (int y = std::max(0, r.y); y < std::min(r.y + r.h, p.height); ++y)
+        for (int x = std::max(0, r.x); x < std::min(r.x + r.w, p.width); ++x) {
+            const uint8_t* c = p.at(x, y);
+            if (c[3] < minAlpha)
+                continue;
+            for (int i = 0; i < 3; ++i)
+                sum[i] += c[i];
+            ++n;
+        }
+    return n ? Colour{sum[0] / double(n), sum[1] / double(n), sum[2] / double(n)} : Colour{};
+}
+
+// How two colours read against each other, as the text survey measures a text against what lies behind it:
+// the ratio of their relative luminances (each plus 0.05), from 1 (the same) to 21 (black on white).
+inline double contrastRatio(Colour a, Colour b)
+{
+    auto luminance = [](Colour c) {
+        auto linear = [](double v) {
+            v /= 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    };
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The largest difference of one colour component between any pixel of `p` inside `r` and `reference`: how far
+// a face that should be plain strays from its colour.
+inline int largestDeviation(const Pixels& p, PixelRect r, Colour reference)
+{
+    int largest = 0;
+    for (int y = std::max(0, r.y); y < std::min(r.y + r.h, p.height); ++y)
+        for (int x = std::max(0, r.x); x < std::min(r.x + r.w, p.width); ++x) {
+            const uint8_t* c = p.at(x, y);
+            const double ref[3] = {reference.r, reference.g, reference.b};
+            for (int i = 0; i < 3; ++i)
+                largest = std::max(largest, int(std::lround(std::abs(c[i] - ref[i]))));
+        }
+    return largest;
+}

@@ -251,3 +251,129 @@ TEST(LabArt, CountsOverTheTubeButtonsClearTheirFaces)
 }
 
 } // namespace
+
+namespace {
+
+// The lab's buttons along the bottom, as the scene frames them in its view (tablet: its own points; phones:
+// points of 320 x 480): the four tubes, then the chair.
+const std::vector<PixelRect> kPhoneButtons = {{0, 420, 60, 60}, {64, 420, 60, 60}, {128, 420, 60, 60},
+    {192, 420, 60, 60}, {256, 420, 60, 60}};
+const std::vector<PixelRect> kTabletButtons = {{0, 904, 120, 120}, {161, 904, 120, 120}, {322, 904, 120, 120},
+    {483, 904, 120, 120}, {644, 904, 120, 120}};
+
+struct ButtonRow {
+    const char* root;
+    int pixelsPerPoint;
+    const std::vector<PixelRect>& buttons;
+    int countAbove, countHeight; // a count's box: its top this far above its button's top, this tall
+    int countWidth; // a three-digit count with its times sign: three glyph cells 10 (24) apart, the sign 14 (32)
+    const char* strip;
+    int stripRowPitch; // pixels between glyph rows
+};
+const ButtonRow kButtonRows[] = {
+    {"AnimationsTavLow", 1, kPhoneButtons, 15, 28, 18 + 2 * 10 + 14, "percents-forRaising.png", 50},
+    {"AnimationsTav", 2, kPhoneButtons, 15, 28, 18 + 2 * 10 + 14, "percents-forRaising@2x.png", 100},
+    {"AnimationsTavIpad", 1, kTabletButtons, 40, 56, 36 + 2 * 24 + 32, "percents-forRaisingIpad.png", 100},
+};
+
+// The count's box over button `b`, in pixels: centred on the button, as the button centres its count.
+PixelRect countBox(const ButtonRow& r, const PixelRect& b)
+{
+    int x = b.x + int(b.w * 0.5 - r.countWidth * 0.5);
+    return {x * r.pixelsPerPoint, (b.y - r.countAbove) * r.pixelsPerPoint, r.countWidth * r.pixelsPerPoint,
+        r.countHeight * r.pixelsPerPoint};
+}
+
+TEST(LabArt, TheDrawerFrontsLineUpUnderTheButtons)
+{
+    // Across the row where the counts stand, a drawer front of one colour runs under each button: it spans the
+    // button's frame with equal margins on both sides (a side cut by the screen's edge aside), and ends before
+    // the next button's frame.
+    for (const ButtonRow& r : kButtonRows) {
+        SCOPED_TRACE(r.root);
+        Pixels still = frame(LabRoot{r.root, r.pixelsPerPoint, 0, "", {}, {}}, "lab_default", 0);
+        ASSERT_FALSE(still.empty());
+        const int k = r.pixelsPerPoint;
+        for (size_t i = 0; i < r.buttons.size(); ++i) {
+            const PixelRect& b = r.buttons[i];
+            int y = (b.y - r.countAbove + r.countHeight / 2) * k, centre = (b.x + b.w / 2) * k;
+            const uint8_t* ref = still.at(centre, y);
+            auto sameFace = [&](int x) {
+                const uint8_t* c = still.at(x, y);
+                for (int j = 0; j < 3; ++j)
+                    if (std::abs(int(c[j]) - int(ref[j])) > 24)
+                        return false;
+                return true;
+            };
+            int left = centre, right = centre;
+            while (left > 0 && sameFace(left - 1))
+                --left;
+            while (right < still.width - 1 && sameFace(right + 1))
+                ++right;
+            int marginLeft = b.x * k - left, marginRight = right + 1 - (b.x + b.w) * k;
+            bool cutLeft = left == 0, cutRight = right == still.width - 1;
+            SCOPED_TRACE(
+                "button " + std::to_string(i) + ": front " + std::to_string(left) + " to " + std::to_string(right));
+            EXPECT_GE(marginLeft, -2 * k);
+            EXPECT_GE(marginRight, -2 * k);
+            if (!cutLeft && !cutRight) {
+                EXPECT_LE(std::abs(marginLeft - marginRight), 2 * k) << "centred under the button";
+            }
+            if (i + 1 < r.buttons.size()) {
+                EXPECT_LT(right, r.buttons[i + 1].x * k) << "ends before the next button";
+            }
+        }
+    }
+}
+
+TEST(LabArt, TheCountsStandOnAPlainFaceAndReadOnIt)
+{
+    // The box of a three-digit count over each tube button lies on one plain face (no edge, handle or seam
+    // crosses it), and the count's ink reads on that face at 4.5:1.
+    for (const ButtonRow& r : kButtonRows) {
+        SCOPED_TRACE(r.root);
+        Pixels still = frame(LabRoot{r.root, r.pixelsPerPoint, 0, "", {}, {}}, "lab_default", 0);
+        Pixels strip = decodePixels(kLabBundle / r.strip);
+        ASSERT_FALSE(still.empty() || strip.empty());
+        const int k = r.pixelsPerPoint;
+        for (size_t i = 0; i < 4; ++i) {
+            PixelRect box = countBox(r, r.buttons[i]);
+            Colour face = meanColour(still, box);
+            EXPECT_LE(largestDeviation(still, box, face), 20) << "tube " << i << ": the face under its count";
+            for (int g : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 14}) {
+                Colour ink = meanColour(strip, {0, g * r.stripRowPitch, strip.width, r.countHeight * k}, 128);
+                EXPECT_GE(contrastRatio(ink, face), 4.5) << "tube " << i << ", glyph " << g + 1;
+            }
+        }
+    }
+}
+
+TEST(LabArt, TheButtonFacesStandCentredAndClearOfTheScreensBottom)
+{
+    // The buttons' frames end at the screen's bottom edge: each face keeps 2 points clear of its image's bottom
+    // (4 pixels on the tablet's 120-point buttons, as on a retina phone) and is centred across it.
+    struct Face {
+        const char* name;
+        int clearBelow; // pixels
+    };
+    for (const Face& f :
+        {Face{"yellow-60.png", 2}, Face{"yellow-60@2x.png", 4}, Face{"yellow-120.png", 4}, Face{"magenta-60.png", 2},
+            Face{"chair-60.png", 2}, Face{"chair-60@2x.png", 4}, Face{"chair-120.png", 4}}) {
+        SCOPED_TRACE(f.name);
+        Pixels button = decodePixels(kLabBundle / f.name);
+        ASSERT_FALSE(button.empty());
+        int first = button.width, last = -1, bottom = -1;
+        for (int y = 0; y < button.height; ++y)
+            for (int x = 0; x < button.width; ++x)
+                if (button.at(x, y)[3] >= 128) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                    bottom = y;
+                }
+        ASSERT_GE(last, 0);
+        EXPECT_GE(button.height - 1 - bottom, f.clearBelow);
+        EXPECT_LE(std::abs((first + last + 1) - button.width), 1) << first << " to " << last;
+    }
+}
+
+} // namespace

@@ -121,7 +121,7 @@ void toStage(cairo_t* cr, const Device& d)
     cairo_scale(cr, d.stageScale, d.stageScale);
 }
 
-cairo_surface_t* stillLayer(const Device& d, bool opaque, void (*drawLayer)(cairo_t*))
+cairo_surface_t* stillLayer(const Device& d, bool opaque, const std::function<void(cairo_t*)>& drawLayer)
 {
     cairo_surface_t* s = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, d.width,
         d.height);

@@ -5,6 +5,8 @@
 
 #include <cairo.h>
 
+#include <functional>
+
 namespace draw {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -37,7 +39,7 @@ unsigned mixColor(unsigned a, unsigned b, double t);
 // Sets the matrix for drawing in stage units on a frame of the device.
 void toStage(cairo_t* cr, const Device& d);
 // A layer of the device's frame size that a painter draws once (in stage units) and reuses for every frame.
-cairo_surface_t* stillLayer(const Device& d, bool opaque, void (*drawLayer)(cairo_t*));
+cairo_surface_t* stillLayer(const Device& d, bool opaque, const std::function<void(cairo_t*)>& drawLayer);
 // Paints a still layer over the frame, and leaves the matrix in stage units.
 void paintLayer(cairo_t* cr, cairo_surface_t* layer, const Device& d);
 

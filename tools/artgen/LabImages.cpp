@@ -12,14 +12,15 @@ using namespace draw;
 
 namespace {
 
-// The lab's buttons stand a little smaller and at the bottom of their 100-unit square: the count above a tube
+// The lab's buttons stand a little smaller than their 100-unit square and low in it: the count above a tube
 // button (its glyphs' ink reaching 7 points, 4 pixels on a tablet, below the button's top edge) stays clear of
-// the face, which begins 15 units down (9 points, 18 pixels).
+// the face, which begins 15 units down (9 points, 18 pixels), and the face ends 5 units above the square's
+// bottom, which is the screen's bottom edge.
 void lowerFace(cairo_t* cr, const std::function<void(cairo_t*)>& draw)
 {
-    const double radius = 42.5, scale = radius / 47.5;
+    const double radius = 40, scale = radius / 47.5;
     cairo_save(cr);
-    cairo_translate(cr, 50, 100 - radius);
+    cairo_translate(cr, 50, 15 + radius);
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -50, -50);
     draw(cr);

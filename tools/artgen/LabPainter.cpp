@@ -12,7 +12,7 @@ using namespace draw;
 namespace {
 
 constexpr unsigned kGlass = 0xe4f3f8, kTile = 0xdcefe8, kGrout = 0xc4dcd4, kBenchTop = 0xe9e5dc, kBenchEdge = 0xb9b2a4,
-                   kCabinet = 0xd8d3c8, kRackWood = 0x9a6840;
+                   kCabinet = 0xc4bcab, kDrawerFace = 0xf3efe6, kDrawerGroove = 0xd6cfbf, kRackWood = 0x9a6840;
 
 // ------------------------------------------------------------------------------------------------ wall
 
@@ -174,9 +174,32 @@ void drawRackFrame(cairo_t* cr)
     cairo_fill(cr);
 }
 
-void drawBench(cairo_t* cr)
+// The cabinet's drawers: a front behind each of the scene's buttons, spanning its frame and reaching into the gap
+// to the next one up to a divider of 4 units, so that each button and its count stand on a front of their own.
+// The front's top edge is a finger groove above where the counts stand; below it the face is plain.
+void drawDrawers(cairo_t* cr, const Device& d)
 {
-    // Top surface seen from a little above, its front edge, then cabinets down to the floor.
+    const auto& buttons = d.kind == "tablet" ? lab::tabletButtons : lab::phoneButtons;
+    auto toStageX = [&d](double x) { return (x - d.stageX) / d.stageScale; };
+    const double divider = 4, top = lab::benchFront + 12.5, groove = 3.5, bottom = 600;
+    const double gap = toStageX(buttons[1].x) - toStageX(buttons[0].x + buttons[0].w);
+    const double widen = std::max(0.0, (gap - divider) / 2);
+    for (const Rect& b : buttons) {
+        double x0 = toStageX(b.x) - widen, x1 = toStageX(b.x + b.w) + widen;
+        roundRect(cr, x0, top, x1 - x0, bottom - top, 3);
+        fillLine(cr, kDrawerFace, 1.6);
+        cairo_rectangle(cr, x0 + 0.8, top + 0.8, x1 - x0 - 1.6, groove);
+        rgb(cr, kDrawerGroove);
+        cairo_fill(cr);
+        cairo_move_to(cr, x0 + 0.8, top + 0.8 + groove);
+        cairo_line_to(cr, x1 - 0.8, top + 0.8 + groove);
+        strokeLine(cr, mixColor(kDrawerGroove, kOutline, 0.35), 0.8);
+    }
+}
+
+void drawBench(cairo_t* cr, const Device& d)
+{
+    // Top surface seen from a little above, its front edge, then the cabinet down to the floor.
     cairo_rectangle(cr, -400, lab::benchTop, 1200, lab::benchFront - lab::benchTop);
     rgb(cr, kBenchTop);
     cairo_fill(cr);
@@ -191,15 +214,10 @@ void drawBench(cairo_t* cr)
     cairo_move_to(cr, -400, lab::benchFront + 10);
     cairo_line_to(cr, 800, lab::benchFront + 10);
     strokeLine(cr, kOutline, 2);
-    cairo_rectangle(cr, -400, lab::benchFront + 10, 1200, 800);
+    cairo_rectangle(cr, -400, lab::benchFront + 11, 1200, 800);
     rgb(cr, kCabinet);
     cairo_fill(cr);
-    for (int x = -388; x < 800; x += 80) {
-        roundRect(cr, x, lab::benchFront + 18, 72, 120, 5);
-        fillLine(cr, 0xe3dfd5, 1.6);
-        roundRect(cr, x + 30, lab::benchFront + 26, 12, 4, 2);
-        fillLine(cr, 0x9aa3a8, 1.2);
-    }
+    drawDrawers(cr, d);
     drawRackFrame(cr);
     // A burner and a notebook on the bench, out of the way of the pouring.
     roundRect(cr, 156, 362, 40, 14, 2);
@@ -419,7 +437,7 @@ void drawLabChairIcon(cairo_t* cr)
 LabPainter::LabPainter(const Device& roomDevice)
     : device_(lab::labDevice(roomDevice))
     , wall_(stillLayer(device_, true, drawWall))
-    , bench_(stillLayer(device_, false, drawBench))
+    , bench_(stillLayer(device_, false, [this](cairo_t* cr) { drawBench(cr, device_); }))
 {
 }
 

@@ -27,6 +27,13 @@ constexpr double flaskX = flask.x + flask.w / 2, flaskRimTop = 292, flaskNeckTop
 // The bench's top surface; the dog stands behind it, shifted down from his armchair place by dogDY.
 constexpr double benchTop = 350, benchFront = 382, dogDY = 16;
 
+// The scene's buttons along the bottom, in points of the device kind: the four tubes, then the chair. The
+// cabinet under the bench has a drawer behind each, and each tube's count stands on its drawer's front.
+constexpr std::array<Rect, 5> phoneButtons = {
+    {{0, 420, 60, 60}, {64, 420, 60, 60}, {128, 420, 60, 60}, {192, 420, 60, 60}, {256, 420, 60, 60}}};
+constexpr std::array<Rect, 5> tabletButtons = {
+    {{0, 904, 120, 120}, {161, 904, 120, 120}, {322, 904, 120, 120}, {483, 904, 120, 120}, {644, 904, 120, 120}}};
+
 // Tube colours in the scene's order (yellow 0, green 1, cyan 2, magenta 3).
 constexpr std::array<unsigned, 4> tubeColors = {0xffd23f, 0x62c44c, 0x3cc6ec, 0xe0409a};
 extern const std::array<const char*, 4> colorNames;

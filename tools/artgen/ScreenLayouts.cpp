@@ -83,6 +83,7 @@ ScreenLayout offer(bool tablet)
         // The offer, what it earns and the install button stand as one block in the middle of the panel,
         // evenly apart.
         b.image("background", kOfferPanelTablet, "offerBackIpad.png")
+            .image("offeredItemCard", kOfferRewardCardTablet, "offerRewardCardIpad.png")
             .zone("offerIcon", {60, 199, 114, 114})
             .zone("offerLblTitle", {196, 199, 460, 114})
             .zone("offerDescription", {60, 323, 648, 40})
@@ -93,6 +94,7 @@ ScreenLayout offer(bool tablet)
             .textButton("offerBtn", 304, 769, "Install");
     } else {
         b.image("background", kNewsPanelPhone, "dialogBack.png")
+            .image("offeredItemCard", kOfferRewardCardPhone, "offerRewardCard.png")
             .zone("offerIcon", {20, 50, 57, 57})
             .zone("offerLblTitle", {88, 50, 170, 57})
             .zone("offerDescription", {20, 115, 280, 60})

@@ -31,6 +31,9 @@ constexpr Rect kNewsPanelPhone{10, 10, 300, 460}, kNewsPanelTablet{0, 0, 540, 62
 constexpr Rect kOfferPanelTablet{20, 20, 728, 984};
 // The offer screen's "Download and get:" panel: on a phone it stands inside the dialog panel's inner line.
 constexpr Rect kOfferGoodsPhone{0, 0, 276, 150}, kOfferGoodsTablet{0, 0, 600, 300};
+// The light card behind the reward of an offer-wall offer (its item and the "+N" left of it), under the
+// explanation line: the amounts' dark ink needs a light ground, and the dialog panel is dark.
+constexpr Rect kOfferRewardCardPhone{128, 244, 120, 86}, kOfferRewardCardTablet{310, 508, 240, 172};
 
 struct Element {
     std::string key;

@@ -113,49 +113,50 @@ void plusSign(cairo_t* cr)
 // Numbers are joined with a fixed overlap (8 points of a phone's 18-point cell, 12 pixels of a tablet's 36),
 // so a glyph starts `advance` units after the one before (10 on a phone, 12 on a tablet); a sign after a
 // number overlaps it by 4 points (pixels on a tablet), so it starts `signAdvance` units after the number's last
-// digit (14, or 16). Each glyph's ink, outline included, keeps 1.6 units clear of its neighbours; the times sign
-// sits at the left of its cell so that it follows the number at that gap. All ink lies between rows 6 and 22 of
-// the cell: a count over a tube button (its cell 15 units above the button) clears the button's face, and an
-// amount under a picture (its cell 5 units up into it) clears the picture.
+// digit (14, or 16). Each glyph's ink keeps 1.6 units clear of its neighbours; the plus stands at the left of its
+// cell, so that the digit after it begins well clear of it, and the times sign likewise follows the number at the
+// digits' gap. All ink lies between rows 6 and 22 of the cell: a count over a tube button (its cell 15 units above
+// the button) clears the button's face, and an amount under a picture (its cell 5 units up into it) clears the
+// picture.
+//
+// The ink is a solid dark brown without an outline: amounts stand on light cards (the buy button, the reward
+// bubble, the offer panel, the lab's drawer fronts), and a one-point outline round a light fill turns to mush on a
+// phone's screen.
 void glyphStrip(cairo_t* cr, double advance, double signAdvance)
 {
     static const char* digits[10] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
-    const double outline = 1.8, gap = 1.6, inkTop = 6, inkBottom = 22, middle = (inkTop + inkBottom) / 2;
+    // The digits' ink keeps half a unit inside rows 6 to 22, so that their anti-aliased edges stay there too.
+    const double gap = 1.6, inkTop = 6.5, inkBottom = 21.5;
     const double digitInk = advance - gap;
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_font_size(cr, 20);
     // One scale for every digit: a 0 fills the ink's width (the widest digit, a 4, takes a little of the gap),
     // and all share one height.
     cairo_text_extents_t zero{}, e{};
     cairo_text_extents(cr, "0", &zero);
-    const double sx = (digitInk - outline) / zero.width, sy = (inkBottom - inkTop - outline) / zero.height;
-    // A dark outline, then a white-to-gold fill, as on every glyph.
+    const double sx = digitInk / zero.width, sy = (inkBottom - inkTop) / zero.height;
     auto paint = [&](double rowTop) {
-        rgb(cr, kOutline);
-        cairo_set_line_width(cr, outline);
-        cairo_stroke_preserve(cr);
-        verticalGradient(cr, rowTop + inkTop, rowTop + inkBottom, 0xffffff, 0xffe680);
+        verticalGradient(cr, rowTop + inkTop, rowTop + inkBottom, 0x5c3418, 0x2e1a0c);
         cairo_fill(cr);
     };
     // The text `s` scaled to (sx, sy), its ink centred on `cx` and spanning the digits' rows.
     auto text = [&](const char* str, double rowTop, double cx) {
         cairo_text_extents(cr, str, &e);
         cairo_save(cr);
-        cairo_translate(cr, cx, rowTop + inkBottom - outline / 2);
+        cairo_translate(cr, cx, rowTop + inkBottom);
         cairo_scale(cr, sx, sy);
         cairo_move_to(cr, -e.width / 2 - e.x_bearing, -(e.height + e.y_bearing));
         cairo_text_path(cr, str);
         cairo_restore(cr);
         paint(rowTop);
     };
-    // A cross of two bars `thick` units thick whose arms reach `arm` units from `cx`, turned by `angle`.
-    auto cross = [&](double rowTop, double cx, double arm, double thick, double angle) {
+    // A cross of two bars `thick` units thick whose arms reach `arm` units from (cx, cy), turned by `angle`.
+    auto cross = [&](double rowTop, double cx, double cy, double arm, double thick, double angle) {
         const double h = thick / 2;
         const double corners[12][2] = {{-h, -arm}, {h, -arm}, {h, -h}, {arm, -h}, {arm, h}, {h, h}, {h, arm}, {-h, arm},
             {-h, h}, {-arm, h}, {-arm, -h}, {-h, -h}};
         cairo_save(cr);
-        cairo_translate(cr, cx, rowTop + middle);
+        cairo_translate(cr, cx, rowTop + cy);
         cairo_rotate(cr, angle);
         cairo_move_to(cr, corners[0][0], corners[0][1]);
         for (const auto& c : corners)
@@ -164,34 +165,34 @@ void glyphStrip(cairo_t* cr, double advance, double signAdvance)
         cairo_restore(cr);
         paint(rowTop);
     };
-    const double cellMiddle = 9;
+    const double cellMiddle = 9, middle = (inkTop + inkBottom) / 2;
     for (int g = 0; g < 10; ++g)
         text(digits[g], g * 50.0, cellMiddle);
-    // The dot sits on the digits' baseline.
-    const double dotRadius = 2.2;
+    // The dot sits on the digits' baseline, centred on a pixel of a phone's screen so that it is round there.
+    const double dotRadius = 2.5;
     cairo_new_sub_path(cr);
-    cairo_arc(cr, cellMiddle, 10 * 50.0 + inkBottom - outline / 2 - dotRadius, dotRadius, 0, 2 * kPi);
+    cairo_arc(cr, cellMiddle - 0.5, 10 * 50.0 + inkBottom - dotRadius + 0.5, dotRadius, 0, 2 * kPi);
     paint(10 * 50.0);
     // The wide sign, in its 21-unit cell.
-    cairo_set_font_size(cr, 20);
     cairo_text_extents(cr, "%", &e);
     cairo_save(cr);
-    const double wide = 19 - outline;
-    cairo_translate(cr, 10.5, 11 * 50.0 + inkBottom - outline / 2);
-    cairo_scale(cr, wide / e.width, sy);
+    cairo_translate(cr, 10.5, 11 * 50.0 + inkBottom);
+    cairo_scale(cr, 19 / e.width, sy);
     cairo_move_to(cr, -e.width / 2 - e.x_bearing, -(e.height + e.y_bearing));
     cairo_text_path(cr, "%");
     cairo_restore(cr);
     paint(11 * 50.0);
-    // Plus and minus, 8.6 units of ink across.
-    cross(12 * 50.0, cellMiddle, 3.4, 3, 0);
-    roundRect(cr, cellMiddle - 3.4, 13 * 50.0 + middle - 1.5, 6.8, 3, 1);
+    // The plus: bars 3 units thick, 11 across, on whole pixels of a phone's screen (so that it stays a plus there),
+    // level with the digits' middle.
+    const double plusArm = 5.5, plusThick = 3;
+    cross(12 * 50.0, plusArm, middle + 0.5, plusArm, plusThick, 0);
+    roundRect(cr, cellMiddle - 4, 13 * 50.0 + middle - 1.5, 8, 3, 1);
     paint(13 * 50.0);
     // Times, 9 units of ink across and thinner: after the last digit of a number, as clear of it as digits are
     // of each other (and inside its own cell).
-    const double timesInk = 9, timesThick = 2, timesArm = (timesInk - outline) / std::sqrt(2.0) - timesThick / 2;
+    const double timesInk = 9, timesThick = 2.4, timesArm = timesInk / std::sqrt(2.0) - timesThick / 2;
     double timesLeft = std::max(0.5, cellMiddle + digitInk / 2 + gap - signAdvance);
-    cross(14 * 50.0, timesLeft + timesInk / 2, timesArm, timesThick, kPi / 4);
+    cross(14 * 50.0, timesLeft + timesInk / 2, middle, timesArm, timesThick, kPi / 4);
 }
 
 // ------------------------------------------------------------------------------------------------ store
@@ -257,8 +258,8 @@ void rewardBubble(cairo_t* cr)
     cairo_line_to(cr, 2, 128);
     cairo_line_to(cr, x, 94);
     cairo_close_path(cr);
-    // Sky blue, deep enough below that the amounts' white and gold read on it.
-    verticalGradient(cr, 2, 138, 0xa8dcff, 0x4f9fdc);
+    // Sky blue, light enough below that the amounts' dark ink reads on it.
+    verticalGradient(cr, 2, 138, 0xc4e8ff, 0x8cc8f2);
     cairo_fill_preserve(cr);
     rgb(cr, kOutline);
     cairo_set_line_width(cr, 3);
@@ -316,6 +317,19 @@ DrawFn offerPanel(double w)
         cairo_line_to(cr, w, 38);
         strokeLine(cr, kOutline, 2);
         cairo_restore(cr);
+    };
+}
+
+// The card behind an offer-wall offer's reward, w x h units: the goods panel's cream body alone.
+DrawFn offerRewardCard(double w, double h)
+{
+    return [w, h](cairo_t* cr) {
+        roundRect(cr, 2, 2, w - 4, h - 4, 14);
+        verticalGradient(cr, 2, h - 2, 0xfffaf0, 0xffe9b8);
+        cairo_fill_preserve(cr);
+        rgb(cr, kOutline);
+        cairo_set_line_width(cr, 2.4);
+        cairo_stroke(cr);
     };
 }
 
@@ -400,6 +414,11 @@ void storeImages(ImageSink& sink)
         offerPanel(kOfferGoodsPhone.w));
     sink.render("AppCircleReward-backgorundBiggerIpad.png", int(kOfferGoodsTablet.w), int(kOfferGoodsTablet.h),
         kOfferGoodsTablet.w / 2, offerPanel(kOfferGoodsTablet.w / 2));
+    using screens::kOfferRewardCardPhone, screens::kOfferRewardCardTablet;
+    sink.phone("offerRewardCard", int(kOfferRewardCardPhone.w), int(kOfferRewardCardPhone.h), kOfferRewardCardPhone.w,
+        offerRewardCard(kOfferRewardCardPhone.w, kOfferRewardCardPhone.h));
+    sink.render("offerRewardCardIpad.png", int(kOfferRewardCardTablet.w), int(kOfferRewardCardTablet.h),
+        kOfferRewardCardTablet.w / 2, offerRewardCard(kOfferRewardCardTablet.w / 2, kOfferRewardCardTablet.h / 2));
 
     // The apps grid's gift button, its tell-a-friend twin and the installed check mark (one size for both).
     sink.phone("gift", 40, 40, 100, giftIcon);

@@ -17,6 +17,8 @@
 
 #include "OfferFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using platform::RunLoop;
@@ -186,6 +188,45 @@ TEST_F(OfferScreenTest, OfferModeWithAnOfferWallOffer)
     tap(*screen->offerBtn());
     EXPECT_EQ(opened, std::vector<std::string>{"https://wall.example/r"});
     EXPECT_EQ(status->tapJoyLastPendingReward(), std::optional<std::string>("tube3"));
+}
+
+// Offer mode stands its reward (the item and its "+N" left of it) on the layout's light card, clear of the
+// explanation line above; pack mode, whose goods have their own panel, never shows the card.
+TEST_F(OfferScreenTest, AnOffersRewardStandsOnItsCard)
+{
+    for (const char* device : {"tablet", "phone"}) {
+        SCOPED_TRACE(device);
+        auto offer = std::make_shared<AppCircleOffer>();
+        offer->setIsTapJoyOffer(true);
+        offer->setAppName("Puzzle");
+        open(device, offer, nullptr);
+        std::shared_ptr<platform::ImageView> card = screen->offeredItemCard();
+        ASSERT_TRUE(card);
+        EXPECT_FALSE(card->isHidden());
+        platform::Rect item = screen->offeredItem()->frame();
+        const auto& views = screen->view()->subviews();
+        auto at = [&](const platform::View* v) {
+            return std::find_if(views.begin(), views.end(), [v](const auto& s) { return s.get() == v; })
+                - views.begin();
+        };
+        const platform::View* amount = nullptr;
+        for (const auto& v : views)
+            if (auto* image = dynamic_cast<platform::ImageView*>(v.get());
+                image && image->image() && v->frame().maxX() == item.minX() && v.get() != card.get())
+                amount = v.get();
+        ASSERT_NE(amount, nullptr) << "the \"+N\" left of the item";
+        EXPECT_EQ(card->frame().intersection(amount->frame()), amount->frame());
+        EXPECT_EQ(card->frame().intersection(item), item);
+        EXPECT_LT(at(card.get()), at(amount));
+        EXPECT_LT(at(card.get()), at(screen->offeredItem().get()));
+        EXPECT_LE(screen->downloadAndBuyTextView()->frame().maxY(), card->frame().minY());
+        screen.reset();
+
+        open(device, nullptr, packWithOffers({"qza"}));
+        ASSERT_TRUE(screen->offeredItemCard());
+        EXPECT_TRUE(screen->offeredItemCard()->isHidden());
+        screen.reset();
+    }
 }
 
 } // namespace

@@ -401,6 +401,53 @@ TEST_F(SpinnerTest, TurnsWhileAnimatingAndHidesWhenStopped)
     EXPECT_EQ(spinner->step(), stopped);
 }
 
+// The spinner reads on any background: over white, over the cream of the dog's muzzle and over black, at least four
+// of its twelve dots (the leading ones; the trailing ones fade out) each show pixels at 3:1 or more against the
+// background, as a control's parts must.
+TEST_F(SpinnerTest, ReadsOnLightAndDarkBackgrounds)
+{
+    auto luminance = [](uint32_t rgba) {
+        auto linear = [](uint32_t v) {
+            double c = v / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear((rgba >> 24) & 0xff) + 0.7152 * linear((rgba >> 16) & 0xff)
+            + 0.0722 * linear((rgba >> 8) & 0xff);
+    };
+    const struct {
+        const char* name;
+        Color color;
+    } backgrounds[] = {{"white", Color::white()}, {"cream", Color::rgba8(0xf7, 0xe6, 0xc6)}, {"black", Color::black()}};
+    for (const auto& b : backgrounds) {
+        SCOPED_TRACE(b.name);
+        auto ground = std::make_shared<View>(Rect(0, 0, 200, 200));
+        ground->setBackgroundColor(b.color);
+        window->addSubview(ground);
+        auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::WhiteLarge);
+        spinner->setCenter({100, 100});
+        ground->addSubview(spinner);
+        spinner->startAnimating();
+        auto shot = window->snapshot();
+        double groundLuminance = luminance(shot->pixelAt(2, 2));
+        // Pixels that stand out, by the twelfth of the circle they lie in.
+        std::vector<int> standingOut(12, 0);
+        for (int y = 70; y < 130; ++y)
+            for (int x = 70; x < 130; ++x) {
+                double l = luminance(shot->pixelAt(x, y));
+                double ratio = (std::max(l, groundLuminance) + 0.05) / (std::min(l, groundLuminance) + 0.05);
+                if (ratio < 3 || (x == 100 && y == 100))
+                    continue;
+                double angle = std::atan2(y + 0.5 - 100, x + 0.5 - 100);
+                int sector = int(std::floor((angle + M_PI + M_PI / 12) / (M_PI / 6))) % 12;
+                ++standingOut[size_t(sector)];
+            }
+        int seen = int(std::count_if(standingOut.begin(), standingOut.end(), [](int n) { return n >= 4; }));
+        EXPECT_GE(seen, 4) << "dots that stand out";
+        spinner->stopAnimating();
+        ground->removeFromSuperview();
+    }
+}
+
 TEST_F(SpinnerTest, WrappedLabelBreaksAtSpaces)
 {
     auto lines = TextDrawing::wrap("This video cannot be uploaded because you are not connected", Font::systemFont(16),

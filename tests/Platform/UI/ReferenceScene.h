@@ -6,7 +6,8 @@
 // are made from formulas, so the scene is the same wherever it is built. The frame can show the character
 // with the eyes open or closed: only an eye-sized patch differs between the two.
 // Fixtures/reference-scene.png is this scene with the eyes closed, drawn once by the per-pixel compositor
-// the window used before pixman: the picture later compositing must keep.
+// the window used before pixman: the picture later compositing must keep. Only the spinner's square was drawn
+// again since, when the spinner's dots got their dark edges.
 
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
