@@ -43,7 +43,7 @@ protected:
         writeVoiceWav(dir / "speech.wav", u.stream);
     }
 
-    // What one run wrote: the speakers' sound, then each screenshot, as bytes.
+    // What one run wrote: the speakers' sound, each screenshot and the installation's identifier, as bytes.
     struct Outputs {
         std::vector<std::string> names;
         std::vector<std::string> bytes;
@@ -83,6 +83,10 @@ protected:
             outputs.bytes.push_back(readText(out / name));
             EXPECT_FALSE(outputs.bytes.back().empty()) << name << " was written";
         }
+        // The new installation's identifier, which the server requests carry and the newsletter's mail shows.
+        outputs.names.push_back("device-id");
+        outputs.bytes.push_back(readText(home / "Library" / "device-id"));
+        EXPECT_FALSE(outputs.bytes.back().empty()) << "the requests asked for an identifier";
         return outputs;
     }
 
