@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 namespace platform {
@@ -15,6 +16,23 @@ bool parseSeconds(const std::string& text, double& out)
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
     return end && *end == '\0' && out >= 0;
+}
+
+// A whole number in decimal digits that fits 64 bits.
+bool parseSeed(const std::string& text, uint64_t& out)
+{
+    if (text.empty() || text.size() > 20)
+        return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (errno == ERANGE || !end || *end != '\0')
+        return false;
+    out = value;
+    return true;
 }
 
 bool isHexToken(const std::string& text)
@@ -32,7 +50,7 @@ std::string Options::usage()
 {
     return "usage: tavrin [--device tablet|phone|phone-retina] [--home DIR] [--resources DIR]\n"
            "              [--audio-in default|none|FILE] [--audio-out default|none|FILE.wav]\n"
-           "              [--offscreen] [--virtual-time] [--script FILE] [--quit-after SECONDS]\n"
+           "              [--offscreen] [--virtual-time] [--seed N] [--script FILE] [--quit-after SECONDS]\n"
            "              [--screenshot FILE.png] [--open-url URL] [--push-launch] [--push-token HEX]\n";
 }
 
@@ -74,6 +92,16 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
             o.offscreen = true;
         } else if (a == "--virtual-time") {
             o.virtualTime = true;
+        } else if (a == "--seed") {
+            std::string s;
+            uint64_t v = 0;
+            if (!value(s))
+                return std::nullopt;
+            if (!parseSeed(s, v)) {
+                error = "--seed takes a whole number from 0 to 18446744073709551615, not '" + s + "'";
+                return std::nullopt;
+            }
+            o.seed = v;
         } else if (a == "--script") {
             if (!value(o.script))
                 return std::nullopt;

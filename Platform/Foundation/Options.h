@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@ namespace platform {
 
 // The platform's own command-line options: stand-ins for hardware and for how the app was launched.
 struct Options {
+    static constexpr uint64_t kVirtualTimeSeed = 1;
+
     std::string device = "tablet"; // tablet | phone | phone-retina
     std::string home; // empty: the default home
     std::string resources; // empty: the build's resources folder
@@ -15,6 +18,8 @@ struct Options {
     std::string audioOut = "default";
     bool offscreen = false;
     bool virtualTime = false;
+    // The random choices' seed. A virtual-time run without one takes kVirtualTimeSeed, so that it repeats.
+    std::optional<uint64_t> seed;
     std::string script;
     std::optional<double> quitAfter;
     std::string screenshot;

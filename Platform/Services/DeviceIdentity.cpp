@@ -2,12 +2,14 @@
 
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Screen.h"
 
 #include <sys/utsname.h>
 
 #include <cctype>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -29,17 +31,31 @@ bool isIdentifier(const std::string& text)
     return true;
 }
 
-std::string randomIdentifier()
+template <typename Source> std::string identifierFrom(Source& source)
 {
     static const char kHex[] = "0123456789abcdef";
-    std::random_device device; // the kernel's random source
     std::string id;
     while (id.size() < kIdentifierLength) {
-        uint32_t bits = device();
+        uint32_t bits = static_cast<uint32_t>(source());
         for (int i = 0; i < 8 && id.size() < kIdentifierLength; ++i, bits >>= 4)
             id += kHex[bits & 0xF];
     }
     return id;
+}
+
+std::string randomIdentifier()
+{
+    // A virtual-time run is the same run every time, also in a fresh home: the new identifier follows the run's
+    // seed, from a generator of its own so that the random choices of the run stay as they are.
+    const Options& options = Options::current();
+    if (options.virtualTime) {
+        uint64_t seed = options.seed.value_or(Options::kVirtualTimeSeed);
+        std::seed_seq sequence{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32)};
+        std::mt19937 generator(sequence);
+        return identifierFrom(generator);
+    }
+    std::random_device device; // the kernel's random source
+    return identifierFrom(device);
 }
 
 std::string trimmedText(std::string text)

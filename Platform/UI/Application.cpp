@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/EventPump.h"
@@ -115,6 +116,11 @@ bool Application::start(const Options& options, std::string& error)
         Paths::setResources(options.resources);
     if (options.virtualTime && !Clock::isManual())
         Clock::useManual(Clock::now());
+    // A virtual-time run is the same run every time, so its random choices follow a fixed seed.
+    if (options.seed)
+        Random::seed(*options.seed);
+    else if (options.virtualTime)
+        Random::seed(Options::kVirtualTimeSeed);
     if (options.offscreen)
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     Screen::configure(options.device);

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -52,6 +53,39 @@ inline std::vector<int16_t> readVoiceWav(const std::filesystem::path& path)
         return {};
     samples.resize(packets);
     return samples;
+}
+
+// Where the reply to a sentence begins in a run's --audio-out, in samples: the microphone hears buffers of 1103
+// samples, one a tenth of a second; five quiet buffers after the one holding the sentence's last sound end the
+// sentence, and the reply plays from the next tenth of the output (11025 samples a second).
+inline size_t replyStart(size_t voiceEnd)
+{
+    size_t lastLoudBuffer = (voiceEnd - 1) / 1103;
+    return (lastLoudBuffer + 1 + 5) * 11025 / 10;
+}
+
+// Whether `s` is silent (0) from `from` up to `start` and sounds in the tenth of a second from `start` on: a sound
+// played from that tenth of the output on (its own first samples may be 0).
+inline bool soundBeginsAt(const std::vector<int16_t>& s, size_t from, size_t start)
+{
+    if (start > s.size() || from > start)
+        return false;
+    for (size_t i = from; i < start; ++i)
+        if (s[i] != 0)
+            return false;
+    for (size_t i = start; i < std::min(s.size(), start + 1102); ++i)
+        if (s[i] != 0)
+            return true;
+    return false;
+}
+
+// One past the last sample of `s` that is not silent (0).
+inline size_t soundEnd(const std::vector<int16_t>& s)
+{
+    size_t end = s.size();
+    while (end > 0 && s[end - 1] == 0)
+        --end;
+    return end;
 }
 
 // The centre of a button of the bundle's layout, as "X Y" in points; empty when the layout has none.

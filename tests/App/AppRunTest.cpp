@@ -67,14 +67,18 @@ TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
     ASSERT_TRUE(decoder) << "the saved sharing state is a keyed archive";
     EXPECT_TRUE(decoder->decodeObject<SharingSessionData>("sharingDataKey"));
 
-    // The reply: the loud stretch of the output after the sentence has ended.
+    // The reply: what sounds after the sentence has ended. It begins as soon as the end is heard and holds the 30
+    // buffers heard from the one before speech was detected to the quiet that ended it, played at 0.7 of the
+    // speed, less the half of that quiet which is cut (3938 samples).
     std::vector<int16_t> reply = readVoiceWav(dir / "REPLY.wav");
     ASSERT_GT(reply.size(), u.voiceEnd);
+    size_t start = replyStart(u.voiceEnd);
+    EXPECT_TRUE(soundBeginsAt(reply, u.voiceEnd, start));
+    EXPECT_EQ(soundEnd(reply), start + size_t(30 * 1103 / 0.7) - 3938);
     auto [peak, first, last] = spoken::loudStretch(reply, u.voiceEnd);
     ASSERT_GT(peak, 3000) << "the dog answered";
     double spokenSeconds = double(u.voiceEnd - u.voiceStart) / spoken::kRate;
     double replySeconds = double(last - first) / spoken::kRate;
-    EXPECT_LT(double(first - u.voiceEnd) / spoken::kRate, 1.5) << "the reply follows the end of speech";
     EXPECT_GT(replySeconds, spokenSeconds * 1.3) << "the reply is slower";
     double spokenPitch = spoken::medianPitch(u.stream, u.voiceStart, u.voiceEnd);
     double replyPitch = spoken::medianPitch(reply, first, last);
@@ -93,7 +97,14 @@ TEST_F(AppRunTest, ASentenceBegunDuringTheDrinkIsAnsweredOnce)
         "The quick brown fox jumps over the lazy dog, and then it runs away", 50, error, 0.4, 6.5, 6.0);
     ASSERT_FALSE(u.stream.empty()) << error;
     writeVoiceWav(dir / "SPEECH.wav", u.stream);
-    for (const char* device : {"tablet", "phone"}) {
+    // The run's random choices are fixed, among them how long the dog drinks: listening comes back a second later
+    // on the tablet than on the phone, and the reply holds the last 15 buffers heard up to the quiet that ends the
+    // sentence on the tablet, 25 on the phone; slowed, less the quiet cut, in samples.
+    const struct {
+        const char* device;
+        size_t replyLength;
+    } cases[] = {{"tablet", 19698}, {"phone", 35455}};
+    for (const auto& [device, replyLength] : cases) {
         SCOPED_TRACE(device);
         std::string drink = layoutButtonCentre("drink", std::string("layout-") + device + ".json");
         ASSERT_FALSE(drink.empty());
@@ -104,13 +115,13 @@ TEST_F(AppRunTest, ASentenceBegunDuringTheDrinkIsAnsweredOnce)
             0);
         std::vector<int16_t> out = readVoiceWav(dir / "REPLY.wav");
         ASSERT_GT(out.size(), u.voiceEnd);
-        // What the speakers play from a second into the sentence (the drink's sounds are over by then) on.
-        auto [peak, first, last] = spoken::loudStretch(out, u.voiceStart + spoken::kRate);
+        // What the speakers play from a second into the sentence (the drink's sounds are over by then) on: nothing
+        // over the sentence, then the reply as soon as its end is heard.
+        size_t start = replyStart(u.voiceEnd);
+        EXPECT_TRUE(soundBeginsAt(out, u.voiceStart + spoken::kRate, start));
+        EXPECT_EQ(soundEnd(out), start + replyLength);
+        auto [peak, first, last] = spoken::loudStretch(out, start);
         ASSERT_GT(peak, 3000) << "the dog answered";
-        ASSERT_GE(first, u.voiceEnd) << "nothing is played over the sentence";
-        EXPECT_LT(double(first - u.voiceEnd) / spoken::kRate, 1.5) << "the reply follows the end of speech";
-        // What was said once listening was back (a second or more: the drink ends between 8 and 9 s), slowed.
-        EXPECT_GT(double(last - first) / spoken::kRate, 1.0) << "the sentence from where listening came back";
         // One reply: no pause in it as long as the wait that ends a sentence (five buffers of 0.1 s).
         size_t longestPause = 0, pause = 0;
         for (size_t i = first; i < last; ++i) {

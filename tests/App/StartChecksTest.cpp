@@ -48,6 +48,8 @@ TEST_F(StartChecksTest, ASentenceInAnMp3IsAnswered)
 
     std::vector<int16_t> reply = readVoiceWav(dir / "reply.wav");
     ASSERT_GT(reply.size(), u.voiceEnd);
+    // As soon as the sentence's end is heard, as from a WAV file.
+    EXPECT_TRUE(soundBeginsAt(reply, u.voiceEnd, replyStart(u.voiceEnd)));
     auto [peak, first, last] = spoken::loudStretch(reply, u.voiceEnd);
     ASSERT_GT(peak, 3000) << "the dog answered";
     EXPECT_GT(double(last - first), 1.3 * double(u.voiceEnd - u.voiceStart)) << "in the slower voice";

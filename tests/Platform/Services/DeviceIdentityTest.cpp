@@ -1,5 +1,6 @@
 #include "Platform/Services/DeviceIdentity.h"
 #include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/UI/Screen.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 using platform::DeviceIdentity;
 
@@ -41,6 +43,31 @@ TEST(DeviceIdentityTest, OneIdentifierPerHome)
     std::string renewed = DeviceIdentity::uniqueIdentifier();
     EXPECT_EQ(renewed.size(), 40u);
     EXPECT_EQ(DeviceIdentity::uniqueIdentifier(), renewed);
+}
+
+// A virtual-time run in a fresh home is the same run every time: the new identifier follows the run's seed.
+TEST(DeviceIdentityTest, UnderVirtualTimeANewHomesIdentifierFollowsTheSeed)
+{
+    platform::Options options;
+    options.virtualTime = true;
+    platform::Options::setCurrent(options);
+    auto identifierOfANewHome = [](const std::string& name) {
+        TemporaryHome home(name);
+        return DeviceIdentity::uniqueIdentifier();
+    };
+    std::string fixed = identifierOfANewHome("identity-fixed-a");
+    EXPECT_EQ(fixed.size(), 40u);
+    EXPECT_EQ(identifierOfANewHome("identity-fixed-b"), fixed);
+
+    options.seed = 2;
+    platform::Options::setCurrent(options);
+    std::string seeded = identifierOfANewHome("identity-seeded-a");
+    EXPECT_NE(seeded, fixed);
+    EXPECT_EQ(identifierOfANewHome("identity-seeded-b"), seeded);
+
+    // On the real clock each new home has an identifier of its own.
+    platform::Options::setCurrent(platform::Options());
+    EXPECT_NE(identifierOfANewHome("identity-real-a"), identifierOfANewHome("identity-real-b"));
 }
 
 TEST(DeviceIdentityTest, ModelAndSystem)
