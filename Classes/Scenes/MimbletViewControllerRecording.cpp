@@ -53,7 +53,7 @@ struct ShareSheetChoice {
     const char* item;
     Action action;
     // What the share screen is opened with (Share only).
-    ShareType type = kShareNone;
+    ShareType type = ShareType::kShareNone;
     // Only an MP4 video can go to the photo library.
     bool onlyWithMP4 = false;
 
@@ -64,6 +64,7 @@ struct ShareSheetChoice {
 std::span<const ShareSheetChoice> sheetChoices(bool imageMode)
 {
     using enum ShareSheetChoice::Action;
+    using enum ShareType;
     static constexpr ShareSheetChoice video[] = {
         {"Play", "play", Replay},
         {"Save to Photos", "library", Share, kShareVideoToLibrary, true},
@@ -99,6 +100,7 @@ std::vector<const ShareSheetChoice*> offeredChoices(bool imageMode)
 // Uploads need the network; the others stay on the device.
 bool needsNetwork(ShareType type)
 {
+    using enum ShareType;
     switch (type) {
     case kShareVideoToYouTube:
     case kShareVideoToFacebook:

@@ -107,7 +107,7 @@ TEST_F(SocialSignOnAppTest, TheBrowsersReturnResumesTheUpload)
         (std::vector<std::string>{"default", "tavrin-fb4242.desktop", "x-scheme-handler/fb4242"}));
     auto saved = SharingSessionData::loadFromFile((home / "Documents" / SharingSessionData::kFileName).string());
     EXPECT_TRUE(saved->isSingleSignOnActive());
-    EXPECT_EQ(saved->shareType(), 2);
+    EXPECT_EQ(saved->shareType(), ShareType::kShareVideoToFacebook);
     fs::path video = home / "Documents" / "AR" / "AR_Video.mp4";
     ASSERT_TRUE(fs::exists(video));
 

@@ -141,19 +141,20 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
     platform::Files::createFolder(AnimRecording::documentsPathAR());
     ASSERT_TRUE(platform::Files::writeAtomically(recording.videoRecordingPath(), std::string("video")));
     recording.setIsVideoProcessed(true);
+    using enum ShareType;
     struct Row {
         const char* title;
         const char* item;
         bool online;
-        int32_t type; // 0: the no-network alert
+        ShareType type; // none: the no-network alert
     };
     const Row rows[] = {
-        {"Save to Photos", "library", true, 4},
-        {"Send via E-Mail", "email", true, 3},
-        {"Upload to Facebook", "facebook", true, 2},
-        {"Upload to YouTube", "youtube", true, 1},
-        {"Upload to Facebook", "facebook", false, 0},
-        {"Upload to YouTube", "youtube", false, 0},
+        {"Save to Photos", "library", true, kShareVideoToLibrary},
+        {"Send via E-Mail", "email", true, kShareVideoByMail},
+        {"Upload to Facebook", "facebook", true, kShareVideoToFacebook},
+        {"Upload to YouTube", "youtube", true, kShareVideoToYouTube},
+        {"Upload to Facebook", "facebook", false, kShareNone},
+        {"Upload to YouTube", "youtube", false, kShareNone},
     };
     for (const Row& row : rows) {
         if (!recording.isFFmpegVideo() && std::string(row.title) == "Save to Photos")
@@ -167,7 +168,7 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
         EXPECT_EQ(clicks.back().args, (Args{{"video", row.item}}));
         EXPECT_TRUE(made->animationsPaused());
         EXPECT_FALSE(made->actionSheet());
-        if (row.type == 0) {
+        if (row.type == kShareNone) {
             EXPECT_FALSE(made->shareMainView());
             std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
             ASSERT_TRUE(alert);
@@ -216,7 +217,7 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
     made->didSelectActionSheetButton(1);
     EXPECT_EQ(newEvents("ShareMenuClicked").at(before).args,
         (Args{{"video", recording.isFFmpegVideo() ? "library" : "email"}}));
-    EXPECT_EQ(made->shareMainView()->shareType(), recording.isFFmpegVideo() ? 4 : 3);
+    EXPECT_EQ(made->shareMainView()->shareType(), recording.isFFmpegVideo() ? kShareVideoToLibrary : kShareVideoByMail);
     made->shareMainView()->cancelModalDialog();
     made->didSelectActionSheetButton(7);
     EXPECT_EQ(newEvents("ShareMenuClicked").size(), before + 1) << "a missed button logs nothing";
@@ -244,9 +245,10 @@ TEST_F(ShareSheetTest, CloseResumesTheSceneAfterATenthOfASecond)
     struct ImageChoice {
         int index;
         const char* item;
-        int32_t type;
+        ShareType type;
     };
-    const ImageChoice choices[] = {{0, "library", 7}, {1, "facebook", 5}, {2, "email", 6}};
+    const ImageChoice choices[] = {{0, "library", ShareType::kShareImageToLibrary},
+        {1, "facebook", ShareType::kShareImageToFacebook}, {2, "email", ShareType::kShareImageByMail}};
     for (const ImageChoice& choice : choices) {
         made->didSelectActionSheetButton(choice.index);
         EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args{{"image", choice.item}}));
