@@ -11,6 +11,7 @@
 #include "Platform/Services/VideoUploadService.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewAnimation.h"
+#include "Support/ScreenPlaces.h"
 
 #include <fstream>
 #include <thread>
@@ -124,8 +125,7 @@ protected:
     }
 };
 
-// The format of the recorded video.
-enum class Video { MP4, AVI };
+using Video = ScreenPlaces::Video;
 
 // The video choices of each video format: MP4 on a machine with an AAC encoder, else AVI, which the photo
 // library does not take.
@@ -310,6 +310,37 @@ TEST_P(ShareSheetFormatTest, EachIndexMeansTheChoiceShownThere)
             RunLoop::main().runFor(0.11);
             EXPECT_EQ(made->closes, 1);
         }
+    }
+}
+
+// The whole-app tests and the gallery tap the sheet's buttons where ScreenPlaces puts them: found by title in
+// the sheet's table and laid out by the sheet itself, so that a row added to the table moves their taps with it.
+// Each place lies on the button of its title on the scene's sheet, on either device kind.
+TEST_P(ShareSheetFormatTest, EachChoiceLiesWhereTheScreenPlacesPutIt)
+{
+    const char* const titles[] = {"Play", "Save to Photos", "Send via E-Mail", "Upload to Facebook",
+        "Upload to YouTube", "Close"};
+    for (const char* device : {"tablet", "phone"}) {
+        SCOPED_TRACE(device);
+        std::vector<Place> places;
+        for (const char* title : titles)
+            places.push_back(ScreenPlaces(device, TAVRIN_RESOURCES).shareChoice(title, GetParam()));
+        recordIntoTheSheet(device);
+        std::shared_ptr<platform::ActionSheet> sheet = made->actionSheet();
+        for (size_t i = 0; i < std::size(titles); ++i) {
+            SCOPED_TRACE(titles[i]);
+            if (GetParam() == Video::AVI && std::string(titles[i]) == "Save to Photos") {
+                EXPECT_EQ(places[i].x, -1) << "not offered";
+                continue;
+            }
+            std::string hit = "nothing";
+            for (platform::View* view = window->hitTest({places[i].x, places[i].y}); view; view = view->superview())
+                for (int b = 0; b < sheet->numberOfButtons(); ++b)
+                    if (sheet->buttonViewAtIndex(b).get() == view)
+                        hit = sheet->buttonTitleAtIndex(b);
+            EXPECT_EQ(hit, titles[i]);
+        }
+        leaveScene();
     }
 }
 
