@@ -1,23 +1,13 @@
 #include "AdMediation/AdProvider.h"
 
-#include <algorithm>
+#include "Platform/Foundation/TextCase.h"
+
 #include <array>
-#include <cctype>
 #include <utility>
-
-namespace {
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-} // namespace
 
 std::optional<AdProvider> AdProvider::providerFromString(const std::string& key)
 {
-    const std::string lower = lowercased(key);
+    const std::string lower = platform::lowered(key);
     static const std::array<std::pair<const char*, int32_t>, 5> kNetworks = {{
         {"iad", kIAd},
         {"inmobi", kInMobi},

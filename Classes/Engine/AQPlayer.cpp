@@ -352,7 +352,7 @@ void AQPlayer::isRunningProc(void* userData, AudioOutputQueue* queue, AudioOutpu
         return;
     // Observers may dispose this player's queue: nothing of it is touched after posting.
     if (running)
-        platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", queue->startTime());
+        platform::NotificationCenter::defaultCenter().post(kQueueStartedNotification, queue->startTime());
     else
-        platform::NotificationCenter::defaultCenter().post("playbackQueueStopped");
+        platform::NotificationCenter::defaultCenter().post(kQueueStoppedNotification);
 }

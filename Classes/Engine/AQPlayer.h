@@ -26,6 +26,13 @@ class AQPlayer {
 public:
     static constexpr int kNumberBuffers = 3;
 
+    // The names of a playback queue's notifications. The player posts the start and the stop of its queue;
+    // the controllers that drive a player (SpeakHereController, AQSoundPlayer) post the stop and the resume
+    // of its sound around an interruption, with themselves as the object.
+    static constexpr const char* kQueueStartedNotification = "playbackQueueStarted";
+    static constexpr const char* kQueueStoppedNotification = "playbackQueueStopped";
+    static constexpr const char* kQueueResumedNotification = "playbackQueueResumed";
+
     AQPlayer();
     ~AQPlayer();
     AQPlayer(const AQPlayer&) = delete;

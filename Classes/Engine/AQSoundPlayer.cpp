@@ -9,14 +9,6 @@
 
 using platform::AudioSession;
 
-namespace {
-
-const char* const kQueueStoppedNotification = "playbackQueueStopped";
-const char* const kQueueResumedNotification = "playbackQueueResumed";
-const char* const kInterruptionListenerChanged = "AQInterruptionListenerChanged";
-
-} // namespace
-
 AQSoundPlayer::AQSoundPlayer() { initAudio(); }
 
 AQSoundPlayer::~AQSoundPlayer()
@@ -63,7 +55,7 @@ void AQSoundPlayer::startPlayQueue(bool resume)
         platform::log("ERROR STARTING AUDIO QUEUE! %d\n", int(status));
         return;
     }
-    platform::NotificationCenter::defaultCenter().post(kQueueResumedNotification, this);
+    platform::NotificationCenter::defaultCenter().post(AQPlayer::kQueueResumedNotification, this);
 }
 
 void AQSoundPlayer::pausePlayQueue()
@@ -113,7 +105,7 @@ platform::OSStatus AQSoundPlayer::activateAudioSession(bool active)
     }
     m_audioSessionActive = active;
     if (active)
-        platform::NotificationCenter::defaultCenter().post(kInterruptionListenerChanged, this);
+        platform::NotificationCenter::defaultCenter().post(kInterruptionListenerChangedNotification, this);
     return status;
 }
 
@@ -121,7 +113,7 @@ void AQSoundPlayer::asInterruptionListener(uint32_t state)
 {
     if (state == AudioSession::kBeginInterruption) {
         if (m_player->IsRunning()) {
-            platform::NotificationCenter::defaultCenter().post(kQueueStoppedNotification, this);
+            platform::NotificationCenter::defaultCenter().post(AQPlayer::kQueueStoppedNotification, this);
             m_playbackWasInterrupted = true;
         }
     } else if (state == AudioSession::kEndInterruption && m_playbackWasInterrupted) {

@@ -15,6 +15,9 @@ class AQPlayer;
 // it. Playing a new sound stops and replaces the previous one. Main thread only.
 class AQSoundPlayer : public AudioSessionListenerDelegate {
 public:
+    // Posted, with the player as its object, each time the player takes the audio session's interruptions.
+    static constexpr const char* kInterruptionListenerChangedNotification = "AQInterruptionListenerChanged";
+
     AQSoundPlayer();
     // Gives the session back only while it still holds it: a controller that has taken the session since
     // keeps it active and keeps its interruptions.

@@ -1,5 +1,6 @@
 #include "Classes/Engine/SoundAnimation.h"
 
+#include "Classes/Engine/AQPlayer.h"
 #include "Classes/Engine/MemImageCache.h"
 #include "Classes/Engine/PermutationGenerator.h"
 #include "Classes/Engine/QzAnalitics.h"
@@ -28,7 +29,6 @@ namespace {
 
 const char* const kListenFolder = "listen";
 const char* const kSoundsFolder = "SoundsTav";
-const char* const kPlaybackStartedNotification = "playbackQueueStarted";
 
 // The moment a sound really started, carried by the player's start notification (monotonic seconds).
 std::optional<double> soundStartTime(const platform::Notification& notification)
@@ -364,11 +364,11 @@ void SoundAnimation::observeSoundStart()
         return;
     m_observingSoundStart = true;
     std::weak_ptr<SoundAnimation> weak = weak_from_this();
-    platform::NotificationCenter::defaultCenter().addObserver(this, kPlaybackStartedNotification,
+    platform::NotificationCenter::defaultCenter().addObserver(this, AQPlayer::kQueueStartedNotification,
         [this, weak](const platform::Notification& notification) {
             std::optional<double> time = soundStartTime(notification);
             if (!time) {
-                platform::log("SoundAnimation: \"%s\" without a start time\n", kPlaybackStartedNotification);
+                platform::log("SoundAnimation: \"%s\" without a start time\n", AQPlayer::kQueueStartedNotification);
                 return;
             }
             if (platform::RunLoop::isMainThread()) {
@@ -390,7 +390,7 @@ void SoundAnimation::stopObservingSoundStart()
     if (!m_observingSoundStart)
         return;
     m_observingSoundStart = false;
-    platform::NotificationCenter::defaultCenter().removeObserver(this, kPlaybackStartedNotification);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, AQPlayer::kQueueStartedNotification);
 }
 
 // ---- Frame lists

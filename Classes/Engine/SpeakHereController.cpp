@@ -16,13 +16,6 @@
 
 using platform::AudioSession;
 
-namespace {
-
-const char* const kPlaybackQueueStopped = "playbackQueueStopped";
-const char* const kPlaybackQueueResumed = "playbackQueueResumed";
-
-} // namespace
-
 char* OSTypeToStr(char* buffer, size_t size, uint32_t code)
 {
     if (!buffer || size == 0)
@@ -136,7 +129,7 @@ void SpeakHereController::play()
             return;
         }
     }
-    platform::NotificationCenter::defaultCenter().post(kPlaybackQueueResumed, this);
+    platform::NotificationCenter::defaultCenter().post(AQPlayer::kQueueResumedNotification, this);
 }
 
 void SpeakHereController::stopPlayQueue()
@@ -171,14 +164,14 @@ void SpeakHereController::asInterruptionListener(uint32_t state)
         if (m_recorder->IsRunning()) {
             stopRecord();
         } else if (m_player->IsRunning()) {
-            platform::NotificationCenter::defaultCenter().post(kPlaybackQueueStopped, this);
+            platform::NotificationCenter::defaultCenter().post(AQPlayer::kQueueStoppedNotification, this);
             m_playbackWasInterrupted = true;
         }
     } else if (state == AudioSession::kEndInterruption) {
         // The session is reactivated by the scene when it resumes.
         if (m_playbackWasInterrupted) {
             m_player->StartQueue(true);
-            platform::NotificationCenter::defaultCenter().post(kPlaybackQueueResumed, this);
+            platform::NotificationCenter::defaultCenter().post(AQPlayer::kQueueResumedNotification, this);
             m_playbackWasInterrupted = false;
         }
     }

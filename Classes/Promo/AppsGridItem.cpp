@@ -3,11 +3,10 @@
 #include "Classes/Engine/QzUtils.h"
 #include "Classes/Promo/AppsGridNews.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/TextCase.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Image.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace {
@@ -60,8 +59,7 @@ std::optional<std::string> AppsGridItem::appStoreGiftUrl() const
     const std::optional<std::string>& format = AppsGridNews::sharedAppsGridNews()->appStoreGiftUrl();
     if (!format || !m_appStoreURL)
         return std::nullopt;
-    std::string lower = *m_appStoreURL;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string lower = platform::lowered(*m_appStoreURL);
     size_t at = lower.find("id=");
     if (at == std::string::npos)
         return std::nullopt;

@@ -17,22 +17,15 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/TextCase.h"
 #include "Platform/Net/PercentEscape.h"
 #include "Platform/Services/DeviceIdentity.h"
 #include "Platform/UI/Screen.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 // The first grid reply of a fresh install: the first-install pack when a successful reply says so, else
 // the daily pack unless the first reward has been given already.
@@ -84,7 +77,7 @@ std::optional<std::string> AppsGridNews::contentServerURL()
     }
     std::string scheme = "https://";
     if (size_t at = host.find("://"); at != std::string::npos) {
-        std::string given = lowered(host.substr(0, at + 3));
+        std::string given = platform::lowered(host.substr(0, at + 3));
         if (given != "http://" && given != "https://") {
             platform::log("AppsGridNews: the setting %s names neither http nor https", kHostSetting);
             return std::nullopt;
@@ -110,7 +103,10 @@ std::optional<std::string> AppsGridNews::gridBaseURL()
     return *server + (tablet ? "/rest/chumly/v1/iPad/" : "/rest/chumly/v1/iPhone/");
 }
 
-bool AppsGridNews::isIPad() { return lowered(platform::DeviceIdentity::model()).find("ipad") != std::string::npos; }
+bool AppsGridNews::isIPad()
+{
+    return platform::lowered(platform::DeviceIdentity::model()).find("ipad") != std::string::npos;
+}
 
 bool AppsGridNews::isRetinaDisplay() { return QzUtils::isRetinaDisplay(); }
 

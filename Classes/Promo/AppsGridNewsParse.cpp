@@ -18,11 +18,6 @@ namespace {
 
 using platform::Value;
 
-std::optional<std::string> stringFor(const Value& dict, const char* key)
-{
-    return JSONArrayExt::getStringFromJSONDict(dict, key);
-}
-
 // A number, or the leading number of a text ("7", " -3x" -> -3); 0 otherwise. Whole numbers only, cut
 // towards zero and kept inside 32 bits.
 int32_t integerValue(const Value& value)
@@ -54,23 +49,23 @@ float floatValue(const Value& value)
 
 bool isOne(const Value& dict, const char* key)
 {
-    std::optional<std::string> text = stringFor(dict, key);
+    std::optional<std::string> text = JSONArrayExt::getStringFromJSONDict(dict, key);
     return text && *text == "1";
 }
 
 std::shared_ptr<AppsGridItem> itemFrom(const Value& element, const std::optional<std::string>& ownScheme)
 {
-    std::optional<std::string> appId = stringFor(element, "friendId");
+    std::optional<std::string> appId = JSONArrayExt::getStringFromJSONDict(element, "friendId");
     if (!appId)
         return nullptr;
     auto item = std::make_shared<AppsGridItem>(*appId);
     item->setPositionInGrid(integerValue(element["position"]));
-    item->setTitle(stringFor(element, "title"));
-    item->setDescription(stringFor(element, "description"));
-    item->setAppStoreURL(stringFor(element, "storeUrl"));
-    if (std::optional<std::string> icon = stringFor(element, "iconUrl"))
+    item->setTitle(JSONArrayExt::getStringFromJSONDict(element, "title"));
+    item->setDescription(JSONArrayExt::getStringFromJSONDict(element, "description"));
+    item->setAppStoreURL(JSONArrayExt::getStringFromJSONDict(element, "storeUrl"));
+    if (std::optional<std::string> icon = JSONArrayExt::getStringFromJSONDict(element, "iconUrl"))
         item->setIconURL(*icon);
-    item->setAppGridButtonUrl(stringFor(element, "gridButtonUrl"));
+    item->setAppGridButtonUrl(JSONArrayExt::getStringFromJSONDict(element, "gridButtonUrl"));
     item->setPrice(floatValue(element["price"]));
     item->setWasAppInstalledOnDevice(isOne(element, "ia"));
     item->setIsAppHidden(isOne(element, "hidden"));
@@ -117,23 +112,23 @@ void AppsGridNews::applyConfiguration(const Value& config)
     // "offersProvider" is read by the server's older clients only: both offer walls stay off.
     m_tapJoyEnabled = false;
     m_appCircleEnabled = false;
-    m_myWanIp = stringFor(config, "ip");
-    m_fbLikeLink = stringFor(config, "fbl").value_or("0");
-    m_aboutFBLink = stringFor(config, "aboutFBUrl").value_or("0");
-    m_aboutTWLink = stringFor(config, "aboutTWUrl").value_or("0");
-    m_appStoreGiftUrl = stringFor(config, "giftUrl");
-    m_pushNotificationsURL = stringFor(config, "pnp");
-    m_promoText = stringFor(config, "promoText");
-    m_promoHTML = stringFor(config, "promoRichText");
+    m_myWanIp = JSONArrayExt::getStringFromJSONDict(config, "ip");
+    m_fbLikeLink = JSONArrayExt::getStringFromJSONDict(config, "fbl").value_or("0");
+    m_aboutFBLink = JSONArrayExt::getStringFromJSONDict(config, "aboutFBUrl").value_or("0");
+    m_aboutTWLink = JSONArrayExt::getStringFromJSONDict(config, "aboutTWUrl").value_or("0");
+    m_appStoreGiftUrl = JSONArrayExt::getStringFromJSONDict(config, "giftUrl");
+    m_pushNotificationsURL = JSONArrayExt::getStringFromJSONDict(config, "pnp");
+    m_promoText = JSONArrayExt::getStringFromJSONDict(config, "promoText");
+    m_promoHTML = JSONArrayExt::getStringFromJSONDict(config, "promoRichText");
     m_purchasePacksJSON = JSONArrayExt::getArrayFromJSONDict(config, "iapuPacks");
-    if (std::optional<std::string> first = stringFor(config, "firstInstall"))
+    if (std::optional<std::string> first = JSONArrayExt::getStringFromJSONDict(config, "firstInstall"))
         m_firstInstall = *first == "true";
-    m_newsletterSubscribeBody = stringFor(config, "news_body");
-    m_newsletterSubscribeSubject = stringFor(config, "news_subject");
-    std::optional<std::string> subscribed = stringFor(config, "subscribed");
+    m_newsletterSubscribeBody = JSONArrayExt::getStringFromJSONDict(config, "news_body");
+    m_newsletterSubscribeSubject = JSONArrayExt::getStringFromJSONDict(config, "news_subject");
+    std::optional<std::string> subscribed = JSONArrayExt::getStringFromJSONDict(config, "subscribed");
     m_newsletterSubscriptionCode = subscribed && *subscribed == "true" ? std::optional<std::string>("true")
                                                                        : std::nullopt;
-    m_newsletterSubscribeEmail = stringFor(config, "subscriptionEmail");
+    m_newsletterSubscribeEmail = JSONArrayExt::getStringFromJSONDict(config, "subscriptionEmail");
 
     std::stable_sort(items.begin(), items.end(),
         [](const auto& a, const auto& b) { return a->comparePositions(*b) < 0; });

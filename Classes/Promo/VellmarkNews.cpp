@@ -1,6 +1,7 @@
 #include "Classes/Promo/VellmarkNews.h"
 
 #include "Classes/Engine/FileLib.h"
+#include "Classes/Engine/JSONArrayExt.h"
 #include "Classes/Engine/LocalizationLib.h"
 #include "Classes/Engine/NSStringNetwork.h"
 #include "Classes/Engine/QzAnalitics.h"
@@ -34,14 +35,6 @@
 namespace {
 
 const char* const kDisplayModally = "displayNewsDialogModaly";
-
-std::optional<std::string> stringFor(const platform::Value& entry, const char* key)
-{
-    const platform::Value* value = entry.find(key);
-    if (!value || !value->isString())
-        return std::nullopt;
-    return value->asString();
-}
 
 // The leading integer of a text, as a server's numeric strings are read: blanks, a sign, digits; the
 // rest ignored; beyond 64 bits the nearest end of the range.
@@ -176,7 +169,7 @@ int64_t VellmarkNews::getTimestampFromDict(const platform::Value& dict)
 
 bool VellmarkNews::isAppForNewsInstalled(const platform::Value& entry)
 {
-    std::optional<std::string> appId = stringFor(entry, "appId");
+    std::optional<std::string> appId = JSONArrayExt::getStringFromJSONDict(entry, "appId");
     if (!appId || appId->size() <= 1)
         return false;
     platform::Application* application = platform::Application::shared();
@@ -194,9 +187,9 @@ std::string VellmarkNews::getRetinaImageUrl(const std::string& url)
 
 std::optional<std::string> VellmarkNews::getImageUrlForNews(const platform::Value& entry)
 {
-    std::optional<std::string> url = stringFor(entry, "imageBigUrl");
+    std::optional<std::string> url = JSONArrayExt::getStringFromJSONDict(entry, "imageBigUrl");
     if (!url)
-        url = stringFor(entry, "imageUrl");
+        url = JSONArrayExt::getStringFromJSONDict(entry, "imageUrl");
     if (!url || url->empty())
         return std::nullopt;
     return getRetinaImageUrl(*url);
@@ -482,11 +475,11 @@ void VellmarkNews::displayNewsDialog(const platform::Value& entry)
     }
     m_didShowNewsDialog = true;
     m_splashScreenUpdated = false;
-    m_lblTitle->setText(stringFor(entry, "title").value_or(""));
-    m_txtDescription->setText(stringFor(entry, "description").value_or(""));
+    m_lblTitle->setText(JSONArrayExt::getStringFromJSONDict(entry, "title").value_or(""));
+    m_txtDescription->setText(JSONArrayExt::getStringFromJSONDict(entry, "description").value_or(""));
     m_txtDescription->setFont(platform::Font::systemFont(14));
-    m_segClose->setTitle(stringFor(entry, "closeButtonText").value_or("Close"), 0);
-    m_segGetIt->setTitle(stringFor(entry, "okButtonText").value_or("More info"), 0);
+    m_segClose->setTitle(JSONArrayExt::getStringFromJSONDict(entry, "closeButtonText").value_or("Close"), 0);
+    m_segGetIt->setTitle(JSONArrayExt::getStringFromJSONDict(entry, "okButtonText").value_or("More info"), 0);
     if (m_newsUIImage) {
         m_btnUrl->setImage(m_newsUIImage);
         m_btnUrl->layer().setCornerRadius(25);
@@ -512,7 +505,8 @@ bool VellmarkNews::hasMinimumDisplayTimePassed() const
 
 void VellmarkNews::logNewsEvent(const std::string& word) const
 {
-    std::string appId = m_newsDictionary ? stringFor(*m_newsDictionary, "appId").value_or("") : "";
+    std::string appId = m_newsDictionary ? JSONArrayExt::getStringFromJSONDict(*m_newsDictionary, "appId").value_or("")
+                                         : "";
     QzAnalitics::event("NewsScreen", {{"selected", word + " " + appId}});
 }
 
@@ -542,7 +536,9 @@ void VellmarkNews::openNewsUrl(bool fromImage)
         return;
     logNewsEvent(fromImage ? "image" : "download");
     removeNewsSplashDict();
-    if (std::optional<std::string> url = m_newsDictionary ? stringFor(*m_newsDictionary, "url") : std::nullopt)
+    if (std::optional<std::string> url = m_newsDictionary
+            ? JSONArrayExt::getStringFromJSONDict(*m_newsDictionary, "url")
+            : std::nullopt)
         if (platform::Application* application = platform::Application::shared())
             application->openURL(*url);
     closeDialog(false);

@@ -50,7 +50,6 @@ const char* const kCheckIfDoneRecording = "checkIfDoneRecording";
 const char* const kCheckIfDonePlaying = "checkIfDonePlaying";
 const char* const kResumeListeningFlag = "resumeListeningFlag";
 const char* const kStartRecordingAfterInt = "startRecordingAfterInt";
-const char* const kPlaybackQueueStarted = "playbackQueueStarted";
 const char* const kCheckIfHitTouch = "checkIfHitTouch";
 const char* const kShowAppsGrid = "showAppsGrid";
 const char* const kHandleStartUrl = "handleStartUrl";
@@ -322,7 +321,7 @@ void MimbletViewController::initViews()
             m_talkAnimation->setLock(&processor->GetLock());
         processor->SetTalkAnimation(m_talkAnimation.get());
         m_audioController->setDelegate(this);
-        platform::NotificationCenter::defaultCenter().addObserver(this, kPlaybackQueueStarted,
+        platform::NotificationCenter::defaultCenter().addObserver(this, AQPlayer::kQueueStartedNotification,
             [this](const platform::Notification& notification) { playbackQueueStarted(notification); });
         if (firstBuild)
             resumeAnimations();

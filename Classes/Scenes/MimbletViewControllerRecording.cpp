@@ -14,6 +14,7 @@
 #include "Classes/Newsletter/NewsletterController.h"
 #include "Classes/Promo/ReachabilityObserver.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Scenes/ShareSheetChoices.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Sharing/SharingSessionData.h"
@@ -33,8 +34,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <span>
-#include <vector>
 
 namespace {
 
@@ -45,60 +44,16 @@ constexpr float kBlinkAlpha = 0.4f;
 constexpr double kBlinkDuration = 1.0;
 constexpr int kBlinkRepeats = 3600;
 
-// One choice of the share sheet: its button, what "ShareMenuClicked" logs for it, and what a tap on it does.
-struct ShareSheetChoice {
-    enum class Action { Replay, Share, Close, CloseDeletingVideo };
-    // The English text, which is also the key of its translation.
-    const char* title;
-    const char* item;
-    Action action;
-    // What the share screen is opened with (Share only).
-    ShareType type = kShareNone;
-    // Only an MP4 video can go to the photo library.
-    bool onlyWithMP4 = false;
-
-    bool closes() const { return action == Action::Close || action == Action::CloseDeletingVideo; }
-};
-
-// The buttons in the order shown; "Close" comes last (on phones it is the sheet's cancel button).
-std::span<const ShareSheetChoice> sheetChoices(bool imageMode)
+// The choices the sheet offers now, in their order.
+ShareSheetChoices offeredChoices(bool imageMode)
 {
-    using enum ShareSheetChoice::Action;
-    static constexpr ShareSheetChoice video[] = {
-        {"Play", "play", Replay},
-        {"Save to Photos", "library", Share, kShareVideoToLibrary, true},
-        {"Send via E-Mail", "email", Share, kShareVideoByMail},
-        {"Upload to Facebook", "facebook", Share, kShareVideoToFacebook},
-        {"Upload to YouTube", "youtube", Share, kShareVideoToYouTube},
-        // Leaving the video choices lets the video's work files go; leaving the image choices keeps them.
-        {"Close", "close", CloseDeletingVideo},
-    };
-    static constexpr ShareSheetChoice image[] = {
-        {"Save to Photos", "library", Share, kShareImageToLibrary},
-        {"Upload to Facebook", "facebook", Share, kShareImageToFacebook},
-        {"Send via E-Mail", "email", Share, kShareImageByMail},
-        {"Close", "close", Close},
-    };
-    if (imageMode)
-        return image;
-    return video;
-}
-
-// The choices shown now, in their order.
-std::vector<const ShareSheetChoice*> offeredChoices(bool imageMode)
-{
-    bool mp4 = AnimRecording::sharedRecording().isFFmpegVideo();
-    std::vector<const ShareSheetChoice*> offered;
-    for (const ShareSheetChoice& choice : sheetChoices(imageMode)) {
-        if (!choice.onlyWithMP4 || mp4)
-            offered.push_back(&choice);
-    }
-    return offered;
+    return ShareSheetChoices(imageMode, AnimRecording::sharedRecording().isFFmpegVideo());
 }
 
 // Uploads need the network; the others stay on the device.
 bool needsNetwork(ShareType type)
 {
+    using enum ShareType;
     switch (type) {
     case kShareVideoToYouTube:
     case kShareVideoToFacebook:
@@ -414,18 +369,7 @@ void MimbletViewController::reshowActionSheet()
     toggleAllControls(false);
     // One sheet at a time.
     dismissShownActionSheet();
-    bool tablet = platform::Screen::main().isTablet();
-    auto sheet = std::make_shared<platform::ActionSheet>("", this);
-    int close = -1;
-    for (const ShareSheetChoice* choice : offeredChoices(m_actionSheetImageMode)) {
-        int index = sheet->addButtonWithTitle(platform::localized(choice->title));
-        if (choice->closes())
-            close = index;
-    }
-    if (!tablet) {
-        sheet->setCancelButtonIndex(close);
-        sheet->setActionSheetStyle(platform::ActionSheetStyle::BlackOpaque);
-    }
+    std::shared_ptr<platform::ActionSheet> sheet = offeredChoices(m_actionSheetImageMode).makeSheet(this);
     m_actionSheet = sheet;
     sheet->showInView(isViewLoaded() ? view().get() : nullptr);
     pauseAnimations();
@@ -477,23 +421,22 @@ void MimbletViewController::didSelectActionSheetButton(int index)
 {
     // The index counts only the choices shown: without "Save to Photos" (an AVI video) the buttons after it
     // mean what they mean with it.
-    std::vector<const ShareSheetChoice*> offered = offeredChoices(m_actionSheetImageMode);
-    if (index < 0 || size_t(index) >= offered.size()) {
+    const ShareSheetChoice* choice = offeredChoices(m_actionSheetImageMode).at(index);
+    if (!choice) {
         handleMissedActionSheetClick();
         return;
     }
-    const ShareSheetChoice& choice = *offered[size_t(index)];
-    logShareEvent(choice.item);
+    logShareEvent(choice->item);
     using enum ShareSheetChoice::Action;
-    switch (choice.action) {
+    switch (choice->action) {
     case Replay:
         startAnimationReplay();
         return;
     case Share:
-        if (needsNetwork(choice.type))
-            shareVideoOnline(choice.type);
+        if (needsNetwork(choice->type))
+            shareVideoOnline(choice->type);
         else
-            shareVideo(choice.type);
+            shareVideo(choice->type);
         return;
     case CloseDeletingVideo:
         AnimRecording::sharedRecording().deleteFilesForVideoEncoding();

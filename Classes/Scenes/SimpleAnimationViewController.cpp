@@ -15,8 +15,6 @@
 
 namespace {
 
-const char* const kQueueStartedNotification = "playbackQueueStarted";
-
 [[noreturn]] void mustOverride(const char* operation)
 {
     throw InternalInconsistencyException(std::string("You must override ") + operation + " in a subclass");
@@ -102,7 +100,7 @@ void SimpleAnimationViewController::initViews()
     m_myAnimatedView = makeAnimatedView();
 
     if (!m_audioController) {
-        platform::NotificationCenter::defaultCenter().addObserver(this, kQueueStartedNotification,
+        platform::NotificationCenter::defaultCenter().addObserver(this, AQPlayer::kQueueStartedNotification,
             [this](const platform::Notification& notification) { playbackQueueStarted(notification); });
         observeApplication();
         m_audioController = std::make_unique<AQSoundPlayer>();

@@ -25,10 +25,12 @@ AnimRecording& AnimRecording::sharedRecording()
 
 AnimRecording::AnimRecording()
     : mAudioBuffer(new int16_t[kNumberOfFramesMax]())
-    , mIsFFmpegVideo(ConvertAudioUtils::IsAACAudioEncoderAvailable())
 {
+    chooseVideoFormat();
     mImagePaths.reserve(495);
 }
+
+void AnimRecording::chooseVideoFormat() { mIsFFmpegVideo = ConvertAudioUtils::IsAACAudioEncoderAvailable(); }
 
 double AnimRecording::endOrNow() const { return mEndTime ? *mEndTime : platform::Clock::monotonic(); }
 

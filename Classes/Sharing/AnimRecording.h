@@ -124,6 +124,10 @@ public:
     // Where the video of this recording goes: MP4 when AAC audio can be encoded, else AVI.
     std::string videoRecordingPath() const;
     bool isFFmpegVideo() const { return mIsFFmpegVideo; }
+    // Asks whether AAC audio can be encoded, which makes the videos MP4 or AVI. The recorder asks once, when it
+    // is made; a test that changes the answer (ConvertAudioUtils::setEncoderAvailableOverride) asks again. Not
+    // while a conversion runs.
+    void chooseVideoFormat();
     bool isVideoProcessed() const { return m_isVideoProcessed; }
     void setIsVideoProcessed(bool processed) { m_isVideoProcessed = processed; }
     // The video a conversion wrote last (set on the converting thread).

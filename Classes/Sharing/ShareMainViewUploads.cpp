@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Localized.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/TextCase.h"
 #include "Platform/Services/AtomEntry.h"
 #include "Platform/Services/VideoServiceClient.h"
 #include "Platform/UI/Application.h"
@@ -29,12 +30,6 @@ std::shared_ptr<platform::VideoUploadService>& youTubeServiceSlot()
 {
     static std::shared_ptr<platform::VideoUploadService> service;
     return service;
-}
-
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
 }
 
 } // namespace
@@ -168,7 +163,7 @@ void ShareMainView::uploadTicketFinished(std::optional<platform::VideoEntry> ent
     setIdleTimerDisabled(false);
     if (error || !entry) {
         std::string message;
-        std::string code = error ? lowered(error->serverCode) : std::string();
+        std::string code = error ? platform::lowered(error->serverCode) : std::string();
         if (code == "captcharequired")
             message = "Cannot upload at the moment. Try again in 10 sec.";
         else if (code == "badauthentication")

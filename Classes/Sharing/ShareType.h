@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// What a share screen is asked to do. The number is kept in the sharing record, so the values stay. A switch
-// over it names every value (no default), so that a new one is met everywhere it matters.
-enum ShareType : int32_t {
+// What a share screen is asked to do. The number is kept in the sharing record, so the values stay; the record
+// alone turns a type into its number and back. A switch over it names every value (no default), so that a new
+// one is met everywhere it matters.
+enum class ShareType : int32_t {
     // Nothing asked yet: a fresh sharing record, or one whose stored number means nothing to this version.
     kShareNone = 0,
     kShareVideoToYouTube = 1,

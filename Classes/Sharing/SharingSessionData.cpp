@@ -21,6 +21,7 @@ constexpr const char* kThumbUrlKey = "kYtThumbUrlKey";
 // it goes on as any other type would, to the mail composer.
 ShareType shareTypeFromStored(int32_t stored)
 {
+    using enum ShareType;
     auto type = static_cast<ShareType>(stored);
     switch (type) {
     case kShareNone:
@@ -44,7 +45,7 @@ SharingSessionData::SharingSessionData() { clearSingleSignOnData(); }
 
 void SharingSessionData::clearSingleSignOnData()
 {
-    m_shareType = kShareNone;
+    m_shareType = ShareType::kShareNone;
     m_isSingleSignOnActive = false;
     m_videoPath.reset();
     m_imagePath.reset();
@@ -59,7 +60,7 @@ void SharingSessionData::encodeWithCoder(platform::KeyedEncoder& coder) const
 {
     coder.encodeString(m_videoPath, kVideoPathKey);
     coder.encodeString(m_imagePath, kImagePathKey);
-    coder.encodeInt32(m_shareType, kShareTypeKey);
+    coder.encodeInt32(static_cast<int32_t>(m_shareType), kShareTypeKey);
     coder.encodeBool(m_isSingleSignOnActive, kSingleSignOnKey);
     coder.encodeString(m_ytTitle, kTitleKey);
     coder.encodeString(m_ytDescription, kDescriptionKey);

@@ -52,7 +52,7 @@ public:
 private:
     std::optional<std::string> m_videoPath;
     std::optional<std::string> m_imagePath;
-    ShareType m_shareType = kShareNone;
+    ShareType m_shareType = ShareType::kShareNone;
     bool m_isSingleSignOnActive = false;
     std::optional<std::string> m_ytTitle;
     std::optional<std::string> m_ytDescription;

@@ -1,9 +1,9 @@
 #include "Platform/Net/CurlTransfer.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/TextCase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -15,8 +15,7 @@ namespace {
 
 bool hasHttpScheme(const std::string& url)
 {
-    auto lower = url.substr(0, 8);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string lower = lowered(url.substr(0, 8));
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 

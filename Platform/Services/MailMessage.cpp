@@ -1,6 +1,7 @@
 #include "Platform/Services/MailMessage.h"
 
 #include "Platform/Foundation/HtmlEntities.h"
+#include "Platform/Foundation/TextCase.h"
 
 #include <cctype>
 
@@ -9,14 +10,6 @@ namespace platform {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-std::string lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string trimmed(std::string_view s)
 {

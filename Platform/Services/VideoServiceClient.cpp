@@ -4,14 +4,13 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/TextCase.h"
 #include "Platform/Net/AsyncHttpClient.h"
 #include "Platform/Net/Multipart.h"
 #include "Platform/Net/NetError.h"
 #include "Platform/Net/PercentEscape.h"
 #include "Platform/Services/AtomEntry.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -142,8 +141,7 @@ void VideoServiceClient::setCredentials(const std::string& user, const std::stri
 
 std::string VideoServiceClient::mimeTypeForPath(const std::string& path)
 {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::string ext = lowered(std::filesystem::path(path).extension().string());
     if (ext == ".avi")
         return "video/x-msvideo";
     if (ext == ".mov")

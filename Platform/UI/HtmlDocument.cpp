@@ -1,6 +1,7 @@
 #include "Platform/UI/HtmlDocument.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/TextCase.h"
 #include "Platform/Net/PercentEscape.h"
 #include "Platform/UI/Screen.h"
 
@@ -80,12 +81,6 @@ std::string trim(const std::string& s)
     return s.substr(a, s.find_last_not_of(" \t\r\n\f") - a + 1);
 }
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 // The scheme of an absolute address ("http"), or empty for a relative one.
 std::string schemeOf(const std::string& url)
 {
@@ -94,7 +89,7 @@ std::string schemeOf(const std::string& url)
     for (size_t i = 1; i < url.size(); ++i) {
         char c = url[i];
         if (c == ':')
-            return lower(url.substr(0, i));
+            return lowered(url.substr(0, i));
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
             return {};
     }
@@ -193,7 +188,7 @@ std::string familiesFor(const std::string& faceName)
         family = trim(family);
         if (family.size() >= 2 && (family.front() == '"' || family.front() == '\''))
             family = family.substr(1, family.size() - 2);
-        std::string l = lower(family);
+        std::string l = lowered(family);
         if (l == "sans-serif" || l == "system-ui")
             family = "DejaVu Sans";
         else if (l == "serif")
@@ -805,7 +800,7 @@ std::string HtmlDocument::pathFromFileUrl(const std::string& url)
     if (!rest.starts_with("//"))
         return {};
     rest = rest.substr(2);
-    if (lower(rest.substr(0, 10)) == "localhost/")
+    if (lowered(rest.substr(0, 10)) == "localhost/")
         rest = rest.substr(9);
     if (!rest.starts_with("/"))
         return {};

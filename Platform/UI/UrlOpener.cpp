@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/TextCase.h"
 
 #include <gio/gio.h>
 #include <spawn.h>
@@ -31,12 +32,6 @@ bool startsWithNoCase(const std::string& s, const char* prefix)
 bool hasControlOrSpace(const std::string& url)
 {
     return std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
-}
-
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 // "qzother", "qzother:" and "qzother://" all name the scheme qzother.

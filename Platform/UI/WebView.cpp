@@ -1,13 +1,13 @@
 #include "Platform/UI/WebView.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/TextCase.h"
 #include "Platform/UI/Canvas.h"
 #include "Platform/UI/HtmlDocument.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/TextSurvey.h"
 
-#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -16,12 +16,6 @@
 namespace platform {
 
 namespace {
-
-std::string lowerCase(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 bool hasScheme(const std::string& url)
 {
@@ -113,8 +107,8 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
 void WebView::loadData(const std::vector<uint8_t>& data, const std::string& mimeType, const std::string& textEncoding,
     const std::string& baseURL)
 {
-    std::string encoding = lowerCase(textEncoding);
-    if (lowerCase(mimeType) != "text/html" || (encoding != "utf-8" && encoding != "utf8" && encoding != "us-ascii")) {
+    std::string encoding = lowered(textEncoding);
+    if (lowered(mimeType) != "text/html" || (encoding != "utf-8" && encoding != "utf8" && encoding != "us-ascii")) {
         log("WebView: cannot show %s in %s", mimeType.c_str(), textEncoding.c_str());
         return;
     }

@@ -34,15 +34,10 @@ struct Device {
     const char* layout;
     Point record; // the record button
     Point replay; // the record button while a replay plays, moved to the top corner
-    Point sheet[6]; // the share sheet's buttons: Play, Save to Photos, E-Mail, Facebook, YouTube, Close
 };
 
-// The sheet: six buttons 44 points high, 8 apart; centred on a tablet, at the bottom of a phone with
-// "Close" set apart.
-const Device kTablet{"tablet", "layout-tablet.json", {60, 160}, {60, 60},
-    {{384, 382}, {384, 434}, {384, 486}, {384, 538}, {384, 590}, {384, 642}}};
-const Device kPhone{"phone", "layout-phone.json", {30, 80}, {30, 30},
-    {{160, 178}, {160, 230}, {160, 282}, {160, 334}, {160, 386}, {160, 446}}};
+const Device kTablet{"tablet", "layout-tablet.json", {60, 160}, {60, 60}};
+const Device kPhone{"phone", "layout-phone.json", {30, 80}, {30, 30}};
 
 class ControlTapsTest : public AppRunFixture {
 protected:
@@ -64,6 +59,14 @@ protected:
     std::string appLog() const
     {
         return platform::Files::readText((home / "Library" / "Logs" / "tavrin.log").string()).value_or("");
+    }
+
+    // The share sheet's button of that title after a recording (an MP4 video).
+    static Point sheet(const Device& device, const std::string& title)
+    {
+        Place p = ScreenPlaces(device.name, TAVRIN_RESOURCES).shareChoice(title);
+        EXPECT_GE(p.x, 0) << "the sheet offers no " << title;
+        return {p.x, p.y};
     }
 
     // Where an alert shows a button: the same alert laid out here, on a window of the device's screen.
@@ -93,9 +96,9 @@ TEST_F(ControlTapsTest, TheReplayButtonEndsTheReplayIntoTheSheet)
         std::ostringstream script;
         script << "at 1 tap " << device->record << "\n"
                << "at 7 tap " << device->record << "\n"
-               << "at 8 tap " << device->sheet[0] << "\n"
+               << "at 8 tap " << sheet(*device, "Play") << "\n"
                << "at 9.5 tap " << device->replay << "\n"
-               << "at 10 tap " << device->sheet[5] << "\n";
+               << "at 10 tap " << sheet(*device, "Close") << "\n";
         ASSERT_EQ(runScript(*device, script.str(), 12), 0);
         EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string>{"play", "close"}));
         fs::remove_all(home);
@@ -110,16 +113,21 @@ TEST_F(ControlTapsTest, EveryButtonOfTheShareSheet)
     programs.install("xdg-user-dir", "echo '" + (dir / "videos").string() + "'");
     programs.installRecording("xdg-email");
     FakeDesktop desktop("control-taps-test");
-    const char* const names[] = {"library", "email", "facebook", "youtube", "close"};
+    struct Choice {
+        const char* title;
+        const char* item;
+    };
+    const Choice choices[] = {{"Save to Photos", "library"}, {"Send via E-Mail", "email"},
+        {"Upload to Facebook", "facebook"}, {"Upload to YouTube", "youtube"}, {"Close", "close"}};
     for (const Device* device : {&kTablet, &kPhone})
-        for (int i = 1; i <= 5; ++i) {
-            SCOPED_TRACE(std::string(device->name) + " " + names[i - 1]);
+        for (const Choice& choice : choices) {
+            SCOPED_TRACE(std::string(device->name) + " " + choice.title);
             std::ostringstream script;
             script << "at 1 tap " << device->record << "\n"
                    << "at 3 tap " << device->record << "\n"
-                   << "at 4 tap " << device->sheet[i] << "\n";
+                   << "at 4 tap " << sheet(*device, choice.title) << "\n";
             ASSERT_EQ(runScript(*device, script.str(), 5), 0);
-            EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string>{names[i - 1]}));
+            EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string>{choice.item}));
             fs::remove_all(home);
         }
 }
@@ -176,12 +184,12 @@ TEST_F(ControlTapsTest, AnUploadWithoutItsServiceSaysSoAtOnce)
         == platform::Reachability::Status::NotReachable)
         GTEST_SKIP() << "no network route: the sheet answers with the no-connection alert first";
     struct Choice {
-        int button;
+        const char* title;
         const char* item;
         const char* message;
     };
-    const Choice choices[] = {{4, "youtube", "The video service is not set up."},
-        {3, "facebook", "The social service is not set up."}};
+    const Choice choices[] = {{"Upload to YouTube", "youtube", "The video service is not set up."},
+        {"Upload to Facebook", "facebook", "The social service is not set up."}};
     for (const Device* device : {&kTablet, &kPhone})
         for (const Choice& choice : choices) {
             SCOPED_TRACE(std::string(device->name) + " " + choice.item);
@@ -190,9 +198,9 @@ TEST_F(ControlTapsTest, AnUploadWithoutItsServiceSaysSoAtOnce)
             std::ostringstream script;
             script << "at 1 tap " << device->record << "\n"
                    << "at 3 tap " << device->record << "\n"
-                   << "at 4 tap " << device->sheet[choice.button] << "\n"
+                   << "at 4 tap " << sheet(*device, choice.title) << "\n"
                    << "at 5 tap " << ok << "\n"
-                   << "at 6 tap " << device->sheet[5] << "\n";
+                   << "at 6 tap " << sheet(*device, "Close") << "\n";
             ASSERT_EQ(runScript(*device, script.str(), 7), 0);
             EXPECT_NE(appLog().find(std::string("AlertView: \"Error\" \"") + choice.message + "\""), std::string::npos)
                 << appLog();
@@ -216,7 +224,7 @@ TEST_F(ControlTapsTest, RateItWithoutAReviewPageSaysSo)
     std::ostringstream script;
     script << "at 1 tap " << device.record << "\n"
            << "at 3 tap " << device.record << "\n"
-           << "at 4 tap " << device.sheet[1] << "\n"
+           << "at 4 tap " << sheet(device, "Save to Photos") << "\n"
            << "at 8 tap " << saved << "\n"
            << "at 9 tap " << rate << "\n";
     ASSERT_EQ(runScript(device, script.str(), 10), 0);

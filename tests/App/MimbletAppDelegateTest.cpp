@@ -82,12 +82,12 @@ protected:
         started = true;
     }
     std::string sharingFile() const { return platform::Paths::documentsPath("sharingSettings.plist"); }
-    void storeSharingState(bool signOnActive, int32_t shareType = 0)
+    void storeSharingState(bool signOnActive, ShareType shareType = ShareType::kShareNone)
     {
         std::filesystem::create_directories(home->path() / "Documents");
         SharingSessionData data;
         data.setIsSingleSignOnActive(signOnActive);
-        data.setShareType(ShareType(shareType));
+        data.setShareType(shareType);
         ASSERT_TRUE(data.saveToFile((home->path() / "Documents" / "sharingSettings.plist").string()));
     }
     std::vector<LoggedEvent> launchEvents() const
@@ -134,7 +134,7 @@ TEST_F(MimbletAppDelegateTest, LaunchIsToldByPushBadgeAndAddress)
         if (c.url)
             options.openUrl = c.url;
         if (c.signOnActive)
-            storeSharingState(true, 8);
+            storeSharingState(true, ShareType::kShareFacebookAfterLogin);
         app->setApplicationIconBadgeNumber(c.badge);
         start();
 
@@ -193,23 +193,25 @@ TEST_F(MimbletAppDelegateTest, SceneIsTheRootOfABarlessNavigationControllerInThe
 // notification that follows saves nothing more.
 TEST_F(MimbletAppDelegateTest, SharingStateIsSavedOnceOnTheWayOut)
 {
-    storeSharingState(false, 2);
+    using enum ShareType;
+    storeSharingState(false, kShareVideoToFacebook);
     start();
     auto sharing = delegate->sharingSessionData();
     ASSERT_TRUE(sharing);
-    EXPECT_EQ(sharing->shareType(), 2);
+    EXPECT_EQ(sharing->shareType(), kShareVideoToFacebook);
     sharing->setShareType(kShareYouTubeLinkToFacebook);
     sharing->setVideoPath("/videos/AR_Video.mp4");
-    EXPECT_EQ(SharingSessionData::loadFromFile(sharingFile())->shareType(), 2) << "nothing is written while running";
+    EXPECT_EQ(SharingSessionData::loadFromFile(sharingFile())->shareType(), kShareVideoToFacebook)
+        << "nothing is written while running";
 
     app->finish();
     auto saved = SharingSessionData::loadFromFile(sharingFile());
-    EXPECT_EQ(saved->shareType(), 9);
+    EXPECT_EQ(saved->shareType(), kShareYouTubeLinkToFacebook);
     EXPECT_EQ(saved->videoPath(), std::optional<std::string>("/videos/AR_Video.mp4"));
 
     sharing->setShareType(kShareVideoToLibrary);
     platform::NotificationCenter::defaultCenter().post(Application::kWillTerminateNotification);
-    EXPECT_EQ(SharingSessionData::loadFromFile(sharingFile())->shareType(), 9);
+    EXPECT_EQ(SharingSessionData::loadFromFile(sharingFile())->shareType(), kShareYouTubeLinkToFacebook);
     auto events = readEventLog();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().event, "TimeModeStats") << "the run's statistics go last";
@@ -230,7 +232,7 @@ TEST_F(MimbletAppDelegateTest, UnusableSharingFileGivesAFreshStateAndIsReplaced)
         {"truncated archive",
             [](const std::string& path) {
                 SharingSessionData data;
-                data.setShareType(kShareVideoByMail);
+                data.setShareType(ShareType::kShareVideoByMail);
                 auto bytes = platform::KeyedArchive::archivedData(data, "sharingDataKey");
                 ASSERT_TRUE(bytes);
                 bytes->resize(bytes->size() / 2);
@@ -241,7 +243,7 @@ TEST_F(MimbletAppDelegateTest, UnusableSharingFileGivesAFreshStateAndIsReplaced)
         {"no root object",
             [](const std::string& path) {
                 SharingSessionData data;
-                data.setShareType(kShareVideoByMail);
+                data.setShareType(ShareType::kShareVideoByMail);
                 platform::KeyedArchive::write(path, data, "someOtherKey");
             }},
     };
@@ -253,15 +255,15 @@ TEST_F(MimbletAppDelegateTest, UnusableSharingFileGivesAFreshStateAndIsReplaced)
         c.write((home->path() / "Documents" / "sharingSettings.plist").string());
         start();
         ASSERT_TRUE(delegate->sharingSessionData());
-        EXPECT_EQ(delegate->sharingSessionData()->shareType(), 0);
+        EXPECT_EQ(delegate->sharingSessionData()->shareType(), ShareType::kShareNone);
         EXPECT_FALSE(delegate->sharingSessionData()->isSingleSignOnActive());
-        delegate->sharingSessionData()->setShareType(kShareVideoToYouTube);
+        delegate->sharingSessionData()->setShareType(ShareType::kShareVideoToYouTube);
         app->finish();
         auto decoder = platform::KeyedArchive::decoder(sharingFile());
         ASSERT_TRUE(decoder);
         auto saved = decoder->decodeObject<SharingSessionData>("sharingDataKey");
         ASSERT_TRUE(saved);
-        EXPECT_EQ(saved->shareType(), 1);
+        EXPECT_EQ(saved->shareType(), ShareType::kShareVideoToYouTube);
     }
 }
 

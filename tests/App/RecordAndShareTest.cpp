@@ -9,6 +9,7 @@
 #include "Support/EventLog.h"
 #include "Support/FakePrograms.h"
 #include "Support/MediaProbe.h"
+#include "Support/ScreenPlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,14 @@ protected:
             + std::to_string(quitAfter));
     }
 
+    // The tablet's share sheet button of that title, as a script's point.
+    static std::string sheet(const std::string& title)
+    {
+        Place place = ScreenPlaces("tablet", TAVRIN_RESOURCES).shareChoice(title);
+        EXPECT_GE(place.x, 0) << "the sheet offers no " << title;
+        return str(place);
+    }
+
     FakePrograms programs{"record-share-test-bin"};
     std::optional<FakeDesktop> desktop;
 };
@@ -116,15 +125,18 @@ TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
 {
     fakeDesktop();
-    // The drink at 3 s is heard in the recording. "Save to Photos" is the sheet's second button on a tablet.
+    // The drink at 3 s is heard in the recording.
     std::string drink = layoutButtonCentre("drink");
     ASSERT_FALSE(drink.empty());
+    Place library = ScreenPlaces("tablet", TAVRIN_RESOURCES).shareChoice("Save to Photos");
     ASSERT_EQ(runScript("at 2 tap 60 160\n"
                         "at 3 tap "
                       + drink
                       + "\n"
                         "at 8 tap 60 160\n"
-                        "at 9 tap 384 434\n"
+                        "at 9 tap "
+                      + str(library)
+                      + "\n"
                         "at 9.29 screenshot "
                       + (dir / "converting.png").string() + "\n",
                   11),
@@ -155,7 +167,7 @@ TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
     std::shared_ptr<platform::Image> converting = platform::Image::fromFile((dir / "converting.png").string());
     ASSERT_TRUE(converting);
     // The sheet's white button is gone under the dimmed scene.
-    Rgb button = pixel(*converting, 384, 434);
+    Rgb button = pixel(*converting, int(library.x), int(library.y));
     EXPECT_LT(button.r + button.g + button.b, 3 * 200);
     // Wherever the sliding screen is: a full progress bar, and white text a little above it.
     int barRow = -1;
@@ -184,12 +196,13 @@ TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
 TEST_F(RecordAndShareTest, MailSendsTheVideoToTheMailClient)
 {
     fakeDesktop();
-    // "Send via E-Mail" is the sheet's third button; the composer is a form sheet in the middle of the
-    // tablet's screen (540 x 620 points from 114, 202): its Send button at the top right, then the To and
-    // Subject rows, the attachment's, and the body below them.
+    // The composer is a form sheet in the middle of the tablet's screen (540 x 620 points from 114, 202): its
+    // Send button at the top right, then the To and Subject rows, the attachment's, and the body below them.
     ASSERT_EQ(runScript("at 2 tap 60 160\n"
                         "at 8 tap 60 160\n"
-                        "at 9 tap 384 486\n"
+                        "at 9 tap "
+                      + sheet("Send via E-Mail")
+                      + "\n"
                         "at 10.5 screenshot "
                       + (dir / "composer.png").string()
                       + "\n"
@@ -259,7 +272,7 @@ TEST_F(RecordAndShareTest, TheSheetsPauseCountsForNoMode)
     std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n"
                                                  << "at 4 tap 60 160\n"
                                                  << "at 6 tap 60 160\n"
-                                                 << "at 36 tap 384 642\n";
+                                                 << "at 36 tap " << sheet("Close") << "\n";
     ASSERT_EQ(run(quietDevices(42) + "--script '" + (dir / "script.txt").string() + "' --quit-after 38.5"), 0);
     std::vector<LoggedEvent> events = readEventLog();
     EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent{0, "ShareMenuClicked", {{"video", "close"}}}),

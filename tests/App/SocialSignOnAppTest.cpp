@@ -8,6 +8,7 @@
 #include "Support/EventLog.h"
 #include "Support/FakePrograms.h"
 #include "Support/LoopbackServer.h"
+#include "Support/ScreenPlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -86,11 +87,15 @@ protected:
 
 TEST_F(SocialSignOnAppTest, TheBrowsersReturnResumesTheUpload)
 {
-    // Record, stop, then "Upload to Facebook" (the sheet's fourth button on a tablet). The app ends for
-    // the sign-on, long before the screenshot it was asked for.
+    // Record, stop, then "Upload to Facebook". The app ends for the sign-on, long before the screenshot it was
+    // asked for.
+    Place upload = ScreenPlaces("tablet", TAVRIN_RESOURCES).shareChoice("Upload to Facebook");
+    ASSERT_GE(upload.x, 0);
     ASSERT_EQ(runScript("at 2 tap 60 160\n"
                         "at 8 tap 60 160\n"
-                        "at 9 tap 384 538\n"
+                        "at 9 tap "
+                      + str(upload)
+                      + "\n"
                         "at 30 screenshot "
                       + (dir / "late.png").string() + "\n",
                   "--quit-after 40"),
@@ -107,7 +112,7 @@ TEST_F(SocialSignOnAppTest, TheBrowsersReturnResumesTheUpload)
         (std::vector<std::string>{"default", "tavrin-fb4242.desktop", "x-scheme-handler/fb4242"}));
     auto saved = SharingSessionData::loadFromFile((home / "Documents" / SharingSessionData::kFileName).string());
     EXPECT_TRUE(saved->isSingleSignOnActive());
-    EXPECT_EQ(saved->shareType(), 2);
+    EXPECT_EQ(saved->shareType(), ShareType::kShareVideoToFacebook);
     fs::path video = home / "Documents" / "AR" / "AR_Video.mp4";
     ASSERT_TRUE(fs::exists(video));
 

@@ -187,7 +187,7 @@ TEST_P(TextContrastTest, TheShareSheetAndTheVideoForm)
         {"videoServiceLoginURL", server.url("/video/login")}});
     recordShort();
     survey(3.8, "share-sheet");
-    tap(4, places.sheet(4));
+    tap(4, places.shareChoice("Upload to YouTube"));
     survey(5.5, "video-form-empty");
     tap(6, places.shareElement("youtubeupload/usernameView"));
     type(6.2, "gallery.user");
@@ -219,7 +219,7 @@ TEST_P(TextContrastTest, ThePhotosAndTheMailFlows)
     FakeDesktop desktop("text-contrast");
     writeSettings();
     recordShort();
-    tap(4, places.sheet(1));
+    tap(4, places.shareChoice("Save to Photos"));
     survey(4.3, "converting");
     survey(8, "saved-to-photos");
     tap(9, places.alertButton("", "Your video was saved to Photos.", "OK", {}, 0));
@@ -228,7 +228,7 @@ TEST_P(TextContrastTest, ThePhotosAndTheMailFlows)
     fs::remove_all(home);
     writeSettings();
     recordShort();
-    tap(4, places.sheet(2));
+    tap(4, places.shareChoice("Send via E-Mail"));
     survey(6, "mail-composer");
     runScript(7);
     expectLegible({{"converting", {"Converting video..."}}, {"saved-to-photos", {"Your video was saved to Photos."}},

@@ -1,11 +1,13 @@
 #pragma once
 
 // Where a user's finger goes on each device kind to reach the app's screens, in points: the scene's buttons
-// and zones (from the bundle's layouts), the share sheet, the share forms, the about screen, the lab's
-// tubes, the store's buttons and the apps grid; and where an alert shows one of its buttons. Shared by the
-// whole-app tests and the gallery.
+// and zones (from the bundle's layouts), the share sheet (from its table and its own layout), the share forms,
+// the about screen, the lab's tubes, the store's buttons and the apps grid; and where an alert shows one of its
+// buttons. Shared by the whole-app tests and the gallery.
 
+#include "Classes/Scenes/ShareSheetChoices.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Screen.h"
@@ -56,13 +58,25 @@ public:
     bool loaded() const { return scene.is_object() && share.is_object() && grid.is_object() && offer.is_object(); }
 
     Place record() const { return tablet ? Place{60, 160} : Place{30, 80}; }
-    // The share sheet's button `i` of `rows`: Play, Save to Photos, E-Mail, Facebook, YouTube, Close; without
-    // Save to Photos (an AVI video) five rows. A tablet's sheet stands centred, a phone's on the screen's foot.
-    Place sheet(int i, int rows = 6) const
+
+    // The format of the recorded video, which decides whether the share sheet offers "Save to Photos".
+    enum class Video { MP4, AVI };
+    // The share sheet's button of that title ("Play", "Close", ...) after a recording: the scene's own sheet of
+    // that video, laid out by the sheet itself on a window of this device's screen; (-1, -1) when the sheet does
+    // not offer it.
+    Place shareChoice(const std::string& title, Video video = Video::MP4) const
     {
-        if (tablet)
-            return {384, 512 + 52 * (i - (rows - 1) / 2.0)};
-        return i == rows - 1 ? Place{160, 446} : Place{160, 386.0 - 52 * (rows - 2 - i)};
+        ShareSheetChoices choices(false, video == Video::MP4);
+        int index = choices.indexOf(title);
+        if (index < 0)
+            return {-1, -1};
+        return onThisScreen([&] {
+            std::shared_ptr<platform::ActionSheet> sheet = choices.makeSheet(nullptr);
+            sheet->showInView(nullptr);
+            Place centre = centreInWindow(sheet->buttonViewAtIndex(index));
+            sheet->dismissWithClickedButtonIndex(-1, false);
+            return centre;
+        });
     }
     Place zone(const std::string& key) const { return centreOf(scene["zones"][key]); }
     Place button(const std::string& key) const { return centreOf(scene["buttons"][key]); }
@@ -99,21 +113,13 @@ public:
     Place alertButton(const std::string& title, const std::string& message, const std::string& cancel,
         const std::vector<std::string>& others, int index) const
     {
-        std::string previousResources = platform::Paths::resources();
-        platform::Paths::setResources(m_resources.string());
-        platform::Screen::configure(name);
-        auto window = std::make_shared<platform::Window>(true);
-        window->makeKeyAndVisible();
-        auto alert = std::make_shared<platform::AlertView>(title, message, nullptr, cancel, others);
-        alert->show();
-        Place centre{-1, -1};
-        if (auto button = alert->buttonViewAtIndex(index)) {
-            platform::Point p = button->convertPointToWindow(button->bounds().center());
-            centre = {p.x, p.y};
-        }
-        alert->dismissWithClickedButtonIndex(0, false);
-        platform::Paths::setResources(previousResources);
-        return centre;
+        return onThisScreen([&] {
+            auto alert = std::make_shared<platform::AlertView>(title, message, nullptr, cancel, others);
+            alert->show();
+            Place centre = centreInWindow(alert->buttonViewAtIndex(index));
+            alert->dismissWithClickedButtonIndex(0, false);
+            return centre;
+        });
     }
 
     std::string name;
@@ -126,6 +132,26 @@ public:
     Place sheetOrigin; // where a form sheet's view lies on the screen (phones: full screen)
 
 private:
+    // What `place` answers with a window of this device's screen (the key window, with the bundle's resources)
+    // to lay out in.
+    template <typename Find> Place onThisScreen(Find place) const
+    {
+        std::string previousResources = platform::Paths::resources();
+        platform::Paths::setResources(m_resources.string());
+        platform::Screen::configure(name);
+        auto window = std::make_shared<platform::Window>(true);
+        window->makeKeyAndVisible();
+        Place found = place();
+        platform::Paths::setResources(previousResources);
+        return found;
+    }
+    static Place centreInWindow(const std::shared_ptr<platform::Button>& button)
+    {
+        if (!button)
+            return {-1, -1};
+        platform::Point p = button->convertPointToWindow(button->bounds().center());
+        return {p.x, p.y};
+    }
     static nlohmann::json read(const std::filesystem::path& path)
     {
         std::ifstream in(path);

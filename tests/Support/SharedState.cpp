@@ -1,5 +1,6 @@
 #include "Support/SharedState.h"
 
+#include "Classes/ConvertAudio/ConvertAudioUtils.h"
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Platform/Audio/AudioEngine.h"
@@ -16,12 +17,14 @@
 namespace {
 std::string g_home;
 std::string g_resources;
+bool g_mp4Videos = true;
 } // namespace
 
 void SharedState::remember()
 {
     g_home = platform::Paths::configuredHome();
     g_resources = platform::Paths::resources();
+    g_mp4Videos = AnimRecording::sharedRecording().isFFmpegVideo();
 }
 
 void SharedState::reset()
@@ -33,6 +36,11 @@ void SharedState::reset()
     if (recording.isRecording())
         recording.stopRecording();
     recording.reInitForNewRecording();
+    // The video format the recorder chose when it was made, whatever the settings say now.
+    ConvertAudioUtils::setEncoderAvailableOverride(g_mp4Videos);
+    if (recording.isFFmpegVideo() != g_mp4Videos)
+        recording.chooseVideoFormat();
+    ConvertAudioUtils::setEncoderAvailableOverride(std::nullopt);
     SoundAnimation::clearStaticContent();
     platform::Clock::useReal();
     platform::Options::setCurrent(platform::Options());

@@ -335,7 +335,7 @@ void recordingScene(Gallery& g, fakecontent::FakeContentServer&)
         .shot(37.3, "countdown")
         .shot(45.7, "countdown-end")
         .shot(48, "share-sheet");
-    s.tap(49, d.sheet(0)).shot(51, "replay");
+    s.tap(49, d.shareChoice("Play")).shot(51, "replay");
     g.run(g.home("recording"), s, 52);
 }
 
@@ -354,7 +354,7 @@ void photosScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
-    recordShort(s, d).tap(4, d.sheet(1)).shot(4.3, "converting").shot(8, "saved-to-photos");
+    recordShort(s, d).tap(4, d.shareChoice("Save to Photos")).shot(4.3, "converting").shot(8, "saved-to-photos");
     s.tap(9, okButton(d, "", "Your video was saved to Photos.")).shot(10, "rate-dialog");
     s.tap(11, d.alertButton("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 1))
         .shot(11.2, "rate-without-store");
@@ -362,14 +362,14 @@ void photosScene(Gallery& g, fakecontent::FakeContentServer&)
 
     // The videos folder on a full disk: the copy into the album fails.
     Script full = g.script();
-    recordShort(full, d).tap(4, d.sheet(1)).shot(8, "cannot-save-to-photos");
+    recordShort(full, d).tap(4, d.shareChoice("Save to Photos")).shot(8, "cannot-save-to-photos");
     fs::path home = g.home("photos-full");
     fs::path videos = home / "Videos";
     g.run(home, full, 9, {.prefix = "GALLERY_VIDEOS='" + videos.string() + "' " + smallDisk(videos, 16)});
 
     // No room for the video's work files: the conversion fails.
     Script room = g.script();
-    recordShort(room, d).tap(4, d.sheet(1)).shot(8, "converting-failed");
+    recordShort(room, d).tap(4, d.shareChoice("Save to Photos")).shot(8, "converting-failed");
     home = g.home("photos-no-room");
     g.run(home, room, 9, {.prefix = smallDisk(home / "Documents" / "AR", 32)});
 }
@@ -378,15 +378,19 @@ void mailScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
-    recordShort(s, d).tap(4, d.sheet(2)).shot(6, "mail-composer").tap(7, d.mailSend()).shot(8, "mail-sent");
+    recordShort(s, d)
+        .tap(4, d.shareChoice("Send via E-Mail"))
+        .shot(6, "mail-composer")
+        .tap(7, d.mailSend())
+        .shot(8, "mail-sent");
     g.run(g.home("mail"), s, 9);
 
     Script refused = g.script();
-    recordShort(refused, d).tap(4, d.sheet(2)).tap(7, d.mailSend()).shot(8, "mail-not-sent");
+    recordShort(refused, d).tap(4, d.shareChoice("Send via E-Mail")).tap(7, d.mailSend()).shot(8, "mail-not-sent");
     g.run(g.home("mail-refused"), refused, 9, {.prefix = mailRefused()});
 
     Script none = g.script();
-    recordShort(none, d).tap(4, d.sheet(2)).shot(7, "no-mail-client");
+    recordShort(none, d).tap(4, d.shareChoice("Send via E-Mail")).shot(7, "no-mail-client");
     g.run(g.home("mail-none", {{"mailEnabled", false}}), none, 8);
 }
 
@@ -420,7 +424,7 @@ void youtubeScene(Gallery& g, fakecontent::FakeContentServer& server)
         {"videoServiceLoginURL", server.url("/video/login")}};
     P share = d.shareElement("youtubeupload/shareButton");
     Script s = g.script();
-    recordShort(s, d).tap(4, d.sheet(4)).shot(5.5, "youtube-form-empty");
+    recordShort(s, d).tap(4, d.shareChoice("Upload to YouTube")).shot(5.5, "youtube-form-empty");
     s.tap(6, d.shareElement("youtubeupload/usernameView")).type(6.2, "gallery.user");
     s.tap(6.5, d.shareElement("youtubeupload/passwordView")).type(6.7, "secret");
     s.tap(7, d.shareElement("youtubeupload/descriptionView")).type(7.2, "My dog reads the paper");
@@ -436,7 +440,10 @@ void youtubeScene(Gallery& g, fakecontent::FakeContentServer& server)
 
     // Without the service's settings.
     Script bare = g.script();
-    recordShort(bare, d).tap(4, d.sheet(4)).shot(4.2, "youtube-not-set-up").shot(7, "youtube-not-set-up-later");
+    recordShort(bare, d)
+        .tap(4, d.shareChoice("Upload to YouTube"))
+        .shot(4.2, "youtube-not-set-up")
+        .shot(7, "youtube-not-set-up-later");
 
     s.tap(12.5, d.shareElement("uploadYouTubeFinished/buttonSendViaEmail")).shot(14, "youtube-send-via-email");
     server.setBusyUploads(1);
@@ -446,7 +453,7 @@ void youtubeScene(Gallery& g, fakecontent::FakeContentServer& server)
 
     // The form's warnings, one field after another, then a password the service refuses.
     Script w = g.script();
-    recordShort(w, d).tap(4, d.sheet(4)).tap(6, share).shot(6.5, "youtube-warning-username");
+    recordShort(w, d).tap(4, d.shareChoice("Upload to YouTube")).tap(6, share).shot(6.5, "youtube-warning-username");
     w.tap(7, okButton(d, "Warning", "You have to enter your YouTube username"));
     w.tap(7.5, d.shareElement("youtubeupload/usernameView")).type(7.7, "gallery.user").key(7.8, "return");
     w.tap(8.5, share).shot(9, "youtube-warning-password");
@@ -468,7 +475,7 @@ void youtubeScene(Gallery& g, fakecontent::FakeContentServer& server)
     fs::path home = g.home("youtube-social", both);
     DesktopData desktop(home);
     Script leave = g.script();
-    recordShort(leave, d).tap(4, d.sheet(4));
+    recordShort(leave, d).tap(4, d.shareChoice("Upload to YouTube"));
     leave.tap(6, d.shareElement("youtubeupload/usernameView")).type(6.2, "gallery.user");
     leave.tap(6.5, d.shareElement("youtubeupload/passwordView")).type(6.7, "secret").key(6.8, "return");
     leave.tap(8, share);
@@ -488,7 +495,7 @@ void facebookShare(Gallery& g, const fs::path& home, const Script& back, double 
 {
     DesktopData desktop(home);
     Script leave = g.script();
-    recordShort(leave, g.device()).tap(4, g.device().sheet(3));
+    recordShort(leave, g.device()).tap(4, g.device().shareChoice("Upload to Facebook"));
     g.run(home, leave, 30);
     g.run(home, back, quitAfter, signOnReturn(std::move(options)));
 }
@@ -509,7 +516,10 @@ void facebookScene(Gallery& g, fakecontent::FakeContentServer& server)
     back.tap(10, d.alertButton("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 0))
         .shot(11, "facebook-finished");
     Script bare = g.script();
-    recordShort(bare, d).tap(4, d.sheet(3)).shot(4.1, "facebook-not-set-up").shot(6, "facebook-not-set-up-later");
+    recordShort(bare, d)
+        .tap(4, d.shareChoice("Upload to Facebook"))
+        .shot(4.1, "facebook-not-set-up")
+        .shot(6, "facebook-not-set-up-later");
 
     server.setMethodReply("video.upload", "", 1.5);
     facebookShare(g, g.home("facebook", socialSettings(server)), back, 12, {.realTime = true});
@@ -659,12 +669,12 @@ void offlineScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
-    recordShort(s, d).tap(4, d.sheet(4)).shot(4.5, "upload-offline");
+    recordShort(s, d).tap(4, d.shareChoice("Upload to YouTube")).shot(4.5, "upload-offline");
     s.tap(5.5,
         okButton(d, "No internet connection",
             "This video cannot be uploaded because your are currently not connected to the internet. Please "
             "ensure you have an internet connection and retry."));
-    s.tap(6.5, d.sheet(5)).tap(8, d.button("lab")).tap(10, d.tube(0)).shot(10.5, "purchase-offline");
+    s.tap(6.5, d.shareChoice("Close")).tap(8, d.button("lab")).tap(10, d.tube(0)).shot(10.5, "purchase-offline");
     g.run(g.home("offline"), s, 11, {.prefix = offline()});
 }
 
@@ -707,7 +717,10 @@ void aviScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
     Script s = g.script();
-    recordShort(s, d).shot(4.5, "share-sheet-avi").tap(5, d.sheet(1, 5)).shot(8, "mail-composer-avi");
+    recordShort(s, d)
+        .shot(4.5, "share-sheet-avi")
+        .tap(5, d.shareChoice("Send via E-Mail", Device::Video::AVI))
+        .shot(8, "mail-composer-avi");
     g.run(g.home("avi", {{"aacEncoder", "off"}}), s, 9);
 }
 

@@ -43,7 +43,7 @@ TEST_F(AQPlayerTest, ReplyPlaysToTheEndAndTheRecorderGetsExactlyItsSamples)
     ASSERT_GT(reply.size(), 22050u);
     ASSERT_LT(reply.size(), 33075u); // three one-second buffers hold it all
 
-    NotificationSpy spy({"playbackQueueStarted", "playbackQueueStopped"});
+    NotificationSpy spy({AQPlayer::kQueueStartedNotification, AQPlayer::kQueueStoppedNotification});
     AQPlayer player;
     player.CreateQueueForSoundProcessingBuffer(processor.get(), AQRecorder::GetRecordingAudioFormat());
     ASSERT_TRUE(player.IsInitialized());
@@ -56,7 +56,7 @@ TEST_F(AQPlayerTest, ReplyPlaysToTheEndAndTheRecorderGetsExactlyItsSamples)
     EXPECT_TRUE(spy.events.empty()); // not before the sound really starts
 
     ASSERT_TRUE(loop().runUntil([&] { return player.IsRunning(); }, 1.0));
-    ASSERT_EQ(spy.count("playbackQueueStarted"), 1u);
+    ASSERT_EQ(spy.count(AQPlayer::kQueueStartedNotification), 1u);
     const double* reported = std::any_cast<double>(&spy.events[0].object);
     ASSERT_NE(reported, nullptr);
     const double startTime = *reported;
@@ -65,8 +65,8 @@ TEST_F(AQPlayerTest, ReplyPlaysToTheEndAndTheRecorderGetsExactlyItsSamples)
     EXPECT_LE(startTime, 1.1 + 1e-9);
 
     ASSERT_TRUE(loop().runUntil([&] { return !player.WasQueueStarted(); }, 10.0));
-    EXPECT_EQ(spy.count("playbackQueueStarted"), 1u);
-    ASSERT_EQ(spy.count("playbackQueueStopped"), 1u);
+    EXPECT_EQ(spy.count(AQPlayer::kQueueStartedNotification), 1u);
+    ASSERT_EQ(spy.count(AQPlayer::kQueueStoppedNotification), 1u);
     EXPECT_FALSE(spy.events.back().object.has_value());
     // It ends once the last sample has been heard.
     EXPECT_NEAR(spy.events.back().clock - startTime, double(reply.size()) / 11025, 0.2);
@@ -84,7 +84,7 @@ TEST_F(AQPlayerTest, SoundFilePlaysInFileSizedBuffersAndPlaysAgain)
 {
     Samples sound = ramp(20000);
     std::string path = writeWav(folder / "bark.wav", sound);
-    NotificationSpy spy({"playbackQueueStarted", "playbackQueueStopped"});
+    NotificationSpy spy({AQPlayer::kQueueStartedNotification, AQPlayer::kQueueStoppedNotification});
     AQPlayer player;
     player.CreateQueueForFile(path);
     ASSERT_TRUE(player.IsInitialized());
@@ -101,8 +101,8 @@ TEST_F(AQPlayerTest, SoundFilePlaysInFileSizedBuffersAndPlaysAgain)
     fake->clearPlayedSamples();
     ASSERT_EQ(player.StartQueue(false), 0);
     ASSERT_TRUE(loop().runUntil([&] { return !player.WasQueueStarted(); }, 5.0));
-    EXPECT_EQ(spy.count("playbackQueueStarted"), 2u);
-    EXPECT_EQ(spy.count("playbackQueueStopped"), 2u);
+    EXPECT_EQ(spy.count(AQPlayer::kQueueStartedNotification), 2u);
+    EXPECT_EQ(spy.count(AQPlayer::kQueueStoppedNotification), 2u);
     EXPECT_FALSE(player.IsLooping());
     // At the volume it was given, both times.
     Samples half(sound.size());
@@ -192,7 +192,7 @@ TEST_F(AQPlayerTest, MissingOrForeignFilesAreRefusedAndAStartFailsAtOnce)
         AudioStreamDescription::signedIntegerPCM(22050, 1, 16));
     for (const std::string& path : {(folder / "missing.wav").string(), stereo, fast, std::string()}) {
         SCOPED_TRACE(path);
-        NotificationSpy spy({"playbackQueueStarted", "playbackQueueStopped"});
+        NotificationSpy spy({AQPlayer::kQueueStartedNotification, AQPlayer::kQueueStoppedNotification});
         AQPlayer player;
         testing::internal::CaptureStderr();
         player.CreateQueueForFile(path);
@@ -238,7 +238,7 @@ TEST_F(AQPlayerTest, QueueSetUpFailuresArePrintedAndLeaveNoQueue)
 
 TEST_F(AQPlayerTest, FailedStartEndsTheWaitAndDisposesTheQueue)
 {
-    NotificationSpy spy({"playbackQueueStarted", "playbackQueueStopped"});
+    NotificationSpy spy({AQPlayer::kQueueStartedNotification, AQPlayer::kQueueStoppedNotification});
     AQPlayer player;
     player.CreateQueueForFile(writeWav(folder / "bark.wav", ramp(5000)));
     AudioCallFaults::set(AudioCallFaults::Call::OutputStart, platform::AudioError::kIO);
@@ -269,21 +269,21 @@ TEST_F(AQPlayerTest, FailedStartEndsTheWaitAndDisposesTheQueue)
 TEST_F(AQPlayerTest, StartWithNothingToPlayReportsStoppedAtOnce)
 {
     auto processor = makeProcessor(); // no speech: no reply
-    NotificationSpy spy({"playbackQueueStarted", "playbackQueueStopped"});
+    NotificationSpy spy({AQPlayer::kQueueStartedNotification, AQPlayer::kQueueStoppedNotification});
     AQPlayer player;
     player.CreateQueueForSoundProcessingBuffer(processor.get(), AQRecorder::GetRecordingAudioFormat());
     ASSERT_EQ(player.StartQueue(false), 0);
     loop().runPending();
     EXPECT_FALSE(player.WasQueueStarted());
-    EXPECT_EQ(spy.count("playbackQueueStopped"), 1u);
-    EXPECT_EQ(spy.count("playbackQueueStarted"), 0u);
+    EXPECT_EQ(spy.count(AQPlayer::kQueueStoppedNotification), 1u);
+    EXPECT_EQ(spy.count(AQPlayer::kQueueStartedNotification), 0u);
 }
 
 TEST_F(AQPlayerTest, StopCutsAtOnceAndDisposeForgetsTheQueue)
 {
     Samples sound = ramp(30000);
     std::string path = writeWav(folder / "long.wav", sound);
-    NotificationSpy spy({"playbackQueueStarted", "playbackQueueStopped"});
+    NotificationSpy spy({AQPlayer::kQueueStartedNotification, AQPlayer::kQueueStoppedNotification});
     AQPlayer player;
     player.CreateQueueForFile(path);
     ASSERT_EQ(player.StartQueue(false), 0);
@@ -292,7 +292,7 @@ TEST_F(AQPlayerTest, StopCutsAtOnceAndDisposeForgetsTheQueue)
     ASSERT_EQ(player.StopQueue(), 0);
     loop().runPending();
     EXPECT_FALSE(player.WasQueueStarted());
-    EXPECT_EQ(spy.count("playbackQueueStopped"), 1u);
+    EXPECT_EQ(spy.count(AQPlayer::kQueueStoppedNotification), 1u);
     size_t heard = fake->playedSamples().size();
     loop().runFor(1.0);
     for (size_t i = heard; i < fake->playedSamples().size(); ++i)

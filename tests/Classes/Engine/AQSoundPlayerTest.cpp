@@ -55,12 +55,13 @@ protected:
 
 TEST_F(AQSoundPlayerTest, TakesTheSessionAndANewSoundReplacesTheOneThatPlays)
 {
-    NotificationSpy spy({"playbackQueueStarted", "playbackQueueResumed", "AQInterruptionListenerChanged"});
+    NotificationSpy spy({AQPlayer::kQueueStartedNotification, AQPlayer::kQueueResumedNotification,
+        AQSoundPlayer::kInterruptionListenerChangedNotification});
     sounds = std::make_unique<AQSoundPlayer>();
     EXPECT_TRUE(sounds->audioSessionActive());
     EXPECT_TRUE(AudioSession::shared().isActive());
     EXPECT_EQ(AudioSessionListener::sharedListener().delegate(), sounds.get());
-    EXPECT_EQ(spy.count("AQInterruptionListenerChanged"), 1u);
+    EXPECT_EQ(spy.count(AQSoundPlayer::kInterruptionListenerChangedNotification), 1u);
 
     sounds->playSoundFromFile(soundA);
     loop().runFor(0.6);
@@ -78,10 +79,10 @@ TEST_F(AQSoundPlayerTest, TakesTheSessionAndANewSoundReplacesTheOneThatPlays)
     ASSERT_LT(heardOfA, a.size());
     EXPECT_EQ(Samples(all.begin(), all.begin() + long(heardOfA)), Samples(a.begin(), a.begin() + long(heardOfA)));
     EXPECT_EQ(Samples(all.begin() + long(heardOfA), all.end()), halfB);
-    EXPECT_EQ(spy.count("playbackQueueStarted"), 2u);
-    EXPECT_EQ(spy.count("playbackQueueResumed"), 2u);
+    EXPECT_EQ(spy.count(AQPlayer::kQueueStartedNotification), 2u);
+    EXPECT_EQ(spy.count(AQPlayer::kQueueResumedNotification), 2u);
     for (const NotificationSpy::Event& e : spy.events) {
-        if (e.name == "playbackQueueStarted")
+        if (e.name == AQPlayer::kQueueStartedNotification)
             continue;
         EXPECT_EQ(std::any_cast<AQSoundPlayer*>(e.object), sounds.get()) << e.name;
     }
@@ -120,7 +121,7 @@ TEST_F(AQSoundPlayerTest, ToggleStartsStopsAndResumes)
 
 TEST_F(AQSoundPlayerTest, InterruptedSoundResumesWhereItWasWhenTheInterruptionEnds)
 {
-    NotificationSpy spy({"playbackQueueStopped"});
+    NotificationSpy spy({AQPlayer::kQueueStoppedNotification});
     sounds = std::make_unique<AQSoundPlayer>();
     sounds->playSoundFromFile(soundA);
     loop().runFor(0.5);
@@ -128,7 +129,7 @@ TEST_F(AQSoundPlayerTest, InterruptedSoundResumesWhereItWasWhenTheInterruptionEn
     loop().runPending();
     sounds->player()->PauseQueue(); // the machine holds the sound while it is interrupted
     EXPECT_TRUE(sounds->playbackWasInterrupted());
-    ASSERT_EQ(spy.count("playbackQueueStopped"), 1u);
+    ASSERT_EQ(spy.count(AQPlayer::kQueueStoppedNotification), 1u);
     EXPECT_EQ(std::any_cast<AQSoundPlayer*>(spy.events[0].object), sounds.get());
 
     loop().runFor(2.0);
@@ -152,7 +153,7 @@ TEST_F(AQSoundPlayerTest, FailedSessionCallsKeepTheFlagAsItWas)
     AudioSession::shared().failActivationForTesting(platform::AudioError::kParam);
     sounds = std::make_unique<AQSoundPlayer>();
     EXPECT_FALSE(sounds->audioSessionActive());
-    NotificationSpy spy({"playbackQueueStarted", "playbackQueueResumed"});
+    NotificationSpy spy({AQPlayer::kQueueStartedNotification, AQPlayer::kQueueResumedNotification});
     sounds->playSoundFromFile(soundA);
     loop().runFor(0.5);
     EXPECT_FALSE(playing());
@@ -174,7 +175,7 @@ TEST_F(AQSoundPlayerTest, FailedSessionCallsKeepTheFlagAsItWas)
 TEST_F(AQSoundPlayerTest, MissingFileStartsNothingAndPostsNothing)
 {
     sounds = std::make_unique<AQSoundPlayer>();
-    NotificationSpy spy({"playbackQueueStarted", "playbackQueueResumed"});
+    NotificationSpy spy({AQPlayer::kQueueStartedNotification, AQPlayer::kQueueResumedNotification});
     testing::internal::CaptureStderr();
     sounds->playSoundFromFile((folder / "missing.wav").string());
     std::string printed = testing::internal::GetCapturedStderr();

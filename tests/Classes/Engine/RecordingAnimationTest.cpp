@@ -163,7 +163,7 @@ TEST_F(RecordingAnimationTest, FramesFollowTheRecordedSoundFromItsRealStart)
     recordPerformance(false);
     auto animation = replay();
     std::vector<double> starts;
-    platform::NotificationCenter::defaultCenter().addObserver(this, "playbackQueueStarted",
+    platform::NotificationCenter::defaultCenter().addObserver(this, AQPlayer::kQueueStartedNotification,
         [&](const platform::Notification& n) {
             if (const double* time = std::any_cast<double>(&n.object()))
                 starts.push_back(*time);
@@ -218,7 +218,7 @@ TEST_F(RecordingAnimationTest, SoundStartingLateHoldsTheFirstFrame)
     RunLoop::main().runFor(0.45);
     EXPECT_EQ(shown(), 0);
     // The sound began 0.46 s after play: the tick at 0.5 is too early for the second record, 0.6 is not.
-    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", played + 0.46);
+    platform::NotificationCenter::defaultCenter().post(AQPlayer::kQueueStartedNotification, played + 0.46);
     RunLoop::main().runFor(0.1);
     EXPECT_EQ(shown(), 0);
     RunLoop::main().runFor(0.1);
@@ -237,7 +237,7 @@ TEST_F(RecordingAnimationTest, AnEmptyRecordingFinishesOnceTheWaitForItsSoundIsO
     animation->setWaitingForSoundSync(true);
     RunLoop::main().runFor(0.5);
     EXPECT_TRUE(owner.finished.empty()) << "held by the wait for the sound";
-    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", Clock::monotonic());
+    platform::NotificationCenter::defaultCenter().post(AQPlayer::kQueueStartedNotification, Clock::monotonic());
     RunLoop::main().runFor(0.1);
     EXPECT_EQ(owner.finished.size(), 1u);
 }

@@ -174,7 +174,7 @@ TEST_F(RepeatedAnimationUntillSoundEndsTest, TheAppsBurpLoopsUntilItsSoundHasPla
         bool animationIsAudioPlaying() override { return player.IsRunning(); }
     };
     std::vector<double> stops;
-    platform::NotificationCenter::defaultCenter().addObserver(this, "playbackQueueStopped",
+    platform::NotificationCenter::defaultCenter().addObserver(this, AQPlayer::kQueueStoppedNotification,
         [&](const platform::Notification&) { stops.push_back(Clock::monotonic()); });
     {
         PlayerOwner playerOwner;

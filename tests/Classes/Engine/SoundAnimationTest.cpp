@@ -1,4 +1,5 @@
 #include "Classes/Engine/SoundAnimation.h"
+#include "Classes/Engine/AQPlayer.h"
 #include "Classes/Engine/MemImageCache.h"
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Sharing/AnimRecording.h"
@@ -227,7 +228,7 @@ TEST_F(SoundAnimationTest, WaitsForTheSoundThenRunsOnTheNotifiedTime)
     EXPECT_FALSE(animation->waitForSoundSync()) << "the request is used up";
     RunLoop::main().runFor(0.53);
     EXPECT_EQ(shown(), 0) << "frozen until the sound starts";
-    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", 0.53);
+    platform::NotificationCenter::defaultCenter().post(AQPlayer::kQueueStartedNotification, 0.53);
     EXPECT_FALSE(animation->waitingForSoundSync());
     EXPECT_DOUBLE_EQ(animation->animationStartTime(), 0.53);
     RunLoop::main().runFor(0.1); // tick at 0.6: 0.07 s after the sound, frame 1 is due
@@ -249,7 +250,7 @@ TEST_F(SoundAnimationTest, WaitsForTheSoundThenRunsOnTheNotifiedTime)
     animation->play(view.get());
     EXPECT_TRUE(animation->waitingForSoundSync());
     double now = Clock::monotonic();
-    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", platform::Date{now});
+    platform::NotificationCenter::defaultCenter().post(AQPlayer::kQueueStartedNotification, platform::Date{now});
     EXPECT_FALSE(animation->waitingForSoundSync());
     EXPECT_DOUBLE_EQ(animation->animationStartTime(), now);
 }
@@ -303,7 +304,7 @@ TEST_F(SoundAnimationTest, ALateSoundStartResynchronisesTheFrames)
     RunLoop::main().runFor(0.33);
     EXPECT_EQ(shown(), 3);
     double heard = Clock::monotonic();
-    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", heard);
+    platform::NotificationCenter::defaultCenter().post(AQPlayer::kQueueStartedNotification, heard);
     EXPECT_DOUBLE_EQ(animation->animationStartTime(), heard);
     RunLoop::main().runFor(0.32);
     EXPECT_EQ(shown(), 3) << "frame 3 holds while the sound catches up";
@@ -314,7 +315,7 @@ TEST_F(SoundAnimationTest, ALateSoundStartResynchronisesTheFrames)
     EXPECT_NEAR(delegate.finished[0] - heard, 0.47, 1e-6) << "as long after the sound as with an on-time start";
 
     // Once the animation has ended, a start report changes nothing.
-    platform::NotificationCenter::defaultCenter().post("playbackQueueStarted", Clock::monotonic());
+    platform::NotificationCenter::defaultCenter().post(AQPlayer::kQueueStartedNotification, Clock::monotonic());
     EXPECT_DOUBLE_EQ(animation->animationStartTime(), heard);
 }
 

@@ -126,13 +126,14 @@ TEST_F(SpeakHereControllerTest, ReplyPlaysOnceAndASecondPlayStopsIt)
 {
     make();
     captureReply();
-    NotificationSpy spy({"playbackQueueStarted", "playbackQueueStopped", "playbackQueueResumed"});
+    NotificationSpy spy({AQPlayer::kQueueStartedNotification, AQPlayer::kQueueStoppedNotification,
+        AQPlayer::kQueueResumedNotification});
     controller->play();
-    ASSERT_EQ(spy.count("playbackQueueResumed"), 1u);
+    ASSERT_EQ(spy.count(AQPlayer::kQueueResumedNotification), 1u);
     EXPECT_EQ(*std::any_cast<SpeakHereController*>(&spy.events[0].object), controller.get());
     ASSERT_TRUE(loop().runUntil([&] { return !controller->player()->WasQueueStarted(); }, 20.0));
-    EXPECT_EQ(spy.count("playbackQueueStarted"), 1u);
-    EXPECT_EQ(spy.count("playbackQueueStopped"), 1u);
+    EXPECT_EQ(spy.count(AQPlayer::kQueueStartedNotification), 1u);
+    EXPECT_EQ(spy.count(AQPlayer::kQueueStoppedNotification), 1u);
 
     // Played again and stopped while it plays: the queue is gone, nothing more is announced.
     controller->setupPlayerWithRecordBuffer();
@@ -179,7 +180,7 @@ TEST_F(SpeakHereControllerTest, RecordedReplyFollowsTheCutListeningSpan)
 TEST_F(SpeakHereControllerTest, FailedStartsAreReportedAndEndAtOnce)
 {
     make();
-    NotificationSpy spy({"playbackQueueResumed"});
+    NotificationSpy spy({AQPlayer::kQueueResumedNotification});
     testing::internal::CaptureStderr();
     controller->play();
     std::string printed = testing::internal::GetCapturedStderr();
@@ -231,11 +232,11 @@ TEST_F(SpeakHereControllerTest, InterruptionDuringPlaybackIsAnnouncedAndPlayback
     ASSERT_TRUE(loop().runUntil([&] { return controller->player()->IsRunning(); }, 1.0));
     loop().runFor(0.3);
 
-    NotificationSpy spy({"playbackQueueStopped", "playbackQueueResumed"});
+    NotificationSpy spy({AQPlayer::kQueueStoppedNotification, AQPlayer::kQueueResumedNotification});
     AudioSession::shared().simulateInterruption(AudioSession::kBeginInterruption);
     loop().runPending();
     ASSERT_EQ(spy.events.size(), 1u);
-    EXPECT_EQ(spy.events[0].name, "playbackQueueStopped");
+    EXPECT_EQ(spy.events[0].name, AQPlayer::kQueueStoppedNotification);
     EXPECT_EQ(*std::any_cast<SpeakHereController*>(&spy.events[0].object), controller.get());
     EXPECT_TRUE(controller->playbackWasInterrupted());
     loop().runFor(1.0);
@@ -243,7 +244,7 @@ TEST_F(SpeakHereControllerTest, InterruptionDuringPlaybackIsAnnouncedAndPlayback
     AudioSession::shared().simulateInterruption(AudioSession::kEndInterruption);
     loop().runPending();
     ASSERT_EQ(spy.events.size(), 2u);
-    EXPECT_EQ(spy.events[1].name, "playbackQueueResumed");
+    EXPECT_EQ(spy.events[1].name, AQPlayer::kQueueResumedNotification);
     EXPECT_FALSE(controller->playbackWasInterrupted());
     EXPECT_TRUE(controller->player()->WasQueueStarted());
     ASSERT_TRUE(loop().runUntil([&] { return !controller->player()->WasQueueStarted(); }, 20.0));

@@ -394,7 +394,7 @@ TEST_F(LabSceneTest, WhistleKeepsStepWithItsSound)
     runUntilDone(lab->animBlink());
     lab->playAnimation(lab->animBlink());
     double starts = -1;
-    platform::NotificationCenter::defaultCenter().addObserver(this, "playbackQueueStarted",
+    platform::NotificationCenter::defaultCenter().addObserver(this, AQPlayer::kQueueStartedNotification,
         [&](const platform::Notification& n) {
             if (const double* at = n.objectAs<double>())
                 starts = *at;

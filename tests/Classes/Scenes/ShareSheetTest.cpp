@@ -1,5 +1,6 @@
 #include "RecordingFixture.h"
 
+#include "Classes/ConvertAudio/ConvertAudioUtils.h"
 #include "Classes/Newsletter/NewsletterController.h"
 #include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Sharing/ShareMainView.h"
@@ -10,6 +11,7 @@
 #include "Platform/Services/VideoUploadService.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewAnimation.h"
+#include "Support/ScreenPlaces.h"
 
 #include <fstream>
 #include <thread>
@@ -76,11 +78,37 @@ protected:
         ASSERT_TRUE(made->actionSheet());
     }
 
-    std::vector<std::string> videoTitles() const
+    // The share screen a choice opened, once its conversion has handed over to its type's flow: the flow is
+    // left back to the sheet, and the screen goes.
+    void leaveShareScreen(std::shared_ptr<ShareMainView> screen)
     {
-        if (AnimRecording::sharedRecording().isFFmpegVideo())
-            return {"Play", "Save to Photos", "Send via E-Mail", "Upload to Facebook", "Upload to YouTube", "Close"};
-        return {"Play", "Send via E-Mail", "Upload to Facebook", "Upload to YouTube", "Close"};
+        ASSERT_TRUE(RunLoop::main().runUntil([&screen] { return !screen->isConverting(); }, 60));
+        RunLoop::main().runFor(ShareMainView::kHandOverDelay + 0.01);
+        RunLoop::main().runPending();
+        // The type's flow has begun (a form, the composer, an alert); leaving it goes back to the sheet.
+        while (std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert()) {
+            alert->setDelegate(nullptr);
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
+        if (made->modalViewController() == screen.get())
+            screen->closeShareMainViewWithActionSheetBackOn();
+        EXPECT_EQ(made->modalViewController(), nullptr);
+        // The screen was still sliding in when it closed; once that ends nothing holds it.
+        RunLoop::main().runFor(platform::ViewController::kModalDuration);
+        screen.reset();
+        EXPECT_FALSE(made->shareMainView());
+    }
+
+    // The scene and its sheet go, so that another device kind's scene can be made in the same test.
+    void leaveScene()
+    {
+        if (std::shared_ptr<platform::ActionSheet> sheet = made->actionSheet())
+            sheet->dismissWithClickedButtonIndex(-1, false);
+        made.reset();
+        scene.reset();
+        RunLoop::main().runFor(0.5);
+        platform::AudioSession::shared().resetForTesting();
+        platform::AudioEngine::shared().installFakeDevice();
     }
 
     // A file of the video's work folder, with the folder made.
@@ -97,9 +125,35 @@ protected:
     }
 };
 
+using Video = ScreenPlaces::Video;
+
+// The video choices of each video format: MP4 on a machine with an AAC encoder, else AVI, which the photo
+// library does not take.
+class ShareSheetFormatTest : public ShareSheetTest, public ::testing::WithParamInterface<Video> {
+protected:
+    void SetUp() override
+    {
+        ShareSheetTest::SetUp();
+        // The shared recorder chose its format when it was made: it asks again.
+        ConvertAudioUtils::setEncoderAvailableOverride(GetParam() == Video::MP4);
+        AnimRecording::sharedRecording().chooseVideoFormat();
+        ASSERT_EQ(AnimRecording::sharedRecording().isFFmpegVideo(), GetParam() == Video::MP4);
+    }
+
+    std::vector<std::string> videoTitles() const
+    {
+        if (GetParam() == Video::MP4)
+            return {"Play", "Save to Photos", "Send via E-Mail", "Upload to Facebook", "Upload to YouTube", "Close"};
+        return {"Play", "Send via E-Mail", "Upload to Facebook", "Upload to YouTube", "Close"};
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(VideoFormats, ShareSheetFormatTest, ::testing::Values(Video::MP4, Video::AVI),
+    [](const ::testing::TestParamInfo<Video>& info) { return info.param == Video::MP4 ? "MP4" : "AVI"; });
+
 // The video sheet of each device kind: "Save to Photos" only for an MP4 video, "Close" last (the cancel
 // button on phones, which also get the black opaque style).
-TEST_F(ShareSheetTest, TheSheetsButtonsPerDeviceKind)
+TEST_P(ShareSheetFormatTest, TheSheetsButtonsPerDeviceKind)
 {
     for (const char* device : {"tablet", "phone"}) {
         SCOPED_TRACE(device);
@@ -120,20 +174,15 @@ TEST_F(ShareSheetTest, TheSheetsButtonsPerDeviceKind)
         EXPECT_EQ(sheetTitles(),
             (std::vector<std::string>{"Save to Photos", "Upload to Facebook", "Send via E-Mail", "Close"}));
         EXPECT_EQ(made->actionSheet()->cancelButtonIndex(), phone ? 3 : -1);
-        made->actionSheet()->dismissWithClickedButtonIndex(-1, false);
         sheet->dismissWithClickedButtonIndex(-1, false);
-        made.reset();
-        scene.reset();
-        RunLoop::main().runFor(0.5);
-        platform::AudioSession::shared().resetForTesting();
-        platform::AudioEngine::shared().installFakeDevice();
+        leaveScene();
     }
 }
 
 // Each choice logs its item under "video" (or "image") before anything else and opens the share screen
 // of its type (a form sheet on tablets); uploads need the network. The screen leads back to the sheet once
 // the flow of its type is left.
-TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
+TEST_P(ShareSheetFormatTest, ChoicesLogTheirItemAndOpenTheShareScreen)
 {
     recordIntoTheSheet();
     // The video is there already: each screen's conversion answers at once.
@@ -141,22 +190,23 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
     platform::Files::createFolder(AnimRecording::documentsPathAR());
     ASSERT_TRUE(platform::Files::writeAtomically(recording.videoRecordingPath(), std::string("video")));
     recording.setIsVideoProcessed(true);
+    using enum ShareType;
     struct Row {
         const char* title;
         const char* item;
         bool online;
-        int32_t type; // 0: the no-network alert
+        ShareType type; // none: the no-network alert
     };
     const Row rows[] = {
-        {"Save to Photos", "library", true, 4},
-        {"Send via E-Mail", "email", true, 3},
-        {"Upload to Facebook", "facebook", true, 2},
-        {"Upload to YouTube", "youtube", true, 1},
-        {"Upload to Facebook", "facebook", false, 0},
-        {"Upload to YouTube", "youtube", false, 0},
+        {"Save to Photos", "library", true, kShareVideoToLibrary},
+        {"Send via E-Mail", "email", true, kShareVideoByMail},
+        {"Upload to Facebook", "facebook", true, kShareVideoToFacebook},
+        {"Upload to YouTube", "youtube", true, kShareVideoToYouTube},
+        {"Upload to Facebook", "facebook", false, kShareNone},
+        {"Upload to YouTube", "youtube", false, kShareNone},
     };
     for (const Row& row : rows) {
-        if (!recording.isFFmpegVideo() && std::string(row.title) == "Save to Photos")
+        if (GetParam() == Video::AVI && std::string(row.title) == "Save to Photos")
             continue;
         SCOPED_TRACE(std::string(row.title) + (row.online ? " online" : " offline"));
         made->reachable = row.online;
@@ -167,7 +217,7 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
         EXPECT_EQ(clicks.back().args, (Args{{"video", row.item}}));
         EXPECT_TRUE(made->animationsPaused());
         EXPECT_FALSE(made->actionSheet());
-        if (row.type == 0) {
+        if (row.type == kShareNone) {
             EXPECT_FALSE(made->shareMainView());
             std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert();
             ASSERT_TRUE(alert);
@@ -188,38 +238,110 @@ TEST_F(ShareSheetTest, ChoicesLogTheirItemAndOpenTheShareScreen)
             EXPECT_EQ(screen->delegate(), made.get());
             EXPECT_EQ(made->modalViewController(), screen.get());
             EXPECT_EQ(screen->modalPresentationStyle(), platform::ModalPresentationStyle::FormSheet);
-            ASSERT_TRUE(RunLoop::main().runUntil([&screen] { return !screen->isConverting(); }, 60));
-            RunLoop::main().runFor(ShareMainView::kHandOverDelay + 0.01);
-            RunLoop::main().runPending();
-            // The type's flow has begun (a form, the composer, an alert); leaving it goes back to the sheet.
-            while (std::shared_ptr<platform::AlertView> alert = platform::AlertView::visibleAlert()) {
-                alert->setDelegate(nullptr);
-                alert->dismissWithClickedButtonIndex(0, false);
-            }
-            if (made->modalViewController() == screen.get())
-                screen->closeShareMainViewWithActionSheetBackOn();
-            EXPECT_EQ(made->modalViewController(), nullptr);
-            // The screen was still sliding in when it closed; once that ends nothing holds it.
-            RunLoop::main().runFor(platform::ViewController::kModalDuration);
-            screen.reset();
-            EXPECT_FALSE(made->shareMainView());
+            leaveShareScreen(std::move(screen));
         }
         EXPECT_TRUE(made->actionSheet()) << "the sheet is back";
         EXPECT_EQ(sheetTitles(), videoTitles());
     }
     EXPECT_EQ(made->closes, 0);
     EXPECT_TRUE(platform::Files::exists(recording.videoRecordingPath())) << "the video stays for the next choice";
+}
 
-    // Without "Save to Photos" the later indices still mean what they mean with it.
-    size_t before = newEvents("ShareMenuClicked").size();
-    made->actionSheet()->dismissWithClickedButtonIndex(-1, false);
-    made->didSelectActionSheetButton(1);
-    EXPECT_EQ(newEvents("ShareMenuClicked").at(before).args,
-        (Args{{"video", recording.isFFmpegVideo() ? "library" : "email"}}));
-    EXPECT_EQ(made->shareMainView()->shareType(), recording.isFFmpegVideo() ? 4 : 3);
-    made->shareMainView()->cancelModalDialog();
-    made->didSelectActionSheetButton(7);
-    EXPECT_EQ(newEvents("ShareMenuClicked").size(), before + 1) << "a missed button logs nothing";
+// The index the sheet hands over is the button's place on the sheet shown: without "Save to Photos" (an AVI
+// video) each later button still means what it means with it, and an index past the buttons is a missed tap.
+TEST_P(ShareSheetFormatTest, EachIndexMeansTheChoiceShownThere)
+{
+    using enum ShareType;
+    enum Effect { Replay, Screen, Close, Missed };
+    struct Row {
+        int index;
+        const char* item;
+        Effect effect;
+        ShareType type = kShareNone;
+    };
+    const std::vector<Row> mp4 = {
+        {0, "play", Replay},
+        {1, "library", Screen, kShareVideoToLibrary},
+        {2, "email", Screen, kShareVideoByMail},
+        {3, "facebook", Screen, kShareVideoToFacebook},
+        {4, "youtube", Screen, kShareVideoToYouTube},
+        {6, nullptr, Missed},
+        {5, "close", Close},
+    };
+    const std::vector<Row> avi = {
+        {0, "play", Replay},
+        {1, "email", Screen, kShareVideoByMail},
+        {2, "facebook", Screen, kShareVideoToFacebook},
+        {3, "youtube", Screen, kShareVideoToYouTube},
+        {5, nullptr, Missed},
+        {4, "close", Close},
+    };
+    recordIntoTheSheet();
+    // The video is there already: each screen's conversion answers at once.
+    AnimRecording& recording = AnimRecording::sharedRecording();
+    platform::Files::createFolder(AnimRecording::documentsPathAR());
+    ASSERT_TRUE(platform::Files::writeAtomically(recording.videoRecordingPath(), std::string("video")));
+    recording.setIsVideoProcessed(true);
+    for (const Row& row : GetParam() == Video::MP4 ? mp4 : avi) {
+        SCOPED_TRACE(row.index);
+        made->dismissShownActionSheet();
+        size_t before = newEvents("ShareMenuClicked").size();
+        made->didSelectActionSheetButton(row.index);
+        std::vector<LoggedEvent> clicks = newEvents("ShareMenuClicked");
+        if (row.effect == Missed) {
+            EXPECT_EQ(clicks.size(), before) << "a missed button logs nothing";
+            EXPECT_FALSE(made->shareMainView());
+            EXPECT_FALSE(made->isAnimationsReplayInProgress());
+            continue;
+        }
+        ASSERT_EQ(clicks.size(), before + 1);
+        EXPECT_EQ(clicks.back().args, (Args{{"video", row.item}}));
+        std::shared_ptr<ShareMainView> screen = made->shareMainView();
+        EXPECT_EQ(made->isAnimationsReplayInProgress(), row.effect == Replay);
+        if (row.effect == Replay)
+            made->stopAnimationReplay();
+        ASSERT_EQ(screen != nullptr, row.effect == Screen);
+        if (screen) {
+            EXPECT_EQ(screen->shareType(), row.type);
+            leaveShareScreen(std::move(screen));
+        }
+        if (row.effect == Close) {
+            EXPECT_FALSE(platform::Files::exists(recording.videoRecordingPath())) << "the video goes";
+            RunLoop::main().runFor(0.11);
+            EXPECT_EQ(made->closes, 1);
+        }
+    }
+}
+
+// The whole-app tests and the gallery tap the sheet's buttons where ScreenPlaces puts them: found by title in
+// the sheet's table and laid out by the sheet itself, so that a row added to the table moves their taps with it.
+// Each place lies on the button of its title on the scene's sheet, on either device kind.
+TEST_P(ShareSheetFormatTest, EachChoiceLiesWhereTheScreenPlacesPutIt)
+{
+    const char* const titles[] = {"Play", "Save to Photos", "Send via E-Mail", "Upload to Facebook",
+        "Upload to YouTube", "Close"};
+    for (const char* device : {"tablet", "phone"}) {
+        SCOPED_TRACE(device);
+        std::vector<Place> places;
+        for (const char* title : titles)
+            places.push_back(ScreenPlaces(device, TAVRIN_RESOURCES).shareChoice(title, GetParam()));
+        recordIntoTheSheet(device);
+        std::shared_ptr<platform::ActionSheet> sheet = made->actionSheet();
+        for (size_t i = 0; i < std::size(titles); ++i) {
+            SCOPED_TRACE(titles[i]);
+            if (GetParam() == Video::AVI && std::string(titles[i]) == "Save to Photos") {
+                EXPECT_EQ(places[i].x, -1) << "not offered";
+                continue;
+            }
+            std::string hit = "nothing";
+            for (platform::View* view = window->hitTest({places[i].x, places[i].y}); view; view = view->superview())
+                for (int b = 0; b < sheet->numberOfButtons(); ++b)
+                    if (sheet->buttonViewAtIndex(b).get() == view)
+                        hit = sheet->buttonTitleAtIndex(b);
+            EXPECT_EQ(hit, titles[i]);
+        }
+        leaveScene();
+    }
 }
 
 // "Close" removes the video's working files and resumes the scene 0.1 s later: capture, controls and ads
@@ -244,9 +366,10 @@ TEST_F(ShareSheetTest, CloseResumesTheSceneAfterATenthOfASecond)
     struct ImageChoice {
         int index;
         const char* item;
-        int32_t type;
+        ShareType type;
     };
-    const ImageChoice choices[] = {{0, "library", 7}, {1, "facebook", 5}, {2, "email", 6}};
+    const ImageChoice choices[] = {{0, "library", ShareType::kShareImageToLibrary},
+        {1, "facebook", ShareType::kShareImageToFacebook}, {2, "email", ShareType::kShareImageByMail}};
     for (const ImageChoice& choice : choices) {
         made->didSelectActionSheetButton(choice.index);
         EXPECT_EQ(newEvents("ShareMenuClicked").back().args, (Args{{"image", choice.item}}));

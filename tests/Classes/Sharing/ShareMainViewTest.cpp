@@ -154,11 +154,11 @@ protected:
     }
 
     // The screen of that type presented as the scene presents it.
-    void open(int32_t type, bool runFlows = true)
+    void open(ShareType type, bool runFlows = true)
     {
         screen = std::make_shared<ObservedScreen>(*recording);
         screen->runFlows = runFlows;
-        screen->setShareType(ShareType(type));
+        screen->setShareType(type);
         screen->setDelegate(scene.get());
         screen->setMailTransport(mail);
         if (platform::Screen::main().isTablet())
@@ -210,23 +210,24 @@ protected:
 // shows, and 0.3 s after the conversion hands over to its flow; the video stays for the next choice.
 TEST_F(ShareMainViewTest, EachVideoTypeConvertsAndHandsOverToItsFlow)
 {
+    using enum ShareType;
     struct Row {
         const char* device;
-        int32_t type;
+        ShareType type;
         const char* step;
     };
     const Row rows[] = {
-        {"tablet", 1, "upload form"},
-        {"phone", 2, "social upload"},
-        {"tablet", 3, "video mail"},
-        {"phone", 4, "photo library"},
+        {"tablet", kShareVideoToYouTube, "upload form"},
+        {"phone", kShareVideoToFacebook, "social upload"},
+        {"tablet", kShareVideoByMail, "video mail"},
+        {"phone", kShareVideoToLibrary, "photo library"},
     };
     for (bool mp4 : {true, false}) {
         SCOPED_TRACE(mp4 ? "MP4" : "AVI");
         recordShortly(mp4);
         bool first = true;
         for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(row.device) + " type " + std::to_string(row.type));
+            SCOPED_TRACE(std::string(row.device) + " " + row.step);
             showScene(row.device);
             const bool tablet = std::string(row.device) == "tablet";
             if (!tablet) {
@@ -293,7 +294,7 @@ TEST_F(ShareMainViewTest, ASlidUpPhoneFormUncoversOnlyTheScreen)
 {
     recordShortly(true);
     showScene("phone");
-    open(1);
+    open(ShareType::kShareVideoToYouTube);
     awaitConversion();
     RunLoop::main().runFor(0.5);
     ASSERT_EQ(screen->steps, std::vector<std::string>{"upload form"});
@@ -381,10 +382,11 @@ TEST_F(ShareMainViewTest, TheAlertHandlerActsOnEachTag)
 {
     recordShortly(true);
     showScene("tablet");
+    using enum ShareType;
     struct Row {
         int tag;
         int button;
-        int32_t type;
+        ShareType type;
         bool rateDue;
         std::vector<std::string> steps;
         enum { Stay, Sheet, Close } then;
@@ -392,37 +394,37 @@ TEST_F(ShareMainViewTest, TheAlertHandlerActsOnEachTag)
     };
     const Args none;
     const std::vector<Row> rows = {
-        {1, 0, 2, false, {}, Row::Close, none},
-        {1, 1, 2, false, {"limit check"}, Row::Stay, none},
-        {2, 0, 2, false, {}, Row::Close, none},
-        {2, 1, 2, false, {"limit check"}, Row::Stay, none},
-        {6, 0, 9, false, {}, Row::Sheet, none},
-        {6, 1, 9, false, {"logout", "login"}, Row::Stay, none},
-        {7, 0, 2, false, {}, Row::Stay, {{"userWillLike", "no"}}},
-        {7, 1, 2, false, {"like link"}, Row::Stay, {{"userWillLike", "yes"}}},
-        {8, 0, 3, false, {}, Row::Sheet, none},
-        {9, 0, 3, false, {}, Row::Sheet, none},
-        {9, 0, 1, false, {}, Row::Stay, none},
-        {9, 0, 1, true, {"rate dialog"}, Row::Stay, none},
-        {10, 0, 3, true, {"rate dialog"}, Row::Stay, none},
-        {10, 0, 2, false, {}, Row::Stay, none},
-        {11, 0, 3, false, {}, Row::Sheet, none},
-        {12, 0, 3, false, {"asked: no"}, Row::Sheet, {{"userWillRate", "no"}}},
-        {12, 1, 4, false, {"asked: yes", "review page"}, Row::Sheet, {{"userWillRate", "yes"}}},
-        {12, 1, 1, false, {"asked: yes", "review page"}, Row::Stay, {{"userWillRate", "yes"}}},
-        {12, 0, 9, false, {"asked: no"}, Row::Stay, {{"userWillRate", "no"}}},
-        {14, 0, 4, false, {}, Row::Sheet, none},
-        {15, 0, 4, false, {}, Row::Sheet, none},
-        {15, 0, 4, true, {"rate dialog"}, Row::Stay, none},
-        {16, 0, 4, false, {}, Row::Sheet, none},
+        {1, 0, kShareVideoToFacebook, false, {}, Row::Close, none},
+        {1, 1, kShareVideoToFacebook, false, {"limit check"}, Row::Stay, none},
+        {2, 0, kShareVideoToFacebook, false, {}, Row::Close, none},
+        {2, 1, kShareVideoToFacebook, false, {"limit check"}, Row::Stay, none},
+        {6, 0, kShareYouTubeLinkToFacebook, false, {}, Row::Sheet, none},
+        {6, 1, kShareYouTubeLinkToFacebook, false, {"logout", "login"}, Row::Stay, none},
+        {7, 0, kShareVideoToFacebook, false, {}, Row::Stay, {{"userWillLike", "no"}}},
+        {7, 1, kShareVideoToFacebook, false, {"like link"}, Row::Stay, {{"userWillLike", "yes"}}},
+        {8, 0, kShareVideoByMail, false, {}, Row::Sheet, none},
+        {9, 0, kShareVideoByMail, false, {}, Row::Sheet, none},
+        {9, 0, kShareVideoToYouTube, false, {}, Row::Stay, none},
+        {9, 0, kShareVideoToYouTube, true, {"rate dialog"}, Row::Stay, none},
+        {10, 0, kShareVideoByMail, true, {"rate dialog"}, Row::Stay, none},
+        {10, 0, kShareVideoToFacebook, false, {}, Row::Stay, none},
+        {11, 0, kShareVideoByMail, false, {}, Row::Sheet, none},
+        {12, 0, kShareVideoByMail, false, {"asked: no"}, Row::Sheet, {{"userWillRate", "no"}}},
+        {12, 1, kShareVideoToLibrary, false, {"asked: yes", "review page"}, Row::Sheet, {{"userWillRate", "yes"}}},
+        {12, 1, kShareVideoToYouTube, false, {"asked: yes", "review page"}, Row::Stay, {{"userWillRate", "yes"}}},
+        {12, 0, kShareYouTubeLinkToFacebook, false, {"asked: no"}, Row::Stay, {{"userWillRate", "no"}}},
+        {14, 0, kShareVideoToLibrary, false, {}, Row::Sheet, none},
+        {15, 0, kShareVideoToLibrary, false, {}, Row::Sheet, none},
+        {15, 0, kShareVideoToLibrary, true, {"rate dialog"}, Row::Stay, none},
+        {16, 0, kShareVideoToLibrary, false, {}, Row::Sheet, none},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("tag " + std::to_string(row.tag) + " button " + std::to_string(row.button) + " type "
-            + std::to_string(row.type) + (row.rateDue ? " (rating due)" : ""));
+            + testing::PrintToString(row.type) + (row.rateDue ? " (rating due)" : ""));
         Files::createFolder(AnimRecording::documentsPathAR());
         ASSERT_TRUE(Files::writeAtomically(recording->videoRecordingPath(), std::string("video")));
         auto shown = std::make_shared<ObservedScreen>(*recording);
-        shown->setShareType(ShareType(row.type));
+        shown->setShareType(row.type);
         shown->setDelegate(scene.get());
         shown->runFlows = false;
         shown->rateDue = row.rateDue;
@@ -542,7 +544,7 @@ TEST_F(ShareMainViewTest, AnUnknownSavedTypeResumesToTheMailComposer)
     ASSERT_TRUE(platform::KeyedArchive::write(platform::Paths::documentsPath("sharingSettings.plist"), LaterRecord(),
         "sharingDataKey"));
     appDelegate->loadSharingData();
-    EXPECT_EQ(record().shareType(), 0);
+    EXPECT_EQ(record().shareType(), ShareType::kShareNone);
 
     recordShortly(true);
     showScene("phone");
@@ -557,8 +559,9 @@ TEST_F(ShareMainViewTest, AnUnknownSavedTypeResumesToTheMailComposer)
 TEST_F(ShareMainViewTest, TheImageTypesOnlyShowTheirBackdrop)
 {
     recordShortly(true);
-    for (int32_t type : {5, 6, 7}) {
-        SCOPED_TRACE(type);
+    for (ShareType type :
+        {ShareType::kShareImageToFacebook, ShareType::kShareImageByMail, ShareType::kShareImageToLibrary}) {
+        SCOPED_TRACE(testing::PrintToString(type));
         showScene("phone");
         open(type);
         EXPECT_TRUE(screen->isShareImageMode());
@@ -682,28 +685,29 @@ TEST_F(ShareMainViewTest, TheVideoMailCarriesTheVideo)
 TEST_F(ShareMainViewTest, TheComposerResultsLeadWhereTheyShould)
 {
     recordShortly(true);
+    using enum ShareType;
     enum Result { Cancel, Fail, Send };
     struct Row {
-        int32_t type;
+        ShareType type;
         Result result;
         int tag; // 0: no alert
         bool backToSheet;
     };
     const Row rows[] = {
-        {3, Cancel, 0, true},
-        {1, Cancel, 0, false},
-        {3, Fail, 11, true},
-        {2, Fail, 11, true},
-        {1, Send, 9, false},
+        {kShareVideoByMail, Cancel, 0, true},
+        {kShareVideoToYouTube, Cancel, 0, false},
+        {kShareVideoByMail, Fail, 11, true},
+        {kShareVideoToFacebook, Fail, 11, true},
+        {kShareVideoToYouTube, Send, 9, false},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE("type " + std::to_string(row.type) + " result " + std::to_string(row.result));
+        SCOPED_TRACE("type " + testing::PrintToString(row.type) + " result " + std::to_string(row.result));
         showScene("tablet");
         open(row.type);
         screen->runFlows = false;
         awaitConversion();
         RunLoop::main().runFor(0.3);
-        if (row.type == 3) {
+        if (row.type == kShareVideoByMail) {
             screen->ShareMainView::showSendMailWithAttachment();
             RunLoop::main().runFor(0.3);
         } else {
@@ -741,13 +745,13 @@ TEST_F(ShareMainViewTest, TheComposerResultsLeadWhereTheyShould)
             tapAlertButton(0);
         EXPECT_EQ(sheetsAsked(), row.backToSheet ? 1 : 0);
         EXPECT_EQ(scene->modalViewController(), row.backToSheet ? nullptr : screen.get());
-        if (row.type != 3) {
+        if (row.type != kShareVideoByMail) {
             const platform::MailMessage& message = mail->sent.empty() || row.result == Cancel ? composer->message()
                                                                                               : mail->sent.back();
-            EXPECT_EQ(message.subject, row.type == 2 ? "Tavrin" : "Singing dog");
+            EXPECT_EQ(message.subject, row.type == kShareVideoToFacebook ? "Tavrin" : "Singing dog");
             // The link's text is its address: the mail reads as the address alone.
             EXPECT_EQ(message.plainTextBody(),
-                row.type == 2 ? "https://social.example/v/2" : "https://video.example/watch?v=1");
+                row.type == kShareVideoToFacebook ? "https://social.example/v/2" : "https://video.example/watch?v=1");
             EXPECT_FALSE(message.attachment);
         }
         if (scene->modalViewController())

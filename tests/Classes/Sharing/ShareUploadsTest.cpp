@@ -173,7 +173,7 @@ protected:
         recordShortClip(*recording);
     }
     // The screen of that type over the phone's window; its flow starts after the conversion.
-    void open(int32_t type)
+    void open(ShareType type)
     {
         platform::Screen::configure("phone");
         window = std::make_shared<platform::Window>(true);
@@ -181,7 +181,7 @@ protected:
         scene = std::make_shared<Scene>();
         window->addSubview(scene->view());
         screen = std::make_shared<ShareMainView>(*recording);
-        screen->setShareType(ShareType(type));
+        screen->setShareType(type);
         screen->setDelegate(scene.get());
         scene->presentModalViewController(screen, false);
         ASSERT_TRUE(RunLoop::main().runUntil([this] { return !screen->isConverting(); }, 120));

@@ -16,7 +16,8 @@
 
 namespace {
 
-// Writes only the keys a test names, under a chosen class name, as other writers of the file might.
+// Writes only the share type's number, under a chosen class name, as other writers of the file might; reads it
+// back as the number it is.
 class PartialRecord : public platform::Archivable {
 public:
     explicit PartialRecord(std::string className, int32_t shareType = 2)
@@ -29,7 +30,8 @@ public:
     {
         coder.encodeInt32(m_shareType, "sharingModeKey");
     }
-    void initWithCoder(platform::KeyedDecoder&) override { }
+    void initWithCoder(platform::KeyedDecoder& coder) override { m_shareType = coder.decodeInt32("sharingModeKey"); }
+    int32_t shareType() const { return m_shareType; }
 
 private:
     std::string m_className;
@@ -53,7 +55,7 @@ TEST_F(SharingSessionDataTest, RoundTripKeepsEveryField)
 {
     SharingSessionData data;
     data.setVideoPath("/tmp/AR/AR_Video.mp4");
-    data.setShareType(kShareFacebookAfterLogin);
+    data.setShareType(ShareType::kShareFacebookAfterLogin);
     data.setIsSingleSignOnActive(true);
     data.setYtTitle("title");
     data.setYtDescription("description");
@@ -65,7 +67,7 @@ TEST_F(SharingSessionDataTest, RoundTripKeepsEveryField)
     auto back = SharingSessionData::loadFromFile(path);
     EXPECT_EQ(back->videoPath(), data.videoPath());
     EXPECT_FALSE(back->imagePath());
-    EXPECT_EQ(back->shareType(), 8);
+    EXPECT_EQ(back->shareType(), ShareType::kShareFacebookAfterLogin);
     EXPECT_TRUE(back->isSingleSignOnActive());
     EXPECT_EQ(back->ytTitle(), data.ytTitle());
     EXPECT_EQ(back->ytDescription(), data.ytDescription());
@@ -78,21 +80,56 @@ TEST_F(SharingSessionDataTest, MissingKeysDecodeAsInitialValues)
 {
     ASSERT_TRUE(platform::KeyedArchive::write(path, PartialRecord("SharingSessionData"), "sharingDataKey"));
     auto data = SharingSessionData::loadFromFile(path);
-    EXPECT_EQ(data->shareType(), 2);
+    EXPECT_EQ(data->shareType(), ShareType::kShareVideoToFacebook);
     EXPECT_FALSE(data->isSingleSignOnActive());
     EXPECT_FALSE(data->videoPath());
     EXPECT_FALSE(data->ytTitle());
 }
 
-// The share types 0 to 9 read as saved; a number this version does not know (a later version's, or damage)
-// reads as 0, no share asked.
+// Each share type is saved as its number, 0 to 9, which other versions of the app read and write too.
+TEST_F(SharingSessionDataTest, EachShareTypeIsSavedAsItsNumber)
+{
+    using enum ShareType;
+    struct Row {
+        ShareType type;
+        int32_t saved;
+    };
+    const Row rows[] = {
+        {kShareNone, 0},
+        {kShareVideoToYouTube, 1},
+        {kShareVideoToFacebook, 2},
+        {kShareVideoByMail, 3},
+        {kShareVideoToLibrary, 4},
+        {kShareImageToFacebook, 5},
+        {kShareImageByMail, 6},
+        {kShareImageToLibrary, 7},
+        {kShareFacebookAfterLogin, 8},
+        {kShareYouTubeLinkToFacebook, 9},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.saved);
+        SharingSessionData data;
+        data.setShareType(row.type);
+        ASSERT_TRUE(data.saveToFile(path));
+        PartialRecord written("SharingSessionData", -1);
+        auto decoder = platform::KeyedArchive::decoder(path);
+        ASSERT_TRUE(decoder && decoder->decodeObjectInto("sharingDataKey", written));
+        EXPECT_EQ(written.shareType(), row.saved);
+
+        ASSERT_TRUE(
+            platform::KeyedArchive::write(path, PartialRecord("SharingSessionData", row.saved), "sharingDataKey"));
+        EXPECT_EQ(SharingSessionData::loadFromFile(path)->shareType(), row.type);
+    }
+}
+
+// A number this version does not know (a later version's, or damage) reads as none: no share asked.
 TEST_F(SharingSessionDataTest, AnUnknownSavedShareTypeReadsAsNone)
 {
-    for (int32_t saved : {-1, 10, 42, INT32_MAX, INT32_MIN, 0, 1, 5, 8, 9}) {
+    for (int32_t saved : {-1, 10, 42, INT32_MAX, INT32_MIN}) {
         ASSERT_TRUE(platform::KeyedArchive::write(path, PartialRecord("SharingSessionData", saved), "sharingDataKey"));
         auto data = SharingSessionData::loadFromFile(path);
         ASSERT_TRUE(data) << saved;
-        EXPECT_EQ(data->shareType(), saved >= 0 && saved <= 9 ? saved : 0) << saved;
+        EXPECT_EQ(data->shareType(), ShareType::kShareNone) << saved;
     }
 }
 
@@ -114,7 +151,7 @@ TEST_F(SharingSessionDataTest, UnusableFilesGiveAFreshRecord)
         c.write();
         auto data = SharingSessionData::loadFromFile(path);
         ASSERT_TRUE(data) << c.what;
-        EXPECT_EQ(data->shareType(), 0) << c.what;
+        EXPECT_EQ(data->shareType(), ShareType::kShareNone) << c.what;
         EXPECT_FALSE(data->isSingleSignOnActive()) << c.what;
     }
 }
@@ -122,14 +159,14 @@ TEST_F(SharingSessionDataTest, UnusableFilesGiveAFreshRecord)
 TEST_F(SharingSessionDataTest, ClearingSignOnDropsUploadResults)
 {
     SharingSessionData data;
-    data.setShareType(kShareVideoToYouTube);
+    data.setShareType(ShareType::kShareVideoToYouTube);
     data.setIsSingleSignOnActive(true);
     data.setVideoPath("v");
     data.setYtTitle("t");
     data.setYoutubeVideoSwfUrl("s");
     data.setYoutubeVideoThumbUrl("th");
     data.clearSingleSignOnData();
-    EXPECT_EQ(data.shareType(), 0);
+    EXPECT_EQ(data.shareType(), ShareType::kShareNone);
     EXPECT_FALSE(data.isSingleSignOnActive());
     EXPECT_FALSE(data.videoPath());
     EXPECT_FALSE(data.ytTitle());

@@ -24,28 +24,28 @@ protected:
 TEST_F(NotificationCenterTest, DeliversByNameWithTheObject)
 {
     double started = -1;
-    center.addObserver(&a, "playbackQueueStarted", [&](const Notification& n) {
+    center.addObserver(&a, "started", [&](const Notification& n) {
         if (auto* date = n.objectAs<Date>())
             started = date->seconds;
         calls.push_back("a");
     });
-    center.addObserver(&b, "QzGridHasBeenLoaded", [&](const Notification& n) {
+    center.addObserver(&b, "loaded", [&](const Notification& n) {
         EXPECT_FALSE(n.hasObject());
         calls.push_back("b");
     });
-    center.post("playbackQueueStarted", Date{12.5});
-    center.post("QzGridHasBeenLoaded");
+    center.post("started", Date{12.5});
+    center.post("loaded");
     center.post("nobodyListens", std::string("x"));
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));
     EXPECT_DOUBLE_EQ(started, 12.5);
 
     const void* sender = nullptr;
-    center.addObserver(&c, "playbackQueueResumed", [&](const Notification& n) {
+    center.addObserver(&c, "resumed", [&](const Notification& n) {
         auto* p = n.objectAs<const int*>();
         sender = p ? *p : nullptr;
         EXPECT_EQ(n.objectAs<std::string>(), nullptr);
     });
-    center.post("playbackQueueResumed", static_cast<const int*>(&a));
+    center.post("resumed", static_cast<const int*>(&a));
     EXPECT_EQ(sender, &a);
 }
 

@@ -1,0 +1,14 @@
+#include "Platform/Foundation/TextCase.h"
+
+namespace platform {
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace platform
