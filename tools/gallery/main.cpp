@@ -117,9 +117,9 @@ private:
 
 // How one run of the app is started, beyond its home and script.
 struct RunOptions {
-    std::string more; // further options of the app
-    fs::path microphone; // what the capture device hears: quiet.wav unless set, "none" for no device
-    std::string prefix; // what the command line starts with: a sandbox (offline, a small disk), variables
+    std::string more{}; // further options of the app
+    fs::path microphone{}; // what the capture device hears: quiet.wav unless set, "none" for no device
+    std::string prefix{}; // what the command line starts with: a sandbox (offline, a small disk), variables
     bool realTime = false; // the wall's clock: replies that take their time are seen taking it
 };
 
