@@ -178,7 +178,7 @@ void drawPicture(cairo_t* cr, const Pose& p)
     double fall = std::max(0.0, (double)p.picFall);
     cairo_translate(cr, stage::nailX + fall * 20, stage::nailY + fall * fall * 300);
     // Positive angles swing the bottom of the frame to the right.
-    cairo_rotate(cr, -p.picAngle * kPi / 180.0 * 0.75 - fall * 0.6);
+    cairo_rotate(cr, -p.picAngle / 75.0 * stage::kPictureMaxTilt * kPi / 180.0 - fall * 0.6);
     cairo_push_group(cr);
     double x = r.x - stage::nailX, y = r.y - stage::nailY, w = r.w, h = r.h;
     // String to the nail.
@@ -196,7 +196,7 @@ void drawPicture(cairo_t* cr, const Pose& p)
     cairo_save(cr);
     roundRect(cr, x + 7, y + 7, w - 14, h - 14, 1);
     cairo_clip(cr);
-    ellipse(cr, x + w * 0.72, y + h * 0.3, 8, 8);
+    ellipse(cr, x + w * 0.74, y + h * 0.36, 6, 6);
     rgb(cr, 0xffd34d);
     cairo_fill(cr);
     ellipse(cr, x + w * 0.3, y + h * 1.0, w * 0.65, h * 0.42);
@@ -205,11 +205,11 @@ void drawPicture(cairo_t* cr, const Pose& p)
     ellipse(cr, x + w * 0.85, y + h * 1.05, w * 0.5, h * 0.35);
     rgb(cr, 0x4fa34a);
     cairo_fill(cr);
-    capsule(cr, x + w * 0.32, y + h * 0.62, x + w * 0.32, y + h * 0.72, 2.5, 0x7a4b2a);
-    ellipse(cr, x + w * 0.32, y + h * 0.56, 8, 9);
+    capsule(cr, x + w * 0.32, y + h * 0.62, x + w * 0.32, y + h * 0.72, 2, 0x7a4b2a);
+    ellipse(cr, x + w * 0.32, y + h * 0.56, 5.5, 6.5);
     fillLine(cr, 0x3f8f3c, 1.0);
     // bone cloud
-    double bx = x + w * 0.38, by = y + h * 0.22;
+    double bx = x + w * 0.4, by = y + h * 0.34;
     rgb(cr, 0xffffff);
     cairo_rectangle(cr, bx - 9, by - 2.5, 18, 5);
     cairo_fill(cr);
@@ -408,8 +408,11 @@ void drawPaper(cairo_t* cr, const Pose& p, Pt pr, Pt pl)
         for (int col = 0; col < 4; ++col) {
             double cx = x0 + 10 + col * (w - 20) / 4;
             double cw = (w - 20) / 4 - 6;
+            // A drooping top edge pushes the print down: lines that would run past the sheet's foot are left out.
             for (int line = 0; line < 11; ++line) {
                 double ly = ty + 12 + line * 7.5;
+                if (ly + 2.2 > y0 + h - 6)
+                    break;
                 if (col == 2 && line < 5)
                     continue;
                 double lw = cw * ((line * 7 + col * 3) % 5 == 0 ? 0.6 : 1.0);
