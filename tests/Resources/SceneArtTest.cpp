@@ -295,6 +295,35 @@ TEST(SceneArt, TheNewspapersPrintStaysOnThePaper)
     }
 }
 
+TEST(SceneArt, TheHandsetsCordLeavesTheTelephonesFaceFree)
+{
+    // While the dog is on the phone (the phone pose, its blink and the four answers), the telephone's face below
+    // the empty cradle (x 630 to 684, y 611 to 636 on a tablet; x 283 to 309, y 285 to 296 on a phone) looks as
+    // it does with the handset resting on it: the cord runs from its side to the handset, never across it.
+    for (const SceneRoot& r : kSceneRoots) {
+        SCOPED_TRACE(r.name);
+        bool tablet = std::string(r.kind) == "tablet";
+        PixelRect face = tablet ? PixelRect{630, 611, 54, 25} : PixelRect{283, 285, 26, 11};
+        face = {face.x * r.pixelsPerPoint, face.y * r.pixelsPerPoint, face.w * r.pixelsPerPoint,
+            face.h * r.pixelsPerPoint};
+        Pixels resting = decodePixels(kSceneBundle / r.name / "default" / "default_0000.jpg");
+        ASSERT_FALSE(resting.empty());
+        std::vector<fs::path> frames = {kSceneBundle / r.name / "default" / "default_0002.jpg"};
+        for (const char* folder : {"phone_blink", "phone_yes", "phone_no", "phone_sillyface", "phone_ho"})
+            for (const fs::path& file : framesOf(kSceneBundle / r.name / folder))
+                frames.push_back(file);
+        for (const fs::path& file : frames) {
+            Pixels frame = decodeTopRows(file, face.y + face.h);
+            ASSERT_EQ(frame.height, face.y + face.h) << file;
+            int changed = 0;
+            for (int y = face.y; y < face.y + face.h; ++y)
+                for (int x = face.x; x < face.x + face.w; ++x)
+                    changed += differs(frame, resting, x, y, 60) ? 1 : 0;
+            EXPECT_EQ(changed, 0) << file.parent_path().filename().string() << "/" << file.filename().string();
+        }
+    }
+}
+
 // How lit a record button's picture looks: the share of its pixels in a bright red (its dot), and of its label's
 // place (the middle two fifths across, 60 to 80 % down) in white.
 struct RecButtonLook {
