@@ -298,7 +298,7 @@ void MimbletViewController::initViews()
     m_countDownLabel->setOpaque(false);
     m_countDownLabel->setBackgroundColor(platform::Color::clear());
     if (!m_countDownBackdrop) {
-        m_countDownBackdrop = std::make_shared<platform::View>(m_countDownLabel->frame());
+        m_countDownBackdrop = std::make_shared<platform::View>(countdownPlateFrame(m_countDownLabel->frame()));
         m_countDownBackdrop->setBackgroundColor(platform::Color{1, 0.97f, 0.9f, 0.92f});
         m_countDownBackdrop->layer().setCornerRadius(tablet ? 8 : 6);
         m_countDownBackdrop->setUserInteractionEnabled(false);

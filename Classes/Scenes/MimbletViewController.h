@@ -551,6 +551,8 @@ private:
     void forgetRecordingControls();
     static const char* recButtonIdleImage();
     static const char* recButtonReplayImage();
+    // The light plate behind the countdown label of that frame.
+    static platform::Rect countdownPlateFrame(const platform::Rect& label);
 
     std::shared_ptr<platform::Timer> m_recTimer;
     int m_recButtonAnimImageIndex = -1;

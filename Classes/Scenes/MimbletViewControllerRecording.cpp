@@ -149,9 +149,17 @@ void MimbletViewController::setCountdownText(const std::string& text)
     // The countdown reads on a light badge of its own, whatever the room shows behind it.
     if (m_countDownBackdrop) {
         if (m_countDownLabel)
-            m_countDownBackdrop->setFrame(m_countDownLabel->frame());
+            m_countDownBackdrop->setFrame(countdownPlateFrame(m_countDownLabel->frame()));
         m_countDownBackdrop->setHidden(text.empty());
     }
+}
+
+platform::Rect MimbletViewController::countdownPlateFrame(const platform::Rect& label)
+{
+    // Centred under the record button's face and about as wide (the button's picture leaves 6 to 10 % of its
+    // width beside the face), so that the plate, like the face, stands clear of the screen's edge.
+    const double inset = label.width() * 0.08;
+    return platform::Rect(label.minX() + inset, label.minY(), label.width() - 2 * inset, label.height());
 }
 
 void MimbletViewController::stopAnimationRecording(bool showSheet, bool stopAudio)

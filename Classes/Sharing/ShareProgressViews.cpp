@@ -7,7 +7,9 @@
 YouTubeUploadProgress::YouTubeUploadProgress(const SceneLayout& layout)
     : SharePanelView(layout, "youTubeUploadProgress")
 {
+    // The line reads centred over the bar, as the conversion's does.
     m_labelUpload = addLabel(layout, "labelUpload");
+    m_labelUpload->setTextAlignment(platform::TextAlignment::Center);
     m_progressView = addProgressView(layout, "progressView");
     m_buttonStopUploading = addButton(layout, "buttonStopUploading");
 }
@@ -16,6 +18,7 @@ FacebookUpload::FacebookUpload(const SceneLayout& layout)
     : SharePanelView(layout, "facebookBackground")
 {
     m_label = addLabel(layout, "facebookProgressLabel");
+    m_label->setTextAlignment(platform::TextAlignment::Center);
     m_progressView = addProgressView(layout, "progressViewFacebookUpload");
     m_cancelButton = addButton(layout, "facebookCancelUploadButton");
 }

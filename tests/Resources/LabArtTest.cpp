@@ -250,6 +250,46 @@ TEST(LabArt, CountsOverTheTubeButtonsClearTheirFaces)
     }
 }
 
+TEST(LabArt, TheChalkboardsWritingStaysOnTheBoard)
+{
+    // The board is the dark green on the lab's wall; its wooden frame is some 7 points of a phone's screen wide
+    // (twice that on a tablet, whose lab is the phone's at twice the size). Every formula ends on the board, 3
+    // points clear of its top and sides: there and over the frame no chalk shows. (The ledge below holds a piece
+    // of chalk.)
+    for (const LabRoot& r : kLabRoots) {
+        SCOPED_TRACE(r.name);
+        Pixels lab = frame(r, "lab_default", 0);
+        ASSERT_FALSE(lab.empty());
+        int unit = r.pixelsPerPoint * (std::string(r.name) == "AnimationsTavIpad" ? 2 : 1);
+        // The board's box: the columns and rows that hold a stretch of its green (a stray pixel of that colour
+        // elsewhere does not count).
+        std::vector<int> columns(size_t(lab.width), 0), rows(size_t(lab.height), 0);
+        for (int y = 0; y < lab.height / 2; ++y)
+            for (int x = lab.width / 2; x < lab.width; ++x) {
+                const uint8_t* p = lab.at(x, y);
+                if (std::abs(p[0] - 0x2f) < 16 && std::abs(p[1] - 0x4a) < 16 && std::abs(p[2] - 0x3e) < 16)
+                    ++columns[size_t(x)], ++rows[size_t(y)];
+            }
+        int x0 = lab.width, y0 = lab.height, x1 = -1, y1 = -1;
+        for (int x = 0; x < lab.width; ++x)
+            if (columns[size_t(x)] > 20 * unit)
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+        for (int y = 0; y < lab.height; ++y)
+            if (rows[size_t(y)] > 40 * unit)
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+        ASSERT_GT(x1 - x0, 100 * unit) << "no board";
+        int band = 6 * unit, margin = 3 * unit, chalk = 0;
+        for (int y = std::max(0, y0 - band); y <= y1; ++y)
+            for (int x = std::max(0, x0 - band); x <= std::min(lab.width - 1, x1 + band); ++x) {
+                const uint8_t* p = lab.at(x, y);
+                bool clear = x > x0 + margin && x < x1 - margin && y > y0 + margin;
+                if (!clear && std::min({p[0], p[1], p[2]}) > 170)
+                    ++chalk;
+            }
+        EXPECT_EQ(chalk, 0) << "board (" << x0 << ", " << y0 << ")-(" << x1 << ", " << y1 << ")";
+    }
+}
+
 } // namespace
 
 namespace {

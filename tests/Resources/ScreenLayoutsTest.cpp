@@ -77,13 +77,22 @@ std::vector<double> frameOf(const json& entry)
     return (entry.is_array() ? entry : entry["frame"]).get<std::vector<double>>();
 }
 
+// The tablet grid's background shows the room behind its sheet: it covers the whole screen, reaching past the
+// sheet, which clips it (checked on its own below).
+bool standsForTheRoomBehind(const std::string& nib, const std::string& key)
+{
+    return nib == "AppsGridControllerIpad" && key == "imgBackImage";
+}
+
 // Every element's frame with the size of the view it lies in.
-void expectInsideParents(const json& layout, double screenW, double screenH)
+void expectInsideParents(const std::string& nib, const json& layout, double screenW, double screenH)
 {
     for (const char* section : {"zones", "buttons", "images"}) {
         if (!layout.contains(section))
             continue;
         for (const auto& [key, entry] : layout[section].items()) {
+            if (standsForTheRoomBehind(nib, key))
+                continue;
             std::vector<double> f = frameOf(entry);
             ASSERT_EQ(f.size(), 4u) << key;
             double w = screenW, h = screenH;
@@ -147,7 +156,7 @@ TEST(ScreenLayouts, EveryScreenHasALayoutPerDeviceKindWithAllItsElements)
                 EXPECT_TRUE(read.zone(z).has_value()) << z;
             for (const std::string& b : s.buttons)
                 EXPECT_TRUE(read.button(b).has_value()) << b;
-            expectInsideParents(layout, w, h);
+            expectInsideParents(nib, layout, w, h);
             expectImagesFitTheirFrames(layout, phone);
         }
 }
@@ -167,6 +176,20 @@ TEST(ScreenLayouts, PhoneAndTabletLayoutsNameTheSameElements)
             EXPECT_EQ(a, b) << s.phoneNib << " " << section;
         }
     }
+}
+
+// On a tablet the grid is a 540 x 620 sheet in the middle of the 768 x 1024 screen: its background is the
+// scene's full-screen frame placed where the room stands behind the sheet, not the frame shrunk into the
+// sheet. On a phone the grid is the whole screen and so is its background.
+TEST(ScreenLayouts, TheGridsBackgroundLinesUpWithTheRoomBehindIt)
+{
+    const double sheetX = (768 - 540) / 2.0, sheetY = (1024 - 620) / 2.0;
+    std::vector<double> tablet = frameOf(readLayout("AppsGridControllerIpad")["zones"]["imgBackImage"]);
+    ASSERT_EQ(tablet.size(), 4u);
+    EXPECT_EQ((std::vector<double>{tablet[0] + sheetX, tablet[1] + sheetY, tablet[2], tablet[3]}),
+        (std::vector<double>{0, 0, 768, 1024}));
+    EXPECT_EQ(frameOf(readLayout("AppsGridController")["zones"]["imgBackImage"]),
+        (std::vector<double>{0, 0, 320, 480}));
 }
 
 TEST(ScreenLayouts, TheNewsImageHasItsFixedFrame)

@@ -173,7 +173,9 @@ public:
     // The video service is busy for the next `count` uploads: it answers them 503, as a loaded service does.
     void setBusyUploads(int count);
     // The social service's answer to `method` (a JSON text; empty: the usual answer), given after `seconds`.
-    void setMethodReply(const std::string& method, const std::string& json, double seconds = 0);
+    // With `holdSeconds` the service first leaves the request unread that long, as a slow network would: an
+    // upload larger than the sockets' buffers stands part-way meanwhile.
+    void setMethodReply(const std::string& method, const std::string& json, double seconds = 0, double holdSeconds = 0);
     void clearMethodReplies();
 
     std::string url(const std::string& path) const { return m_server.url(path); }
@@ -191,6 +193,7 @@ private:
     struct Reply {
         std::string json;
         double seconds = 0;
+        double holdSeconds = 0;
     };
     std::map<std::string, Reply> m_methodReplies;
 };
@@ -277,24 +280,32 @@ inline FakeContentServer::FakeContentServer()
     http.Get("/video/entry",
         [](const httplib::Request&, httplib::Response& res) { res.set_content(kEntry, "application/atom+xml"); });
     // The social service's methods: a generous upload limit, then the uploaded video; or what was set.
-    http.Post(R"(/method/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-        Reply reply;
-        {
-            std::lock_guard lock(m_mutex);
-            auto it = m_methodReplies.find(req.matches[1]);
-            if (it != m_methodReplies.end())
-                reply = it->second;
-        }
-        if (reply.seconds > 0)
-            std::this_thread::sleep_for(std::chrono::duration<double>(reply.seconds));
-        if (!reply.json.empty())
-            res.set_content(reply.json, "application/json");
-        else if (std::string(req.matches[1]) == "facebook.video.getUploadLimits")
-            res.set_content(R"({"size": 100000000})", "application/json");
-        else
-            res.set_content(R"({"link": "https://social.test/v/9", "src_big": "https://social.test/9.jpg"})",
-                "application/json");
-    });
+    http.Post(R"(/method/(.*))",
+        [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+            Reply reply;
+            {
+                std::lock_guard lock(m_mutex);
+                auto it = m_methodReplies.find(req.matches[1]);
+                if (it != m_methodReplies.end())
+                    reply = it->second;
+            }
+            if (reply.holdSeconds > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(reply.holdSeconds));
+            auto receive = [](const char*, size_t) { return true; };
+            if (req.is_multipart_form_data())
+                content([](const httplib::MultipartFormData&) { return true; }, receive);
+            else
+                content(receive);
+            if (reply.seconds > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(reply.seconds));
+            if (!reply.json.empty())
+                res.set_content(reply.json, "application/json");
+            else if (std::string(req.matches[1]) == "facebook.video.getUploadLimits")
+                res.set_content(R"({"size": 100000000})", "application/json");
+            else
+                res.set_content(R"({"link": "https://social.test/v/9", "src_big": "https://social.test/9.jpg"})",
+                    "application/json");
+        });
     http.Put(R"(/rest/.*)", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
 }
 
@@ -312,10 +323,11 @@ inline void FakeContentServer::setBusyUploads(int count)
     m_busyUploads = count;
 }
 
-inline void FakeContentServer::setMethodReply(const std::string& method, const std::string& json, double seconds)
+inline void FakeContentServer::setMethodReply(const std::string& method, const std::string& json, double seconds,
+    double holdSeconds)
 {
     std::lock_guard lock(m_mutex);
-    m_methodReplies[method] = {json, seconds};
+    m_methodReplies[method] = {json, seconds, holdSeconds};
 }
 
 inline void FakeContentServer::clearMethodReplies()

@@ -722,9 +722,9 @@ Frames pictureBreak(const Pose& base, bool reading)
     });
     Seq s(base);
     s.to(look, 1);
-    s.add(with(look, [](Pose& p) { p.picAngle = 12; }));
+    s.add(with(look, [](Pose& p) { p.picAngle = 20; }));
     s.add(with(look, [](Pose& p) {
-        p.picAngle = -10;
+        p.picAngle = -18;
         p.exclaim = 1;
     }));
     s.add(with(look, [](Pose& p) {

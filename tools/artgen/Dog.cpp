@@ -534,7 +534,9 @@ void drawDogEffects(cairo_t* cr, const Pose& p, const DogRig& rig)
         cairo_curve_to(cr, x - 6, y + 7, x - 7, y, x, y - 10);
         fillLine(cr, 0x8fd3ff, 1.4);
     }
-    if (p.exclaim > 0) {
+    // The "!" pops up at more than half its size and grows; between poses that fade it out it is gone, not a
+    // miniature of itself.
+    if (p.exclaim >= 0.5) {
         double s = std::min(1.0, (double)p.exclaim);
         text(cr, "!", head.x - 50, head.y - 46, 22 * s + 4, true, 0xd2343a, 3);
     }

@@ -38,12 +38,14 @@ void handset(cairo_t* cr, double angle)
 
 Draw recButton(int state)
 {
-    // 0 and 2: the two blink states while recording; 1: idle; 3: replaying (tap to stop).
+    // 0 and 2: the two blink states while recording; 1: idle; 3: replaying (tap to stop). While recording the
+    // button is lit: a red rim and a bright dot in both blink states, which differ only by the dot's glow.
     return [state](cairo_t* cr) {
+        bool recording = state == 0 || state == 2;
         roundRect(cr, 6, 6, 88, 88, 20);
         rgb(cr, 0x2b2b30, 0.85);
         cairo_fill_preserve(cr);
-        rgb(cr, 0xffffff, 0.9);
+        rgb(cr, recording ? 0xff3a30 : 0xffffff, 0.9);
         cairo_set_line_width(cr, 4);
         cairo_stroke(cr);
         if (state == 3) {
@@ -52,7 +54,7 @@ Draw recButton(int state)
             cairo_fill(cr);
             return;
         }
-        unsigned dot = state == 0 ? 0xff2a2a : state == 2 ? 0x7a1a1a : 0xe03a3a;
+        unsigned dot = recording ? 0xff2a2a : 0xe03a3a;
         if (state == 0) {
             cairo_pattern_t* g = cairo_pattern_create_radial(50, 46, 10, 50, 46, 40);
             cairo_pattern_add_color_stop_rgba(g, 0, 1, 0.3, 0.3, 0.7);
@@ -62,13 +64,13 @@ Draw recButton(int state)
             cairo_fill(cr);
             cairo_pattern_destroy(g);
         }
-        cairo_arc(cr, 50, 44, state == 1 ? 20 : 22, 0, 2 * kPi);
+        cairo_arc(cr, 50, 44, recording ? 22 : 20, 0, 2 * kPi);
         rgb(cr, dot);
         cairo_fill_preserve(cr);
-        rgb(cr, 0xffffff, state == 2 ? 0.4 : 0.95);
+        rgb(cr, 0xffffff, 0.95);
         cairo_set_line_width(cr, 3);
         cairo_stroke(cr);
-        centredText(cr, "REC", 50, 85, 15, state == 2 ? 0x9a9a9a : 0xffffff);
+        centredText(cr, "REC", 50, 85, 15, 0xffffff);
     };
 }
 

@@ -131,8 +131,11 @@ void drawWall(cairo_t* cr)
     rgb(cr, 0xf4f1e6, 0.9);
     cairo_move_to(cr, 190, 48);
     cairo_show_text(cr, "H2O + ?");
+    // The answer ends a little inside the board's right edge (301), its slanted "!" included.
     cairo_set_font_size(cr, 11);
-    cairo_move_to(cr, 246, 66);
+    cairo_text_extents_t woof;
+    cairo_text_extents(cr, "= WOOF!", &woof);
+    cairo_move_to(cr, 301 - 5 - woof.x_bearing - woof.width, 66);
     cairo_show_text(cr, "= WOOF!");
     cairo_move_to(cr, 192, 92);
     cairo_show_text(cr, "E = mc");

@@ -178,7 +178,7 @@ void drawPicture(cairo_t* cr, const Pose& p)
     double fall = std::max(0.0, (double)p.picFall);
     cairo_translate(cr, stage::nailX + fall * 20, stage::nailY + fall * fall * 300);
     // Positive angles swing the bottom of the frame to the right.
-    cairo_rotate(cr, -p.picAngle * kPi / 180.0 * 0.75 - fall * 0.6);
+    cairo_rotate(cr, -p.picAngle / 75.0 * stage::kPictureMaxTilt * kPi / 180.0 - fall * 0.6);
     cairo_push_group(cr);
     double x = r.x - stage::nailX, y = r.y - stage::nailY, w = r.w, h = r.h;
     // String to the nail.
@@ -196,7 +196,7 @@ void drawPicture(cairo_t* cr, const Pose& p)
     cairo_save(cr);
     roundRect(cr, x + 7, y + 7, w - 14, h - 14, 1);
     cairo_clip(cr);
-    ellipse(cr, x + w * 0.72, y + h * 0.3, 8, 8);
+    ellipse(cr, x + w * 0.74, y + h * 0.36, 6, 6);
     rgb(cr, 0xffd34d);
     cairo_fill(cr);
     ellipse(cr, x + w * 0.3, y + h * 1.0, w * 0.65, h * 0.42);
@@ -205,11 +205,11 @@ void drawPicture(cairo_t* cr, const Pose& p)
     ellipse(cr, x + w * 0.85, y + h * 1.05, w * 0.5, h * 0.35);
     rgb(cr, 0x4fa34a);
     cairo_fill(cr);
-    capsule(cr, x + w * 0.32, y + h * 0.62, x + w * 0.32, y + h * 0.72, 2.5, 0x7a4b2a);
-    ellipse(cr, x + w * 0.32, y + h * 0.56, 8, 9);
+    capsule(cr, x + w * 0.32, y + h * 0.62, x + w * 0.32, y + h * 0.72, 2, 0x7a4b2a);
+    ellipse(cr, x + w * 0.32, y + h * 0.56, 5.5, 6.5);
     fillLine(cr, 0x3f8f3c, 1.0);
     // bone cloud
-    double bx = x + w * 0.38, by = y + h * 0.22;
+    double bx = x + w * 0.4, by = y + h * 0.34;
     rgb(cr, 0xffffff);
     cairo_rectangle(cr, bx - 9, by - 2.5, 18, 5);
     cairo_fill(cr);
@@ -337,6 +337,36 @@ void drawCord(cairo_t* cr, Pt from, Pt to)
     }
 }
 
+// The handset in the dog's left paw, in front of it, with its cord to the telephone. Held up, it lies along the
+// side of his face, the earpiece at his ear and the mouthpiece by his cheek; on the way there it is simply in
+// the paw. The cord leaves the telephone's side toward the dog, so it never crosses the telephone's face.
+void drawHeldHandset(cairo_t* cr, const DogRig& rig, double phoneJitter)
+{
+    auto onHead = [&rig](double dx, double dy) {
+        double c = std::cos(rig.headAngle), s = std::sin(rig.headAngle);
+        return Pt{rig.head.x + c * dx - s * dy, rig.head.y + s * dx + c * dy};
+    };
+    Pt ear = onHead(52, -4), cheek = onHead(40, 28);
+    Pt atFace{(ear.x + cheek.x) / 2, (ear.y + cheek.y) / 2};
+    // 0 with the paw at the face, 1 once it is a hand's breadth or more away.
+    double away = std::clamp((std::hypot(rig.pawL.x - atFace.x, rig.pawL.y - atFace.y) - 12) / 30, 0.0, 1.0);
+    Pt c{atFace.x + (rig.pawL.x - atFace.x) * away, atFace.y + (rig.pawL.y - atFace.y) * away};
+    double faceAngle = std::atan2(ear.y - cheek.y, ear.x - cheek.x) + kPi / 2;
+    double pawAngle = std::atan2(ear.y - rig.pawL.y, ear.x - rig.pawL.x) + kPi / 2;
+    double a = faceAngle + std::remainder(pawAngle - faceAngle, 2 * kPi) * away;
+    const double scale = 1.3;
+    // The mouthpiece end, where the cord is fixed.
+    Pt mouthpiece{c.x - std::sin(a) * 13 * scale, c.y + std::cos(a) * 13 * scale};
+    const Rect& b = stage::phoneBase;
+    drawCord(cr, {b.x - 2 + phoneJitter, b.y + b.h - 5}, mouthpiece);
+    cairo_save(cr);
+    cairo_translate(cr, c.x, c.y);
+    cairo_rotate(cr, a);
+    cairo_scale(cr, scale, scale);
+    handsetShape(cr);
+    cairo_restore(cr);
+}
+
 void drawPaperOnFloor(cairo_t* cr)
 {
     const Rect& r = stage::paperOnFloor;
@@ -408,8 +438,11 @@ void drawPaper(cairo_t* cr, const Pose& p, Pt pr, Pt pl)
         for (int col = 0; col < 4; ++col) {
             double cx = x0 + 10 + col * (w - 20) / 4;
             double cw = (w - 20) / 4 - 6;
+            // A drooping top edge pushes the print down: lines that would run past the sheet's foot are left out.
             for (int line = 0; line < 11; ++line) {
                 double ly = ty + 12 + line * 7.5;
+                if (ly + 2.2 > y0 + h - 6)
+                    break;
                 if (col == 2 && line < 5)
                     continue;
                 double lw = cw * ((line * 7 + col * 3) % 5 == 0 ? 0.6 : 1.0);
@@ -595,18 +628,6 @@ void Painter::draw(cairo_t* cr, const Pose& p) const
     DogRig rig = rigDog(p);
     drawDog(cr, p, rig);
     Pt pawR = rig.pawR, pawL = rig.pawL;
-    if (p.handset >= 0.5) {
-        // The earpiece goes to the dog's left ear; the paw holds the middle.
-        Pt ear = {rig.head.x + std::cos(rig.headAngle) * 50, rig.head.y + std::sin(rig.headAngle) * 50};
-        double a = std::atan2(ear.y - pawL.y, ear.x - pawL.x) + kPi / 2;
-        const Rect& b = stage::phoneBase;
-        drawCord(cr, {b.x + b.w - 4 + phoneJitter, b.y + 16}, {pawL.x - std::sin(a) * 14, pawL.y + std::cos(a) * 14});
-        cairo_save(cr);
-        cairo_translate(cr, pawL.x, pawL.y);
-        cairo_rotate(cr, a);
-        handsetShape(cr);
-        cairo_restore(cr);
-    }
     if (p.paper >= 0.5)
         drawPaper(cr, p, pawR, pawL);
     if (p.bottle >= 0.5)
@@ -614,6 +635,8 @@ void Painter::draw(cairo_t* cr, const Pose& p) const
     if (p.can >= 0.5)
         drawCan(cr, p, pawL, rig.mouth);
     drawDogPaws(cr, rig);
+    if (p.handset >= 0.5)
+        drawHeldHandset(cr, rig, phoneJitter);
 
     drawShards(cr, p);
     drawDogEffects(cr, p, rig);

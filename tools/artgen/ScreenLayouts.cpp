@@ -108,12 +108,14 @@ ScreenLayout offer(bool tablet)
 }
 
 // The apps grid (tablet: a 540 x 620 form sheet; phone: full screen): title, Close and the table of icons
-// over the scene's start image.
+// over the scene's start image. On a tablet that image is the whole screen's frame placed where the room
+// stands behind the sheet (which sits in the middle of the screen and clips it), so the sheet reads as a
+// darkened window on the same room.
 ScreenLayout appsGrid(bool tablet)
 {
     Builder b(tablet ? "AppsGridControllerIpad" : "AppsGridController", tablet, tablet ? 540 : 320, tablet ? 620 : 480);
     if (tablet)
-        b.zone("imgBackImage", {0, 0, 540, 620})
+        b.zone("imgBackImage", {-(768 - 540) / 2, -(1024 - 620) / 2, 768, 1024})
             .zone("lblTitle", {20, 12, 340, 56})
             .zone("tableView", {0, 76, 540, 544})
             .textButton("btnClose", 364, 12, "Close");

@@ -21,11 +21,13 @@ struct Device {
 const std::vector<Device>& devices();
 
 namespace stage {
-// The picture hangs from a nail above its frame, inside the scene's fixed picture rectangle (205, 26, 76,
-// 89) and below the 50 points that an ad banner takes at the top of a phone's screen. It is narrow and short
-// enough that its corners stay on a phone's screen at the widest swing.
-constexpr Rect picture{211, 58, 64, 54};
+// The picture hangs on a string from a nail above its frame, inside the scene's fixed picture rectangle (205,
+// 26, 76, 89) and below the 50 points that an ad banner takes at the top of a phone's screen. It swings about
+// the nail: the string is long enough that the frame's top corners stay below the nail at the widest swing
+// (kPictureMaxTilt), and the frame is small enough that its corners stay on a phone's screen there.
+constexpr Rect picture{213, 74, 60, 38};
 constexpr double nailX = 243, nailY = 52;
+constexpr double kPictureMaxTilt = 30; // degrees, at the swing's widest angle band (75)
 // Swing zone: wider than the frame, centred on it, so the finger's x maps onto -75..75.
 constexpr Rect pictureSwing{175, 14, 136, 108};
 

@@ -38,6 +38,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -266,13 +267,19 @@ void zoneScenes(Gallery& g, fakecontent::FakeContentServer&)
         s.tap(t, d.zone(zone)).shot(t + at, name);
         t += hold;
     };
+    // The swing zone's right edge, where a held picture swings widest, still on the screen.
+    const json& zoneFrame = d.scene["zones"]["picture"];
+    double right = zoneFrame[0].get<double>() + zoneFrame[2].get<double>() - 1;
+    P picture = d.zone("picture");
     // Reading: the paper, the picture, the legs (the third touch within 15 s folds the paper).
     tapZone("readingMode", "poke-newspaper");
-    tapZone("pictureRect", "picture-break-reading", 5);
-    P picture = d.zone("picture");
-    s.drag(t, {picture.x - 20, picture.y}, {picture.x + 25, picture.y + 5}, 1.0).shot(t + 0.8, "swing-reading");
-    t += 4;
-    tapZone("leftLeg", "newspaper-leg");
+    // The picture breaks and comes back; while the dog then holds still, it is dragged to the swing zone's edge
+    // and let go, and swings back.
+    s.tap(t, d.zone("pictureRect")).shot(t + 0.7, "picture-break-reading");
+    s.drag(t + 2.3, picture, {right, picture.y}, 0.8).shot(t + 3.25, "swing-reading");
+    t += 7;
+    // The kick shows in the animation's first frames.
+    tapZone("leftLeg", "newspaper-leg", 4, 0.2);
     tapZone("rightLeg", "newspaper-fold", 5);
     // Normal mode.
     tapZone("head", "poke-head");
@@ -290,9 +297,7 @@ void zoneScenes(Gallery& g, fakecontent::FakeContentServer&)
     t += 5;
     s.drag(t, {picture.x - 20, picture.y}, {picture.x + 25, picture.y + 5}, 1.0).shot(t + 0.8, "swing");
     t += 4;
-    // Held at the swing zone's right edge: the widest swing, still on the screen.
-    const json& zoneFrame = d.scene["zones"]["picture"];
-    double right = zoneFrame[0].get<double>() + zoneFrame[2].get<double>() - 1;
+    // Held at the swing zone's right edge: the widest swing.
     s.drag(t, picture, {right, picture.y}, 1.0).shot(t + 0.95, "swing-widest");
     t += 4;
     s.tap(t, d.button("drink")).shot(t + 2.5, "drink");
@@ -301,7 +306,8 @@ void zoneScenes(Gallery& g, fakecontent::FakeContentServer&)
     t += 10;
     s.tap(t, d.button("burp")).shot(t + 1.0, "burp");
     t += 6;
-    s.tap(t, d.button("telephone")).shot(t + 1.0, "phone-ring").shot(t + 4.0, "phone-answer");
+    // Caught in the first burst of rings (the bell pauses between two bursts).
+    s.tap(t, d.button("telephone")).shot(t + 0.5, "phone-ring").shot(t + 4.0, "phone-answer");
     t += 12;
     tapZone("newsPaper", "newspaper-open");
     g.run(g.home("zones"), s, t + 1);
@@ -339,8 +345,14 @@ void recordingScene(Gallery& g, fakecontent::FakeContentServer&)
     g.run(g.home("recording"), s, 52);
 }
 
+// A recording of `seconds` from 1 s on, ending in the share sheet.
+Script& recordFor(Script& s, const Device& d, double seconds)
+{
+    return s.tap(1, d.record()).tap(1 + seconds, d.record());
+}
+
 // A short recording ending in the share sheet at 4 s.
-Script& recordShort(Script& s, const Device& d) { return s.tap(1, d.record()).tap(3, d.record()); }
+Script& recordShort(Script& s, const Device& d) { return recordFor(s, d, 2); }
 
 P okButton(const Device& d, const std::string& title, const std::string& message)
 {
@@ -353,8 +365,18 @@ std::string mailRefused() { return "GALLERY_MAIL_ERROR='xdg-email: no method ava
 void photosScene(Gallery& g, fakecontent::FakeContentServer&)
 {
     const Device& d = g.device();
+    // The conversion under way. A phone shows it at once. A tablet's sheet slides in for 0.4 s, longer than the
+    // conversion shows in virtual time (where it takes no time at all), so there it is taken on the wall's clock,
+    // of a recording of 20 s, whose conversion lasts past the slide.
+    if (d.tablet) {
+        Script converting = g.script();
+        recordFor(converting, d, 20).tap(22, d.shareChoice("Save to Photos")).shot(22.55, "converting");
+        g.run(g.home("photos-converting"), converting, 23, {.realTime = true});
+    }
     Script s = g.script();
-    recordShort(s, d).tap(4, d.shareChoice("Save to Photos")).shot(4.3, "converting").shot(8, "saved-to-photos");
+    if (!d.tablet)
+        s.shot(4.3, "converting");
+    recordShort(s, d).tap(4, d.shareChoice("Save to Photos")).shot(8, "saved-to-photos");
     s.tap(9, okButton(d, "", "Your video was saved to Photos.")).shot(10, "rate-dialog");
     s.tap(11, d.alertButton("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 1))
         .shot(11.2, "rate-without-store");
@@ -440,16 +462,13 @@ void youtubeScene(Gallery& g, fakecontent::FakeContentServer& server)
 
     // Without the service's settings.
     Script bare = g.script();
-    recordShort(bare, d)
-        .tap(4, d.shareChoice("Upload to YouTube"))
-        .shot(4.2, "youtube-not-set-up")
-        .shot(7, "youtube-not-set-up-later");
+    recordShort(bare, d).tap(4, d.shareChoice("Upload to YouTube")).shot(4.2, "youtube-not-set-up");
 
     s.tap(12.5, d.shareElement("uploadYouTubeFinished/buttonSendViaEmail")).shot(14, "youtube-send-via-email");
     server.setBusyUploads(1);
     g.run(g.home("youtube", settings), s, 15);
     server.setBusyUploads(0);
-    g.run(g.home("youtube-bare"), bare, 8);
+    g.run(g.home("youtube-bare"), bare, 5);
 
     // The form's warnings, one field after another, then a password the service refuses.
     Script w = g.script();
@@ -469,7 +488,7 @@ void youtubeScene(Gallery& g, fakecontent::FakeContentServer& server)
     g.run(g.home("youtube-warnings", settings), w, 16);
 
     // After an upload, the link goes to the social service: its sign-on leaves for the browser, whose
-    // return shows what will be posted; shared, the finished view is back.
+    // return shows what will be posted. (Shared, the finished view is back as it was.)
     json both = socialSettings(server);
     both.update(settings);
     fs::path home = g.home("youtube-social", both);
@@ -484,19 +503,19 @@ void youtubeScene(Gallery& g, fakecontent::FakeContentServer& server)
     g.run(home, leave, 30);
     Script back = g.script();
     back.shot(3, "youtube-post-to-facebook");
-    back.tap(4,
-        d.alertButton("Post to your wall", "Tavrin\nhttp://video.test/watch?v=gallery", "Cancel", {"Share"}, 1));
-    back.shot(5, "youtube-posted-to-facebook");
-    g.run(home, back, 6, signOnReturn());
+    g.run(home, back, 4, signOnReturn());
 }
 
-// A social share that signs on in the browser and comes back to the comment form, where `back` goes on.
-void facebookShare(Gallery& g, const fs::path& home, const Script& back, double quitAfter, RunOptions options = {})
+// A social share of a recording of `recording` seconds (chosen at `choice` in the sheet) that signs on in the
+// browser and comes back to the comment form, where `back` goes on.
+void facebookShare(Gallery& g, const fs::path& home, const Script& back, double quitAfter, RunOptions options = {},
+    double recording = 2, std::optional<P> choice = std::nullopt)
 {
     DesktopData desktop(home);
     Script leave = g.script();
-    recordShort(leave, g.device()).tap(4, g.device().shareChoice("Upload to Facebook"));
-    g.run(home, leave, 30);
+    recordFor(leave, g.device(), recording)
+        .tap(2 + recording, choice.value_or(g.device().shareChoice("Upload to Facebook")));
+    g.run(home, leave, 28 + recording);
     g.run(home, back, quitAfter, signOnReturn(std::move(options)));
 }
 
@@ -516,15 +535,23 @@ void facebookScene(Gallery& g, fakecontent::FakeContentServer& server)
     back.tap(10, d.alertButton("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 0))
         .shot(11, "facebook-finished");
     Script bare = g.script();
-    recordShort(bare, d)
-        .tap(4, d.shareChoice("Upload to Facebook"))
-        .shot(4.1, "facebook-not-set-up")
-        .shot(6, "facebook-not-set-up-later");
+    recordShort(bare, d).tap(4, d.shareChoice("Upload to Facebook")).shot(4.1, "facebook-not-set-up");
 
     server.setMethodReply("video.upload", "", 1.5);
     facebookShare(g, g.home("facebook", socialSettings(server)), back, 12, {.realTime = true});
     server.clearMethodReplies();
-    g.run(g.home("facebook-bare"), bare, 7);
+
+    // A video larger than the sockets' buffers (40 s without the AAC encoder: an AVI of whole pictures), which the
+    // service leaves unread for a while: meanwhile the upload stands part-way.
+    Script held = g.script();
+    held.tap(4.5, upload).shot(6, "facebook-progress-part-way");
+    json avi = socialSettings(server);
+    avi["aacEncoder"] = "off";
+    server.setMethodReply("video.upload", "", 0, 3);
+    facebookShare(g, g.home("facebook-avi", avi), held, 7, {.realTime = true}, 40,
+        d.shareChoice("Upload to Facebook", ScreenPlaces::Video::AVI));
+    server.clearMethodReplies();
+    g.run(g.home("facebook-bare"), bare, 5);
 
     // The service's answers that end in an alert: a small upload limit, a failed upload, an expired session.
     const std::pair<const char*, std::string> failures[] = {
@@ -632,8 +659,8 @@ void aboutScene(Gallery& g, fakecontent::FakeContentServer& server)
     Script s = g.script();
     s.tap(2, d.aboutButton()).shot(4, "about").tap(5, d.aboutIcon(2)).shot(6, "newsletter-question");
     s.tap(7, d.alertButton("", "Subscribe to Chumly Newsletter?", "NO", {"YES"}, 0)).tap(8, d.aboutIcon(0));
-    s.shot(8.1, "about-facebook-not-set-up").shot(10, "about-facebook-later");
-    g.run(g.home("about", json::object(), true), s, 11);
+    s.shot(8.1, "about-facebook-not-set-up");
+    g.run(g.home("about", json::object(), true), s, 9);
 
     json salt = {{"newsletterTokenSalt", "gallery-salt-of-thirty-nine-characters!"}};
     P yes = d.alertButton("", "Subscribe to Chumly Newsletter?", "NO", {"YES"}, 1);

@@ -97,6 +97,18 @@ TEST_F(AppsGridControllerTest, RowsOfThreeWithoutHiddenEntries)
     EXPECT_EQ(lastRow, (std::vector<std::string>{"app7", "hidden", "hidden"}));
 }
 
+// On a tablet the grid is a sheet over the dimmed scene: its background, the scene's start frame, stands where
+// the room stands behind the sheet (the whole screen's frame, clipped by the sheet), not shrunk into it.
+TEST_F(AppsGridControllerTest, TheSheetsBackgroundIsTheRoomBehindIt)
+{
+    loadGrid(config({entry("qztavrin", 1), entry("qzother", 2)}));
+    std::shared_ptr<AppsGridController> grid = present();
+    const std::shared_ptr<platform::ImageView>& back = grid->imgBackImage();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->convertRectToView(back->bounds(), nullptr), window->bounds());
+    EXPECT_TRUE(grid->view()->clipsToBounds());
+}
+
 // The own entry's gift button and check mark by its price and the configured gift address.
 TEST_F(AppsGridControllerTest, TheOwnEntryShowsGiftOrMailButtonOrCheckMark)
 {

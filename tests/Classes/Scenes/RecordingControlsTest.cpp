@@ -309,5 +309,35 @@ TEST_F(RecordingTest, TheFadingBlinkAndItsEnd)
     EXPECT_NEAR(button->alpha(), 1.0f, 1e-3);
 }
 
+// The countdown reads on a plate of its own under the record button: the whole plate is on the screen, clear of
+// its left edge as the button's face is, and centred under the button, on every device kind.
+TEST_F(RecordingTest, TheCountdownPlateStandsWholeUnderTheRecordButton)
+{
+    for (const char* device : {"tablet", "phone", "phone-retina"}) {
+        SCOPED_TRACE(device);
+        startRecordingScene(device);
+        double scale = platform::Screen::main().scale();
+        made->setCountdownText("");
+        std::shared_ptr<platform::Image> before = window->snapshot();
+        made->setCountdownText("10");
+        std::shared_ptr<platform::Image> shown = window->snapshot();
+        ASSERT_TRUE(before && shown);
+        // What the countdown adds to the screen, in points.
+        double x0 = 1e9, x1 = -1;
+        for (int y = 0; y < shown->pixelHeight(); ++y)
+            for (int x = 0; x < shown->pixelWidth(); ++x)
+                if (shown->pixelAt(x, y) != before->pixelAt(x, y))
+                    x0 = std::min(x0, x / scale), x1 = std::max(x1, (x + 1) / scale);
+        ASSERT_GT(x1, x0) << "no countdown shows";
+        platform::Rect button = made->recordVideoButton()->frame();
+        EXPECT_GE(x0, button.minX() + 3) << "the plate reaches the screen's edge";
+        EXPECT_NEAR((x0 + x1) / 2, button.center().x, 1.0);
+        made.reset();
+        scene.reset();
+        window.reset();
+        RunLoop::main().runFor(0.5);
+    }
+}
+
 } // namespace
 } // namespace scenes

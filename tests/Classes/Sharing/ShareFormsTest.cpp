@@ -12,6 +12,8 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Services/CredentialStore.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/ProgressView.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ScriptDriver.h"
 #include "Platform/UI/Window.h"
@@ -259,6 +261,52 @@ TEST_F(ShareFormsTest, EveryPanelHidesWhatLiesBehindIt)
                     seeThrough += shots[0]->pixelAt(x, y) != shots[1]->pixelAt(x, y)
                         || shots[0]->pixelAt(x, y) != shots[2]->pixelAt(x, y);
             EXPECT_EQ(seeThrough, 0) << r.minX() << " " << r.minY() << " " << r.width() << " " << r.height();
+            panel->removeFromSuperview();
+        }
+    }
+}
+
+// Each progress view's line of text stands centred over its bar, the uploads' as the conversion's, on either
+// device kind.
+TEST_F(ShareFormsTest, EveryProgressLineIsCentredOverItsBar)
+{
+    for (const char* device : {"tablet", "phone", "phone-retina"}) {
+        SCOPED_TRACE(device);
+        show(device);
+        SceneLayout layout = SceneLayout::named(
+            std::string(device) == "tablet" ? "ShareMainViewIpad" : "ShareMainView");
+        auto converting = std::make_shared<ConvertingVideoView>(layout);
+        auto video = std::make_shared<YouTubeUploadProgress>(layout);
+        auto social = std::make_shared<FacebookUpload>(layout);
+        struct Line {
+            std::shared_ptr<platform::View> panel;
+            std::shared_ptr<platform::Label> label;
+            std::shared_ptr<platform::ProgressView> bar;
+            const char* text;
+        };
+        const Line lines[] = {
+            {converting, converting->labelConvertingVideo(), converting->progressViewConvert(), "Converting video..."},
+            {video, video->labelUpload(), video->progressView(), "Uploading video..."},
+            {social, social->facebookProgressLabel(), social->progressViewFacebookUpload(), "Uploading video..."},
+            {social, social->facebookProgressLabel(), social->progressViewFacebookUpload(), "Working..."},
+        };
+        double scale = platform::Screen::main().scale();
+        for (const auto& [panel, label, bar, text] : lines) {
+            SCOPED_TRACE(text);
+            parent->addSubview(panel);
+            label->setText("");
+            std::shared_ptr<platform::Image> bare = window->snapshot();
+            label->setText(text);
+            std::shared_ptr<platform::Image> shown = window->snapshot();
+            // The text's ink, in points across the window.
+            double x0 = 1e9, x1 = -1;
+            for (int y = 0; y < shown->pixelHeight(); ++y)
+                for (int x = 0; x < shown->pixelWidth(); ++x)
+                    if (shown->pixelAt(x, y) != bare->pixelAt(x, y))
+                        x0 = std::min(x0, x / scale), x1 = std::max(x1, (x + 1) / scale);
+            ASSERT_GT(x1, x0);
+            platform::Rect under = bar->convertRectToView(bar->bounds(), nullptr);
+            EXPECT_NEAR((x0 + x1) / 2, under.center().x, 2.0) << "ink from " << x0 << " to " << x1;
             panel->removeFromSuperview();
         }
     }
