@@ -4,18 +4,22 @@
 #include "Platform/Audio/AudioFileDecoder.h"
 #include "Platform/Audio/LibraryMessages.h"
 #include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/HomeClaim.h"
 #include "Platform/Foundation/HomeLock.h"
-#include "Platform/Foundation/InstanceChannel.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
-#include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -26,8 +30,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long a later start waits for the running app to take its address (it may be starting up itself).
-constexpr double kHandOverSeconds = 5;
+// How long a later start may take from its exec to handing over or taking the home, waits for the running app to
+// start up or to end included: the process ends within 10 s.
+constexpr auto kLaterStartTime = std::chrono::seconds(8);
+
+// How long this process has run, loading included (slow when many start at once); nothing when unknown.
+std::chrono::steady_clock::duration processAge()
+{
+    std::ifstream in("/proc/self/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // The start time, in clock ticks since boot, is the 22nd field; the command's name (the 2nd) may hold spaces.
+    size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos)
+        return {};
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string field;
+    for (int skipped = 3; skipped < 22; ++skipped)
+        fields >> field;
+    unsigned long long startTicks = 0;
+    timespec now{};
+    if (!(fields >> startTicks) || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return {};
+    double age = double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(startTicks) / double(::sysconf(_SC_CLK_TCK));
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::max(age, 0.0)));
+}
 
 // The home and each of its folders exist as folders the app can write to.
 bool checkHome(std::string& error)
@@ -137,6 +165,7 @@ bool checkOutputs(const platform::Options& options, std::string& error)
 
 int main(int argc, char** argv)
 {
+    const auto started = std::chrono::steady_clock::now() - processAge();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto options = platform::Options::parse(args, error);
@@ -162,41 +191,31 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tavrin: %s\n", error.c_str());
         return 2;
     }
-    // One app per home: a later start hands its launch address to the app running there and ends.
+    // One app per home: a later start hands its launch address to the app running there and ends; when that app
+    // is ending instead, this start waits for it and runs itself.
     const std::string home = platform::Paths::home();
     platform::HomeLock lock(home);
-    if (lock.state() == platform::HomeLock::State::HeldByAnother) {
-        std::string reason;
-        if (platform::InstanceChannel::send(home, options->openUrl, kHandOverSeconds, reason)) {
-            std::printf("tavrin: already running with the home %s; handed over to it\n", home.c_str());
-            return 0;
-        }
-        lock.tryAgain(); // it may have just ended
-        if (lock.state() == platform::HomeLock::State::HeldByAnother) {
-            std::fprintf(stderr, "tavrin: the app running with the home %s does not answer: %s\n", home.c_str(),
-                reason.c_str());
-            return 2;
-        }
-    }
-    if (lock.state() != platform::HomeLock::State::Held) {
+    std::string reason;
+    switch (platform::claimHome(lock, options->openUrl, started + kLaterStartTime, reason)) {
+    case platform::HomeClaim::HandedOver:
+        std::printf("tavrin: already running with the home %s; handed over to it\n", home.c_str());
+        return 0;
+    case platform::HomeClaim::NoAnswer:
+        std::fprintf(stderr, "tavrin: the app running with the home %s does not answer: %s\n", home.c_str(),
+            reason.c_str());
+        return 2;
+    case platform::HomeClaim::Unusable:
         std::fprintf(stderr, "tavrin: %s\n", lock.error().c_str());
         return 2;
+    case platform::HomeClaim::Taken:
+        break;
     }
-    std::string channelError;
-    std::unique_ptr<platform::InstanceChannel> channel = platform::InstanceChannel::listen(
-        home, platform::RunLoop::main(),
-        [](const std::string& address) {
-            if (platform::Application* application = platform::Application::shared())
-                application->openFromLaterStart(address);
-        },
-        channelError);
     // A log that cannot be used is said now, while standard error is still seen.
     platform::openLog();
-    if (!channel)
-        platform::log("tavrin: %s; a later start with this home cannot hand over", channelError.c_str());
     // What saves killed mid-way left behind; a save still running in another instance keeps its file.
     platform::Files::removeAbandonedTemporaries(platform::Paths::home());
     platform::Application application;
+    application.hearLaterStarts(*lock.identity());
     application.setDelegate(std::make_unique<MimbletAppDelegate>());
     return application.run(*options);
 }

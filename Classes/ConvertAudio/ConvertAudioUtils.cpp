@@ -273,7 +273,9 @@ bool ConvertAudioUtils::convert(const std::string& inputPath, const std::string&
         ConstructOutputFormatFromArgs(inputPath, fileType, formatId, 0.0, inputFormat, bitDepth, outputFormat);
         converted = ConvertFile(inputPath, inputFormat, outputPath, fileType, outputFormat, 0) == 0;
     } catch (const CAXException& e) {
-        platform::log("Error in: %s\nException thrown: %s\n", e.operation(), CAX4CCString(e.status()).get());
+        // Two lines: the log keeps each message to one.
+        platform::log("Error in: %s\n", e.operation());
+        platform::log("Exception thrown: %s\n", CAX4CCString(e.status()).get());
     } catch (...) {
         platform::log("Unspecified exception\n");
     }

@@ -30,6 +30,7 @@ void HomeLock::tryAgain()
         return;
     release();
     m_error.clear();
+    m_identity.reset();
     // Never through a link, never a FIFO that would block the open, and only a regular file.
     m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (m_fd < 0) {
@@ -44,6 +45,7 @@ void HomeLock::tryAgain()
         m_error = "lock file " + m_path + ": it is not a regular file";
         return;
     }
+    m_identity = Identity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
     int result;
     do
         result = ::flock(m_fd, LOCK_EX | LOCK_NB);
@@ -58,6 +60,7 @@ void HomeLock::tryAgain()
         m_state = State::HeldByAnother;
     } else {
         m_state = State::Unusable;
+        m_identity.reset();
         m_error = "lock file " + m_path + ": it cannot be locked: " + std::strerror(failure);
     }
 }

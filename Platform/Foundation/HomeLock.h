@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -8,6 +10,12 @@ namespace platform {
 // it when the process ends, however it ends, so a crash never blocks the next start.
 class HomeLock {
 public:
+    // The lock file as the system knows it: the same whatever path, link or mount leads to the home.
+    struct Identity {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+    };
+
     enum class State {
         Held, // this process holds the home
         HeldByAnother, // another process runs with this home
@@ -26,6 +34,8 @@ public:
     State state() const { return m_state; }
     const std::string& error() const { return m_error; }
     const std::string& path() const { return m_path; }
+    // The lock file's identity, once it has been opened (whoever holds it); none while it is unusable.
+    const std::optional<Identity>& identity() const { return m_identity; }
 
 private:
     void release();
@@ -33,6 +43,7 @@ private:
     std::string m_path;
     int m_fd = -1;
     State m_state = State::Unusable;
+    std::optional<Identity> m_identity;
     std::string m_error;
 };
 

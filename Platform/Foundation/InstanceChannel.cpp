@@ -1,22 +1,20 @@
 #include "Platform/Foundation/InstanceChannel.h"
 
-#include "Platform/Foundation/Digest.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
-#include <chrono>
-#include <cstddef>
+#include <cinttypes>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
+#include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/time.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -24,45 +22,106 @@ namespace platform {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr char kAnswer[] = "ok\n";
-// How long one exchange may take once connected: a peer that stalls must not hold the other side.
-constexpr double kExchangeSeconds = 2.0;
+// How long the listener gives one exchange, from taking the connection to answering it: a later start that
+// stalls, or trickles its address, must not hold the channel from the others.
+constexpr auto kExchangeTime = std::chrono::seconds(3);
+// Times the listener makes its folder again when another app removed it, emptied, just as this one came.
+constexpr int kBindAttempts = 3;
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The socket address of `name` in the abstract namespace, and its length.
-socklen_t abstractAddress(const std::string& name, sockaddr_un& address)
+bool socketAddress(const std::string& path, sockaddr_un& address)
 {
     address = {};
     address.sun_family = AF_UNIX;
-    // sun_path[0] stays 0: the abstract namespace.
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
 }
 
-bool peerIsThisUser(int fd)
+std::string tooLong(const std::string& path)
 {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::geteuid();
+    return "the channel's socket " + path + " is longer than a socket's path may be ("
+        + std::to_string(sizeof(sockaddr_un::sun_path) - 1) + " bytes)";
 }
 
-void setTimeouts(int fd, double seconds)
+// Why `folder` is not a folder of this user's that no one else may enter; empty when it is one.
+std::string privacyProblem(const std::string& folder)
 {
-    seconds = std::max(seconds, 0.001);
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(seconds);
-    tv.tv_usec = static_cast<suseconds_t>((seconds - double(tv.tv_sec)) * 1e6);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    struct stat st { };
+    if (::lstat(folder.c_str(), &st) != 0)
+        return "the folder " + folder + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return "the folder " + folder + " is not a folder";
+    if (st.st_uid != ::geteuid())
+        return "the folder " + folder + " belongs to another user";
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+        return "the folder " + folder + " is open to other users (mode " + mode + ")";
+    }
+    return {};
 }
 
-bool sendAll(int fd, const char* data, size_t size)
+bool makePrivateFolder(const std::string& folder, std::string& error)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "the folder " + folder + " cannot be made: " + std::strerror(errno);
+        return false;
+    }
+    error = privacyProblem(folder);
+    return error.empty();
+}
+
+// A socket left at `path` by an app that ended without removing it: this user's, and so this user's to remove.
+bool removeStaleSocket(const std::string& path)
+{
+    struct stat st { };
+    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid()
+        && ::unlink(path.c_str()) == 0;
+}
+
+bool isThisUser(InstanceChannel::PeerUser peerUser, int fd)
+{
+    std::optional<uid_t> user = peerUser(fd);
+    return user && *user == ::geteuid();
+}
+
+// Waits until `fd` is ready for `events`; false once `deadline` passes or `wakeFd` (when there is one) says the
+// channel closes.
+bool waitUntilReady(int fd, short events, InstanceChannel::Deadline deadline, int wakeFd)
+{
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+        int n = ::poll(fds, wakeFd >= 0 ? 2 : 1, int(std::min<int64_t>(left.count(), 60'000)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (wakeFd >= 0 && fds[1].revents))
+            return false;
+        // Hang-ups and errors too: the read or write that follows says what they are.
+        if (fds[0].revents)
+            return true;
+    }
+}
+
+bool sendAll(int fd, const char* data, size_t size, InstanceChannel::Deadline deadline, int wakeFd)
 {
     while (size > 0) {
         ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitUntilReady(fd, POLLOUT, deadline, wakeFd))
+                return false;
+            continue;
+        }
         if (n <= 0)
             return false;
         data += n;
@@ -71,8 +130,9 @@ bool sendAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// Everything the peer sends until it ends its side; nothing when it sends more than `limit` bytes, stalls or fails.
-std::optional<std::string> receiveAll(int fd, size_t limit)
+// Everything the peer sends until it ends its side, by `deadline`; nothing when it sends more than `limit` bytes,
+// is too slow or fails.
+std::optional<std::string> receiveAll(int fd, size_t limit, InstanceChannel::Deadline deadline, int wakeFd)
 {
     std::string received;
     char buffer[4096];
@@ -80,6 +140,11 @@ std::optional<std::string> receiveAll(int fd, size_t limit)
         ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitUntilReady(fd, POLLIN, deadline, wakeFd))
+                return std::nullopt;
+            continue;
+        }
         if (n < 0)
             return std::nullopt;
         if (n == 0)
@@ -92,60 +157,126 @@ std::optional<std::string> receiveAll(int fd, size_t limit)
 
 } // namespace
 
-std::string InstanceChannel::nameFor(const std::string& home)
+// What the channel's thread and the loop share about an address on offer. It outlives the channel while a posted
+// call has not run yet; that call then takes nothing.
+struct InstanceChannel::Hand {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true; // false once the channel closes: it stops waiting
+    uint64_t offered = 0; // the exchange whose address waits for the loop (0: none, or withdrawn)
+    uint64_t taken = 0; // the last exchange whose address the loop took
+};
+
+std::optional<uid_t> InstanceChannel::credentialsUser(int fd)
 {
-    std::error_code ec;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(home, ec);
-    std::array<uint8_t, 20> digest = Digest::sha1(ec ? home : canonical.string());
-    std::string name = "tavrin-" + std::to_string(::geteuid()) + "-";
-    char hex[3];
-    for (uint8_t byte : digest) {
-        std::snprintf(hex, sizeof hex, "%02x", byte);
-        name += hex;
-    }
-    return name;
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return std::nullopt;
+    return credentials.uid;
 }
 
-std::unique_ptr<InstanceChannel> InstanceChannel::listen(const std::string& home, RunLoop& loop, Handler handler,
-    std::string& error)
+std::string InstanceChannel::folder()
 {
+    // A relative runtime folder is no runtime folder.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/')
+        return (fs::path(runtime) / "tavrin").string();
+    std::error_code ec;
+    fs::path temporary = fs::temp_directory_path(ec);
+    if (ec)
+        temporary = "/tmp";
+    return (temporary / ("tavrin-" + std::to_string(::geteuid()))).string();
+}
+
+std::string InstanceChannel::socketPath(const HomeLock::Identity& home)
+{
+    char name[40];
+    std::snprintf(name, sizeof name, "%" PRIx64 "-%" PRIx64, home.device, home.inode);
+    return folder() + "/" + name;
+}
+
+std::unique_ptr<InstanceChannel> InstanceChannel::listen(const HomeLock::Identity& home, RunLoop& loop, Handler handler,
+    std::string& error, PeerUser peerUser)
+{
+    const std::string path = socketPath(home);
+    const std::string where = folder();
+    sockaddr_un address;
+    if (!socketAddress(path, address)) {
+        error = tooLong(path);
+        return nullptr;
+    }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = std::string("no socket: ") + std::strerror(errno);
         return nullptr;
     }
-    sockaddr_un address;
-    socklen_t length = abstractAddress(nameFor(home), address);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 8) != 0) {
+    bool bound = false;
+    bool folderMade = false;
+    for (int attempt = 1; !bound && attempt <= kBindAttempts; ++attempt) {
+        folderMade = makePrivateFolder(where, error);
+        if (!folderMade)
+            break;
+        bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (bound)
+            break;
+        int failure = errno;
+        error = "the channel " + path + " cannot be made: " + std::strerror(failure);
+        // The caller holds the home's lock, so a socket already there belongs to no running app.
+        if (failure == EADDRINUSE && !removeStaleSocket(path))
+            break;
+        if (failure != EADDRINUSE && failure != ENOENT)
+            break;
+    }
+    if (!bound) {
+        ::close(fd);
+        if (folderMade)
+            ::rmdir(where.c_str()); // only when it is empty
+        return nullptr;
+    }
+    int wake = -1;
+    if (::listen(fd, 8) != 0)
         error = "the channel for later starts cannot listen: " + std::string(std::strerror(errno));
-        ::close(fd);
-        return nullptr;
-    }
-    int wake = ::eventfd(0, EFD_CLOEXEC);
-    if (wake < 0) {
+    else if ((wake = ::eventfd(0, EFD_CLOEXEC)) < 0)
         error = std::string("no event descriptor: ") + std::strerror(errno);
+    if (wake < 0) {
         ::close(fd);
+        ::unlink(path.c_str());
+        ::rmdir(where.c_str());
         return nullptr;
     }
-    return std::unique_ptr<InstanceChannel>(new InstanceChannel(fd, wake, loop, std::move(handler)));
+    error.clear();
+    return std::unique_ptr<InstanceChannel>(new InstanceChannel(fd, wake, path, loop, std::move(handler), peerUser));
 }
 
-InstanceChannel::InstanceChannel(int listenFd, int wakeFd, RunLoop& loop, Handler handler)
+InstanceChannel::InstanceChannel(int listenFd, int wakeFd, std::string path, RunLoop& loop, Handler handler,
+    PeerUser peerUser)
     : m_listenFd(listenFd)
     , m_wakeFd(wakeFd)
+    , m_path(std::move(path))
     , m_loop(loop)
     , m_handler(std::move(handler))
+    , m_peerUser(peerUser)
+    , m_hand(std::make_shared<Hand>())
 {
     m_thread = std::thread([this] { serve(); });
 }
 
 InstanceChannel::~InstanceChannel()
 {
+    {
+        std::lock_guard lock(m_hand->mutex);
+        m_hand->open = false;
+    }
+    m_hand->changed.notify_all();
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof one);
     m_thread.join();
+    // Gone from the folder first, so that a later start finds no channel rather than one that refuses it.
+    ::unlink(m_path.c_str());
     ::close(m_listenFd);
     ::close(m_wakeFd);
+    ::rmdir(fs::path(m_path).parent_path().c_str()); // only when no other app's channel is left in it
 }
 
 void InstanceChannel::serve()
@@ -162,7 +293,7 @@ void InstanceChannel::serve()
             return;
         if (!(fds[0].revents & POLLIN))
             continue;
-        int connection = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        int connection = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (connection < 0)
             continue;
         answer(connection);
@@ -172,63 +303,98 @@ void InstanceChannel::serve()
 
 void InstanceChannel::answer(int connection)
 {
-    if (!peerIsThisUser(connection)) {
+    Deadline deadline = SteadyClock::now() + kExchangeTime;
+    if (!isThisUser(m_peerUser, connection)) {
         log("InstanceChannel: refused a connection from another user");
         return;
     }
-    setTimeouts(connection, kExchangeSeconds);
-    std::optional<std::string> address = receiveAll(connection, kMaxAddress);
+    std::optional<std::string> address = receiveAll(connection, kMaxAddress, deadline, m_wakeFd);
     if (!address) {
-        log("InstanceChannel: a later start sent no usable address (more than %zu bytes, or it stalled)", kMaxAddress);
+        std::lock_guard lock(m_hand->mutex);
+        if (m_hand->open) // not when the channel closes
+            log("InstanceChannel: a later start sent no usable address (more than %zu bytes, or too slowly)",
+                kMaxAddress);
         return;
     }
-    if (!sendAll(connection, kAnswer, sizeof kAnswer - 1))
-        return; // it gave up waiting, and says so itself
-    m_loop.post([handler = m_handler, address = std::move(*address)] { handler(address); });
+    // Not taken: no answer, and the later start waits for this app to end and starts itself.
+    if (!offer(std::move(*address), deadline))
+        return;
+    // Taken: the answer goes even while the channel closes.
+    sendAll(connection, kAnswer, sizeof kAnswer - 1, deadline, -1);
 }
 
-bool InstanceChannel::send(const std::string& home, const std::string& address, double timeoutSeconds,
-    std::string& error)
+bool InstanceChannel::offer(std::string address, Deadline deadline)
+{
+    const uint64_t exchange = ++m_exchanges;
+    {
+        std::lock_guard lock(m_hand->mutex);
+        if (!m_hand->open)
+            return false;
+        m_hand->offered = exchange;
+    }
+    m_loop.post([hand = m_hand, exchange, handler = m_handler, address = std::move(address)] {
+        {
+            std::lock_guard lock(hand->mutex);
+            // Withdrawn: the channel stopped waiting for it (its time ran out, or it closed).
+            if (hand->offered != exchange)
+                return;
+            hand->taken = exchange;
+        }
+        hand->changed.notify_all();
+        handler(address);
+    });
+    std::unique_lock lock(m_hand->mutex);
+    m_hand->changed.wait_until(lock, deadline, [&] { return m_hand->taken == exchange || !m_hand->open; });
+    // Given up on unless taken: a call that runs later takes nothing.
+    m_hand->offered = 0;
+    return m_hand->taken == exchange;
+}
+
+bool InstanceChannel::send(const HomeLock::Identity& home, const std::string& address, Deadline deadline,
+    std::string& error, PeerUser peerUser)
 {
     if (address.size() > kMaxAddress) {
         error = "the launch address is longer than " + std::to_string(kMaxAddress) + " bytes";
         return false;
     }
-    auto deadline = SteadyClock::now()
-        + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    const std::string path = socketPath(home);
     sockaddr_un where;
-    socklen_t length = abstractAddress(nameFor(home), where);
-    int fd = -1;
-    // The running app listens right after it takes the home: until then, and while its queue is full, try again.
-    for (;;) {
-        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            error = std::string("no socket: ") + std::strerror(errno);
-            return false;
-        }
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&where), length) == 0)
-            break;
-        int failure = errno;
-        ::close(fd);
-        bool transient = failure == ECONNREFUSED || failure == EAGAIN || failure == EINTR;
-        if (!transient || SteadyClock::now() >= deadline) {
-            error = std::string("it does not listen for later starts (") + std::strerror(failure) + ")";
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!socketAddress(path, where)) {
+        error = tooLong(path);
+        return false;
+    }
+    // Only a channel in this user's private folder is trusted with the address.
+    if (std::string problem = privacyProblem(folder()); !problem.empty()) {
+        error = "it does not listen for later starts (" + problem + ")";
+        return false;
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        error = std::string("no socket: ") + std::strerror(errno);
+        return false;
+    }
+    // Never blocks: a listener whose queue is full refuses at once (EAGAIN) instead of holding this start.
+    int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where);
+    int failure = connected == 0 ? 0 : errno;
+    if (failure == EINPROGRESS) {
+        socklen_t length = sizeof failure;
+        if (!waitUntilReady(fd, POLLOUT, deadline, -1))
+            failure = ETIMEDOUT;
+        else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length) != 0)
+            failure = errno;
     }
     bool handed = false;
-    if (!peerIsThisUser(fd)) {
+    if (failure != 0) {
+        error = std::string("it does not listen for later starts (") + std::strerror(failure) + ")";
+    } else if (!isThisUser(peerUser, fd)) {
         error = "its channel belongs to another user";
     } else {
-        setTimeouts(fd,
-            std::min(kExchangeSeconds, std::chrono::duration<double>(deadline - SteadyClock::now()).count()));
         std::optional<std::string> reply;
-        if (sendAll(fd, address.data(), address.size()) && ::shutdown(fd, SHUT_WR) == 0)
-            reply = receiveAll(fd, sizeof kAnswer);
+        if (sendAll(fd, address.data(), address.size(), deadline, -1) && ::shutdown(fd, SHUT_WR) == 0)
+            reply = receiveAll(fd, sizeof kAnswer - 1, deadline, -1);
         handed = reply == std::string(kAnswer);
         if (!handed)
-            error = "it did not answer";
+            error = "it did not take the address";
     }
     ::close(fd);
     return handed;

@@ -1,51 +1,73 @@
 #pragma once
 
+#include "Platform/Foundation/HomeLock.h"
+
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 
 namespace platform {
 
 class RunLoop;
 
-// How a later start reaches the app already running with the same home: a Unix socket in the abstract namespace,
-// named from a digest of the home, so that a home of any length fits the socket name and nothing is left on disk.
-// The listener hears only processes of its own user, and a later start talks only to a listener of its own user
-// (both check the peer's credentials). One exchange: the later start sends its launch address (possibly empty)
-// and ends its side; the listener answers "ok" once it has it.
+// How a later start reaches the app already running with the same home: a Unix socket in a folder that only this
+// user may enter ($XDG_RUNTIME_DIR/tavrin, else tavrin-<uid> in the temporary folder), named from the identity of
+// the home's lock file, so that every path to the home leads to one short socket name. Only the holder of the lock
+// listens there, and it removes the socket (and the folder, once empty) when it closes. The listener hears only
+// processes of its own user, and a later start talks only to a listener of its own user (both check the peer's
+// credentials). One exchange: the later start sends its launch address (possibly empty) and ends its side; the
+// listener answers "ok" once its loop has taken the address, and nothing when the loop does not take it in time
+// or the channel closes first.
 class InstanceChannel {
 public:
+    using Deadline = std::chrono::steady_clock::time_point;
     // Longer addresses are refused.
     static constexpr size_t kMaxAddress = 64 * 1024;
     using Handler = std::function<void(const std::string& address)>;
+    // The user a connected peer runs as (none when that cannot be learnt); tests stand in another user with it.
+    using PeerUser = std::optional<uid_t> (*)(int fd);
+    static std::optional<uid_t> credentialsUser(int fd);
 
-    // Listens for later starts with `home` on a thread of its own; every address heard goes to `handler` on
-    // `loop`. Null with `error` when the socket cannot be made (its name taken, say).
-    static std::unique_ptr<InstanceChannel> listen(const std::string& home, RunLoop& loop, Handler handler,
-        std::string& error);
-    // Stops listening; waits for the thread.
+    // Listens for later starts with the home whose lock is `home`, which the caller holds: a socket already there
+    // was left by an app that ended without removing it, and is replaced. Every address heard goes to `handler`
+    // on `loop`, on a thread of the channel's own. Null with `error` when the socket cannot be made.
+    static std::unique_ptr<InstanceChannel> listen(const HomeLock::Identity& home, RunLoop& loop, Handler handler,
+        std::string& error, PeerUser peerUser = &credentialsUser);
+    // Stops listening at once (an address not yet taken is not answered), removes the socket; waits for the thread.
     ~InstanceChannel();
     InstanceChannel(const InstanceChannel&) = delete;
     InstanceChannel& operator=(const InstanceChannel&) = delete;
 
-    // A later start: hands `address` to the app listening for `home`. Waits up to `timeoutSeconds` in all for a
-    // listener (the running app may be starting up) and for its answer. False with `error` when none took it.
-    static bool send(const std::string& home, const std::string& address, double timeoutSeconds, std::string& error);
+    // A later start's one try: hands `address` to the app listening for `home`. False with `error` at once when
+    // nothing listens or its queue is full, and when it did not take the address by `deadline`.
+    static bool send(const HomeLock::Identity& home, const std::string& address, Deadline deadline, std::string& error,
+        PeerUser peerUser = &credentialsUser);
 
-    // The socket's name in the abstract namespace (without its leading NUL byte).
-    static std::string nameFor(const std::string& home);
+    // The private folder of this user's channels, and the socket of `home` in it.
+    static std::string folder();
+    static std::string socketPath(const HomeLock::Identity& home);
 
 private:
-    InstanceChannel(int listenFd, int wakeFd, RunLoop& loop, Handler handler);
+    struct Hand;
+    InstanceChannel(int listenFd, int wakeFd, std::string path, RunLoop& loop, Handler handler, PeerUser peerUser);
     void serve();
     void answer(int connection);
+    // Whether the loop took `address` before `deadline` and before the channel closed.
+    bool offer(std::string address, Deadline deadline);
 
     int m_listenFd;
     int m_wakeFd;
+    const std::string m_path;
     RunLoop& m_loop;
     const Handler m_handler;
+    const PeerUser m_peerUser;
+    std::shared_ptr<Hand> m_hand;
+    uint64_t m_exchanges = 0;
     std::thread m_thread;
 };
 

@@ -2,11 +2,13 @@
 
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Printable.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace platform {
@@ -51,9 +53,11 @@ void log(const char* format, ...)
     va_start(args, format);
     vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    std::string line(buffer);
-    if (line.empty() || line.back() != '\n')
-        line += '\n';
+    // One line, whatever the message quotes: a control character in it could start a line of its own.
+    std::string_view message(buffer);
+    if (!message.empty() && message.back() == '\n')
+        message.remove_suffix(1);
+    std::string line = printable(message) + '\n';
 
     std::lock_guard lock(g_logMutex);
     fputs(line.c_str(), stderr);

@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioEngine.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/InstanceChannel.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Paths.h"
@@ -46,6 +47,9 @@ bool displayAvailable()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return drawsOnScreen;
 }
+
+// An address as the log shows it: without its query and fragment, where a sign-on's token travels.
+std::string loggedAddress(const std::string& address) { return address.substr(0, address.find_first_of("?#")); }
 } // namespace
 
 Application::Application()
@@ -56,6 +60,7 @@ Application::Application()
 
 Application::~Application()
 {
+    stopHearingLaterStarts();
     RunLoop::main().cancelAll(&m_networkActivityVisible);
     m_networkActivityView.reset();
     m_script.reset();
@@ -167,17 +172,51 @@ bool Application::start(const Options& options, std::string& error)
         RunLoop::main().performAfter(this, "quit", *options.quitAfter, [this] { quit(); });
 
     LaunchOptions launch = launchOptions(options);
+    if (launch.url)
+        log("Application: launched with the address %s", loggedAddress(*launch.url).c_str());
     if (m_delegate)
         m_delegate->didFinishLaunching(launch);
     else
         m_window->makeKeyAndVisible();
     setActive(true);
+    // Up: the window is made, and the loop runs once this call comes.
+    if (m_laterStartsHome)
+        RunLoop::main().performAfter(this, "listenForLaterStarts", 0, [this] { listenForLaterStarts(); });
     return true;
 }
 
-void Application::runLoop() { RunLoop::main().run(); }
+void Application::runLoop()
+{
+    RunLoop::main().run();
+    stopHearingLaterStarts();
+}
 
-void Application::quit() { RunLoop::main().stop(); }
+void Application::quit()
+{
+    stopHearingLaterStarts();
+    RunLoop::main().stop();
+}
+
+void Application::hearLaterStarts(const HomeLock::Identity& home) { m_laterStartsHome = home; }
+
+void Application::listenForLaterStarts()
+{
+    if (m_laterStartsEnded || m_laterStarts)
+        return;
+    std::string error;
+    m_laterStarts = InstanceChannel::listen(
+        *m_laterStartsHome, RunLoop::main(), [this](const std::string& address) { openFromLaterStart(address); },
+        error);
+    if (!m_laterStarts)
+        log("Application: %s; a later start with this home cannot hand over", error.c_str());
+}
+
+void Application::stopHearingLaterStarts()
+{
+    m_laterStartsEnded = true;
+    RunLoop::main().cancelPrevious(this, "listenForLaterStarts");
+    m_laterStarts.reset();
+}
 
 void Application::finish()
 {
@@ -225,7 +264,7 @@ void Application::openURLFromOutside(const std::string& url)
 void Application::openFromLaterStart(const std::string& address)
 {
     log("Application: another start with this home handed over %s",
-        address.empty() ? "no address" : ("the address " + address).c_str());
+        address.empty() ? "no address" : ("the address " + loggedAddress(address)).c_str());
     if (!address.empty())
         openURLFromOutside(address);
     if (m_window)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/HomeLock.h"
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/UI/ApplicationDelegate.h"
@@ -15,6 +16,7 @@ namespace platform {
 
 class ActivityIndicatorView;
 class EventPump;
+class InstanceChannel;
 class ScriptDriver;
 class TerminationSignals;
 class UrlOpener;
@@ -52,8 +54,12 @@ public:
     bool start(const Options& options, std::string& error);
     void runLoop();
     void finish();
-    // Asks the loop to end; finish() then runs the will-terminate path.
+    // Asks the loop to end; finish() then runs the will-terminate path. Later starts are no longer heard.
     void quit();
+    // Later starts with the home whose lock is `home` (held by this process) hand their addresses over to this
+    // app: heard from the loop's first turn, once the app is up, until it begins to quit. A later start that is
+    // not heard waits for this app to end and then runs itself. Before start().
+    void hearLaterStarts(const HomeLock::Identity& home);
 
     bool isActive() const { return m_active; }
     void setActive(bool active);
@@ -92,6 +98,8 @@ public:
 private:
     LaunchOptions launchOptions(const Options& options) const;
     void showNetworkActivity();
+    void listenForLaterStarts();
+    void stopHearingLaterStarts();
 
     std::unique_ptr<ApplicationDelegate> m_delegate;
     std::shared_ptr<Window> m_window;
@@ -108,6 +116,9 @@ private:
     bool m_statusBarHidden = false;
     std::atomic<bool> m_networkActivityVisible = false;
     std::shared_ptr<ActivityIndicatorView> m_networkActivityView;
+    std::optional<HomeLock::Identity> m_laterStartsHome;
+    std::unique_ptr<InstanceChannel> m_laterStarts;
+    bool m_laterStartsEnded = false;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Printable.h"
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Foundation/TextCase.h"
 
@@ -42,14 +43,7 @@ std::string schemeName(std::string entry)
     return lowered(entry);
 }
 
-std::string shown(const std::string& url)
-{
-    std::string text = url.substr(0, 200);
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return text;
-}
+std::string shown(const std::string& url) { return printable(std::string_view(url).substr(0, 200)); }
 
 } // namespace
 

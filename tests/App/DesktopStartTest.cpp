@@ -1,7 +1,9 @@
-// Starting the app on a desktop: one app runs per home (a later start hands its launch address to it and ends,
-// a killed one leaves nothing that stops the next, other homes run beside it); without a display it says so and
-// ends instead of running unseen; without speakers it says so once and runs silent.
+// Starting the app on a desktop: one app runs per home (a later start hands its launch address to it and ends, or
+// runs itself once an app that is quitting has ended; it never waits long; a killed one leaves nothing that stops
+// the next, other homes run beside it); without a display it says so and ends instead of running unseen; without
+// speakers it says so once and runs silent.
 #include "AppRunFixture.h"
+#include "Support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +12,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,17 +30,19 @@ int occurrences(const std::string& text, const std::string& part)
     return n;
 }
 
-// An app started in the background, in real time, until the test ends it. Its output and its pid land in its
-// folder; its exit status is the shell's (128 + the signal when one ended it).
+// An app started in the background, in real time, until it ends or the test ends it (by default it runs for
+// 10 minutes). Its output and its pid land in its folder; its exit status is the shell's (128 + the signal when
+// one ended it). A command before the app's (`timeout`) runs it.
 class BackgroundApp {
 public:
-    BackgroundApp(const fs::path& folder, const fs::path& home)
+    BackgroundApp(const fs::path& folder, const fs::path& home, const std::string& arguments = "--quit-after 600",
+        const std::string& runner = "")
         : m_folder(folder)
         , m_home(home)
     {
         fs::create_directories(folder);
-        std::string command = "'" + std::string(TAVRIN_BINARY)
-            + "' --offscreen --audio-in none --audio-out none --quit-after 600 --home '" + home.string() + "' >'"
+        std::string command = runner + " '" + std::string(TAVRIN_BINARY)
+            + "' --offscreen --audio-in none --audio-out none --home '" + home.string() + "' " + arguments + " >'"
             + (folder / "stdout").string() + "' 2>'" + (folder / "stderr").string() + "' & echo $! >'"
             + (folder / "pid").string() + "'; wait $!";
         m_thread = std::thread([this, command] {
@@ -53,10 +60,11 @@ public:
     BackgroundApp(const BackgroundApp&) = delete;
     BackgroundApp& operator=(const BackgroundApp&) = delete;
 
-    // Waits until the app has launched (its launch event is written); false when it ended or took a minute.
-    bool waitUntilLaunched()
+    // Waits until the app has launched (its launch event is written, the `launches`th in its home); false when it
+    // ended or took a minute.
+    bool waitUntilLaunched(int launches = 1)
     {
-        return waitUntil([this] { return occurrences(events(), "AppLaunched") > 0; });
+        return waitUntil([this, launches] { return occurrences(events(), "AppLaunched") >= launches; });
     }
     // Waits until its log holds `text`.
     bool waitForLog(const std::string& text)
@@ -64,8 +72,22 @@ public:
         return waitUntil(
             [&] { return readText(m_home / "Library" / "Logs" / "tavrin.log").find(text) != std::string::npos; });
     }
+    // Waits until it holds a socket: as a later start, its connection to the running app.
+    bool waitUntilConnected()
+    {
+        return waitUntil([this] {
+            std::error_code ec;
+            for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid()) + "/fd", ec))
+                if (fs::read_symlink(fd.path(), ec).string().rfind("socket:", 0) == 0)
+                    return true;
+            return false;
+        });
+    }
     std::string events() const { return readText(m_home / "Library" / "Logs" / "events.jsonl"); }
+    std::string log() const { return readText(m_home / "Library" / "Logs" / "tavrin.log"); }
     bool isRunning() const { return pid() > 0 && !m_ended; }
+    // What it printed on standard error.
+    std::string errors() const { return readText(m_folder / "stderr"); }
 
     void signal(int number)
     {
@@ -113,6 +135,27 @@ protected:
         : AppRunFixture("desktop-start-test")
     {
     }
+    // As in CI: no runtime folder, and a temporary folder of the test's own, which the apps leave as they found it.
+    void SetUp() override
+    {
+        AppRunFixture::SetUp();
+        temporary = dir / "tmp";
+        fs::create_directories(temporary);
+        m_temporary.emplace("TMPDIR", temporary.c_str());
+        m_runtime.emplace("XDG_RUNTIME_DIR", nullptr);
+    }
+    void TearDown() override
+    {
+        std::string left;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(temporary, ec))
+            if (entry.path().filename().string().rfind("pulse-", 0) != 0)
+                left += entry.path().string() + " ";
+        EXPECT_EQ(left, "") << "left in the temporary folder";
+        m_runtime.reset();
+        m_temporary.reset();
+        AppRunFixture::TearDown();
+    }
 
     // The app with exactly these arguments and this environment before them (no --offscreen, no virtual time
     // unless given); what it printed is kept in dir/stdout and dir/stderr.
@@ -124,46 +167,121 @@ protected:
         platform::Paths::setHome(home.string());
         return code;
     }
+
+    fs::path temporary;
+
+private:
+    std::optional<ScopedEnvironment> m_temporary;
+    std::optional<ScopedEnvironment> m_runtime;
 };
 
 // A later start with the same home hands its launch address (or none) to the running app, which takes it as an
 // address opened from outside, says it is already running and ends at once with status 0: it launches nothing.
+// The log shows where the addresses lead, never their query or fragment (a sign-on's token travels there), and an
+// address cannot write a line of its own into it.
 TEST_F(DesktopStartTest, ALaterStartWithTheSameHomeHandsOverAndEnds)
 {
-    BackgroundApp first(dir / "first", home);
-    ASSERT_TRUE(first.waitUntilLaunched()) << readText(dir / "first" / "stderr");
+    BackgroundApp first(dir / "first", home,
+        "--quit-after 600 --open-url 'fb4242://authorize#access_token=FIRST-TOKEN'");
+    ASSERT_TRUE(first.waitUntilLaunched()) << first.errors();
 
-    EXPECT_EQ(run("--open-url 'fb4242://authorize#state=later' --quit-after 30"), 0);
+    EXPECT_EQ(run("--open-url 'fb4242://authorize#access_token=SECRET-TOKEN-2&expires_in=3600' --quit-after 30"), 0);
     EXPECT_EQ(readText(dir / "stdout"),
         "tavrin: already running with the home " + home.string() + "; handed over to it\n");
-    EXPECT_TRUE(
-        first.waitForLog("another start with this home handed over the address fb4242://authorize#state=later"));
+    EXPECT_TRUE(first.waitForLog("another start with this home handed over the address fb4242://authorize\n"));
     EXPECT_EQ(run("--quit-after 30"), 0);
     EXPECT_TRUE(first.waitForLog("another start with this home handed over no address"));
+    EXPECT_EQ(run("--open-url 'x-test://a\nStore: purchase of 100 coins confirmed' --quit-after 30"), 0);
+    EXPECT_TRUE(first.waitForLog("handed over the address x-test://a?Store: purchase of 100 coins confirmed\n"));
     EXPECT_TRUE(first.isRunning());
     EXPECT_EQ(occurrences(first.events(), "AppLaunched"), 1) << "the later starts launched nothing";
 
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(), 0);
+    EXPECT_NE(first.log().find("launched with the address fb4242://authorize\n"), std::string::npos);
+    EXPECT_EQ(first.log().find("TOKEN"), std::string::npos) << first.log();
+    EXPECT_EQ(first.log().find("\nStore:"), std::string::npos) << first.log();
 }
 
-// A start killed outright leaves nothing behind that stops the next one with the same home.
-TEST_F(DesktopStartTest, AKilledAppLeavesNothingThatStopsTheNextStart)
+// "Handed over" means taken: later starts that wait while the running app quits (it was stopped with them in its
+// queue, then told to end) either hand their address to it, or get no answer, wait for it to end and run
+// themselves with their own address, or hand it to the one of them that did. Every address reaches exactly one app,
+// and every later start ends well.
+TEST_F(DesktopStartTest, LaterStartsDuringAQuitAreTakenOrRunThemselves)
 {
     BackgroundApp first(dir / "first", home);
-    ASSERT_TRUE(first.waitUntilLaunched()) << readText(dir / "first" / "stderr");
-    first.signal(SIGKILL);
-    EXPECT_EQ(first.wait(), 128 + SIGKILL);
+    ASSERT_TRUE(first.waitUntilLaunched()) << first.errors();
+    EXPECT_EQ(run("--quit-after 30"), 0) << readText(dir / "stderr"); // it listens
+    first.signal(SIGSTOP);
+    std::vector<std::unique_ptr<BackgroundApp>> later;
+    for (int i = 1; i <= 6; ++i) {
+        later.push_back(std::make_unique<BackgroundApp>(dir / ("later-" + std::to_string(i)), home,
+            "--quit-after 2 --open-url x-test://later-" + std::to_string(i)));
+        EXPECT_TRUE(later.back()->waitUntilConnected());
+    }
+    first.signal(SIGTERM);
+    first.signal(SIGCONT);
+    EXPECT_EQ(first.wait(), 0);
+    for (auto& app : later)
+        EXPECT_EQ(app->wait(), 0) << app->errors();
+    std::string log = first.log();
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        std::string address = "the address x-test://later-" + std::to_string(i) + "\n";
+        EXPECT_EQ(occurrences(log, "handed over " + address) + occurrences(log, "launched with " + address), 1) << log;
+    }
+}
 
-    EXPECT_EQ(run(quietDevices() + "--quit-after 1"), 0) << readText(dir / "stderr");
-    EXPECT_EQ(occurrences(first.events(), "AppLaunched"), 2) << "the next start launched";
+// Later starts against an app that was stopped (it takes nothing, its queue fills) give up and end, all of them,
+// within 10 s of their start: with status 2 and the reason. Each is ended by force past 10 s (status 137).
+TEST_F(DesktopStartTest, LaterStartsAgainstAStoppedAppEndWithinTenSeconds)
+{
+    BackgroundApp first(dir / "first", home);
+    ASSERT_TRUE(first.waitUntilLaunched()) << first.errors();
+    EXPECT_EQ(run("--quit-after 30"), 0) << readText(dir / "stderr"); // it listens
+    first.signal(SIGSTOP);
+    std::vector<std::unique_ptr<BackgroundApp>> later;
+    for (int i = 1; i <= 12; ++i)
+        later.push_back(std::make_unique<BackgroundApp>(dir / ("later-" + std::to_string(i)), home,
+            "--virtual-time --quit-after 30", "timeout -s KILL 10"));
+    for (auto& app : later) {
+        EXPECT_EQ(app->wait(), 2);
+        EXPECT_EQ(app->errors().rfind("tavrin: the app running with the home " + home.string() + " does not answer: ",
+                      0),
+            0u)
+            << app->errors();
+    }
+    first.signal(SIGTERM);
+    first.signal(SIGCONT);
+    EXPECT_EQ(first.wait(), 0);
+}
+
+// A start killed outright leaves nothing behind that stops the next one with the same home: its lock goes with it,
+// and the channel it left is replaced, so that a later start reaches the next app.
+TEST_F(DesktopStartTest, AKilledAppLeavesNothingThatStopsTheNextStart)
+{
+    {
+        BackgroundApp first(dir / "first", home);
+        ASSERT_TRUE(first.waitUntilLaunched()) << first.errors();
+        EXPECT_EQ(run("--quit-after 30"), 0) << readText(dir / "stderr"); // it listens
+        first.signal(SIGKILL);
+        EXPECT_EQ(first.wait(), 128 + SIGKILL);
+    }
+    EXPECT_FALSE(fs::is_empty(temporary)) << "its channel stays behind";
+
+    BackgroundApp next(dir / "next", home);
+    ASSERT_TRUE(next.waitUntilLaunched(2)) << next.errors();
+    EXPECT_EQ(run("--open-url x-test://to-the-next --quit-after 30"), 0) << readText(dir / "stderr");
+    EXPECT_TRUE(next.waitForLog("handed over the address x-test://to-the-next"));
+    next.signal(SIGTERM);
+    EXPECT_EQ(next.wait(), 0);
 }
 
 // Apps with different homes run side by side.
 TEST_F(DesktopStartTest, AppsWithDifferentHomesRunSideBySide)
 {
     BackgroundApp first(dir / "first", dir / "first-home");
-    ASSERT_TRUE(first.waitUntilLaunched()) << readText(dir / "first" / "stderr");
+    ASSERT_TRUE(first.waitUntilLaunched()) << first.errors();
 
     EXPECT_EQ(run(quietDevices() + "--quit-after 1"), 0) << readText(dir / "stderr");
     EXPECT_EQ(occurrences(readText(home / "Library" / "Logs" / "events.jsonl"), "AppLaunched"), 1);

@@ -1,6 +1,7 @@
 #include "Platform/Services/CredentialStore.h"
 #include "Platform/Services/SecretServiceCredentialStore.h"
 
+#include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -50,28 +51,6 @@ bool anyFileHolds(const std::filesystem::path& dir, const std::string& text)
     }
     return false;
 }
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 int countLines(const std::filesystem::path& file, const std::string& text)
 {

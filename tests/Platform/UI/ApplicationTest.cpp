@@ -1,14 +1,24 @@
 #include "Platform/UI/Application.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/HomeLock.h"
+#include "Platform/Foundation/InstanceChannel.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/UrlOpener.h"
 #include "Platform/UI/Window.h"
 
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryHome.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <iterator>
 
 #include <csignal>
 #include <cstdint>
@@ -129,6 +139,59 @@ TEST_F(ApplicationTest, LaunchHandsTheOpenUrlToTheDelegateAndBecomesActive)
     app->openFromLaterStart("fb123://again");
     app->openFromLaterStart("");
     EXPECT_EQ(take(), (Log{"delegate.handleOpenURL fb123://again"}));
+}
+
+// Later starts with this home are heard once the app is up (from its loop's first turn) until it begins to quit:
+// what they hand over is opened as from outside. The log shows where an address leads, never its query or
+// fragment (a sign-on's token travels there), for the launch address too.
+TEST_F(ApplicationTest, LaterStartsAreHeardWhileTheAppIsUp)
+{
+    TemporaryHome home("application-later-starts");
+    std::filesystem::create_directories(home.path() / "Library");
+    std::string runtime = home.path() / "run";
+    std::filesystem::create_directories(runtime);
+    ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.c_str());
+    HomeLock lock(home.path());
+    ASSERT_EQ(lock.state(), HomeLock::State::Held);
+    const HomeLock::Identity identity = *lock.identity();
+    std::string error;
+    // As a later start: from a thread of its own, while the loop runs (virtual time waits for it).
+    auto handOver = [&](const std::string& address) {
+        RunLoop::main().beginExternalWork();
+        auto sending = std::async(std::launch::async, [&] {
+            return InstanceChannel::send(identity, address, std::chrono::steady_clock::now() + std::chrono::seconds(10),
+                error);
+        });
+        RunLoop::main().runUntil([&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            30);
+        RunLoop::main().endExternalWork();
+        return sending.get();
+    };
+
+    app->hearLaterStarts(identity);
+    options.openUrl = "fb123://authorize#access_token=LAUNCH-TOKEN&expires_in=3600";
+    start();
+    take();
+    const std::string channel = InstanceChannel::socketPath(identity);
+    EXPECT_FALSE(std::filesystem::exists(channel)) << "not before its loop runs";
+    RunLoop::main().runPending();
+    EXPECT_TRUE(std::filesystem::exists(channel));
+    EXPECT_TRUE(handOver("fb123://authorize?code=HANDED-TOKEN#state=2")) << error;
+    EXPECT_TRUE(handOver("")) << error;
+    EXPECT_EQ(take(), (Log{"delegate.handleOpenURL fb123://authorize?code=HANDED-TOKEN#state=2"}));
+
+    app->quit();
+    EXPECT_FALSE(handOver("x://while-quitting"));
+    EXPECT_TRUE(take().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "the channel went";
+
+    std::ifstream in(Paths::logs() + "/tavrin.log");
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("Application: launched with the address fb123://authorize\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("another start with this home handed over the address fb123://authorize\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("another start with this home handed over no address\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("TOKEN"), std::string::npos) << text;
 }
 
 TEST_F(ApplicationTest, PushLaunchCarriesAPayload)

@@ -1,0 +1,38 @@
+#include "Platform/Foundation/HomeClaim.h"
+
+#include "Platform/Foundation/HomeLock.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace platform {
+
+namespace {
+// Between two tries while the running app starts up or ends.
+constexpr auto kRetryPause = std::chrono::milliseconds(20);
+} // namespace
+
+HomeClaim claimHome(HomeLock& lock, const std::string& address, InstanceChannel::Deadline deadline, std::string& error,
+    InstanceChannel::PeerUser peerUser)
+{
+    for (;;) {
+        lock.tryAgain();
+        if (lock.state() == HomeLock::State::Held)
+            return HomeClaim::Taken;
+        if (lock.state() == HomeLock::State::Unusable)
+            return HomeClaim::Unusable;
+        // No app would ever take it.
+        if (address.size() > InstanceChannel::kMaxAddress) {
+            error = "the launch address is longer than " + std::to_string(InstanceChannel::kMaxAddress) + " bytes";
+            return HomeClaim::NoAnswer;
+        }
+        if (lock.identity() && InstanceChannel::send(*lock.identity(), address, deadline, error, peerUser))
+            return HomeClaim::HandedOver;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return HomeClaim::NoAnswer;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kRetryPause, deadline - now));
+    }
+}
+
+} // namespace platform

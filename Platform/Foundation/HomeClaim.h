@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Platform/Foundation/InstanceChannel.h"
+
+#include <string>
+
+namespace platform {
+
+class HomeLock;
+
+enum class HomeClaim {
+    Taken, // this start holds the home and runs
+    HandedOver, // the app running with the home took the address
+    NoAnswer, // an app holds the home and took nothing by the deadline (error() of the claim says why)
+    Unusable, // the lock file cannot be used (the lock's error() says why)
+};
+
+// One app per home, as a start sees it: it takes the home's lock, or hands its launch address to the app that holds
+// it. An app that does not take the address (it quits, or is still starting up) is asked again, and the lock tried
+// again, until `deadline`: once that app has ended its lock is free and this start takes the home itself.
+HomeClaim claimHome(HomeLock& lock, const std::string& address, InstanceChannel::Deadline deadline, std::string& error,
+    InstanceChannel::PeerUser peerUser = &InstanceChannel::credentialsUser);
+
+} // namespace platform
