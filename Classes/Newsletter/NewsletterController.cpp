@@ -21,15 +21,25 @@ namespace {
 
 const char* const kSendMailDismissMailDialog = "sendMailDismissMailDialog";
 
+std::unique_ptr<NewsletterController>& newsletterSlot()
+{
+    // The main loop is made first, so that it outlives the controller at exit.
+    platform::RunLoop::main();
+    static std::unique_ptr<NewsletterController> shared;
+    return shared;
+}
+
 } // namespace
 
 NewsletterController& NewsletterController::sharedNewsletter()
 {
-    // The main loop is made first, so that it outlives the controller at exit.
-    platform::RunLoop::main();
-    static NewsletterController shared;
-    return shared;
+    std::unique_ptr<NewsletterController>& shared = newsletterSlot();
+    if (!shared)
+        shared = std::make_unique<NewsletterController>();
+    return *shared;
 }
+
+void NewsletterController::resetSharedNewsletter() { newsletterSlot().reset(); }
 
 NewsletterController::NewsletterController(std::shared_ptr<AppsGridNews> configuration)
     : m_configuration(std::move(configuration))

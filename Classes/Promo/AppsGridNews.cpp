@@ -25,6 +25,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -55,14 +56,37 @@ template <typename Status> void applyFirstRunReward(Status& status, bool success
     status.checkForPendingRewardsToShowInTopViewController();
 }
 
+struct GridNewsHolder {
+    std::mutex mutex;
+    std::shared_ptr<AppsGridNews> holder;
+};
+
+GridNewsHolder& gridNewsHolder()
+{
+    // The main loop is made first, so that it outlives the holder at exit.
+    platform::RunLoop::main();
+    static GridNewsHolder shared;
+    return shared;
+}
+
 } // namespace
 
 std::shared_ptr<AppsGridNews> AppsGridNews::sharedAppsGridNews()
 {
-    // The main loop is made first, so that it outlives the holder at exit.
-    platform::RunLoop::main();
-    static std::shared_ptr<AppsGridNews> shared = std::make_shared<AppsGridNews>();
-    return shared;
+    GridNewsHolder& shared = gridNewsHolder();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.holder)
+        shared.holder = std::make_shared<AppsGridNews>();
+    return shared.holder;
+}
+
+void AppsGridNews::resetSharedAppsGridNews()
+{
+    std::shared_ptr<AppsGridNews> previous;
+    GridNewsHolder& shared = gridNewsHolder();
+    std::lock_guard lock(shared.mutex);
+    // Let go outside the lock: its going may reach the holder again.
+    previous = std::move(shared.holder);
 }
 
 AppsGridNews::AppsGridNews() { loadUsageTimeData(); }

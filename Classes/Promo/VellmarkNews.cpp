@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -80,14 +81,37 @@ int64_t integerOfReal(double value)
     return int64_t(value);
 }
 
+struct SplashHolder {
+    std::mutex mutex;
+    std::shared_ptr<VellmarkNews> splash;
+};
+
+SplashHolder& splashHolder()
+{
+    // Kept for the whole run and never freed: its check's thread may still be running at exit.
+    platform::RunLoop::main();
+    static auto* shared = new SplashHolder;
+    return *shared;
+}
+
 } // namespace
 
 std::shared_ptr<VellmarkNews> VellmarkNews::sharedNews()
 {
-    // Kept for the whole run and never freed: its check's thread may still be running at exit.
-    platform::RunLoop::main();
-    static auto* shared = new std::shared_ptr<VellmarkNews>(std::make_shared<VellmarkNews>());
-    return *shared;
+    SplashHolder& shared = splashHolder();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.splash)
+        shared.splash = std::make_shared<VellmarkNews>();
+    return shared.splash;
+}
+
+void VellmarkNews::resetSharedNews()
+{
+    // A check under way keeps its splash until it is done (and lets it go on the main thread).
+    std::shared_ptr<VellmarkNews> previous;
+    SplashHolder& shared = splashHolder();
+    std::lock_guard lock(shared.mutex);
+    previous = std::move(shared.splash);
 }
 
 VellmarkNews::VellmarkNews()

@@ -36,8 +36,6 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& open : std::vector(RewardsBubbleManager::sharedManager().rewardsBubbles()))
-            open->closeRewardsBuble();
         scene.reset();
         window.reset();
         OfferFixture::TearDown();

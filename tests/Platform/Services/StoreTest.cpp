@@ -172,9 +172,6 @@ TEST_F(StoreTest, TheReplyDelayHoldsTheProductsAnswerAndThePaymentsDecision)
     RunLoop::main().runFor(0.2);
     EXPECT_EQ(observer.take(), (Log{kTube + " purchased"}));
     queue->removeTransactionObserver(&observer);
-
-    std::filesystem::remove(home.path() / "settings.json");
-    Settings::shared().reload();
 }
 
 TEST_F(StoreTest, APurchaseGoesFromPurchasingToPurchasedAndLeavesTheQueueWhenFinished)

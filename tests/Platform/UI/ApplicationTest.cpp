@@ -81,7 +81,6 @@ protected:
     }
     void TearDown() override
     {
-        NotificationCenter::defaultCenter().removeObserver(this);
         app.reset();
         RunLoop::main().runPending();
     }
