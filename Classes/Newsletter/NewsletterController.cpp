@@ -12,6 +12,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/SavedFiles.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/SharedSlot.h"
 #include "Platform/Services/DeviceIdentity.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ViewController.h"
@@ -21,23 +22,17 @@ namespace {
 
 const char* const kSendMailDismissMailDialog = "sendMailDismissMailDialog";
 
-std::unique_ptr<NewsletterController>& newsletterSlot()
+platform::SharedSlot<NewsletterController>& newsletterSlot()
 {
     // The main loop is made first, so that it outlives the controller at exit.
     platform::RunLoop::main();
-    static std::unique_ptr<NewsletterController> shared;
-    return shared;
+    static platform::SharedSlot<NewsletterController> slot;
+    return slot;
 }
 
 } // namespace
 
-NewsletterController& NewsletterController::sharedNewsletter()
-{
-    std::unique_ptr<NewsletterController>& shared = newsletterSlot();
-    if (!shared)
-        shared = std::make_unique<NewsletterController>();
-    return *shared;
-}
+NewsletterController& NewsletterController::sharedNewsletter() { return *newsletterSlot().get(); }
 
 void NewsletterController::resetSharedNewsletter() { newsletterSlot().reset(); }
 

@@ -17,6 +17,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/SharedSlot.h"
 #include "Platform/Net/PercentEscape.h"
 #include "Platform/Services/DeviceIdentity.h"
 #include "Platform/UI/Screen.h"
@@ -25,7 +26,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
 namespace {
 
@@ -56,38 +56,19 @@ template <typename Status> void applyFirstRunReward(Status& status, bool success
     status.checkForPendingRewardsToShowInTopViewController();
 }
 
-struct GridNewsHolder {
-    std::mutex mutex;
-    std::shared_ptr<AppsGridNews> holder;
-};
-
-GridNewsHolder& gridNewsHolder()
+platform::SharedSlot<AppsGridNews>& gridNewsSlot()
 {
     // The main loop is made first, so that it outlives the holder at exit.
     platform::RunLoop::main();
-    static GridNewsHolder shared;
-    return shared;
+    static platform::SharedSlot<AppsGridNews> slot;
+    return slot;
 }
 
 } // namespace
 
-std::shared_ptr<AppsGridNews> AppsGridNews::sharedAppsGridNews()
-{
-    GridNewsHolder& shared = gridNewsHolder();
-    std::lock_guard lock(shared.mutex);
-    if (!shared.holder)
-        shared.holder = std::make_shared<AppsGridNews>();
-    return shared.holder;
-}
+std::shared_ptr<AppsGridNews> AppsGridNews::sharedAppsGridNews() { return gridNewsSlot().get(); }
 
-void AppsGridNews::resetSharedAppsGridNews()
-{
-    std::shared_ptr<AppsGridNews> previous;
-    GridNewsHolder& shared = gridNewsHolder();
-    std::lock_guard lock(shared.mutex);
-    // Let go outside the lock: its going may reach the holder again.
-    previous = std::move(shared.holder);
-}
+void AppsGridNews::resetSharedAppsGridNews() { gridNewsSlot().reset(); }
 
 AppsGridNews::AppsGridNews() { loadUsageTimeData(); }
 

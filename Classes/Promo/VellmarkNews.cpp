@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/SharedSlot.h"
 #include "Platform/Services/DeviceIdentity.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -29,7 +30,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -81,38 +81,20 @@ int64_t integerOfReal(double value)
     return int64_t(value);
 }
 
-struct SplashHolder {
-    std::mutex mutex;
-    std::shared_ptr<VellmarkNews> splash;
-};
-
-SplashHolder& splashHolder()
+platform::SharedSlot<VellmarkNews>& splashSlot()
 {
     // Kept for the whole run and never freed: its check's thread may still be running at exit.
     platform::RunLoop::main();
-    static auto* shared = new SplashHolder;
-    return *shared;
+    static auto* slot = new platform::SharedSlot<VellmarkNews>;
+    return *slot;
 }
 
 } // namespace
 
-std::shared_ptr<VellmarkNews> VellmarkNews::sharedNews()
-{
-    SplashHolder& shared = splashHolder();
-    std::lock_guard lock(shared.mutex);
-    if (!shared.splash)
-        shared.splash = std::make_shared<VellmarkNews>();
-    return shared.splash;
-}
+std::shared_ptr<VellmarkNews> VellmarkNews::sharedNews() { return splashSlot().get(); }
 
-void VellmarkNews::resetSharedNews()
-{
-    // A check under way keeps its splash until it is done (and lets it go on the main thread).
-    std::shared_ptr<VellmarkNews> previous;
-    SplashHolder& shared = splashHolder();
-    std::lock_guard lock(shared.mutex);
-    previous = std::move(shared.splash);
-}
+// A check under way keeps its splash until it is done (and lets it go on the main thread).
+void VellmarkNews::resetSharedNews() { splashSlot().reset(); }
 
 VellmarkNews::VellmarkNews()
     : m_lastNewsFileUpdated(getNewsLastTimeUpdatedStr())
