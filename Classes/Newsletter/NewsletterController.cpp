@@ -12,6 +12,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/SavedFiles.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/SharedSlot.h"
 #include "Platform/Services/DeviceIdentity.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ViewController.h"
@@ -21,15 +22,19 @@ namespace {
 
 const char* const kSendMailDismissMailDialog = "sendMailDismissMailDialog";
 
-} // namespace
-
-NewsletterController& NewsletterController::sharedNewsletter()
+platform::SharedSlot<NewsletterController>& newsletterSlot()
 {
     // The main loop is made first, so that it outlives the controller at exit.
     platform::RunLoop::main();
-    static NewsletterController shared;
-    return shared;
+    static platform::SharedSlot<NewsletterController> slot;
+    return slot;
 }
+
+} // namespace
+
+NewsletterController& NewsletterController::sharedNewsletter() { return *newsletterSlot().get(); }
+
+void NewsletterController::resetSharedNewsletter() { newsletterSlot().reset(); }
 
 NewsletterController::NewsletterController(std::shared_ptr<AppsGridNews> configuration)
     : m_configuration(std::move(configuration))

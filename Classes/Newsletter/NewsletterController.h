@@ -42,6 +42,8 @@ public:
 
     // The app's one instance, made on first use and kept for the whole run.
     static NewsletterController& sharedNewsletter();
+    // The next sharedNewsletter() makes a fresh instance (a test's start).
+    static void resetSharedNewsletter();
 
     // A controller of its own (tests): null reads the app's configuration holder.
     explicit NewsletterController(std::shared_ptr<AppsGridNews> configuration = nullptr);

@@ -17,6 +17,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/SharedSlot.h"
 #include "Platform/Foundation/TextCase.h"
 #include "Platform/Net/PercentEscape.h"
 #include "Platform/Services/DeviceIdentity.h"
@@ -48,15 +49,19 @@ template <typename Status> void applyFirstRunReward(Status& status, bool success
     status.checkForPendingRewardsToShowInTopViewController();
 }
 
-} // namespace
-
-std::shared_ptr<AppsGridNews> AppsGridNews::sharedAppsGridNews()
+platform::SharedSlot<AppsGridNews>& gridNewsSlot()
 {
     // The main loop is made first, so that it outlives the holder at exit.
     platform::RunLoop::main();
-    static std::shared_ptr<AppsGridNews> shared = std::make_shared<AppsGridNews>();
-    return shared;
+    static platform::SharedSlot<AppsGridNews> slot;
+    return slot;
 }
+
+} // namespace
+
+std::shared_ptr<AppsGridNews> AppsGridNews::sharedAppsGridNews() { return gridNewsSlot().get(); }
+
+void AppsGridNews::resetSharedAppsGridNews() { gridNewsSlot().reset(); }
 
 AppsGridNews::AppsGridNews() { loadUsageTimeData(); }
 

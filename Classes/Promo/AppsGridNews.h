@@ -71,6 +71,8 @@ public:
 
     // The holder of the app, made on first use and kept for the whole run.
     static std::shared_ptr<AppsGridNews> sharedAppsGridNews();
+    // The next sharedAppsGridNews() makes a fresh holder (a test's start).
+    static void resetSharedAppsGridNews();
 
     // A holder of its own (tests); loads the usage-time counters.
     AppsGridNews();

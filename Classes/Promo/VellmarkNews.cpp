@@ -16,6 +16,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/SharedSlot.h"
 #include "Platform/Services/DeviceIdentity.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -73,15 +74,20 @@ int64_t integerOfReal(double value)
     return int64_t(value);
 }
 
-} // namespace
-
-std::shared_ptr<VellmarkNews> VellmarkNews::sharedNews()
+platform::SharedSlot<VellmarkNews>& splashSlot()
 {
     // Kept for the whole run and never freed: its check's thread may still be running at exit.
     platform::RunLoop::main();
-    static auto* shared = new std::shared_ptr<VellmarkNews>(std::make_shared<VellmarkNews>());
-    return *shared;
+    static auto* slot = new platform::SharedSlot<VellmarkNews>;
+    return *slot;
 }
+
+} // namespace
+
+std::shared_ptr<VellmarkNews> VellmarkNews::sharedNews() { return splashSlot().get(); }
+
+// A check under way keeps its splash until it is done (and lets it go on the main thread).
+void VellmarkNews::resetSharedNews() { splashSlot().reset(); }
 
 VellmarkNews::VellmarkNews()
     : m_lastNewsFileUpdated(getNewsLastTimeUpdatedStr())

@@ -54,6 +54,8 @@ public:
 
     // The shared splash, made on first use and kept for the whole run.
     static std::shared_ptr<VellmarkNews> sharedNews();
+    // The next sharedNews() makes a fresh splash (a test's start).
+    static void resetSharedNews();
 
     // A splash of its own (tests): the news file's age is read now.
     VellmarkNews();

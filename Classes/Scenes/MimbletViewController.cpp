@@ -85,9 +85,9 @@ public:
 
 MimbletViewController::MimbletViewController()
 {
-    setRandomAnimationDelay(1.0f);
-    setRandomAnimationDelayAddedTime(10);
-    setRandomAnimationDelayVariableTime(15);
+    setRandomAnimationDelay(kRandomAnimationDelay);
+    setRandomAnimationDelayAddedTime(kIdleAddedTime);
+    setRandomAnimationDelayVariableTime(kIdleVariableTime);
 }
 
 MimbletViewController::~MimbletViewController()
@@ -198,8 +198,8 @@ void MimbletViewController::viewDidLoad()
     m_screenWidth = tablet ? 768 : 320;
     m_screenHeight = tablet ? 1024 : 480;
     m_modelType = getDeviceType();
-    setRandomAnimationDelayAddedTime(10);
-    setRandomAnimationDelayVariableTime(15);
+    setRandomAnimationDelayAddedTime(kIdleAddedTime);
+    setRandomAnimationDelayVariableTime(kIdleVariableTime);
     m_violenceEnabled = platform::UserDefaults::standard().boolForKey("violence_enabled", true);
     loadAnimations();
     if (m_lblStatus)
@@ -275,7 +275,7 @@ void MimbletViewController::initViews()
         m_recordVideoButton->removeFromSuperview();
     }
     m_recordVideoButton = platform::Button::buttonWithType(platform::ButtonType::Custom);
-    setRandomAnimationDelay(1.0f);
+    setRandomAnimationDelay(kRandomAnimationDelay);
     positionRecordAndAboutButton();
     if (tablet)
         m_recButtonAnimImages = {"RecButton0-120.png", "RecButton2-120.png"};
@@ -321,8 +321,7 @@ void MimbletViewController::initViews()
             m_talkAnimation->setLock(&processor->GetLock());
         processor->SetTalkAnimation(m_talkAnimation.get());
         m_audioController->setDelegate(this);
-        platform::NotificationCenter::defaultCenter().addObserver(this, AQPlayer::kQueueStartedNotification,
-            [this](const platform::Notification& notification) { playbackQueueStarted(notification); });
+        observePlaybackQueue();
         if (firstBuild)
             resumeAnimations();
         observeApplication();
@@ -729,10 +728,6 @@ void MimbletViewController::appLoop()
     playRandomAnimation();
 }
 
-void MimbletViewController::playRandomAnimation() { playCharacterRandomAnimation(resetIdleAnimationTimer(true)); }
-
-bool MimbletViewController::resetIdleAnimationTimer(bool keep) { return idleIntervalHasRunOut(!keep); }
-
 // ---- Pause and resume
 
 void MimbletViewController::pauseAnimations(bool deactivate)
@@ -821,11 +816,6 @@ bool MimbletViewController::animationIsAudioPlaying()
 bool MimbletViewController::animationIsAudioFinishingStage()
 {
     return m_audioController && !m_audioController->player()->IsLooping();
-}
-
-void MimbletViewController::playbackQueueStarted(const platform::Notification& notification)
-{
-    handSoundStartTo(currAnimation(), notification);
 }
 
 void MimbletViewController::audioInputChanged(SpeakHereController* controller)
@@ -1165,13 +1155,6 @@ bool MimbletViewController::isTouchInView(const platform::View* target, const pl
         return false;
     const platform::View* sceneView = isViewLoaded() ? view().get() : nullptr;
     return target->frame().containsInclusive(touch->locationInView(sceneView));
-}
-
-void MimbletViewController::playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation, TouchS* touchTs,
-    platform::Point currentPos)
-{
-    if (touchTs && touchTs->takeDragTurn(currentPos))
-        playAnimation(animation);
 }
 
 // ---- Class operations

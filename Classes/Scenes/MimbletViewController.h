@@ -70,7 +70,8 @@ class TouchS;
 // in `resumeAfterShareView`.
 //
 // What it shares with the simple scene base (the view's visibility, the application's notifications, the
-// animation list, the fingers' bookkeeping) is in SceneViewController.
+// animation list and the start of an animation's sound, the idle interval and step, the fingers'
+// bookkeeping) is in SceneViewController.
 //
 // Main thread only. The capture thread shares only the recorder's and the processor's atomic flags and
 // the processor's lock, which the scene takes around dropping captured speech (never while it stops
@@ -89,6 +90,12 @@ class MimbletViewController : public SceneViewController,
                               public NewsletterControllerDelegate,
                               public AdViewControllerDelegate {
 public:
+    // The idle timing until the character sets its own: an idle step 1.0 s after each animation ends, and
+    // idle intervals of 10 to 24 s.
+    static constexpr float kRandomAnimationDelay = 1.0f;
+    static constexpr int32_t kIdleAddedTime = 10;
+    static constexpr int32_t kIdleVariableTime = 15;
+
     static constexpr double kPollInterval = 0.1;
     static constexpr double kResumeListeningDelay = 0.3;
     static constexpr double kRestartCaptureDelay = 2.0;
@@ -203,9 +210,6 @@ public:
     float touchDistanceSquared(const platform::Touch* a, const platform::Touch* b);
     // Whether the touch lies inside the view's frame, edges included (in the scene's view).
     bool isTouchInView(const platform::View* view, const platform::Touch* touch);
-    // A drag plays the animation on every second report, each measured from where the last one left off.
-    void playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation, TouchS* touchTs,
-        platform::Point currentPos);
     double lastTouchStartTime() const { return m_lastTouchStartTime; }
 
     // The listen-talk cycle.
@@ -235,16 +239,11 @@ public:
     bool didDetectTalk() const;
 
     // The animation gate.
-    void playAnimation(const std::shared_ptr<SoundAnimation>& animation);
+    void playAnimation(const std::shared_ptr<SoundAnimation>& animation) override;
     bool canPlayAnimation(SoundAnimation* animation) override;
 
-    // The idle loop.
+    // The idle loop: its step waits while the voice player runs.
     void appLoop() override;
-    void playRandomAnimation();
-    // Whether the idle interval had run out; unless `keep`, a new one starts now. (This idle loop and the
-    // simple scene's stay apart on purpose: this one waits for the voice player, and its flag means "keep"
-    // where the simple scene's means "only check".)
-    bool resetIdleAnimationTimer(bool keep);
 
     // Pause and resume.
     void pauseAnimations() { pauseAnimations(true); }
@@ -257,8 +256,6 @@ public:
     bool animationPlaySound(const std::string& path) override;
     bool animationIsAudioPlaying() override;
     bool animationIsAudioFinishingStage() override;
-    // The player's queue really started (object: its start time in seconds).
-    void playbackQueueStarted(const platform::Notification& notification);
     // The voice controller's input changed (a microphone came or went).
     void audioInputChanged(SpeakHereController* controller) override;
 
@@ -360,7 +357,7 @@ protected:
     }
     // NO keeps the character in its reply (the playback poll goes on) and capture off.
     virtual bool characterTalkDidFinish() { return true; }
-    virtual void playCharacterRandomAnimation(bool idleIntervalElapsed) { (void)idleIntervalElapsed; }
+    void playCharacterRandomAnimation(bool idleIntervalElapsed) override { (void)idleIntervalElapsed; }
     void processCharacterTouchWithPoint(platform::Point point) override { (void)point; }
     void touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) override
     {

@@ -1,5 +1,6 @@
 #include "Classes/Scenes/SceneViewController.h"
 
+#include "Classes/Engine/AQPlayer.h"
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Scenes/TouchS.h"
 #include "Platform/Foundation/Clock.h"
@@ -81,9 +82,15 @@ void SceneViewController::observeApplication()
         [this](const platform::Notification& notification) { processNotificationWillTerminate(notification); });
 }
 
-void SceneViewController::handSoundStartTo(const std::shared_ptr<SoundAnimation>& current,
-    const platform::Notification& notification)
+void SceneViewController::observePlaybackQueue()
 {
+    platform::NotificationCenter::defaultCenter().addObserver(this, AQPlayer::kQueueStartedNotification,
+        [this](const platform::Notification& notification) { playbackQueueStarted(notification); });
+}
+
+void SceneViewController::playbackQueueStarted(const platform::Notification& notification)
+{
+    std::shared_ptr<SoundAnimation> current = currAnimation();
     if (!current || !current->waitingForSoundSync())
         return;
     if (const double* seconds = notification.objectAs<double>())
@@ -154,11 +161,13 @@ void SceneViewController::stopCurrentAnimation()
     m_currAnimation.reset();
 }
 
-bool SceneViewController::idleIntervalHasRunOut(bool drawAnew)
+void SceneViewController::playRandomAnimation() { playCharacterRandomAnimation(resetIdleAnimationTimer(true)); }
+
+bool SceneViewController::resetIdleAnimationTimer(bool keep)
 {
     double now = platform::Clock::monotonic();
     bool elapsed = now - m_idleAnimTime > double(m_idleNextInterval);
-    if (drawAnew) {
+    if (!keep) {
         m_idleAnimTime = now;
         // A scene without a variable part gets a fixed interval.
         uint32_t variable = m_randomAnimationDelayVariableTime > 0 ? uint32_t(m_randomAnimationDelayVariableTime) : 0;
@@ -201,6 +210,13 @@ void SceneViewController::processTouch(const platform::Touch* touch)
 }
 
 void SceneViewController::processTouchWithPoint(platform::Point point) { processCharacterTouchWithPoint(point); }
+
+void SceneViewController::playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation, TouchS* touchTs,
+    platform::Point currentPos)
+{
+    if (touchTs && touchTs->takeDragTurn(currentPos))
+        playAnimation(animation);
+}
 
 void SceneViewController::touchLiftedOnCharacter(platform::Touch& touch, TouchS* entry)
 {

@@ -21,10 +21,10 @@ class TouchS;
 // What the two scene bases, the talking character's (MimbletViewController) and the simple one's
 // (SimpleAnimationViewController), share: whether the scene is on screen and how it turns, the
 // application's notifications it follows and the pause they leave it in, its list of animations and the one
-// on screen, the idle interval's bookkeeping, and the fingers on it with the operations on them that are the
-// same for both. The listen-talk cycle, the idle loops themselves and what a touch does are each base's
-// own. It is the first base of both, so its delayed calls are keyed by the scene's own address, as the
-// scene's are. Main thread only.
+// on screen with the start of its sound, the idle interval and the idle step, and the fingers on it with the
+// operations on them that are the same for both. The listen-talk cycle, the animation gate, what the idle
+// loop waits for and what a touch does are each base's own. It is the first base of both, so its delayed
+// calls are keyed by the scene's own address, as the scene's are. Main thread only.
 class SceneViewController : public platform::ViewController,
                             public SoundAnimationDelegate,
                             public RewardsViewVisibility {
@@ -77,12 +77,26 @@ public:
     double idleAnimTime() const { return m_idleAnimTime; }
     int32_t idleNextInterval() const { return m_idleNextInterval; }
 
-    // The animation gate: whether the animation may start now.
+    // The animation gate: whether the animation may start now, and playing it (or what the character
+    // plays instead).
     virtual bool canPlayAnimation(SoundAnimation* animation) = 0;
+    virtual void playAnimation(const std::shared_ptr<SoundAnimation>& animation) = 0;
+    // A drag plays the animation on every second report, each measured from where the last one left off.
+    void playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation, TouchS* touchTs,
+        platform::Point currentPos);
 
     // The idle loop: an idle step (appLoop, each scene base's own) after the delay, in place of any pending one.
     void scheduleAppLoop();
     virtual void appLoop() = 0;
+    // The idle step: the character's idle choice, told whether the idle interval has run out.
+    void playRandomAnimation();
+    // Whether more than the idle interval has passed since it was drawn (both as they were before this
+    // call). With `keep` that is all; without, a new interval starts now. The same in both scene bases.
+    bool resetIdleAnimationTimer(bool keep);
+
+    // "playbackQueueStarted" (object: the player's start time in seconds): the animation on screen, when it
+    // waits for its sound, starts its frames with it.
+    void playbackQueueStarted(const platform::Notification& notification);
 
     // The scene is paused; and the application's state as its notifications leave it.
     bool animationsPaused() const { return m_animationsPaused; }
@@ -101,9 +115,12 @@ protected:
     virtual void processCharacterTouchWithPoint(platform::Point point) = 0;
     virtual void touchesInCharacterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) = 0;
     virtual void touchesInCharacterEndedAfterMoved(platform::Touch* touch, TouchS* touchTs, platform::Point point) = 0;
+    virtual void playCharacterRandomAnimation(bool idleIntervalElapsed) = 0;
 
     // Follows the application's did-become-active, will-resign-active and will-terminate (once).
     void observeApplication();
+    // Follows the player's "playbackQueueStarted" (playbackQueueStarted).
+    void observePlaybackQueue();
     // While the application is inactive a resume only forgets that the scene was paused before, so that
     // becoming active resumes it; answers whether that is all it may do.
     bool holdResumeWhileInactive();
@@ -111,9 +128,6 @@ protected:
     void setRandomAnimationDelay(float seconds) { m_randomAnimationDelay = seconds; }
     void setRandomAnimationDelayAddedTime(int32_t seconds) { m_randomAnimationDelayAddedTime = seconds; }
     void setRandomAnimationDelayVariableTime(int32_t seconds) { m_randomAnimationDelayVariableTime = seconds; }
-    // Whether more than the idle interval has passed since it was drawn (both as they were before this
-    // call); with `drawAnew` a new interval starts now.
-    bool idleIntervalHasRunOut(bool drawAnew);
     // What of `animation` plays: nothing when the gate refuses it, else the character's choice.
     std::shared_ptr<SoundAnimation> animationToPlay(const std::shared_ptr<SoundAnimation>& animation);
     // Whether there is an animation on screen that still plays.
@@ -129,10 +143,6 @@ protected:
     void forgetAnimation(const std::shared_ptr<SoundAnimation>& animation);
     void forgetAnimations();
 
-    // "playbackQueueStarted": its object, the player's start time in seconds, goes to `current` when it
-    // waits for its sound.
-    static void handSoundStartTo(const std::shared_ptr<SoundAnimation>& current,
-        const platform::Notification& notification);
     static void setIdleTimerDisabled(bool disabled);
     // The full-screen view every animation plays into: the screen of the device kind, every finger on it
     // taken, the start image shown, fitted.

@@ -100,8 +100,7 @@ void SimpleAnimationViewController::initViews()
     m_myAnimatedView = makeAnimatedView();
 
     if (!m_audioController) {
-        platform::NotificationCenter::defaultCenter().addObserver(this, AQPlayer::kQueueStartedNotification,
-            [this](const platform::Notification& notification) { playbackQueueStarted(notification); });
+        observePlaybackQueue();
         observeApplication();
         m_audioController = std::make_unique<AQSoundPlayer>();
     }
@@ -151,16 +150,6 @@ void SimpleAnimationViewController::appLoop()
         playRandomAnimation();
 }
 
-void SimpleAnimationViewController::playRandomAnimation()
-{
-    playCharacterRandomAnimation(resetIdleAnimationTimer(true));
-}
-
-bool SimpleAnimationViewController::resetIdleAnimationTimer(bool onlyCheck)
-{
-    return idleIntervalHasRunOut(!onlyCheck);
-}
-
 // ---- Pause and resume
 
 void SimpleAnimationViewController::pauseAnimations()
@@ -207,11 +196,6 @@ bool SimpleAnimationViewController::animationPlaySound(const std::string& path)
     return m_audioController->player()->WasQueueStarted();
 }
 
-void SimpleAnimationViewController::playbackQueueStarted(const platform::Notification& notification)
-{
-    handSoundStartTo(currAnimation(), notification);
-}
-
 // ---- The application's notifications
 
 void SimpleAnimationViewController::processNotificationResignActive(const platform::Notification&)
@@ -255,13 +239,6 @@ void SimpleAnimationViewController::touchesEnded(const platform::TouchSet& touch
     m_touches.ended(
         touches, m_myAnimatedView.get(),
         [this](platform::Touch& touch, TouchS* entry) { touchLiftedOnCharacter(touch, entry); }, nullptr);
-}
-
-void SimpleAnimationViewController::playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation,
-    TouchS* touchTs, platform::Point currentPos)
-{
-    if (touchTs && touchTs->takeDragTurn(currentPos))
-        playAnimation(animation);
 }
 
 // ---- Template operations a subclass must provide

@@ -43,6 +43,7 @@ public:
 // character's scene base is in SceneViewController. Main thread only.
 class SimpleAnimationViewController : public SceneViewController {
 public:
+    // The idle timing: an idle step 2.0 s after each animation ends, and idle intervals of 10 to 24 s.
     static constexpr float kRandomAnimationDelay = 2.0f;
     static constexpr int32_t kIdleAddedTime = 10;
     static constexpr int32_t kIdleVariableTime = 15;
@@ -62,17 +63,12 @@ public:
     void viewDealloc();
 
     // The animation gate.
-    void playAnimation(const std::shared_ptr<SoundAnimation>& animation);
+    void playAnimation(const std::shared_ptr<SoundAnimation>& animation) override;
     bool canPlayAnimation(SoundAnimation* animation) override;
     void stopPlayingAudio();
 
-    // The idle loop.
+    // The idle loop: its step waits while the sound-file player runs.
     void appLoop() override;
-    void playRandomAnimation();
-    // Whether more than the idle interval has passed since it was drawn; unless `onlyCheck`, a new one
-    // is drawn now. (This idle loop and the talking scene's stay apart on purpose: this one waits for the
-    // sound-file player, and its flag means "only check" where the talking scene's means "keep".)
-    bool resetIdleAnimationTimer(bool onlyCheck);
 
     // Pause and resume.
     void pauseAnimations();
@@ -81,16 +77,11 @@ public:
     // What the animations ask of their owner.
     void animationDidFinish(SoundAnimation* animation) override;
     bool animationPlaySound(const std::string& path) override;
-    // The player's queue really started (object: its start time in seconds).
-    void playbackQueueStarted(const platform::Notification& notification);
 
     // Touches of the scene's view: a tap is reported when the finger lifts, where it lifts.
     void touchesBegan(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
     void touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
     void touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
-    // A drag plays the animation on every second report, each measured from where the last one left off.
-    void playAnimtionWithTouchS(const std::shared_ptr<SoundAnimation>& animation, TouchS* touchTs,
-        platform::Point currentPos);
 
     // The application's notifications.
     void processNotificationResignActive(const platform::Notification& notification) override;
@@ -112,7 +103,7 @@ protected:
     void loadCharacterAnimations() override;
     // Sets the class-wide start image of the animations.
     virtual void setStartImage();
-    virtual void playCharacterRandomAnimation(bool idleIntervalElapsed);
+    void playCharacterRandomAnimation(bool idleIntervalElapsed) override;
     virtual bool canPlayCharacterAnimation(SoundAnimation* animation);
     // May play another animation instead; null plays nothing.
     std::shared_ptr<SoundAnimation> playCharacterAnimation(const std::shared_ptr<SoundAnimation>& animation) override;

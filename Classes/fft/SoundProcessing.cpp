@@ -15,6 +15,9 @@ namespace {
 
 constexpr int32_t kSampleRate = 11025;
 constexpr int32_t kLevelLimit = 32767;
+// calcAverageMaxLimit's ceiling (sample units), kept as it was set. An int16_t's magnitude is at most 32768 (that
+// of -32768), below it: the ceiling never cuts, and the answer is always the buffer's own peak.
+constexpr int32_t kPeakCeiling = 32785;
 constexpr float kInt16ToFloat = 3.0517578125e-05f; // 1 / 32768
 constexpr float kPlaybackPeak = 25000.0f;
 
@@ -60,8 +63,37 @@ constexpr double kLongerQuietRunCut = 0.9;
 constexpr int32_t kQuietRunBins = 4;
 constexpr int32_t kLongerQuietRunBins = 23;
 
+// The speech-start test: a sample is loud above the larger of the room's level times the factor and the
+// room's level plus the margin (sample units); speech starts with more than kStartLoudSamples loud samples
+// and a mean magnitude of at least kStartMeanLevel (sample units).
+constexpr double kStartFactor = 1.3;
+constexpr int32_t kStartMargin = 2000;
+constexpr int32_t kStartLoudSamples = 20;
+constexpr int64_t kStartMeanLevel = 50;
+// The quiet-buffer test: the same threshold with its own factor and margin (sample units); a buffer is quiet
+// with fewer than kQuietLoudSamples samples above it.
+constexpr double kQuietFactor = 1.2;
+constexpr int32_t kQuietMargin = 1000;
+constexpr int32_t kQuietLoudSamples = 20;
+
 // Buffers whose peaks differ by no more than the quiet test's factor are one steady sound.
-constexpr double kAlikePeaks = 1.2;
+constexpr double kAlikePeaks = kQuietFactor;
+
+// The character's voice: the rate lowered by 30 per cent, and the pitch raised by up to two semitones.
+constexpr float kVoiceRateChange = -30.0f; // per cent
+constexpr float kVoicePitchShift = 2.0f; // semitones
+// SoundTouch's time-stretch tuning for speech at 11025 Hz (milliseconds).
+constexpr int kSequenceMs = 40;
+constexpr int kSeekWindowMs = 15;
+constexpr int kOverlapMs = 8;
+
+// Estimates outside (kLowestPitchHz, kHighestPitchHz) are no voice. A voice below kFullShiftPitchHz gets the
+// whole shift, one from kNoShiftPitchHz on none, one between a share falling linearly over kShiftRampHz.
+constexpr float kLowestPitchHz = 20.0f;
+constexpr float kHighestPitchHz = 700.0f;
+constexpr float kFullShiftPitchHz = 170.0f;
+constexpr float kNoShiftPitchHz = 260.0f;
+constexpr float kShiftRampHz = kNoShiftPitchHz - kFullShiftPitchHz; // 90 Hz
 
 int32_t absolute(int16_t sample) { return sample < 0 ? -int32_t(sample) : int32_t(sample); }
 
@@ -86,8 +118,8 @@ int32_t countAbove(const int16_t* samples, uint32_t count, int32_t threshold)
 
 // ---- free functions --------------------------------------------------------------------------------
 
-int32_t speechStartThreshold(int32_t noiseLevel) { return limitedThreshold(noiseLevel, 1.3, 2000); }
-int32_t silenceThreshold(int32_t noiseLevel) { return limitedThreshold(noiseLevel, 1.2, 1000); }
+int32_t speechStartThreshold(int32_t noiseLevel) { return limitedThreshold(noiseLevel, kStartFactor, kStartMargin); }
+int32_t silenceThreshold(int32_t noiseLevel) { return limitedThreshold(noiseLevel, kQuietFactor, kQuietMargin); }
 
 bool isSpeachStart(const int16_t* samples, uint32_t count, int16_t noiseLevel)
 {
@@ -99,12 +131,12 @@ bool isSpeachStart(const int16_t* samples, uint32_t count, int16_t noiseLevel)
         loud += a > threshold;
         sum += a;
     }
-    return loud > 20 && sum >= 50 * int64_t(count);
+    return loud > kStartLoudSamples && sum >= kStartMeanLevel * int64_t(count);
 }
 
 bool isSilenceInBuffer(const int16_t* samples, uint32_t count, int16_t noiseLevel)
 {
-    return countAbove(samples, count, silenceThreshold(noiseLevel)) < 20;
+    return countAbove(samples, count, silenceThreshold(noiseLevel)) < kQuietLoudSamples;
 }
 
 int32_t calcAverageMaxLimit(const int16_t* samples, uint32_t count)
@@ -112,7 +144,7 @@ int32_t calcAverageMaxLimit(const int16_t* samples, uint32_t count)
     int32_t peak = 0;
     for (uint32_t i = 0; i < count; ++i)
         peak = std::max(peak, absolute(samples[i]));
-    return std::min(peak, 32785);
+    return std::min(peak, kPeakCeiling);
 }
 
 float mixAudioSamples(float a, float b) { return std::clamp(a + b - a * b, -1.0f, 1.0f); }
@@ -125,13 +157,13 @@ std::unique_ptr<PitchShifter> initSoundTouch()
     shifter->setSampleRate(kSampleRate);
     shifter->setChannels(1);
     shifter->setTempoChange(0);
-    shifter->setPitchSemiTones(2);
-    shifter->setRateChange(-30);
+    shifter->setPitchSemiTones(kVoicePitchShift);
+    shifter->setRateChange(kVoiceRateChange);
     shifter->setSetting(SETTING_USE_QUICKSEEK, 0);
     shifter->setSetting(SETTING_USE_AA_FILTER, 0);
-    shifter->setSetting(SETTING_SEQUENCE_MS, 40);
-    shifter->setSetting(SETTING_SEEKWINDOW_MS, 15);
-    shifter->setSetting(SETTING_OVERLAP_MS, 8);
+    shifter->setSetting(SETTING_SEQUENCE_MS, kSequenceMs);
+    shifter->setSetting(SETTING_SEEKWINDOW_MS, kSeekWindowMs);
+    shifter->setSetting(SETTING_OVERLAP_MS, kOverlapMs);
     return shifter;
 }
 
@@ -512,7 +544,7 @@ void SoundProcessing::SetSoundMode(int32_t mode)
     } else {
         m_soundTouch->setTempoChange(0);
         m_soundTouch->setPitchSemiTones(m_pitchSemiTones);
-        m_soundTouch->setRateChange(-30);
+        m_soundTouch->setRateChange(kVoiceRateChange);
         m_echoDelay = 0;
     }
 }
@@ -545,7 +577,7 @@ void SoundProcessing::HandlePitchCorrection(const float* samples, uint32_t count
     bool found = false;
     for (int w = 0; w < 3; ++w) {
         float pitch = autoCorrelation(smoothed + kPitchSkip + w * window, window, kPitchMaxLag, kSampleRate);
-        if (pitch > 20.0f && pitch < 700.0f) {
+        if (pitch > kLowestPitchHz && pitch < kHighestPitchHz) {
             found = true;
             estimate = std::min(estimate, pitch);
         }
@@ -556,10 +588,10 @@ void SoundProcessing::HandlePitchCorrection(const float* samples, uint32_t count
     m_detectedPitch = int32_t(estimate);
     // A low voice is raised two semitones, a high one not at all, those between in proportion.
     float shift;
-    if (estimate < 170.0f)
-        shift = 2.0f;
-    else if (estimate < 260.0f)
-        shift = 2.0f + (1.0f - (260.0f - estimate) / 90.0f) * -2.0f;
+    if (estimate < kFullShiftPitchHz)
+        shift = kVoicePitchShift;
+    else if (estimate < kNoShiftPitchHz)
+        shift = kVoicePitchShift + (1.0f - (kNoShiftPitchHz - estimate) / kShiftRampHz) * -kVoicePitchShift;
     else
         shift = 0.0f;
     if (shift == m_pitchSemiTones)

@@ -20,6 +20,7 @@ SoundTouchShifter::~SoundTouchShifter() = default;
 void SoundTouchShifter::setSampleRate(unsigned rate) { m_engine->setSampleRate(rate); }
 void SoundTouchShifter::setChannels(unsigned channels) { m_engine->setChannels(channels); }
 bool SoundTouchShifter::setSetting(int settingId, int value) { return m_engine->setSetting(settingId, value); }
+int SoundTouchShifter::setting(int settingId) const { return m_engine->getSetting(settingId); }
 
 void SoundTouchShifter::putSamples(const float* samples, unsigned count)
 {

@@ -15,6 +15,8 @@ public:
     void setChannels(unsigned channels);
     // A SoundTouch SETTING_... id and its value.
     bool setSetting(int settingId, int value);
+    // The value of a SoundTouch SETTING_... as it stands.
+    int setting(int settingId) const;
 
     void putSamples(const float* samples, unsigned count) override;
     unsigned receiveSamples(float* output, unsigned maxSamples) override;

@@ -28,6 +28,14 @@ void NotificationCenter::removeObserver(const void* observer)
     });
 }
 
+void NotificationCenter::removeAllObservers()
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& o : m_observations)
+        o->removed = true;
+    m_observations.clear();
+}
+
 void NotificationCenter::removeObserver(const void* observer, std::string_view name)
 {
     std::lock_guard lock(m_mutex);

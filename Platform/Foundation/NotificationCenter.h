@@ -50,6 +50,8 @@ public:
     void removeObserver(const void* observer);
     // The observer's observations of one name.
     void removeObserver(const void* observer, std::string_view name);
+    // Every observation there is (a test's end: whatever observed is gone).
+    void removeAllObservers();
 
     void post(const std::string& name, std::any object = {});
 

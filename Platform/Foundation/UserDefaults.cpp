@@ -30,6 +30,13 @@ UserDefaults::UserDefaults(std::string path)
 {
 }
 
+void UserDefaults::reload()
+{
+    std::lock_guard lock(m_mutex);
+    m_loaded = false;
+    m_unsaved = false;
+}
+
 void UserDefaults::loadLocked() const
 {
     if (m_loaded)

@@ -40,6 +40,8 @@ public:
 
     // Writes what a failed write left unsaved; true when the file holds every change.
     bool synchronize();
+    // Forgets what it holds and reads the file again on the next use (changes not yet saved are lost).
+    void reload();
 
     const std::string& path() const { return m_path; }
 

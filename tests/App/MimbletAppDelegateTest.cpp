@@ -25,6 +25,7 @@
 #include "Platform/UI/Window.h"
 #include "Support/EventLog.h"
 #include "Support/SettingsFile.h"
+#include "Support/SharedState.h"
 #include "Support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -329,9 +330,9 @@ TEST_F(MimbletAppDelegateTest, ClearLoginDataLogsOutOfBothShareSites)
     for (bool clear : {true, false}) {
         SCOPED_TRACE(clear ? "clear_login_data on" : "clear_login_data off");
         TearDown();
+        SharedState::reset();
         SetUp();
         platform::CredentialStore::setShared(std::make_unique<platform::InMemoryCredentialStore>());
-        ShareMainView::setSharedFacebook(nullptr);
         writeSettingsFile({{platform::SocialHttpClient::kAppIdSetting, "4242"}});
         std::filesystem::create_directories(home->path() / "Documents");
         UserCredentials login;
@@ -348,10 +349,6 @@ TEST_F(MimbletAppDelegateTest, ClearLoginDataLogsOutOfBothShareSites)
             clear ? std::nullopt : std::optional<std::string>("SOCIAL-TOKEN"));
         EXPECT_EQ(UserCredentials::loadStoredLogin()->username(), clear ? "" : "anna");
         EXPECT_FALSE(platform::UserDefaults::standard().boolForKey("clear_login_data", true));
-
-        ShareMainView::setSharedFacebook(nullptr);
-        platform::CredentialStore::setShared(nullptr);
-        writeSettingsFile({});
     }
 }
 

@@ -44,7 +44,6 @@ protected:
         fs::remove(platform::AnalyticsClient::eventLogPath());
         writeSettings(
             R"({"socialPageId": "1234567", "newsletterTokenSalt": "a fixed salt, for the tests only: 39 ch"})");
-        configure("{}");
         window = std::make_shared<platform::Window>(true);
         window->makeKeyAndVisible();
         app = std::make_unique<platform::Application>();
@@ -62,8 +61,6 @@ protected:
         window.reset();
         platform::RunLoop::main().runPending();
         app.reset();
-        configure("{}");
-        writeSettings("{}");
     }
 
     static void writeSettings(const std::string& json)

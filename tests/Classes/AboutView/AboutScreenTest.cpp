@@ -9,6 +9,7 @@
 #include "Platform/Services/MailComposeViewController.h"
 #include "Platform/UI/WebView.h"
 #include "Support/EventLog.h"
+#include "Support/SharedState.h"
 
 #include <iterator>
 #include <optional>
@@ -69,6 +70,7 @@ TEST_F(AboutScreenTest, IconsAndPageFollowTheConfiguration)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + c.config);
         TearDown();
+        SharedState::reset();
         setUpDevice(c.device);
         configure(c.config);
         std::shared_ptr<VellmarkAboutViewController> about = showAbout();
@@ -94,6 +96,7 @@ TEST_F(AboutScreenTest, ThePageScrollsInsideItsFrame)
     for (const char* device : {"tablet", "phone"}) {
         SCOPED_TRACE(device);
         TearDown();
+        SharedState::reset();
         setUpDevice(device);
         configure(kAllThree);
         std::shared_ptr<VellmarkAboutViewController> about = showAbout();
@@ -257,7 +260,6 @@ TEST_F(AboutScreenTest, NewsletterIconAsksRegardlessOfTheBookkeeping)
     EXPECT_EQ(about->modalViewController(), nullptr);
     EXPECT_EQ(newsletter.askingController(), nullptr);
     EXPECT_TRUE(about->view()->superview());
-    newsletter.setCanSendMail(nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Support/EventLog.h"
 #include "Support/FakeMailTransport.h"
 #include "Support/LoopbackServer.h"
+#include "Support/SharedState.h"
 
 #include <atomic>
 #include <functional>
@@ -163,6 +164,7 @@ TEST_F(NewsletterTest, EveryPathEndsWithTheCloseCallback)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
+        SharedState::reset();
         SetUp();
         ASSERT_FALSE(check());
         EXPECT_EQ(alertMessage(), "Subscribe to Chumly Newsletter?");
@@ -228,6 +230,7 @@ TEST_F(NewsletterTest, AYesThatWritesNoMailSaysWhyInTheLog)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
+        SharedState::reset();
         SetUp();
         if (!c.salt)
             writeSettings("{}");
@@ -290,6 +293,7 @@ TEST_F(NewsletterTest, WhenNoQuestionIsDue)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
+        SharedState::reset();
         SetUp();
         c.arrange();
         EXPECT_EQ(!check(), c.due);

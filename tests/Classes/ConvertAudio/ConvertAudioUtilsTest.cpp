@@ -98,15 +98,7 @@ struct CafChunks {
     }
 };
 
-class ConvertAudioUtilsTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        ConvertAudioUtils::setEncoderAvailableOverride(std::nullopt);
-        platform::Files::remove(platform::Paths::home() + "/settings.json");
-        platform::Settings::shared().reload();
-    }
-};
+class ConvertAudioUtilsTest : public ::testing::Test { };
 
 TEST_F(ConvertAudioUtilsTest, ProbeFindsTheEncoderUnlessTurnedOff)
 {

@@ -38,9 +38,6 @@ protected:
     void TearDown() override
     {
         sounds.reset();
-        AudioSession::shared().failActivationForTesting(0);
-        AudioSession::shared().resetForTesting();
-        AudioSessionListener::setDelegate(nullptr);
         PlaybackTest::TearDown();
     }
     bool playing() const { return sounds->player()->IsRunning(); }

@@ -19,8 +19,6 @@ protected:
     {
         Clock::useManual(600000000.0);
         std::filesystem::remove(platform::AnalyticsClient::eventLogPath());
-        // One-time names and their sequence are per run: each test starts a fresh one.
-        QzAnalitics::resetOneTimeEvents();
     }
 };
 

@@ -46,8 +46,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        AudioSession::shared().resetForTesting();
-        platform::UserDefaults::standard().removeObjectForKey("longer_silence_listen");
         PlaybackTest::TearDown();
     }
     void make()

@@ -242,7 +242,6 @@ TEST_F(GridFetchTest, ThePackOverridesReachTheCatalogue)
     grid->startUpGridLoadSequence();
     ASSERT_TRUE(runUntil([&] { return gridLoaded == 1; }));
     EXPECT_FLOAT_EQ(packs->getPackWithId("tube1")->price(), 1.99f);
-    PurchasePacks::setSharedPurchasePacks(nullptr);
 }
 
 // A 200 reply that is no JSON object (a portal's page) fails: Grid.json and the entries stay.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The network classes on the manual clock against a loopback server. Every test of this binary shares
-// its home: the fixture empties the grid files, the usage and push defaults and settings.json first.
+// its home: the fixture empties the grid files first.
 
 #include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Promo/NetworkActivityIndicator.h"
@@ -65,21 +65,13 @@ protected:
         platform::Clock::useManual(platform::Clock::now());
         fs::remove_all(platform::Paths::documents());
         fs::create_directories(platform::Paths::documents());
-        platform::UserDefaults& defaults = platform::UserDefaults::standard();
-        for (const char* key : {AppsGridNews::kUsageTimeCurrentKey, AppsGridNews::kUsageTimePreviousKey,
-                 AppsGridNews::kLastPushRegistrationKey})
-            defaults.removeObjectForKey(key);
-        setHost("");
-        NetworkActivityIndicator::init();
         platform::NotificationCenter::defaultCenter().addObserver(this, AppsGridNews::kGridHasBeenLoadedNotification,
             [this](const platform::Notification&) { ++gridLoaded; });
     }
     void TearDown() override
     {
-        platform::NotificationCenter::defaultCenter().removeObserver(this);
         server.stop();
         waitForExchanges();
-        setHost("");
     }
 
     // settings.json of the shared home with this content server (empty: none).

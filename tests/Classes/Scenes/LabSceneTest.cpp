@@ -95,8 +95,6 @@ protected:
         RunLoop::main().runFor(0.5);
         while (auto alert = platform::AlertView::visibleAlert())
             alert->dismissWithClickedButtonIndex(0, false);
-        setPaymentsAllowed(true);
-        AudioSessionListener::setDelegate(nullptr);
     }
 
     void open()
@@ -341,7 +339,6 @@ TEST_F(LabSceneTest, EmptyTubeOpensTheStoreOfItsRefill)
     EXPECT_EQ(lab->modalViewController(), nullptr);
     EXPECT_FALSE(lab->willPurchase());
     EXPECT_EQ(platform::AlertView::visibleAlert(), nullptr);
-    PurchasePacks::setSharedPurchasePacks(nullptr);
 }
 
 // Without a way to pay, or without the internet, the user is told instead of the store opening; with both

@@ -371,7 +371,6 @@ TEST_F(ProductSceneTest, TheAboutButtonsImageRotation)
     RunLoop::main().runFor(30);
     EXPECT_EQ(scene->aboutImagesArrayIndex(), 2);
     EXPECT_EQ(shown(), platform::Image::named("Info2Ipad.png"));
-    AppsGridNews::sharedAppsGridNews()->updateAppsGridWithJSONStr("{}");
 }
 
 // Without social links the about button keeps its info image and nothing is scheduled.

@@ -110,7 +110,6 @@ protected:
         platform::Paths::setResources(TAVRIN_RESOURCES);
         device = &platform::AudioEngine::shared().installFakeDevice();
         std::filesystem::remove(platform::AnalyticsClient::eventLogPath());
-        platform::UserDefaults::standard().removeObjectForKey("violence_enabled");
         status = std::make_shared<TavStatus>();
     }
 
@@ -118,7 +117,6 @@ protected:
     {
         scene.reset();
         RunLoop::main().runFor(0.5);
-        platform::UserDefaults::standard().removeObjectForKey("violence_enabled");
         // Some tests set the scene up again within one test.
         SharedState::reset();
     }

@@ -217,7 +217,6 @@ TEST_F(SceneViewsTest, TheAdControllerFollowsTheScene)
         grid->updateAppsGridWithJSONStr(R"({"adProviderPriority": ["admob", "vellmark:http://127.0.0.1:1/Ad"]})"));
     made->refreshAdProvidersFromGrid();
     EXPECT_EQ(ads->adProviders(), (std::vector<std::string>{"admob", "vellmark:http://127.0.0.1:1/Ad"}));
-    grid->updateAppsGridWithJSONStr("{}");
 
     made->showAds(false);
     EXPECT_TRUE(ads->adsPaused());
@@ -359,14 +358,12 @@ TEST_F(SceneViewsTest, ViewUnloadRebuildsOnlyTheViews)
 
 TEST_F(SceneViewsTest, ViolenceSettingAndClassOperations)
 {
-    platform::UserDefaults::standard().removeObjectForKey("violence_enabled");
     EXPECT_TRUE(startViews()->violenceEnabled());
     platform::UserDefaults::standard().setBool(false, "violence_enabled");
     scene.reset();
     RunLoop::main().runFor(0.5);
     platform::AudioSession::shared().resetForTesting();
     EXPECT_FALSE(startViews()->violenceEnabled());
-    platform::UserDefaults::standard().removeObjectForKey("violence_enabled");
 
     for (int code = 0; code <= 9; ++code)
         EXPECT_EQ(MimbletViewController::isDeviceSlow(code), code == 1 || code == 2 || code == 5) << code;

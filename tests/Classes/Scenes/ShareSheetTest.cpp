@@ -61,12 +61,6 @@ protected:
         ShareMainView::setSharedYouTubeService(std::make_shared<IdleVideoService>());
         ShareMainView::setSharedFacebook(std::make_shared<IdleSocialClient>());
     }
-    void TearDown() override
-    {
-        RecordingTest::TearDown();
-        ShareMainView::setSharedYouTubeService(nullptr);
-        ShareMainView::setSharedFacebook(nullptr);
-    }
 
     // A short recording stopped into the sheet.
     void recordIntoTheSheet(const char* device = "tablet")
@@ -414,11 +408,6 @@ TEST_F(ShareSheetTest, ADueNewsletterQuestionHoldsTheSceneUntilAnswered)
     EXPECT_FALSE(resumed());
     question->dismissWithClickedButtonIndex(question->cancelButtonIndex(), false);
     EXPECT_TRUE(resumed());
-
-    NewsletterController::sharedNewsletter().setCanSendMail(nullptr);
-    AppsGridNews::sharedAppsGridNews()->updateAppsGridWithJSONStr("{}");
-    platform::Files::remove(settings);
-    platform::Settings::shared().reload();
 }
 
 // A tablet's sheet closed by a tap outside comes back 0.01 s later; within 1 s of its showing the

@@ -102,7 +102,6 @@ protected:
     {
         window.reset();
         simple.reset();
-        AudioSessionListener::setDelegate(nullptr);
         SceneTest::TearDown();
     }
     void after(double seconds) { RunLoop::main().runFor(seconds); }

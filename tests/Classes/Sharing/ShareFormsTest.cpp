@@ -49,7 +49,6 @@ protected:
         parent.reset();
         window.reset();
         RunLoop::main().runPending();
-        platform::CredentialStore::setShared(nullptr);
     }
 
     // The share screen's view of the device kind in a window, with both forms on it.

@@ -69,7 +69,6 @@ protected:
         platform::CredentialStore::setShared(std::make_unique<platform::InMemoryCredentialStore>());
         server.http.set_keep_alive_max_count(1);
         ASSERT_GT(server.start(), 0);
-        writeSettings({});
         app = std::make_unique<platform::Application>();
         auto made = std::make_unique<MimbletAppDelegate>(false);
         appDelegate = made.get();
@@ -78,8 +77,6 @@ protected:
         programs.installRecording("xdg-open");
         programs.installRecording("xdg-mime");
         ::setenv("XDG_DATA_HOME", (platform::Paths::home() + "/xdg-data").c_str(), 1);
-        ShareMainView::setSharedYouTubeService(nullptr);
-        ShareMainView::setSharedFacebook(nullptr);
     }
     void TearDown() override
     {
@@ -92,12 +89,8 @@ protected:
         screen.reset();
         scene.reset();
         window.reset();
-        ShareMainView::setSharedYouTubeService(nullptr);
-        ShareMainView::setSharedFacebook(nullptr);
         app.reset();
         ::unsetenv("XDG_DATA_HOME");
-        writeSettings({});
-        platform::CredentialStore::setShared(nullptr);
         VideoWritingTest::TearDown();
     }
 

@@ -48,7 +48,6 @@ protected:
         store = memory.get();
         CredentialStore::setShared(std::move(memory));
     }
-    void TearDown() override { CredentialStore::setShared(nullptr); }
 
     // The archive's keys as stored, read without the class.
     static bool archiveHolds(const char* key)

@@ -43,11 +43,7 @@ protected:
         platform::Clock::useManual();
         delegate = std::make_shared<ReportingDelegate>();
     }
-    void TearDown() override
-    {
-        ConvertAudioUtils::setEncoderAvailableOverride(std::nullopt);
-        platform::Files::remove(AnimRecording::documentsPathAR());
-    }
+    void TearDown() override { platform::Files::remove(AnimRecording::documentsPathAR()); }
 
     // A recorder that writes MP4 videos (`mp4`) or AVI videos.
     static std::unique_ptr<AnimRecording> makeRecording(bool mp4)

@@ -40,7 +40,6 @@ protected:
         platform::Clock::useManual(kNow);
         platform::Paths::setResources(TAVRIN_RESOURCES);
         applySettings();
-        AppsGridOffers::resetSharedOffers();
         PurchasePacks::setSharedPurchasePacks(std::make_shared<TavPurchasePacks>(TavPurchasePacks::DeviceKind::Tablet,
             TavPurchasePacks::ProductPrefixes{}));
         auto client = std::make_unique<FakeOfferWallClient>();
@@ -56,16 +55,10 @@ protected:
     }
     void TearDown() override
     {
-        platform::NotificationCenter::defaultCenter().removeObserver(this);
         server.stop();
         waitForExchanges();
         application.reset();
-        platform::OfferWallClient::setShared(nullptr);
-        PurchasePacks::setSharedPurchasePacks(nullptr);
-        AppsGridOffers::resetSharedOffers();
         platform::RunLoop::main().runPending();
-        std::filesystem::remove(platform::Paths::home() + "/settings.json");
-        platform::Settings::shared().reload();
     }
 
     // settings.json: the offer service (once started) and the apps the desktop has installed.

@@ -90,7 +90,6 @@ protected:
         window.reset();
         RunLoop::main().runPending();
         queue.reset();
-        PurchasePacks::setSharedPurchasePacks(nullptr);
     }
 
     static void use(const std::string& device) { useStoreDevice(device); }

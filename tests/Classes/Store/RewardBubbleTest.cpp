@@ -36,8 +36,6 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& open : std::vector(RewardsBubbleManager::sharedManager().rewardsBubbles()))
-            open->closeRewardsBuble();
         scene.reset();
         window.reset();
         OfferFixture::TearDown();
@@ -145,6 +143,51 @@ TEST_F(RewardBubbleTest, AutoHideHeldDuringASplash)
     EXPECT_FALSE(isOpen(other));
     EXPECT_EQ(scene->hidden, 1);
     EXPECT_TRUE(RewardsBubbleManager::sharedManager().rewardsBubbles().empty());
+}
+
+// Every restart of the auto-hide gives the bubble its whole 10 s from then on, never the rest of an earlier
+// one: a resume while the hide is still pending, a second hold and resume, a second showing.
+TEST_F(RewardBubbleTest, EachRestartOfTheAutoHideRunsItsWholeDelay)
+{
+    struct Step {
+        double at;
+        const char* what; // "hold", "resume" or "show"
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        double closesAt;
+    };
+    const Case cases[] = {
+        {"resumed while its hide is pending", {{8, "resume"}}, 18},
+        {"held and resumed twice", {{2, "hold"}, {4, "resume"}, {6, "hold"}, {10, "resume"}}, 20},
+        {"shown a second time", {{8, "show"}}, 18},
+    };
+    RewardsBubbleManager& manager = RewardsBubbleManager::sharedManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->hidden = 0;
+        double start = platform::Clock::monotonic();
+        auto bubble = show({{"tube2", 5}}, false, scene);
+        auto runTo = [&](double t) { RunLoop::main().runFor(start + t - platform::Clock::monotonic()); };
+        for (const Step& step : c.steps) {
+            runTo(step.at);
+            ASSERT_TRUE(isOpen(bubble)) << "at " << step.at;
+            if (std::string(step.what) == "hold")
+                manager.cancelRewardsBubblesAutoHide();
+            else if (std::string(step.what) == "resume")
+                manager.resumeRewardsBubblesAutoHide();
+            else
+                bubble->showRewards({{"tube2", 5}});
+        }
+        runTo(c.closesAt - 0.1);
+        EXPECT_TRUE(isOpen(bubble)) << "still open just before " << c.closesAt << " s";
+        runTo(c.closesAt + 0.1);
+        EXPECT_FALSE(isOpen(bubble)) << "closed at " << c.closesAt << " s";
+        EXPECT_EQ(scene->hidden, 1) << "closed once";
+        RunLoop::main().runFor(20);
+        EXPECT_EQ(scene->hidden, 1) << "no earlier hide left to run";
+    }
 }
 
 // A tap on the bubble or on one of its goods closes it at once.

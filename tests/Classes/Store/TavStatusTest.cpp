@@ -112,12 +112,7 @@ protected:
                 ++writes;
         });
     }
-    void TearDown() override
-    {
-        platform::Files::setBeforeRenameHook(nullptr);
-        PurchasePacks::setSharedPurchasePacks(nullptr);
-        RunLoop::main().runPending();
-    }
+    void TearDown() override { RunLoop::main().runPending(); }
 
     static void installCatalog(const std::optional<platform::Value::Array>& overrides)
     {

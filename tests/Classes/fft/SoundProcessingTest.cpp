@@ -1,9 +1,11 @@
 #include "Classes/fft/SoundProcessing.h"
+#include "Classes/fft/SoundTouchShifter.h"
 #include "Classes/fft/TalkAnimationSink.h"
 #include "FakeShifter.h"
 #include "Platform/Foundation/Paths.h"
 
 #include <gtest/gtest.h>
+#include <soundtouch/SoundTouch.h>
 
 #include <atomic>
 #include <cmath>
@@ -520,6 +522,30 @@ TEST(SoundProcessingTest, SoundModeSettingsAndIdempotence)
     p.fake->log.clear();
     p.sp->SetSoundMode(0);
     EXPECT_EQ(p.fake->log, (Log{"tempo 0", "pitch 2.000000", "rate -30"}));
+}
+
+// The shifter the processor makes for itself: the character's voice (rate -30 %: output over input 1 / 0.7),
+// with SoundTouch's time stretch tuned for speech.
+TEST(SoundProcessingTest, TheRealShifterIsSetUpForTheVoice)
+{
+    std::unique_ptr<PitchShifter> made = initSoundTouch();
+    auto* shifter = dynamic_cast<SoundTouchShifter*>(made.get());
+    ASSERT_NE(shifter, nullptr);
+    struct Row {
+        const char* what;
+        int setting;
+        int value;
+    };
+    const Row rows[] = {
+        {"quick seek off", SETTING_USE_QUICKSEEK, 0},
+        {"anti-alias filter off", SETTING_USE_AA_FILTER, 0},
+        {"sequence of 40 ms", SETTING_SEQUENCE_MS, 40},
+        {"seek window of 15 ms", SETTING_SEEKWINDOW_MS, 15},
+        {"overlap of 8 ms", SETTING_OVERLAP_MS, 8},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(shifter->setting(r.setting), r.value) << r.what;
+    EXPECT_NEAR(shifter->effectiveRateTimesTempo(), 0.7, 1e-6);
 }
 
 // ---- pitch estimation ------------------------------------------------------------------------------

@@ -35,7 +35,6 @@ protected:
         server.stop();
         platform::RunLoop::main().runUntil([] { return platform::RunLoop::main().externalWork() == 0; }, 120);
         platform::RunLoop::main().runPending();
-        writeSettings({});
     }
 
     static void writeSettings(const std::map<std::string, std::string>& values) { writeSettingsFile(values); }

@@ -52,15 +52,9 @@ protected:
     {
         ServiceClientFixture::SetUp();
         CredentialStore::setShared(std::make_unique<InMemoryCredentialStore>());
-        UserDefaults::standard().removeObjectForKey(SocialHttpClient::kExpirationKey);
         writeSettings({{SocialHttpClient::kAppIdSetting, "4242"},
             {SocialHttpClient::kAuthorizeUrlSetting, server.url("/dialog/oauth")},
             {SocialHttpClient::kRestUrlSetting, server.url("")}});
-    }
-    void TearDown() override
-    {
-        CredentialStore::setShared(nullptr);
-        ServiceClientFixture::TearDown();
     }
 
     // A client whose dialog answers as told.

@@ -173,9 +173,6 @@ TEST_F(StoreTest, TheReplyDelayHoldsTheProductsAnswerAndThePaymentsDecision)
     RunLoop::main().runFor(0.2);
     EXPECT_EQ(observer.take(), (Log{kTube + " purchased"}));
     queue->removeTransactionObserver(&observer);
-
-    std::filesystem::remove(home.path() / "settings.json");
-    Settings::shared().reload();
 }
 
 // The store screens give up after 30 s, so the delay is at most 25 s: a longer one would always fail. Anything

@@ -93,7 +93,6 @@ protected:
     }
     void TearDown() override
     {
-        NotificationCenter::defaultCenter().removeObserver(this);
         app.reset();
         RunLoop::main().runPending();
     }

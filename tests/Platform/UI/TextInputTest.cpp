@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace platform;
@@ -227,6 +228,41 @@ TEST_F(TextInputTest, SecureFieldDrawsOnlyDotsAndItsTextReachesNoLog)
     };
     EXPECT_EQ(contents(Paths::logs() + "/tavrin.log").find(secret), std::string::npos);
     EXPECT_EQ(contents(AnalyticsClient::eventLogPath()).find(secret), std::string::npos);
+}
+
+// Focus given by code puts the caret at the end of the text, wherever an earlier editing left it and
+// however the focus went away.
+TEST_F(TextInputTest, FocusGivenByCodePutsTheCaretAtTheEnd)
+{
+    auto field = addField(Rect(0, 0, 300, 40), "f");
+    auto view = std::make_shared<TextView>(Rect(0, 100, 300, 100));
+    window->addSubview(view);
+    struct Case {
+        const char* name;
+        TextInput* input;
+        std::function<void()> takeFocusAway;
+    };
+    const Case cases[] = {
+        {"field, resigned", field.get(), [&] { field->resignFirstResponder(); }},
+        {"field, focus taken by the text view", field.get(), [&] { view->becomeFirstResponder(); }},
+        {"text view, resigned", view.get(), [&] { view->resignFirstResponder(); }},
+        {"text view, focus taken by the field", view.get(), [&] { field->becomeFirstResponder(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.input->setText("Hello world");
+        ASSERT_TRUE(c.input->becomeFirstResponder());
+        window->keyInput().keyDown(Key::Home);
+        window->keyInput().insertText(">");
+        ASSERT_EQ(c.input->caretOffset(), 1u) << "the earlier edit left the caret after the first character";
+        c.takeFocusAway();
+        ASSERT_FALSE(c.input->isEditing());
+        ASSERT_TRUE(c.input->becomeFirstResponder());
+        EXPECT_EQ(c.input->caretOffset(), c.input->text().size());
+        window->keyInput().insertText("!");
+        EXPECT_EQ(c.input->text(), ">Hello world!");
+        c.input->resignFirstResponder();
+    }
 }
 
 TEST_F(TextInputTest, FieldLeavingTheWindowEndsEditing)

@@ -42,12 +42,7 @@ protected:
                "</dict></plist>";
         platform::Paths::setResources(dir.string());
     }
-    void TearDown() override
-    {
-        fs::remove(platform::Paths::home() + "/settings.json");
-        platform::Settings::shared().reload();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     // What the stand-in xdg-open was given; it runs in the background, so wait for it to write.
     std::vector<std::string> openedArguments() { return programs.awaitArguments("xdg-open"); }
 
