@@ -25,6 +25,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Screen.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -165,9 +166,10 @@ protected:
     {
         Clock::useManual();
         platform::Random::seed(7);
-        bundle = fs::temp_directory_path()
-            / ("scene-test-" + std::to_string(::getpid()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a '/' ("Choices/AVI"): the folder is one, not a folder in a folder.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        bundle = fs::temp_directory_path() / ("scene-test-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(bundle);
         fs::path frames = bundle / "AnimationsTavIpad";
         auto folder = [&](const char* name, Folder id, int count) {
