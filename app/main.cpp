@@ -1,6 +1,7 @@
 // Parses the platform options and runs the application, with the app's delegate, until it quits.
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Store/TavStatus.h"
 #include "Platform/Audio/AudioFileDecoder.h"
 #include "Platform/Audio/LibraryMessages.h"
 #include "Platform/Foundation/Files.h"
@@ -9,8 +10,14 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Printable.h"
+#include "Platform/Foundation/RunFiles.h"
+#include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/Terminal.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/ScriptDriver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +40,9 @@ namespace fs = std::filesystem;
 // How long a later start may take from its exec to handing over or taking the home, waits for the running app to
 // start up or to end included: the process ends within 10 s.
 constexpr auto kLaterStartTime = std::chrono::seconds(8);
+
+// A log larger than this at a start becomes the earlier log, so that the two together stay near twice the size.
+constexpr uint64_t kLogSizeLimit = 1024 * 1024;
 
 // How long this process has run, loading included (slow when many start at once); nothing when unknown.
 std::chrono::steady_clock::duration processAge()
@@ -110,25 +120,24 @@ bool checkResources(std::string& error)
     return false;
 }
 
+// A sound device option naming a file rather than a device.
+bool namesFile(const std::string& device) { return device != "default" && device != "none"; }
+
 bool checkInputs(const platform::Options& options, std::string& error)
 {
-    if (options.audioIn != "default" && options.audioIn != "none") {
+    if (namesFile(options.audioIn)) {
         std::string reason;
         if (!platform::AudioFileDecoder::open(options.audioIn, reason)) {
             error = "--audio-in " + options.audioIn + ": " + reason;
             return false;
         }
     }
-    std::error_code ec;
-    if (!options.script.empty() && fs::is_directory(options.script, ec)) {
-        error = "--script " + options.script + ": it is a folder";
-        return false;
-    }
     return true;
 }
 
 // A file the app writes (the screenshot at quit time, the sound as it plays) can be saved where asked: as a new
-// file, or in place of a regular one, in a folder the app can write to.
+// file, or in place of a regular one, in a folder where a file can be made. Nothing is done to the file itself, so
+// that a start refused later leaves an earlier one as it was.
 bool checkOutputFile(const std::string& option, const std::string& path, std::string& error)
 {
     if (path.empty())
@@ -148,6 +157,10 @@ bool checkOutputFile(const std::string& option, const std::string& path, std::st
         reason = "its folder " + folder.string() + (fs::exists(folder, ec) ? " is not a folder" : " is missing");
     else if (::access(folder.c_str(), W_OK | X_OK) != 0)
         reason = "its folder " + folder.string() + " cannot be written to";
+    else if (exists && ::access(path.c_str(), W_OK) != 0)
+        reason = "it cannot be written to";
+    else
+        platform::Files::canWriteAtomically(path, reason);
     if (reason.empty())
         return true;
     error = option + " " + path + ": " + reason;
@@ -156,9 +169,25 @@ bool checkOutputFile(const std::string& option, const std::string& path, std::st
 
 bool checkOutputs(const platform::Options& options, std::string& error)
 {
-    bool soundToFile = options.audioOut != "default" && options.audioOut != "none";
     return checkOutputFile("--screenshot", options.screenshot, error)
-        && (!soundToFile || checkOutputFile("--audio-out", options.audioOut, error));
+        && (!namesFile(options.audioOut) || checkOutputFile("--audio-out", options.audioOut, error));
+}
+
+// What the run reads and keeps, which no output of it may replace.
+platform::RunFiles runFiles(const platform::Options& options, const std::string& home)
+{
+    platform::RunFiles files;
+    if (namesFile(options.audioIn))
+        files.addInput("--audio-in", options.audioIn);
+    files.addInput("--script", options.script);
+    if (namesFile(options.audioOut))
+        files.addOutput("--audio-out", options.audioOut);
+    files.addOutput("--screenshot", options.screenshot);
+    for (const std::string& kept :
+        {TavStatus::statusFilePath(), platform::Settings::filePath(), platform::UserDefaults::filePath(),
+            platform::logFile(), platform::earlierLogFile(), platform::HomeLock::fileIn(home)})
+        files.addKept(kept);
+    return files;
 }
 
 } // namespace
@@ -166,16 +195,18 @@ bool checkOutputs(const platform::Options& options, std::string& error)
 int main(int argc, char** argv)
 {
     const auto started = std::chrono::steady_clock::now() - processAge();
+    // From here on only the lines meant for the person at the terminal reach it.
+    platform::Terminal::takeStandardError();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto options = platform::Options::parse(args, error);
     if (!options) {
-        std::fprintf(stderr, "tavrin: %s\n%s", error.c_str(), platform::Options::usage().c_str());
-        return 2;
+        platform::Terminal::say(error + " (tavrin --help lists the options)");
+        return platform::Application::kStartRefused;
     }
     if (options->help) {
         std::fputs(platform::Options::usage().c_str(), stdout);
-        return 0;
+        return platform::Application::kEnded;
     }
     // What would otherwise fail unseen once the app has closed standard error is checked now.
     platform::Options::setCurrent(*options);
@@ -188,34 +219,53 @@ int main(int argc, char** argv)
     platform::routeLibraryMessages();
     if (!checkHome(error) || !checkResources(error) || !checkInputs(*options, error)
         || !checkOutputs(*options, error)) {
-        std::fprintf(stderr, "tavrin: %s\n", error.c_str());
-        return 2;
+        platform::Terminal::say(error);
+        return platform::Application::kStartRefused;
+    }
+    const std::string home = platform::Paths::home();
+    platform::RunFiles files = runFiles(*options, home);
+    if (std::string conflict = files.firstConflictingOutput(); !conflict.empty()) {
+        platform::Terminal::say(conflict);
+        return platform::Application::kStartRefused;
+    }
+    // Read before the home is claimed: a script that cannot be read must not keep the home from others.
+    std::vector<platform::ScriptDriver::Command> script;
+    if (!options->script.empty()) {
+        auto commands = platform::ScriptDriver::load(options->script, error);
+        if (!commands) {
+            platform::Terminal::say("--script " + error);
+            return platform::Application::kStartRefused;
+        }
+        script = std::move(*commands);
     }
     // One app per home: a later start hands its launch address to the app running there and ends; when that app
     // is ending instead, this start waits for it and runs itself.
-    const std::string home = platform::Paths::home();
     platform::HomeLock lock(home);
     std::string reason;
     switch (platform::claimHome(lock, options->openUrl, started + kLaterStartTime, reason)) {
     case platform::HomeClaim::HandedOver:
-        std::printf("tavrin: already running with the home %s; handed over to it\n", home.c_str());
-        return 0;
+        std::printf("tavrin: %s\n",
+            platform::printable("already running with the home " + home + "; handed over to it").c_str());
+        return platform::Application::kEnded;
     case platform::HomeClaim::NoAnswer:
-        std::fprintf(stderr, "tavrin: the app running with the home %s does not answer: %s\n", home.c_str(),
-            reason.c_str());
-        return 2;
+        platform::Terminal::say("the app running with the home " + home + " does not answer: " + reason);
+        return platform::Application::kStartRefused;
     case platform::HomeClaim::Unusable:
-        std::fprintf(stderr, "tavrin: %s\n", lock.error().c_str());
-        return 2;
+        platform::Terminal::say(lock.error());
+        return platform::Application::kStartRefused;
     case platform::HomeClaim::Taken:
         break;
     }
-    // A log that cannot be used is said now, while standard error is still seen.
+    // Only now is nobody else writing the log.
+    platform::setLogAsideWhenLarger(kLogSizeLimit);
+    // A log that cannot be used is said now, before anything is logged there.
     platform::openLog();
     // What saves killed mid-way left behind; a save still running in another instance keeps its file.
     platform::Files::removeAbandonedTemporaries(platform::Paths::home());
     platform::Application application;
     application.hearLaterStarts(*lock.identity());
     application.setDelegate(std::make_unique<MimbletAppDelegate>());
+    application.useScript(std::move(script));
+    application.setRunFiles(std::move(files));
     return application.run(*options);
 }

@@ -38,12 +38,13 @@ void AudioEngine::start()
     engine.ensureDevices();
 }
 
-void AudioEngine::finish()
+bool AudioEngine::finish()
 {
     auto& engine = shared();
     std::lock_guard lock(engine.m_mutex);
-    engine.dropDevices();
+    bool whole = engine.dropDevices() && !engine.m_outputRefused;
     engine.m_chosen = true; // quitting: no devices any more
+    return whole;
 }
 
 void AudioEngine::ensureDevices()
@@ -66,9 +67,11 @@ void AudioEngine::ensureDevices()
         }
         fake->setInputAvailable(input);
         if (isFileDevice(options.audioOut)) {
-            if (OSStatus status = fake->setPlaybackFile(options.audioOut); status != AudioError::kNone)
+            if (OSStatus status = fake->setPlaybackFile(options.audioOut); status != AudioError::kNone) {
+                m_outputRefused = true;
                 platform::log("audio output %s: cannot be written (%s); sound is discarded", options.audioOut.c_str(),
                     statusText(status).c_str());
+            }
         }
         installDevices(fake, fake);
         return;
@@ -91,9 +94,11 @@ void AudioEngine::ensureDevices()
         m_speakersMissing = !playback;
     } else if (options.audioOut != "none") {
         OSStatus status = WavWriter::create(options.audioOut, AudioStreamDescription::deviceFormat(), writer);
-        if (status != AudioError::kNone)
+        if (status != AudioError::kNone) {
+            m_outputRefused = true;
             platform::log("audio output %s: cannot be written (%s); sound is discarded", options.audioOut.c_str(),
                 statusText(status).c_str());
+        }
     }
     if (!playback) // no speakers: the sound is still taken in real time, so queues play out
         playback = std::make_shared<TimedPlaybackSink>(m_mixer, std::move(writer));
@@ -118,15 +123,19 @@ void AudioEngine::installDevices(std::shared_ptr<AudioCaptureSource> capture,
     }
 }
 
-void AudioEngine::dropDevices()
+bool AudioEngine::dropDevices()
 {
     m_speakersMissing = false;
     if (m_capture)
         m_capture->finish();
-    if (m_playback)
+    bool whole = true;
+    if (m_playback) {
         m_playback->finish();
+        whole = m_playback->wroteWhole();
+    }
     m_capture.reset();
     m_playback.reset();
+    return whole;
 }
 
 FakeAudioDevice& AudioEngine::installFakeDevice()
@@ -146,6 +155,7 @@ void AudioEngine::reset()
     dropDevices();
     AudioCallFaults::clear();
     m_chosen = false;
+    m_outputRefused = false;
 }
 
 bool AudioEngine::speakersMissing()

@@ -27,7 +27,8 @@ public:
     // The app's hooks: open the devices now (so an output file records from launch), and complete them
     // on quit (the output file is finished cleanly).
     static void start();
-    static void finish();
+    // finish() is false when the output file (--audio-out) lacks some of what played, or was never made.
+    static bool finish();
 
     // Tests: replaces the devices with a fake driven by RunLoop::main()'s timers (manual clock).
     FakeAudioDevice& installFakeDevice();
@@ -54,7 +55,8 @@ private:
     AudioEngine();
     void ensureDevices();
     void installDevices(std::shared_ptr<AudioCaptureSource> capture, std::shared_ptr<AudioPlaybackSink> playback);
-    void dropDevices();
+    // False when the playback device's output file lacks something.
+    bool dropDevices();
 
     std::recursive_mutex m_mutex;
     AudioCaptureHub m_hub;
@@ -64,6 +66,8 @@ private:
     std::function<void(bool)> m_availabilityObserver;
     bool m_chosen = false;
     bool m_speakersMissing = false;
+    // The output file asked for could not be made: nothing of the run's sound is in it.
+    bool m_outputRefused = false;
 };
 
 } // namespace platform

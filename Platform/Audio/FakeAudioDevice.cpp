@@ -64,7 +64,7 @@ void FakeAudioDevice::finish()
         m_timer.reset();
     }
     if (m_writer) {
-        m_writer->finish();
+        m_wroteWhole = m_writer->finish() == AudioError::kNone;
         m_writer.reset();
     }
 }

@@ -51,6 +51,7 @@ public:
     OSStatus startCapture() override;
     void stopCapture() override { }
     void finish() override;
+    bool wroteWhole() const override { return m_wroteWhole; }
 
 private:
     void tick();
@@ -68,6 +69,7 @@ private:
     std::vector<int16_t> m_played;
     bool m_keepPlayed = true;
     std::unique_ptr<WavWriter> m_writer;
+    bool m_wroteWhole = true;
 };
 
 } // namespace platform

@@ -29,7 +29,7 @@ void TimedPlaybackSink::finish()
     if (m_thread.joinable())
         m_thread.join();
     if (m_writer) {
-        m_writer->finish();
+        m_wroteWhole = m_writer->finish() == AudioError::kNone;
         m_writer.reset();
     }
 }

@@ -19,6 +19,7 @@ public:
     TimedPlaybackSink(AudioMixer& mixer, std::unique_ptr<WavWriter> writer);
     ~TimedPlaybackSink() override;
     void finish() override;
+    bool wroteWhole() const override { return m_wroteWhole; }
 
 private:
     void run();
@@ -26,6 +27,7 @@ private:
 
     AudioMixer& m_mixer;
     std::unique_ptr<WavWriter> m_writer;
+    bool m_wroteWhole = true;
     std::atomic<bool> m_stop{false};
     uint64_t m_framesPulled = 0;
     std::vector<int16_t> m_chunk;

@@ -4,9 +4,11 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/SavedFiles.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -192,44 +194,83 @@ bool Files::writeAtomically(const std::string& path, const std::string& text)
     return writeAtomically(path, text.data(), text.size());
 }
 
-std::optional<Files::Bytes> Files::read(const std::string& path, ReadFailure* failure)
+namespace {
+// The whole regular file at `path`, up to `limit` bytes; nothing with `failure` and `reason` otherwise.
+std::optional<Files::Bytes> readUpTo(const std::string& path, size_t limit, Files::ReadFailure& failure,
+    std::string& reason)
 {
-    auto fail = [&](ReadFailure why, const char* reason) -> std::optional<Bytes> {
-        if (why == ReadFailure::Unreadable)
-            log("Files: cannot read %s: %s", path.c_str(), reason);
-        if (failure)
-            *failure = why;
+    auto fail = [&](Files::ReadFailure why, std::string because) -> std::optional<Files::Bytes> {
+        failure = why;
+        reason = std::move(because);
         return std::nullopt;
     };
     // Non-blocking, so that a FIFO is refused at once rather than waited on.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return fail(errno == ENOENT || errno == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable,
+        return fail(errno == ENOENT || errno == ENOTDIR ? Files::ReadFailure::Missing : Files::ReadFailure::Unreadable,
             std::strerror(errno));
     struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const char* reason = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        const char* why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
         ::close(fd);
-        return fail(ReadFailure::Unreadable, reason);
+        return fail(Files::ReadFailure::Unreadable, why);
     }
-    Bytes bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
+    Files::Bytes bytes;
+    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(uint64_t(st.st_size), limit)));
     uint8_t chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
+    // One byte past the limit tells a file that is too long from one that is just long enough.
+    while (bytes.size() <= limit) {
+        size_t wanted = std::min(sizeof chunk, limit - bytes.size() + 1);
+        ssize_t n = ::read(fd, chunk, wanted);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             int error = errno;
             ::close(fd);
-            return fail(ReadFailure::Unreadable, std::strerror(error));
+            return fail(Files::ReadFailure::Unreadable, std::strerror(error));
         }
         if (n == 0)
             break;
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     ::close(fd);
+    if (bytes.size() > limit)
+        return fail(Files::ReadFailure::TooLarge, "it is longer than " + std::to_string(limit) + " bytes");
     return bytes;
+}
+} // namespace
+
+std::optional<Files::Bytes> Files::read(const std::string& path, ReadFailure* failure)
+{
+    ReadFailure why = ReadFailure::Missing;
+    std::string reason;
+    auto bytes = readUpTo(path, SIZE_MAX - 1, why, reason);
+    if (!bytes) {
+        if (why != ReadFailure::Missing)
+            log("Files: cannot read %s: %s", path.c_str(), reason.c_str());
+        if (failure)
+            *failure = why;
+    }
+    return bytes;
+}
+
+std::optional<Files::Bytes> Files::readAtMost(const std::string& path, size_t limit, std::string& reason)
+{
+    ReadFailure why = ReadFailure::Missing;
+    return readUpTo(path, limit, why, reason);
+}
+
+bool Files::canWriteAtomically(const std::string& path, std::string& reason)
+{
+    std::string temp;
+    int fd = createTemporary(folderOf(path) + "/." + nameOf(path) + kTempMarker, path, temp);
+    if (fd < 0) {
+        reason = std::string("no file can be made in its folder (") + std::strerror(errno) + ")";
+        return false;
+    }
+    ::unlink(temp.c_str());
+    ::close(fd);
+    return true;
 }
 
 std::optional<std::string> Files::readText(const std::string& path, ReadFailure* failure)

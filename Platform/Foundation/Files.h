@@ -26,10 +26,18 @@ public:
     enum class ReadFailure {
         Missing, // nothing stands at the path
         Unreadable, // something does, but it is no regular file or cannot be read (logged)
+        TooLarge, // longer than the reader takes
     };
     // The whole file, or nothing when it cannot be read; `failure`, when given, says why. Never waits on a FIFO.
     static std::optional<Bytes> read(const std::string& path, ReadFailure* failure = nullptr);
     static std::optional<std::string> readText(const std::string& path, ReadFailure* failure = nullptr);
+    // As read(), for a file named by whoever started the app: one of more than `limit` bytes is refused once one
+    // byte past the limit has been read, and `reason` says in words why nothing was read (nothing is logged).
+    static std::optional<Bytes> readAtMost(const std::string& path, size_t limit, std::string& reason);
+
+    // Whether a save to `path` can be made: the temporary file it would write first is created in the folder and
+    // removed again. The file at `path` itself is left as it is. `reason` says why not.
+    static bool canWriteAtomically(const std::string& path, std::string& reason);
 
     // Files written as a stream (recordings, logs) rather than saved whole. They are created with the user's
     // umask, never through a symbolic link, and never wait on a FIFO: anything at the path but a regular file

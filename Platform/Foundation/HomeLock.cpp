@@ -10,7 +10,7 @@
 namespace platform {
 
 HomeLock::HomeLock(const std::string& home)
-    : m_path(home + "/Library/tavrin.lock")
+    : m_path(fileIn(home))
 {
     tryAgain();
 }

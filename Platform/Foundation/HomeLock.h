@@ -22,6 +22,9 @@ public:
         Unusable, // the lock file cannot be used (error() says why)
     };
 
+    // The lock file of `home`.
+    static std::string fileIn(const std::string& home) { return home + "/Library/tavrin.lock"; }
+
     // Tries to take the lock of `home` at once, never waiting.
     explicit HomeLock(const std::string& home);
     ~HomeLock();

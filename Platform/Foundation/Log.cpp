@@ -3,12 +3,16 @@
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Printable.h"
+#include "Platform/Foundation/Terminal.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -18,16 +22,17 @@ std::mutex g_logMutex;
 FILE* g_logFile = nullptr;
 // The log file could not be used: lines go to standard error only, and it is not tried again.
 bool g_logRefused = false;
+// A line could not be written to the log file (a full disk): said once, however many follow.
+bool g_writeFailureSaid = false;
 
 bool openLocked()
 {
     if (g_logFile || g_logRefused)
         return g_logFile != nullptr;
-    std::string folder = Paths::logs();
+    std::string path = logFile();
     // No home (yet), as in a tool or a fuzz target: standard error only.
-    if (folder.empty())
+    if (path.empty())
         return false;
-    std::string path = folder + "/tavrin.log";
     std::string refusal;
     int fd = Files::openStreamDescriptor(path, Files::StreamMode::Append, refusal);
     if (fd >= 0) {
@@ -39,8 +44,7 @@ bool openLocked()
     }
     if (!g_logFile) {
         g_logRefused = true;
-        std::fprintf(stderr, "tavrin: the log %s cannot be used (%s); nothing is logged there\n", path.c_str(),
-            refusal.c_str());
+        Terminal::say("the log " + path + " cannot be used (" + refusal + "); nothing is logged there");
     }
     return g_logFile != nullptr;
 }
@@ -62,8 +66,15 @@ void log(const char* format, ...)
     std::lock_guard lock(g_logMutex);
     fputs(line.c_str(), stderr);
     if (openLocked()) {
-        fputs(line.c_str(), g_logFile);
-        fflush(g_logFile);
+        errno = 0;
+        bool written = fputs(line.c_str(), g_logFile) >= 0;
+        written = fflush(g_logFile) == 0 && written;
+        if (!written && !g_writeFailureSaid) {
+            g_writeFailureSaid = true;
+            Terminal::say("the log " + logFile() + " cannot be written (" + std::strerror(errno ? errno : EIO)
+                + "); lines are lost");
+        }
+        clearerr(g_logFile);
     }
 }
 
@@ -73,6 +84,27 @@ bool openLog()
     return openLocked();
 }
 
+std::string logFile() { return Paths::join(Paths::logs(), "tavrin.log"); }
+
+std::string earlierLogFile() { return Paths::join(Paths::logs(), "tavrin.log.1"); }
+
+bool setLogAsideWhenLarger(uint64_t size)
+{
+    std::string path = logFile();
+    struct stat info { };
+    // Only a regular file: the log is never written through a link or into anything else either.
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) <= size)
+        return false;
+    std::lock_guard lock(g_logMutex);
+    if (g_logFile)
+        return false; // this process writes it
+    if (::rename(path.c_str(), earlierLogFile().c_str()) != 0) {
+        Terminal::say("the log " + path + " cannot be set aside (" + std::strerror(errno) + ")");
+        return false;
+    }
+    return true;
+}
+
 void resetLog()
 {
     std::lock_guard lock(g_logMutex);
@@ -80,6 +112,7 @@ void resetLog()
         fclose(g_logFile);
     g_logFile = nullptr;
     g_logRefused = false;
+    g_writeFailureSaid = false;
 }
 
 } // namespace platform

@@ -21,10 +21,12 @@ Value builtInDefaults()
 
 Settings& Settings::shared()
 {
-    static Settings settings(Paths::homePath("settings.json"));
-    settings.followPath(Paths::homePath("settings.json"));
+    static Settings settings(filePath());
+    settings.followPath(filePath());
     return settings;
 }
+
+std::string Settings::filePath() { return Paths::homePath("settings.json"); }
 
 void Settings::followPath(const std::string& path)
 {

@@ -15,6 +15,8 @@ public:
     // settings.json in Paths::home(), read on first use, and read anew from the new home when the home
     // changes (only tests change it).
     static Settings& shared();
+    // The file shared() reads; empty when no home is set.
+    static std::string filePath();
 
     explicit Settings(std::string path);
 

@@ -10,10 +10,12 @@ namespace platform {
 
 UserDefaults& UserDefaults::standard()
 {
-    static UserDefaults defaults(Paths::join(Paths::preferences(), "tavrin.plist"));
-    defaults.followPath(Paths::join(Paths::preferences(), "tavrin.plist"));
+    static UserDefaults defaults(filePath());
+    defaults.followPath(filePath());
     return defaults;
 }
+
+std::string UserDefaults::filePath() { return Paths::join(Paths::preferences(), "tavrin.plist"); }
 
 void UserDefaults::followPath(const std::string& path)
 {

@@ -17,6 +17,8 @@ public:
     // Library/Preferences/tavrin.plist in the app's home, read on first use, and read anew from the new home
     // when the home changes (only tests change it).
     static UserDefaults& standard();
+    // The file standard() keeps; empty when no home is set.
+    static std::string filePath();
 
     explicit UserDefaults(std::string path);
     UserDefaults(const UserDefaults&) = delete;

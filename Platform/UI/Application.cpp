@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Terminal.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/EventPump.h"
 #include "Platform/UI/Image.h"
@@ -21,7 +22,6 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -78,14 +78,23 @@ int Application::run(const Options& options)
 {
     std::string error;
     if (!start(options, error)) {
-        std::fprintf(stderr, "tavrin: %s\n", error.c_str());
-        return 2;
+        Terminal::say(error);
+        return kStartRefused;
     }
     runLoop();
     finish();
-    AudioEngine::finish();
+    if (!AudioEngine::finish())
+        outputNotWritten("the sound output --audio-out " + options.audioOut, "it lacks some of what played");
     RunLoop::main().shutdown();
-    return 0;
+    for (const std::string& output : m_outputsNotWritten)
+        Terminal::say(output);
+    return m_outputsNotWritten.empty() ? kEnded : kOutputNotWritten;
+}
+
+void Application::outputNotWritten(const std::string& what, const std::string& why)
+{
+    log("Application: %s was not written: %s", what.c_str(), why.c_str());
+    m_outputsNotWritten.push_back(what + " was not written: " + why);
 }
 
 LaunchOptions Application::launchOptions(const Options& options) const
@@ -106,10 +115,13 @@ LaunchOptions Application::launchOptions(const Options& options) const
 bool Application::start(const Options& options, std::string& error)
 {
     std::vector<ScriptDriver::Command> script;
-    if (!options.script.empty()) {
+    if (m_preloadedScript) {
+        script = std::move(*m_preloadedScript);
+        m_preloadedScript.reset();
+    } else if (!options.script.empty()) {
         auto commands = ScriptDriver::load(options.script, error);
         if (!commands) {
-            error = "script " + error;
+            error = "--script " + error;
             return false;
         }
         script = std::move(*commands);
@@ -148,7 +160,7 @@ bool Application::start(const Options& options, std::string& error)
     AudioEngine::start();
     // Said while standard error is still seen: the launch discards it.
     if (AudioEngine::shared().speakersMissing())
-        std::fprintf(stderr, "tavrin: no sound device; running silent\n");
+        Terminal::say("no sound device; running silent");
 
     m_screenshot = options.screenshot;
     if (!options.pushToken.empty()) {
@@ -162,7 +174,9 @@ bool Application::start(const Options& options, std::string& error)
         m_pump = std::make_unique<EventPump>(*m_window,
             EventPump::Handlers{[this] { quit(); }, [this](bool focused) { setActive(focused); }});
     m_script = std::make_unique<ScriptDriver>(*m_window, std::move(script),
-        ScriptDriver::Handlers{[this] { receiveMemoryWarning(); }, [this] { quit(); }});
+        ScriptDriver::Handlers{[this] { receiveMemoryWarning(); }, [this] { quit(); },
+            [this](const std::string& file) { return m_runFiles.conflict(file); },
+            [this](const std::string& what, const std::string& why) { outputNotWritten(what, why); }});
     m_signals = std::make_unique<TerminationSignals>([this](int signal) {
         log("Application: signal %d, quitting", signal);
         quit();
@@ -221,8 +235,13 @@ void Application::stopHearingLaterStarts()
 void Application::finish()
 {
     RunLoop::main().cancelAll(this);
-    if (!m_screenshot.empty() && m_window && !m_window->saveScreenshot(m_screenshot))
-        log("Application: cannot write the screenshot %s", m_screenshot.c_str());
+    if (!m_screenshot.empty() && m_window) {
+        std::string what = "the screenshot --screenshot " + m_screenshot;
+        if (std::string refusal = m_runFiles.conflict(m_screenshot, "--screenshot"); !refusal.empty())
+            outputNotWritten(what, refusal);
+        else if (!m_window->saveScreenshot(m_screenshot))
+            outputNotWritten(what, "it could not be saved (the log says why)");
+    }
     terminate();
     m_signals.reset();
 }

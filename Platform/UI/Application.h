@@ -2,8 +2,10 @@
 
 #include "Platform/Foundation/HomeLock.h"
 #include "Platform/Foundation/Options.h"
+#include "Platform/Foundation/RunFiles.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/UI/ApplicationDelegate.h"
+#include "Platform/UI/ScriptDriver.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +19,6 @@ namespace platform {
 class ActivityIndicatorView;
 class EventPump;
 class InstanceChannel;
-class ScriptDriver;
 class TerminationSignals;
 class UrlOpener;
 class Window;
@@ -47,11 +48,23 @@ public:
     ApplicationDelegate* delegate() const { return m_delegate.get(); }
     std::shared_ptr<Window> window() const { return m_window; }
 
-    // The whole life of the app; answers the exit status (2 for a malformed script).
+    // Exit statuses: a normal end; a run whose outputs (--audio-out, --screenshot, a script line's files) were
+    // not all written whole; a start refused.
+    static constexpr int kEnded = 0;
+    static constexpr int kOutputNotWritten = 1;
+    static constexpr int kStartRefused = 2;
+
+    // The whole life of the app; answers the exit status. Each output not written is said on the terminal.
     int run(const Options& options);
     // The parts of run(): set up and launch (false with `error` when the script is malformed), run
     // the loop until quit, then the screenshot and the will-terminate path.
     bool start(const Options& options, std::string& error);
+    // The script, read already (start() then reads no --script file).
+    void useScript(std::vector<ScriptDriver::Command> commands) { m_preloadedScript = std::move(commands); }
+    // What the run reads and keeps: a screenshot, whether at quit or a script line's, never replaces any of it.
+    void setRunFiles(RunFiles files) { m_runFiles = std::move(files); }
+    // The outputs of the run not written whole so far, each as "WHAT: WHY".
+    const std::vector<std::string>& outputsNotWritten() const { return m_outputsNotWritten; }
     void runLoop();
     void finish();
     // Asks the loop to end; finish() then runs the will-terminate path. Later starts are no longer heard.
@@ -100,6 +113,7 @@ private:
     void showNetworkActivity();
     void listenForLaterStarts();
     void stopHearingLaterStarts();
+    void outputNotWritten(const std::string& what, const std::string& why);
 
     std::unique_ptr<ApplicationDelegate> m_delegate;
     std::shared_ptr<Window> m_window;
@@ -108,6 +122,9 @@ private:
     std::unique_ptr<TerminationSignals> m_signals;
     std::unique_ptr<UrlOpener> m_opener;
     std::string m_screenshot;
+    std::optional<std::vector<ScriptDriver::Command>> m_preloadedScript;
+    RunFiles m_runFiles;
+    std::vector<std::string> m_outputsNotWritten;
     bool m_active = false;
     bool m_terminated = false;
     bool m_idleTimerDisabled = false;

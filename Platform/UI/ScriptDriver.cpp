@@ -1,5 +1,6 @@
 #include "Platform/UI/ScriptDriver.h"
 
+#include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Utf8.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace platform {
@@ -140,14 +140,13 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
 
 std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::load(const std::string& path, std::string& error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
+    std::string reason;
+    auto bytes = Files::readAtMost(path, kMaxScriptSize, reason);
+    if (!bytes) {
+        error = path + ": " + reason;
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto commands = parse(text.str(), error);
+    auto commands = parse(std::string(bytes->begin(), bytes->end()), error);
     if (!commands)
         error = path + " " + error;
     return commands;
@@ -184,12 +183,11 @@ void ScriptDriver::run(size_t index)
         dragStep(key, c, 0);
         break;
     case Command::Kind::Screenshot:
-        if (!m_window.saveScreenshot(c.file))
-            log("Script: screenshot to %s failed", c.file.c_str());
+        writeOutput(c, {c.file}, [&] { return m_window.saveScreenshot(c.file); });
         break;
     case Command::Kind::Texts:
-        if (!m_window.saveTextSurvey(c.file))
-            log("Script: the texts to %s failed", c.file.c_str());
+        writeOutput(c, {c.file + ".png", c.file + "-behind.png", c.file + ".json"},
+            [&] { return m_window.saveTextSurvey(c.file); });
         break;
     case Command::Kind::MemoryWarning:
         if (m_handlers.memoryWarning)
@@ -209,6 +207,25 @@ void ScriptDriver::run(size_t index)
         m_window.keyInput().scroll(c.from, c.steps);
         break;
     }
+}
+
+void ScriptDriver::writeOutput(const Command& command, const std::vector<std::string>& files,
+    const std::function<bool()>& write)
+{
+    auto notWritten = [&](const std::string& why) {
+        std::string what = "script line " + std::to_string(command.line) + "'s "
+            + (command.kind == Command::Kind::Texts ? "texts " : "screenshot ") + command.file;
+        log("Script: %s was not written: %s", what.c_str(), why.c_str());
+        if (m_handlers.outputNotWritten)
+            m_handlers.outputNotWritten(what, why);
+    };
+    for (const std::string& file : files) {
+        if (std::string refusal = m_handlers.outputRefusal ? m_handlers.outputRefusal(file) : std::string();
+            !refusal.empty())
+            return notWritten(file == command.file ? refusal : file + ": " + refusal);
+    }
+    if (!write())
+        notWritten("it could not be saved (the log says why)");
 }
 
 void ScriptDriver::dragStep(uint64_t key, const Command& c, double elapsed)

@@ -42,10 +42,19 @@ public:
     struct Handlers {
         std::function<void()> memoryWarning;
         std::function<void()> quit;
+        // Why a file may not be written (empty when it may), asked before each screenshot or texts line writes.
+        std::function<std::string(const std::string& file)> outputRefusal;
+        // A screenshot or texts line whose files were not written whole ("script line 3's screenshot FILE"), and why.
+        std::function<void(const std::string& what, const std::string& why)> outputNotWritten;
     };
+
+    // The longest script read, in bytes.
+    static constexpr size_t kMaxScriptSize = 1024 * 1024;
 
     // On the first malformed line: nullopt, and `error` names the line number and the fault.
     static std::optional<std::vector<Command>> parse(const std::string& text, std::string& error);
+    // The script file, read once and whole: a regular file of at most kMaxScriptSize bytes. Anything else (a
+    // FIFO, a device, a folder, a longer file) is refused at once, with `error` saying why.
     static std::optional<std::vector<Command>> load(const std::string& path, std::string& error);
 
     ScriptDriver(Window& window, std::vector<Command> commands, Handlers handlers);
@@ -62,6 +71,8 @@ public:
 
 private:
     void run(size_t index);
+    // Writes a screenshot or texts line's files through `write`, unless one of them may not be written.
+    void writeOutput(const Command& command, const std::vector<std::string>& files, const std::function<bool()>& write);
     void dragStep(uint64_t key, const Command& command, double elapsed);
 
     Window& m_window;

@@ -121,10 +121,11 @@ protected:
         std::filesystem::remove_all(dir);
     }
 
-    // Runs the app with the arguments; what it printed is kept in dir/stdout and dir/stderr.
-    int run(const std::string& arguments)
+    // Runs the app with the arguments, behind the command `wrapper` when given ("timeout -s KILL 10"); what it
+    // printed is kept in dir/stdout and dir/stderr.
+    int run(const std::string& arguments, const std::string& wrapper = "")
     {
-        std::string command = std::string("'") + TAVRIN_BINARY + "' --offscreen --virtual-time --home '" + home.string()
+        std::string command = wrapper + " '" + TAVRIN_BINARY + "' --offscreen --virtual-time --home '" + home.string()
             + "' " + arguments + " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
         int code = apptest::runApp(command, dir / "sanitizer");
         platform::Paths::setHome(home.string());

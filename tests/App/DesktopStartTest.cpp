@@ -308,7 +308,8 @@ TEST_F(DesktopStartTest, WithoutADisplayTheAppSaysSoAndEnds)
     EXPECT_EQ(occurrences(readText(home / "Library" / "Logs" / "events.jsonl"), "AppLaunched"), 1);
 }
 
-// Speakers that cannot be opened are said once, while standard error is still seen, and only so; the app runs on.
+// Speakers that cannot be opened are said once, while standard error is still seen, and only so: the terminal gets
+// that one line and nothing else (not the log's line on the same). The app runs on.
 TEST_F(DesktopStartTest, WithoutSpeakersTheAppSaysSoOnceAndRunsSilent)
 {
     const std::string line = "tavrin: no sound device; running silent\n";
@@ -316,7 +317,7 @@ TEST_F(DesktopStartTest, WithoutSpeakersTheAppSaysSoOnceAndRunsSilent)
     EXPECT_EQ(runBare("SDL_AUDIODRIVER=no-such-driver",
                   "--offscreen --audio-in none --audio-out default --quit-after 0.5"),
         0);
-    EXPECT_EQ(occurrences(readText(dir / "stderr"), line), 1) << readText(dir / "stderr");
+    EXPECT_EQ(readText(dir / "stderr"), line);
     EXPECT_EQ(occurrences(readText(home / "Library" / "Logs" / "events.jsonl"), "AppLaunched"), 1);
 
     EXPECT_EQ(runBare("SDL_AUDIODRIVER=dummy", "--offscreen --audio-in none --audio-out default --quit-after 0.5"), 0);
@@ -328,9 +329,7 @@ TEST_F(DesktopStartTest, WithoutSpeakersTheAppSaysSoOnceAndRunsSilent)
     EXPECT_EQ(runBare("SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH='" + (dir / "alsa.conf").string() + "'",
                   "--offscreen --audio-in default --audio-out default --quit-after 0.5"),
         0);
-    std::string printed = readText(dir / "stderr");
-    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
-    EXPECT_EQ(occurrences(printed, line), 1) << printed;
+    EXPECT_EQ(readText(dir / "stderr"), line);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // What the app is started with: a microphone file in any format works; a home, bundle, microphone file,
-// script, screenshot or sound output path that cannot be used stops the start with a message saying what and
-// why, and exit status 2.
+// script, screenshot or sound output path that cannot be used, or an output that is a file the run reads or keeps,
+// stops the start with a message saying what and why, and exit status 2. What it says is shown printable.
 #include "AppRunFixture.h"
 #include "Classes/Engine/SpokenUtterance.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,12 +109,18 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
         {"--audio-in '" + fifo.string() + "'", fifo.string(), "not a regular file"},
         {"--audio-in '" + text.string() + "'", text.string(), ""},
         {"--script '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder"},
+        // Read before the home is held, never waited on, never past its limit.
+        {"--script '" + fifo.string() + "'", fifo.string(), "it is not a regular file"},
+        {"--script /dev/zero", "/dev/zero", "it is not a regular file"},
         {"--screenshot /dev/null", "/dev/null", "it is not a regular file"},
         {"--screenshot '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder"},
         {"--screenshot '" + (dir / "missing" / "shot.png").string() + "'", (dir / "missing").string(), "is missing"},
         {"--audio-out '" + scriptFolder.string() + "'", scriptFolder.string(), "it is a folder"},
         {"--audio-out '" + (dir / "missing" / "reply.wav").string() + "'", (dir / "missing").string(), "is missing"},
         {"--audio-out '" + fifo.string() + "'", fifo.string(), "it is not a regular file"},
+        // A folder that takes no new file, whatever its permissions say.
+        {"--screenshot /proc/version", "/proc/version", "no file can be made in its folder"},
+        {"--audio-out /proc/tavrin.wav", "/proc/tavrin.wav", "no file can be made in its folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -123,7 +130,7 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
             arguments += " --audio-in none";
         if (arguments.find("--audio-out") == std::string::npos)
             arguments += " --audio-out none";
-        EXPECT_EQ(run(arguments + " --quit-after 1"), 2);
+        EXPECT_EQ(run(arguments + " --quit-after 1", "timeout -s KILL 20"), 2);
         std::string printed = readText(dir / "stderr");
         EXPECT_NE(printed.find("tavrin: "), std::string::npos) << printed;
         EXPECT_NE(printed.find(c.named), std::string::npos) << printed;
@@ -133,6 +140,80 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
         }
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// An output that is a file the run reads, another output, or a file the app keeps in its home stops the start:
+// compared as files where they are there (a hard link to it), by the place named where they are not yet. The file
+// it would have replaced is left as it was.
+TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
+{
+    const fs::path recording = dir / "recording.wav";
+    writeVoiceWav(recording, std::vector<int16_t>(1103, 500));
+    const std::string recorded = readText(recording);
+    fs::create_hard_link(recording, dir / "recording-link.wav");
+    const fs::path status = home / "Documents" / "characterStatus.plist";
+    const fs::path log = home / "Library" / "Logs" / "tavrin.log";
+
+    struct Case {
+        std::string arguments;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"--audio-in '" + recording.string() + "' --audio-out '" + (dir / "recording-link.wav").string() + "'",
+            "--audio-out " + (dir / "recording-link.wav").string() + ": it is the file --audio-in reads"},
+        // Not there yet in a new home: the same place.
+        {"--screenshot '" + (home / "Documents" / ".." / "Documents" / "characterStatus.plist").string() + "'",
+            "the app keeps that file in its home"},
+        // There: the same file under another name.
+        {"--screenshot '" + (dir / "log-link").string() + "'", "the app keeps that file in its home"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        fs::remove_all(home);
+        fs::create_directories(log.parent_path());
+        std::ofstream(log) << "an earlier run\n";
+        fs::remove(dir / "log-link");
+        fs::create_hard_link(log, dir / "log-link");
+        std::string arguments = c.arguments;
+        if (arguments.find("--audio-in") == std::string::npos)
+            arguments += " --audio-in none";
+        if (arguments.find("--audio-out") == std::string::npos)
+            arguments += " --audio-out none";
+        EXPECT_EQ(run(arguments + " --quit-after 1"), 2);
+        std::string printed = readText(dir / "stderr");
+        EXPECT_EQ(printed.rfind("tavrin: ", 0), 0u) << printed;
+        EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+        EXPECT_EQ(readText(recording), recorded);
+        EXPECT_EQ(readText(log), "an earlier run\n");
+        EXPECT_FALSE(fs::exists(status));
+    }
+}
+
+// Whatever comes from outside (an option's value, a path, a script's line) reaches the terminal as text: each
+// control character, C1 control and bidirectional control shows as '?', and the line stays one line.
+TEST_F(StartChecksTest, OutsideTextReachesTheTerminalPrintable)
+{
+    const fs::path script = dir / "script.txt";
+    std::ofstream(script) << std::string("at 1 tap \xe2\x80\xae") + "01 2\n";
+    const fs::path gone = dir / (std::string("gone\xc2\x9b") + "31m");
+    struct Case {
+        std::string arguments;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"--device '\x1b[31mRED'", "unknown device '?[31mRED'"},
+        {"--screenshot '" + gone.string() + "/x.png'", "gone?31m"},
+        {"--script '" + script.string() + "'", "tap ?01 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        run(c.arguments + " --audio-in none --audio-out none --quit-after 1");
+        std::string printed = readText(dir / "stdout") + readText(dir / "stderr");
+        EXPECT_NE(printed.find(c.shown), std::string::npos) << printed;
+        for (const char* control : {"\x1b", "\xc2\x9b", "\xe2\x80\xae"})
+            EXPECT_EQ(printed.find(control), std::string::npos) << printed;
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -99,6 +100,40 @@ TEST(ScriptParseTest, ErrorsQuoteTheStartOfALongLine)
         << error.substr(0, 1000);
 }
 
+// A script is read at once and whole, or not at all: a regular file of at most 1 MiB. A FIFO or a device is
+// refused without waiting on it or reading it without end.
+TEST(ScriptParseTest, OnlyARegularFileOfAtMostOneMebibyteIsRead)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path()
+        / ("script-load-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "longest.txt") << "at 1 quit\n" << std::string(1024 * 1024 - 11, '#') << "\n";
+    std::ofstream(dir / "too-long.txt") << "at 1 quit\n" << std::string(1024 * 1024 - 10, '#') << "\n";
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+    std::string error;
+    auto longest = ScriptDriver::load(dir / "longest.txt", error);
+    ASSERT_TRUE(longest) << error;
+    EXPECT_EQ(longest->size(), 1u);
+    const struct {
+        std::string path;
+        std::string reason;
+    } refused[] = {
+        {dir / "too-long.txt", "it is longer than 1048576 bytes"},
+        {dir / "fifo", "it is not a regular file"},
+        {"/dev/zero", "it is not a regular file"},
+        {dir, "it is a folder"},
+        {dir / "missing.txt", "No such file or directory"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.path);
+        error.clear();
+        EXPECT_FALSE(ScriptDriver::load(r.path, error));
+        EXPECT_EQ(error, r.path + ": " + r.reason);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(ScriptDriverTest, ScriptedTapReachesTheButtonUnderIt)
 {
     auto button = Button::buttonWithType(ButtonType::Custom);
@@ -111,7 +146,7 @@ TEST_F(ScriptDriverTest, ScriptedTapReachesTheButtonUnderIt)
     auto commands = ScriptDriver::parse("at 0.5 tap 120 120\nat 0.7 tap 300 300\nat 1 memory-warning\nat 2 quit\n",
         error);
     ASSERT_TRUE(commands);
-    ScriptDriver driver(*window, *commands, {[&] { ++warnings; }, [&] { ++quits; }});
+    ScriptDriver driver(*window, *commands, {[&] { ++warnings; }, [&] { ++quits; }, {}, {}});
     double start = Clock::monotonic();
     driver.start();
     RunLoop::main().runFor(0.5);

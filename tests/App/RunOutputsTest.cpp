@@ -1,0 +1,117 @@
+// What a run writes, as whoever started it sees it: each output not written whole (--audio-out, --screenshot, a
+// script line's screenshot or texts) is said on the terminal and ends the run with status 1, and the log stays
+// within bounds from one start to the next.
+#include "AppRunFixture.h"
+#include "Support/FileSizeLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunOutputsTest : public AppRunFixture {
+protected:
+    RunOutputsTest()
+        : AppRunFixture("run-outputs-test")
+    {
+    }
+
+    size_t occurrences(const std::string& text, const std::string& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+};
+
+// Every script line whose files were not written is named once at the end, the run's input was not written over,
+// and the status is 1; a line due after the quit never ran and is no failure.
+TEST_F(RunOutputsTest, EachOutputNotWrittenIsSaidAndEndsTheRunWithStatusOne)
+{
+    const fs::path recording = dir / "recording.wav";
+    writeVoiceWav(recording, std::vector<int16_t>(11025, 0));
+    const std::string recorded = readText(recording);
+    const fs::path missing = dir / "missing";
+    std::ofstream(dir / "script.txt") << "at 1 screenshot " << (missing / "shot.png").string() << "\n"
+                                      << "at 1 screenshot /dev/full\n"
+                                      << "at 1 texts " << (missing / "texts").string() << "\n"
+                                      << "at 1 screenshot " << recording.string() << "\n"
+                                      << "at 1.5 screenshot " << (dir / "written.png").string() << "\n"
+                                      << "at 100 screenshot " << (missing / "late.png").string() << "\n";
+    EXPECT_EQ(run("--audio-in '" + recording.string() + "' --audio-out none --script '" + (dir / "script.txt").string()
+                  + "' --quit-after 3"),
+        1);
+
+    const std::string said = readText(dir / "stderr");
+    for (const std::string& line :
+        {"tavrin: script line 1's screenshot " + (missing / "shot.png").string() + " was not written: ",
+            std::string("tavrin: script line 2's screenshot /dev/full was not written: "),
+            "tavrin: script line 3's texts " + (missing / "texts").string() + " was not written: ",
+            "tavrin: script line 4's screenshot " + recording.string()
+                + " was not written: it is the file --audio-in reads\n"}) {
+        EXPECT_EQ(occurrences(said, line), 1u) << line << "\nin:\n" << said;
+    }
+    EXPECT_EQ(occurrences(said, "\n"), 4u) << said;
+    EXPECT_EQ(said.find("late.png"), std::string::npos) << said;
+    EXPECT_EQ(readText(recording), recorded);
+    EXPECT_TRUE(fs::is_regular_file(dir / "written.png"));
+}
+
+// A disk that fills during the run: the sound output and the screenshot at quit are cut short or missing, which the
+// status and the terminal say; the log, which cannot take another line either, says so once, and only there.
+TEST_F(RunOutputsTest, AFullDiskEndsTheRunWithStatusOne)
+{
+    const fs::path recording = dir / "recording.wav";
+    writeVoiceWav(recording, std::vector<int16_t>(11025, 0));
+    const fs::path log = home / "Library" / "Logs" / "tavrin.log";
+    fs::create_directories(log.parent_path());
+    std::ofstream(log) << std::string(70 * 1024, '.') << "\n";
+    const fs::path sound = dir / "reply.wav";
+    const fs::path shot = dir / "end.png";
+    int status = 0;
+    {
+        // 64 KiB: three seconds of sound, and less than a screenshot or the log already there.
+        FileSizeLimit disk(64 * 1024);
+        ASSERT_TRUE(disk.applied());
+        status = run("--audio-in '" + recording.string() + "' --audio-out '" + sound.string() + "' --screenshot '"
+            + shot.string() + "' --quit-after 5");
+    }
+    EXPECT_EQ(status, 1);
+    const std::string said = readText(dir / "stderr");
+    EXPECT_EQ(occurrences(said, "tavrin: the sound output --audio-out " + sound.string() + " was not written: "), 1u)
+        << said;
+    EXPECT_EQ(occurrences(said, "tavrin: the screenshot --screenshot " + shot.string() + " was not written: "), 1u)
+        << said;
+    EXPECT_EQ(occurrences(said, "tavrin: the log " + log.string() + " cannot be written (File too large)"), 1u) << said;
+    EXPECT_EQ(occurrences(said, "\n"), 3u) << said;
+    EXPECT_FALSE(fs::exists(shot));
+}
+
+// At a start a log past 1 MiB becomes the one earlier log, tavrin.log.1, in place of the one before; one of 1 MiB
+// stays and grows.
+TEST_F(RunOutputsTest, ALargeLogIsSetAsideAtTheStart)
+{
+    const fs::path logs = home / "Library" / "Logs";
+    fs::create_directories(logs);
+    std::ofstream(logs / "tavrin.log.1") << "the run before\n";
+    std::ofstream(logs / "tavrin.log") << std::string(1024 * 1024 - 1, '.') << "\n";
+    ASSERT_EQ(run("--audio-in none --audio-out none --quit-after 0"), 0) << readText(dir / "stderr");
+    EXPECT_GT(fs::file_size(logs / "tavrin.log"), 1024u * 1024u);
+    EXPECT_EQ(readText(logs / "tavrin.log.1"), "the run before\n");
+
+    const std::string earlier = readText(logs / "tavrin.log");
+    ASSERT_EQ(run("--audio-in none --audio-out none --quit-after 0"), 0) << readText(dir / "stderr");
+    EXPECT_EQ(readText(logs / "tavrin.log.1"), earlier);
+    const std::string now = readText(logs / "tavrin.log");
+    EXPECT_LT(now.size(), 64u * 1024u);
+    EXPECT_NE(now.find("Application: will terminate"), std::string::npos) << now;
+}
+
+} // namespace
