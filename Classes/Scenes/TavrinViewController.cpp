@@ -594,7 +594,7 @@ void TavrinViewController::insertUserVoiceIntoRecording(bool flush)
     int32_t mode = tavMode();
     if (mode >= 0 && size_t(mode) < poses.size())
         recording.addImage(poses[size_t(mode)]);
-    recording.seekRecordingForward(double(samples) / double(AnimRecording::kSampleRate));
+    recording.seekRecordingForward(double(samples) / double(AQRecorder::kSampleRate));
     recording.clearAudioBufferFromRecordingTime(false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Engine/AQRecorder.h"
 #include "Classes/fft/PitchShifter.h"
 
 #include <array>
@@ -20,7 +21,8 @@ class TalkAnimationSink;
 // capture callback and the talk animation take too. The flags the scene polls are atomic.
 class SoundProcessing {
 public:
-    static constexpr uint32_t kMaxInputSamples = 11025; // one second; larger buffers are taken in slices
+    // One second of the voice format; larger buffers are taken in slices.
+    static constexpr uint32_t kMaxInputSamples = AQRecorder::kSampleRate;
     static constexpr int32_t kSamplesPerBin = 1102; // one mouth level per 0.1 s of output
     static constexpr int32_t kPitchSamplesNeeded = 5512;
     // Quiet buffers (of about 0.1 s) that end an utterance, and as many when the user asked to wait longer.
