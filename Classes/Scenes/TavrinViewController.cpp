@@ -346,7 +346,11 @@ void TavrinViewController::changeTavMode(int32_t mode)
     setStaticImage();
 }
 
-void TavrinViewController::changeTavSoundMode(int32_t mode) { setSoundMode(mode == TavStatus::kModeTelephone ? 1 : 0); }
+void TavrinViewController::changeTavSoundMode(int32_t mode)
+{
+    setSoundMode(
+        mode == TavStatus::kModeTelephone ? SoundProcessing::kSoundModePhone : SoundProcessing::kSoundModeCharacter);
+}
 
 void TavrinViewController::resetCharacterMode()
 {

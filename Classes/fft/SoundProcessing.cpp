@@ -213,7 +213,7 @@ SoundProcessing::SoundProcessing(uint32_t capacity, uint32_t chunkSize, std::uni
     m_loudnessBins.assign(std::max(m_binCapacity, 1), -1);
     ClearBuffer();
     std::fill(std::begin(m_noisePeaks), std::end(m_noisePeaks), 0);
-    SetSoundMode(0);
+    SetSoundMode(kSoundModeCharacter);
 }
 
 SoundProcessing::~SoundProcessing() = default;
@@ -393,7 +393,7 @@ int32_t SoundProcessing::collectOutput()
         }
         float* chunk = m_outputBuffer.data() + m_writeIndex;
         int32_t got = int32_t(m_soundTouch->receiveSamples(chunk, uint32_t(m_chunkSize)));
-        if (m_soundMode == 1 && got > 0) {
+        if (m_soundMode == kSoundModePhone && got > 0) {
             std::memcpy(m_phoneInput.data(), chunk, size_t(got) * sizeof(float));
             DoPhoneFilter(m_phoneInput.data(), chunk, got);
         }
@@ -534,7 +534,7 @@ void SoundProcessing::SetSoundMode(int32_t mode)
     if (mode == m_soundMode)
         return;
     m_soundMode = mode;
-    if (mode == 1) {
+    if (mode == kSoundModePhone) {
         // The phone voice: unshifted, band-filtered, with a short echo.
         m_soundTouch->setPitchSemiTones(0);
         m_soundTouch->setTempoChange(0);

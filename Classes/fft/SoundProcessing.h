@@ -30,6 +30,10 @@ public:
     static constexpr int32_t kLongerSilenceBuffers = 30;
     // The room's level is the quietest of its last five buffers.
     static constexpr int32_t kNoisePeakCount = 5;
+    // The voices SetSoundMode chooses from: the character's (pitch-shifted and slowed), the one for any mode
+    // but the phone's; and the phone's (unshifted, band-filtered, with a short echo).
+    static constexpr int32_t kSoundModeCharacter = 0;
+    static constexpr int32_t kSoundModePhone = 1;
 
     struct PitchStatus {
         int32_t detectedPitch;
@@ -146,7 +150,9 @@ private:
 
     mutable std::recursive_mutex m_lock;
 
-    int32_t m_soundMode = -1;
+    // None until the constructor's first SetSoundMode, so that its choice is taken.
+    static constexpr int32_t kSoundModeUnset = -1;
+    int32_t m_soundMode = kSoundModeUnset;
     std::vector<float> m_outputBuffer;
     int32_t m_preSpeechCount = 0;
     int32_t m_writeIndex = 0;
