@@ -1,5 +1,6 @@
 #include "Classes/Engine/AQPlayer.h"
 
+#include "Classes/Engine/AQRecorder.h"
 #include "Classes/Engine/CAX4CCString.h"
 #include "Classes/Engine/CAXException.h"
 #include "Classes/Sharing/AnimRecording.h"
@@ -20,7 +21,7 @@ using platform::OSStatus;
 
 namespace {
 
-constexpr uint32_t kMemorySourcePackets = 11025; // one second per buffer
+constexpr uint32_t kMemorySourcePackets = AQRecorder::kSampleRate; // one second per buffer
 constexpr double kFileBufferSeconds = 0.1;
 
 void printError(const CAXException& e)

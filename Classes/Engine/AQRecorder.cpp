@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kOutputCapacity = 165375; // 15 s of processed voice
+constexpr uint32_t kOutputCapacity = 15 * AQRecorder::kSampleRate; // 15 s of processed voice
 constexpr uint32_t kShifterChunk = 2048;
 constexpr float kBufferSeconds = 0.1f;
 
@@ -39,7 +39,7 @@ AQRecorder::~AQRecorder()
 platform::AudioStreamDescription AQRecorder::GetRecordingAudioFormat()
 {
     platform::AudioStreamDescription format;
-    format.sampleRate = 11025.0;
+    format.sampleRate = kSampleRate;
     format.formatID = platform::AudioStreamDescription::kLinearPCM;
     format.formatFlags = platform::AudioStreamDescription::kFlagSignedInteger
         | platform::AudioStreamDescription::kFlagPacked;

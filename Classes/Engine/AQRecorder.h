@@ -19,6 +19,8 @@ class SoundProcessing;
 class AQRecorder {
 public:
     static constexpr int kNumberRecordBuffers = 3;
+    // The voice format's rate (samples a second), which the whole app works in.
+    static constexpr int32_t kSampleRate = 11025;
 
     AQRecorder();
     ~AQRecorder();

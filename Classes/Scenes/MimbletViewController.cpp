@@ -139,7 +139,7 @@ void MimbletViewController::loadView()
 {
     // In place of the scene's nib: the controls it supplies, in the frames of the device kind.
     bool tablet = platform::Screen::main().isTablet();
-    platform::Rect screen = tablet ? platform::Rect(0, 0, 768, 1024) : platform::Rect(0, 0, 320, 480);
+    platform::Rect screen = platform::Screen::main().bounds();
     auto root = std::make_shared<platform::View>(screen);
     m_sceneLayout = SceneLayout::load();
 
@@ -194,9 +194,9 @@ void MimbletViewController::viewDidLoad()
     initWithNibName();
     m_gridNews = AppsGridNews::sharedAppsGridNews();
     AppsGridNews::sharedAppsGridNews()->setDelegate(this);
-    bool tablet = platform::Screen::main().isTablet();
-    m_screenWidth = tablet ? 768 : 320;
-    m_screenHeight = tablet ? 1024 : 480;
+    platform::Size screen = platform::Screen::main().size();
+    m_screenWidth = int32_t(screen.width);
+    m_screenHeight = int32_t(screen.height);
     m_modelType = getDeviceType();
     setRandomAnimationDelayAddedTime(kIdleAddedTime);
     setRandomAnimationDelayVariableTime(kIdleVariableTime);

@@ -93,8 +93,8 @@ public:
     // The idle timing until the character sets its own: an idle step 1.0 s after each animation ends, and
     // idle intervals of 10 to 24 s.
     static constexpr float kRandomAnimationDelay = 1.0f;
-    static constexpr int32_t kIdleAddedTime = 10;
-    static constexpr int32_t kIdleVariableTime = 15;
+    static constexpr int32_t kIdleAddedTime = kBaseIdleAddedTime;
+    static constexpr int32_t kIdleVariableTime = kBaseIdleVariableTime;
 
     static constexpr double kPollInterval = 0.1;
     static constexpr double kResumeListeningDelay = 0.3;

@@ -50,9 +50,7 @@ bool SceneViewController::shouldAutorotateToInterfaceOrientation(int orientation
 
 std::shared_ptr<platform::ImageView> SceneViewController::makeAnimatedView()
 {
-    bool tablet = platform::Screen::main().isTablet();
-    auto view = std::make_shared<platform::ImageView>(
-        tablet ? platform::Rect(0, 0, 768, 1024) : platform::Rect(0, 0, 320, 480));
+    auto view = std::make_shared<platform::ImageView>(platform::Screen::main().bounds());
     view->setUserInteractionEnabled(true);
     view->setMultipleTouchEnabled(true);
     view->setContentMode(platform::ContentMode::AspectFit);

@@ -31,6 +31,9 @@ class SceneViewController : public platform::ViewController,
 public:
     static constexpr double kMoveMinimumAge = SceneTouchTracker::kMoveMinimumAge;
     static constexpr int kMoveMinimumDistanceSquared = SceneTouchTracker::kMoveMinimumDistanceSquared;
+    // The idle interval both scene bases start with (seconds): 10, plus a random part below 15.
+    static constexpr int32_t kBaseIdleAddedTime = 10;
+    static constexpr int32_t kBaseIdleVariableTime = 15;
 
     // The view's life.
     void viewDidAppear(bool animated) override;

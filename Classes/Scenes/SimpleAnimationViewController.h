@@ -45,8 +45,8 @@ class SimpleAnimationViewController : public SceneViewController {
 public:
     // The idle timing: an idle step 2.0 s after each animation ends, and idle intervals of 10 to 24 s.
     static constexpr float kRandomAnimationDelay = 2.0f;
-    static constexpr int32_t kIdleAddedTime = 10;
-    static constexpr int32_t kIdleVariableTime = 15;
+    static constexpr int32_t kIdleAddedTime = kBaseIdleAddedTime;
+    static constexpr int32_t kIdleVariableTime = kBaseIdleVariableTime;
 
     SimpleAnimationViewController();
     explicit SimpleAnimationViewController(SimpleAnimationViewControllerDelegate* delegate);

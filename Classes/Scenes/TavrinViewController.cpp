@@ -346,7 +346,11 @@ void TavrinViewController::changeTavMode(int32_t mode)
     setStaticImage();
 }
 
-void TavrinViewController::changeTavSoundMode(int32_t mode) { setSoundMode(mode == TavStatus::kModeTelephone ? 1 : 0); }
+void TavrinViewController::changeTavSoundMode(int32_t mode)
+{
+    setSoundMode(
+        mode == TavStatus::kModeTelephone ? SoundProcessing::kSoundModePhone : SoundProcessing::kSoundModeCharacter);
+}
 
 void TavrinViewController::resetCharacterMode()
 {
@@ -594,7 +598,7 @@ void TavrinViewController::insertUserVoiceIntoRecording(bool flush)
     int32_t mode = tavMode();
     if (mode >= 0 && size_t(mode) < poses.size())
         recording.addImage(poses[size_t(mode)]);
-    recording.seekRecordingForward(double(samples) / double(AnimRecording::kSampleRate));
+    recording.seekRecordingForward(double(samples) / double(AQRecorder::kSampleRate));
     recording.clearAudioBufferFromRecordingTime(false);
 }
 

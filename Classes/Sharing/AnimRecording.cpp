@@ -36,7 +36,7 @@ double AnimRecording::endOrNow() const { return mEndTime ? *mEndTime : platform:
 
 int32_t AnimRecording::audioIndexForTime(double seconds) const
 {
-    double samples = std::trunc(seconds * kSampleRate);
+    double samples = std::trunc(seconds * AQRecorder::kSampleRate);
     if (!(samples > 0))
         return 0;
     if (samples >= mNumberOfFramesMax)
@@ -284,7 +284,7 @@ void AnimRecording::processImagesWithTime()
     else
         frames += (10 - rest) + (rest >= 4 ? 10 : 0);
 
-    int64_t samples = frames * kSampleRate / 10;
+    int64_t samples = frames * AQRecorder::kSampleRate / 10;
     mCurrentAudioFrame = static_cast<int32_t>(std::min<int64_t>(samples, mNumberOfFramesMax));
 
     ImageEvents* baseEvents = getAnimationLayer(0, false);

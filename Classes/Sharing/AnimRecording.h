@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Engine/AQRecorder.h"
 #include "Classes/Engine/AnimLayeredImage.h"
 #include "Classes/Sharing/AnimRecordingImage.h"
 #include "Classes/ffmpeg/ffmpeg.h"
@@ -49,9 +50,8 @@ class AnimRecording {
 public:
     using ImageEvents = std::vector<std::shared_ptr<AnimRecordingImage>>;
 
-    static constexpr int32_t kSampleRate = 11025;
     // 53.0 s of the voice format.
-    static constexpr int32_t kNumberOfFramesMax = 584325;
+    static constexpr int32_t kNumberOfFramesMax = 53 * AQRecorder::kSampleRate;
 
     // The one recorder of the app, created on first use and never freed.
     static AnimRecording& sharedRecording();

@@ -326,7 +326,7 @@ std::shared_ptr<platform::Image> AnimRecording::imageByCropping(const platform::
 bool AnimRecording::writeAVI(int width, int height)
 {
     const std::string path = videoRecordingPath();
-    const dravo_avi_audio_t audio = {1, 16, kSampleRate};
+    const dravo_avi_audio_t audio = {1, 16, AQRecorder::kSampleRate};
     zavi_t* zavi = zavi_open(path.c_str(), width, height, "MJPG", kFramesPerSecond, &audio);
     if (!zavi) {
         platform::log("AnimRecording: cannot create %s\n", path.c_str());

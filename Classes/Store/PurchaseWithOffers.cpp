@@ -32,15 +32,11 @@ std::string offerIdentifier(int32_t type)
     return packs ? packs->getOfferIdentifier(type) : PurchasePacks::kNoIdentifier;
 }
 
-// A product the app does not sell stays in the store's queue and comes back each time the store opens: it is
-// reported once a run.
-void logUnknownProductOnce(const std::string& productIdentifier)
+// The products bought that this app cannot credit, logged so far in this run.
+std::set<std::string>& loggedUnknownProducts()
 {
-    static std::set<std::string> reported;
-    if (reported.insert(productIdentifier).second)
-        platform::log("PurchaseWithOffers: \"%s\" was bought but is no product this app can credit; left "
-                      "unfinished in the store's queue",
-            productIdentifier.c_str());
+    static std::set<std::string> logged;
+    return logged;
 }
 
 bool isUnfinished(const platform::PaymentQueue& queue, const std::shared_ptr<platform::PaymentTransaction>& t)
@@ -493,6 +489,16 @@ std::string PurchaseWithOffers::messageForError(int code)
         return "Transaction cannot be completed";
     }
 }
+
+void PurchaseWithOffers::logUnknownProductOnce(const std::string& productIdentifier)
+{
+    if (loggedUnknownProducts().insert(productIdentifier).second)
+        platform::log("PurchaseWithOffers: \"%s\" was bought but is no product this app can credit; left "
+                      "unfinished in the store's queue",
+            productIdentifier.c_str());
+}
+
+void PurchaseWithOffers::forgetLoggedUnknownProducts() { loggedUnknownProducts().clear(); }
 
 // ---- Alerts
 

@@ -145,6 +145,11 @@ public:
 
     // The alert text for a failed payment's error code.
     static std::string messageForError(int code);
+    // A product bought that this app cannot credit stays in the store's queue and comes back each time the
+    // store opens: it is logged once a run. Forgetting the ones logged starts over as a new run would; lets
+    // tests start from a fresh run whatever ran before them in the process.
+    static void logUnknownProductOnce(const std::string& productIdentifier);
+    static void forgetLoggedUnknownProducts();
 
 protected:
     // Hooks of the product's screen.

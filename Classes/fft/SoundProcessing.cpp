@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kSampleRate = 11025;
 constexpr int32_t kLevelLimit = 32767;
 // calcAverageMaxLimit's ceiling (sample units), kept as it was set. An int16_t's magnitude is at most 32768 (that
 // of -32768), below it: the ceiling never cuts, and the answer is always the buffer's own peak.
@@ -154,7 +153,7 @@ float GetNormFactorToInt(float peak) { return peak == 0.0f ? kPlaybackPeak : kPl
 std::unique_ptr<PitchShifter> initSoundTouch()
 {
     auto shifter = std::make_unique<SoundTouchShifter>();
-    shifter->setSampleRate(kSampleRate);
+    shifter->setSampleRate(AQRecorder::kSampleRate);
     shifter->setChannels(1);
     shifter->setTempoChange(0);
     shifter->setPitchSemiTones(kVoicePitchShift);
@@ -204,7 +203,7 @@ SoundProcessing::SoundProcessing(uint32_t capacity, uint32_t chunkSize, std::uni
     , m_conversionBuffer(kMaxInputSamples)
     , m_preSpeechBuffer(kMaxInputSamples)
     , m_lookback(kLookbackSamples)
-    , m_binCapacity(int32_t(uint64_t(capacity) * 10 / kSampleRate))
+    , m_binCapacity(int32_t(uint64_t(capacity) * 10 / AQRecorder::kSampleRate))
     , m_capacity(int32_t(capacity))
     , m_chunkSize(int32_t(chunkSize))
     , m_smoothed(kMaxInputSamples + 6)
@@ -214,7 +213,7 @@ SoundProcessing::SoundProcessing(uint32_t capacity, uint32_t chunkSize, std::uni
     m_loudnessBins.assign(std::max(m_binCapacity, 1), -1);
     ClearBuffer();
     std::fill(std::begin(m_noisePeaks), std::end(m_noisePeaks), 0);
-    SetSoundMode(0);
+    SetSoundMode(kSoundModeCharacter);
 }
 
 SoundProcessing::~SoundProcessing() = default;
@@ -394,7 +393,7 @@ int32_t SoundProcessing::collectOutput()
         }
         float* chunk = m_outputBuffer.data() + m_writeIndex;
         int32_t got = int32_t(m_soundTouch->receiveSamples(chunk, uint32_t(m_chunkSize)));
-        if (m_soundMode == 1 && got > 0) {
+        if (m_soundMode == kSoundModePhone && got > 0) {
             std::memcpy(m_phoneInput.data(), chunk, size_t(got) * sizeof(float));
             DoPhoneFilter(m_phoneInput.data(), chunk, got);
         }
@@ -535,7 +534,7 @@ void SoundProcessing::SetSoundMode(int32_t mode)
     if (mode == m_soundMode)
         return;
     m_soundMode = mode;
-    if (mode == 1) {
+    if (mode == kSoundModePhone) {
         // The phone voice: unshifted, band-filtered, with a short echo.
         m_soundTouch->setPitchSemiTones(0);
         m_soundTouch->setTempoChange(0);
@@ -576,7 +575,8 @@ void SoundProcessing::HandlePitchCorrection(const float* samples, uint32_t count
     float estimate = kPitchNone;
     bool found = false;
     for (int w = 0; w < 3; ++w) {
-        float pitch = autoCorrelation(smoothed + kPitchSkip + w * window, window, kPitchMaxLag, kSampleRate);
+        float pitch = autoCorrelation(smoothed + kPitchSkip + w * window, window, kPitchMaxLag,
+            AQRecorder::kSampleRate);
         if (pitch > kLowestPitchHz && pitch < kHighestPitchHz) {
             found = true;
             estimate = std::min(estimate, pitch);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Engine/AQRecorder.h"
 #include "Classes/fft/PitchShifter.h"
 
 #include <array>
@@ -20,7 +21,8 @@ class TalkAnimationSink;
 // capture callback and the talk animation take too. The flags the scene polls are atomic.
 class SoundProcessing {
 public:
-    static constexpr uint32_t kMaxInputSamples = 11025; // one second; larger buffers are taken in slices
+    // One second of the voice format; larger buffers are taken in slices.
+    static constexpr uint32_t kMaxInputSamples = AQRecorder::kSampleRate;
     static constexpr int32_t kSamplesPerBin = 1102; // one mouth level per 0.1 s of output
     static constexpr int32_t kPitchSamplesNeeded = 5512;
     // Quiet buffers (of about 0.1 s) that end an utterance, and as many when the user asked to wait longer.
@@ -28,6 +30,10 @@ public:
     static constexpr int32_t kLongerSilenceBuffers = 30;
     // The room's level is the quietest of its last five buffers.
     static constexpr int32_t kNoisePeakCount = 5;
+    // The voices SetSoundMode chooses from: the character's (pitch-shifted and slowed), the one for any mode
+    // but the phone's; and the phone's (unshifted, band-filtered, with a short echo).
+    static constexpr int32_t kSoundModeCharacter = 0;
+    static constexpr int32_t kSoundModePhone = 1;
 
     struct PitchStatus {
         int32_t detectedPitch;
@@ -144,7 +150,9 @@ private:
 
     mutable std::recursive_mutex m_lock;
 
-    int32_t m_soundMode = -1;
+    // None until the constructor's first SetSoundMode, so that its choice is taken.
+    static constexpr int32_t kSoundModeUnset = -1;
+    int32_t m_soundMode = kSoundModeUnset;
     std::vector<float> m_outputBuffer;
     int32_t m_preSpeechCount = 0;
     int32_t m_writeIndex = 0;

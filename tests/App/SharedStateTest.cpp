@@ -13,6 +13,7 @@
 #include "Classes/Scenes/TavrinLabViewController.h"
 #include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Store/AppsGridOffers.h"
+#include "Classes/Store/PurchaseWithOffers.h"
 #include "Classes/Store/RewardAchivementBubble.h"
 #include "Classes/Store/RewardsBubbleManager.h"
 #include "Classes/Store/TavPurchasePacks.h"
@@ -35,7 +36,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +61,10 @@ TEST(SharedStateTest, OneResetPutsBackWhatATestChanged)
     std::shared_ptr<AppsGridOffers> offers = AppsGridOffers::sharedOffers();
     const bool encoder = ConvertAudioUtils::IsAACAudioEncoderAvailable();
     std::unique_ptr<TemporaryHome> elsewhere;
+    auto logText = [] {
+        std::ifstream in(platform::Paths::homePath("Library/Logs/tavrin.log"));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
     auto oneTimeEvents = [] {
         std::vector<LoggedEvent> events = readEventLog();
         return std::count_if(events.begin(), events.end(), [](const auto& e) { return e.event == "ResetOnce"; });
@@ -138,6 +145,12 @@ TEST(SharedStateTest, OneResetPutsBackWhatATestChanged)
             [&] {
                 QzAnalitics::logOneTimeEvent("ResetOnce");
                 return oneTimeEvents() == 2;
+            }},
+        {"a logged unknown product", [] { PurchaseWithOffers::logUnknownProductOnce("reset.test.product"); },
+            [&] {
+                const size_t before = logText().size();
+                PurchaseWithOffers::logUnknownProductOnce("reset.test.product");
+                return logText().find("\"reset.test.product\"", before) != std::string::npos;
             }},
         {"the encoder probe", [&] { ConvertAudioUtils::setEncoderAvailableOverride(!encoder); },
             [&] { return ConvertAudioUtils::IsAACAudioEncoderAvailable() == encoder; }},

@@ -13,6 +13,7 @@
 #include "Classes/Sharing/ShareMainView.h"
 #include "Classes/Store/AppsGridOffers.h"
 #include "Classes/Store/PurchasePacks.h"
+#include "Classes/Store/PurchaseWithOffers.h"
 #include "Classes/Store/RewardAchivementBubble.h"
 #include "Classes/Store/RewardsBubbleManager.h"
 #include "Platform/Audio/AudioEngine.h"
@@ -77,6 +78,7 @@ void SharedState::reset()
     ShareMainView::setSharedFacebook(nullptr);
     AudioSessionListener::setDelegate(nullptr);
     QzAnalitics::resetOneTimeEvents();
+    PurchaseWithOffers::forgetLoggedUnknownProducts();
     TavrinLabViewController::setDidPerformLabExperimentAction(false);
     NetworkActivityIndicator::init();
     platform::CredentialStore::setShared(nullptr);

@@ -11,15 +11,15 @@
 // - no cached named pictures, no recording under way (AnimRecording) and the video format it chose when it was
 //   made, no class-wide frames (SoundAnimation);
 // - NotificationCenter::defaultCenter(): no observers;
-// - Pasteboard::general(): empty (the in-process one; while SDL's video runs the pasteboard is the desktop's);
+// - Pasteboard::general(): empty; while SDL's video runs it is the desktop's clipboard, which is left alone;
 // - CredentialStore::shared(): the secret service; OfferWallClient::shared(): the null client;
 // - the files' before-rename hook: none;
 // - ShareMainView's video and social services, the grid and news holders (AppsGridNews, VellmarkNews), the
 //   newsletter (NewsletterController) and the grid offers (AppsGridOffers): made anew on their next use;
 // - PurchasePacks::sharedPacks(): none; RewardsBubbleManager: no open bubble (each is closed);
-// - AudioSessionListener: no delegate; QzAnalitics: no one-time event sent in this run; ConvertAudioUtils: the
-//   real encoder probe; TavrinLabViewController: no experiment reported in this run; NetworkActivityIndicator:
-//   count 0.
+// - AudioSessionListener: no delegate; QzAnalitics: no one-time event sent in this run; PurchaseWithOffers: no
+//   unknown product logged in this run; ConvertAudioUtils: the real encoder probe; TavrinLabViewController: no
+//   experiment reported in this run; NetworkActivityIndicator: count 0.
 //
 // Left as they are: the main run loop (bound to each test's thread at its start; a delayed call is cancelled by
 // its target as that goes), Application::shared() and MimbletAppDelegate::shared() (the app a test made, which

@@ -42,12 +42,15 @@ TEST_F(GridParseTest, TheConfigurationAndTheEntries)
     EXPECT_TRUE(items[0]->giftIconEnabled());
     EXPECT_TRUE(items[0]->isThisAppItem());
     EXPECT_TRUE(items[0]->wasAppInstalledOnDevice());
+    EXPECT_FALSE(items[0]->isAppHidden()) << "\"hidden\": \"0\"";
+    EXPECT_FALSE(items[0]->isApp2for1Disabled()) << "\"2f1d\": \"0\"";
     EXPECT_FLOAT_EQ(items[0]->price(), 0.99f);
     EXPECT_EQ(items[0]->getLongAppTitle(), "Tavrin the dog");
     EXPECT_EQ(items[0]->appDeviceURL(), "qztavrin://");
     EXPECT_EQ(items[1]->appId(), "qzother");
     EXPECT_TRUE(items[1]->isAppHidden());
     EXPECT_TRUE(items[1]->isApp2for1Disabled());
+    EXPECT_FALSE(items[1]->wasAppInstalledOnDevice()) << "\"ia\": \"0\"";
     EXPECT_TRUE(items[1]->isFreeApp());
     EXPECT_EQ(items[1]->getLongAppTitle(), "Other");
     EXPECT_EQ(items[2]->appId(), "qzthird");

@@ -90,6 +90,9 @@ TEST(RandomTest, SeededSequencesRepeat)
     EXPECT_EQ(draw(), first);
     Random::seed(43);
     EXPECT_NE(draw(), first);
+    // Every bit of the seed counts: one that differs only above bit 31 draws another sequence.
+    Random::seed(42 + (uint64_t(1) << 32));
+    EXPECT_NE(draw(), first);
     Random::seedFromSystem();
 }
 

@@ -64,6 +64,10 @@ TEST(DeviceIdentityTest, UnderVirtualTimeANewHomesIdentifierFollowsTheSeed)
     std::string seeded = identifierOfANewHome("identity-seeded-a");
     EXPECT_NE(seeded, fixed);
     EXPECT_EQ(identifierOfANewHome("identity-seeded-b"), seeded);
+    // Every bit of the seed counts: one that differs only above bit 31 gives another identifier.
+    options.seed = 2 + (uint64_t(1) << 32);
+    platform::Options::setCurrent(options);
+    EXPECT_NE(identifierOfANewHome("identity-seeded-high"), seeded);
 
     // On the real clock each new home has an identifier of its own.
     platform::Options::setCurrent(platform::Options());
