@@ -14,6 +14,7 @@
 #include "Classes/Promo/AppsGridNews.h"
 #include "Classes/Promo/VellmarkNews.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Scenes/SceneControlFrames.h"
 #include "Classes/Scenes/TouchS.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/Sharing/ShareMainView.h"
@@ -54,20 +55,6 @@ const char* const kCheckIfHitTouch = "checkIfHitTouch";
 const char* const kShowAppsGrid = "showAppsGrid";
 const char* const kHandleStartUrl = "handleStartUrl";
 const char* const kNewsSplashReady = "VellmarkNewsNewSplashScreenReady";
-
-// The frames of the scene's own controls, per device kind.
-platform::Rect gridButtonFrame(bool tablet)
-{
-    return tablet ? platform::Rect(648, 240, 120, 120) : platform::Rect(260, 120, 60, 60);
-}
-platform::Rect aboutButtonFrame(bool tablet)
-{
-    return tablet ? platform::Rect(140, 135, 50, 50) : platform::Rect(60, 60, 40, 40);
-}
-platform::Rect recordButtonFrame(bool tablet)
-{
-    return tablet ? platform::Rect(0, 100, 120, 120) : platform::Rect(0, 50, 60, 60);
-}
 
 // The banners' container spans the top of the screen over the character and the controls' corner. Where it
 // shows no banner it takes no touch: a finger there reaches whatever is under it.

@@ -14,6 +14,7 @@
 #include "Classes/Newsletter/NewsletterController.h"
 #include "Classes/Promo/ReachabilityObserver.h"
 #include "Classes/Scenes/MimbletAppDelegate.h"
+#include "Classes/Scenes/SceneControlFrames.h"
 #include "Classes/Scenes/ShareSheetChoices.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Classes/Sharing/ShareMainView.h"
@@ -288,8 +289,7 @@ void MimbletViewController::startAnimationReplay()
     hideControls();
     if (m_recordVideoButton) {
         m_recordVideoButton->setHidden(false);
-        bool tablet = platform::Screen::main().isTablet();
-        m_recordVideoButton->setFrame(tablet ? platform::Rect(0, 0, 120, 120) : platform::Rect(0, 0, 60, 60));
+        m_recordVideoButton->setFrame(replayButtonFrame(platform::Screen::main().isTablet()));
     }
     AnimRecording& recording = AnimRecording::sharedRecording();
     if (recording.isRecording())

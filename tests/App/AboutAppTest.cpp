@@ -5,6 +5,7 @@
 #include "Platform/UI/Image.h"
 #include "Support/EventLog.h"
 #include "Support/LoopbackServer.h"
+#include "Support/ScreenPlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -51,19 +52,17 @@ TEST_F(AboutAppTest, TheAboutButtonOpensAndClosesTheAboutScreen)
     });
     ASSERT_GT(server.start(), 0);
 
-    // The tablet's about button is at (140, 135, 50, 50); its sheet of 540 x 620 is centred on the
-    // 768 x 1024 screen at (114, 202), the close button in its top right corner. On a phone the screen
-    // covers the scene: about button (60, 60, 40, 40), close button (275, 15, 30, 30).
+    // The tablet's about sheet of 540 x 620 is centred on the 768 x 1024 screen at (114, 202); on a phone the
+    // screen covers the scene.
     struct Case {
         const char* device;
-        const char* taps;
         int width;
         int facebookX, facebookY, iconSize; // the Facebook icon on the screen
         int headingX0, headingY0, headingX1, headingY1;
     };
     const Case cases[] = {
-        {"tablet", "at 3 tap 165 160\nat 6 tap 634 222\n", 768, 124, 212, 50, 150, 262, 600, 330},
-        {"phone", "at 3 tap 80 80\nat 6 tap 290 30\n", 320, 20, 20, 40, 20, 70, 200, 140},
+        {"tablet", 768, 124, 212, 50, 150, 262, 600, 330},
+        {"phone", 320, 20, 20, 40, 20, 70, 200, 140},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -71,7 +70,11 @@ TEST_F(AboutAppTest, TheAboutButtonOpensAndClosesTheAboutScreen)
         fs::create_directories(home);
         std::ofstream(home / "settings.json") << R"({"contentServerHost": ")" << server.url("") << "\"}";
         fs::path open = dir / "open.png", closed = dir / "closed.png";
-        std::ofstream(dir / "script.txt") << c.taps << "at 5 screenshot " << open.string() << "\n"
+        // The about button opens the screen, its close button in the top right corner closes it.
+        ScreenPlaces places(c.device, TAVRIN_RESOURCES);
+        std::ofstream(dir / "script.txt") << "at 3 tap " << str(places.aboutButton()) << "\n"
+                                          << "at 6 tap " << str(places.aboutClose()) << "\n"
+                                          << "at 5 screenshot " << open.string() << "\n"
                                           << "at 8 screenshot " << closed.string() << "\n";
         ASSERT_EQ(run(quietDevices() + "--device " + c.device + " --script '" + (dir / "script.txt").string()
                       + "' --quit-after 9"),

@@ -7,6 +7,7 @@
 #include "Platform/UI/Image.h"
 #include "Support/EventLog.h"
 #include "Support/LoopbackServer.h"
+#include "Support/ScreenPlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,9 @@ protected:
             ++n;
         return n;
     }
+
+    // Where a user's finger goes on the tablet.
+    const ScreenPlaces places{"tablet", TAVRIN_RESOURCES};
 };
 
 // The tablet's grid button (648, 240, 120, 120) shows the image the configuration names, and the push
@@ -89,7 +93,7 @@ TEST_F(AppsGridAppTest, TheGridButtonShowsTheServersImage)
     fs::path shot = dir / "shot.png";
     // A finger on the grid button once it shows, after the screenshot.
     std::ofstream(dir / "script.txt") << "at 4 screenshot " << shot.string() << "\n"
-                                      << "at 4.5 tap 708 300\n";
+                                      << "at 4.5 tap " << str(places.gridButton()) << "\n";
     ASSERT_EQ(run(quietDevices() + "--push-token 00ab --quit-after 5 --script '" + (dir / "script.txt").string() + "'"),
         0);
     EXPECT_EQ(posts, 1);
@@ -269,7 +273,9 @@ TEST_F(PromoScreensAppTest, TheGridButtonOpensTheGridWithTheAppsInOrder)
     ASSERT_EQ(run(quietDevices() + "--quit-after 3"), 0);
     fs::path shot = dir / "grid.png";
     ASSERT_EQ(run(quietDevices()
-                  + writeScript(dir, "at 2 tap 534 242\nat 3 tap 708 300\nat 4.5 screenshot " + shot.string() + "\n")
+                  + writeScript(dir,
+                      "at 2 tap " + str(places.gridClose()) + "\nat 3 tap " + str(places.gridButton())
+                          + "\nat 4.5 screenshot " + shot.string() + "\n")
                   + "--quit-after 5"),
         0);
     EXPECT_EQ(pixel(shot, 204, 323), 0xFF0000FFu);
@@ -320,7 +326,9 @@ TEST_F(PromoScreensAppTest, ASecondStartShowsTheNewsSplash)
     EXPECT_NE(pixel(first, 260, 341), 0x0000FFFFu);
 
     fs::path second = dir / "second.png";
-    ASSERT_EQ(run(quietDevices() + writeScript(dir, "at 2.5 screenshot " + second.string() + "\nat 3 tap 263 760\n")
+    ASSERT_EQ(run(quietDevices()
+                  + writeScript(dir,
+                      "at 2.5 screenshot " + second.string() + "\nat 3 tap " + str(places.newsClose()) + "\n")
                   + "--quit-after 4"),
         0);
     EXPECT_EQ(newsAsked, 1);

@@ -22,22 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Point {
-    double x, y;
-};
-
-std::ostream& operator<<(std::ostream& os, Point p) { return os << p.x << " " << p.y; }
-
-// Where a user's finger goes on each device kind, in points.
-struct Device {
-    const char* name;
-    const char* layout;
-    Point record; // the record button
-    Point replay; // the record button while a replay plays, moved to the top corner
-};
-
-const Device kTablet{"tablet", "layout-tablet.json", {60, 160}, {60, 60}};
-const Device kPhone{"phone", "layout-phone.json", {30, 80}, {30, 30}};
+std::ostream& operator<<(std::ostream& os, Place p) { return os << str(p); }
 
 class ControlTapsTest : public AppRunFixture {
 protected:
@@ -46,7 +31,14 @@ protected:
     {
     }
 
-    int runScript(const Device& device, const std::string& script, double quitAfter, const std::string& audioIn = "")
+    void SetUp() override
+    {
+        AppRunFixture::SetUp();
+        ASSERT_TRUE(tablet.loaded() && phone.loaded());
+    }
+
+    int runScript(const ScreenPlaces& device, const std::string& script, double quitAfter,
+        const std::string& audioIn = "")
     {
         std::ofstream((dir / "script.txt").string()) << script;
         std::ostringstream arguments;
@@ -62,19 +54,11 @@ protected:
     }
 
     // The share sheet's button of that title after a recording (an MP4 video).
-    static Point sheet(const Device& device, const std::string& title)
+    static Place sheet(const ScreenPlaces& device, const std::string& title)
     {
-        Place p = ScreenPlaces(device.name, TAVRIN_RESOURCES).shareChoice(title);
+        Place p = device.shareChoice(title);
         EXPECT_GE(p.x, 0) << "the sheet offers no " << title;
-        return {p.x, p.y};
-    }
-
-    // Where an alert shows a button: the same alert laid out here, on a window of the device's screen.
-    static Point alertButton(const Device& device, const std::string& title, const std::string& message,
-        const std::string& cancel, const std::vector<std::string>& others, int index)
-    {
-        Place p = ScreenPlaces(device.name, TAVRIN_RESOURCES).alertButton(title, message, cancel, others, index);
-        return {p.x, p.y};
+        return p;
     }
 
     std::vector<std::string> logged(const std::string& event, const std::string& key)
@@ -85,19 +69,23 @@ protected:
                 values.push_back(e.args.at(key));
         return values;
     }
+
+    // Where a user's finger goes on each device kind.
+    const ScreenPlaces tablet{"tablet", TAVRIN_RESOURCES};
+    const ScreenPlaces phone{"phone", TAVRIN_RESOURCES};
 };
 
 // A replay is ended by tapping its button in the top corner, where the ad container lies too: the sheet
 // comes back at once, long before the six-second replay would have ended by itself.
 TEST_F(ControlTapsTest, TheReplayButtonEndsTheReplayIntoTheSheet)
 {
-    for (const Device* device : {&kTablet, &kPhone}) {
+    for (const ScreenPlaces* device : {&tablet, &phone}) {
         SCOPED_TRACE(device->name);
         std::ostringstream script;
-        script << "at 1 tap " << device->record << "\n"
-               << "at 7 tap " << device->record << "\n"
+        script << "at 1 tap " << device->record() << "\n"
+               << "at 7 tap " << device->record() << "\n"
                << "at 8 tap " << sheet(*device, "Play") << "\n"
-               << "at 9.5 tap " << device->replay << "\n"
+               << "at 9.5 tap " << device->replay() << "\n"
                << "at 10 tap " << sheet(*device, "Close") << "\n";
         ASSERT_EQ(runScript(*device, script.str(), 12), 0);
         EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string>{"play", "close"}));
@@ -119,12 +107,12 @@ TEST_F(ControlTapsTest, EveryButtonOfTheShareSheet)
     };
     const Choice choices[] = {{"Save to Photos", "library"}, {"Send via E-Mail", "email"},
         {"Upload to Facebook", "facebook"}, {"Upload to YouTube", "youtube"}, {"Close", "close"}};
-    for (const Device* device : {&kTablet, &kPhone})
+    for (const ScreenPlaces* device : {&tablet, &phone})
         for (const Choice& choice : choices) {
             SCOPED_TRACE(std::string(device->name) + " " + choice.title);
             std::ostringstream script;
-            script << "at 1 tap " << device->record << "\n"
-                   << "at 3 tap " << device->record << "\n"
+            script << "at 1 tap " << device->record() << "\n"
+                   << "at 3 tap " << device->record() << "\n"
                    << "at 4 tap " << sheet(*device, choice.title) << "\n";
             ASSERT_EQ(runScript(*device, script.str(), 5), 0);
             EXPECT_EQ(logged("ShareMenuClicked", "video"), (std::vector<std::string>{choice.item}));
@@ -136,19 +124,15 @@ TEST_F(ControlTapsTest, EveryButtonOfTheShareSheet)
 // answers it, which a recording running meanwhile notes.
 TEST_F(ControlTapsTest, TheCharacterButtons)
 {
-    for (const Device* device : {&kTablet, &kPhone}) {
+    for (const ScreenPlaces* device : {&tablet, &phone}) {
         SCOPED_TRACE(device->name);
-        std::string drink = layoutButtonCentre("drink", device->layout),
-                    eat = layoutButtonCentre("eat", device->layout), burp = layoutButtonCentre("burp", device->layout),
-                    telephone = layoutButtonCentre("telephone", device->layout);
-        ASSERT_FALSE(drink.empty() || eat.empty() || burp.empty() || telephone.empty());
         std::ostringstream script;
-        script << "at 0.5 tap " << drink << "\n"
-               << "at 8 tap " << eat << "\n"
-               << "at 16 tap " << burp << "\n"
-               << "at 24 tap " << device->record << "\n"
-               << "at 25 tap " << telephone << "\n"
-               << "at 40 tap " << device->record << "\n";
+        script << "at 0.5 tap " << device->button("drink") << "\n"
+               << "at 8 tap " << device->button("eat") << "\n"
+               << "at 16 tap " << device->button("burp") << "\n"
+               << "at 24 tap " << device->record() << "\n"
+               << "at 25 tap " << device->button("telephone") << "\n"
+               << "at 40 tap " << device->record() << "\n";
         ASSERT_EQ(runScript(*device, script.str(), 41), 0);
         std::vector<std::string> touches = logged("UITouches", "touches");
         EXPECT_EQ(touches, (std::vector<std::string>{"button_drink", "button_eat", "button_burp"}));
@@ -160,14 +144,12 @@ TEST_F(ControlTapsTest, TheCharacterButtons)
 // Without a microphone the app greets the user with an alert; its button lets the scene be used.
 TEST_F(ControlTapsTest, TheMicrophoneAlertsButton)
 {
-    for (const Device* device : {&kTablet, &kPhone}) {
+    for (const ScreenPlaces* device : {&tablet, &phone}) {
         SCOPED_TRACE(device->name);
-        double height = device == &kTablet ? 1024 : 480, width = device == &kTablet ? 768 : 320;
-        std::string drink = layoutButtonCentre("drink", device->layout);
+        Place drink = device->button("drink");
         std::ostringstream script;
-        // The alert's one button lies just below the middle of the screen.
         script << "at 0.5 tap " << drink << "\n"
-               << "at 1 tap " << Point{width / 2, height / 2 + 18} << "\n"
+               << "at 1 tap " << device->alertButton("", "Plug in your microphone...", "OK", {}, 0) << "\n"
                << "at 1.5 tap " << drink << "\n";
         ASSERT_EQ(runScript(*device, script.str(), 3, "none"), 0);
         EXPECT_EQ(logged("UITouches", "touches"), (std::vector<std::string>{"button_drink"}))
@@ -190,14 +172,14 @@ TEST_F(ControlTapsTest, AnUploadWithoutItsServiceSaysSoAtOnce)
     };
     const Choice choices[] = {{"Upload to YouTube", "youtube", "The video service is not set up."},
         {"Upload to Facebook", "facebook", "The social service is not set up."}};
-    for (const Device* device : {&kTablet, &kPhone})
+    for (const ScreenPlaces* device : {&tablet, &phone})
         for (const Choice& choice : choices) {
             SCOPED_TRACE(std::string(device->name) + " " + choice.item);
-            Point ok = alertButton(*device, "Error", choice.message, "OK", {}, 0);
+            Place ok = device->alertButton("Error", choice.message, "OK", {}, 0);
             ASSERT_GE(ok.x, 0);
             std::ostringstream script;
-            script << "at 1 tap " << device->record << "\n"
-                   << "at 3 tap " << device->record << "\n"
+            script << "at 1 tap " << device->record() << "\n"
+                   << "at 3 tap " << device->record() << "\n"
                    << "at 4 tap " << sheet(*device, choice.title) << "\n"
                    << "at 5 tap " << ok << "\n"
                    << "at 6 tap " << sheet(*device, "Close") << "\n";
@@ -217,13 +199,12 @@ TEST_F(ControlTapsTest, RateItWithoutAReviewPageSaysSo)
 {
     FakePrograms programs{"control-taps-rate-bin"};
     programs.install("xdg-user-dir", "echo '" + (dir / "videos").string() + "'");
-    const Device& device = kTablet;
-    Point saved = alertButton(device, "", "Your video was saved to Photos.", "OK", {}, 0);
-    Point rate = alertButton(device, "Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"},
-        1);
+    const ScreenPlaces& device = tablet;
+    Place saved = device.alertButton("", "Your video was saved to Photos.", "OK", {}, 0);
+    Place rate = device.alertButton("Like This App?", "Please rate it in the App Store!", "No Thanks", {"Rate It!"}, 1);
     std::ostringstream script;
-    script << "at 1 tap " << device.record << "\n"
-           << "at 3 tap " << device.record << "\n"
+    script << "at 1 tap " << device.record() << "\n"
+           << "at 3 tap " << device.record() << "\n"
            << "at 4 tap " << sheet(device, "Save to Photos") << "\n"
            << "at 8 tap " << saved << "\n"
            << "at 9 tap " << rate << "\n";
@@ -246,9 +227,10 @@ TEST_F(ControlTapsTest, TheAboutFacebookIconWithoutAPageSaysSo)
     ASSERT_GT(server.start(), 0);
     fs::create_directories(home);
     std::ofstream(home / "settings.json") << R"({"contentServerHost": ")" << server.url("") << "\"}";
-    // The tablet's about button, then the Facebook icon at the top left of the about sheet (540 x 620,
-    // centred on the screen).
-    ASSERT_EQ(runScript(kTablet, "at 3 tap 165 160\nat 5 tap 149 237\n", 6), 0);
+    // The tablet's about button, then the Facebook icon at the top left of the about sheet.
+    ASSERT_EQ(runScript(tablet,
+                  "at 3 tap " + str(tablet.aboutButton()) + "\nat 5 tap " + str(tablet.aboutIcon(0)) + "\n", 6),
+        0);
     EXPECT_EQ(logged("AboutScreen", "clicked"), (std::vector<std::string>{"facebookIcon"}));
     EXPECT_NE(appLog().find("AlertView: \"Error\" \"The Facebook page is not set up.\""), std::string::npos)
         << appLog();

@@ -4,6 +4,7 @@
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Paths.h"
 #include "Support/EventLog.h"
+#include "Support/ScreenPlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +40,17 @@ TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)
     }
     // A quiet room: without a microphone the app would greet the user with an alert first.
     std::string devices = quietDevices(30);
-    std::string lab = layoutButtonCentre("lab");
-    ASSERT_FALSE(lab.empty());
-    // Tablet tube buttons: yellow at (0, 904), green at (161, 904), 120 x 120; the chair at (644, 904).
+    ScreenPlaces places("tablet", TAVRIN_RESOURCES);
+    ASSERT_TRUE(places.loaded());
+    std::string lab = str(places.button("lab")), chair = str(places.chair());
+    // The yellow tube, then the green one.
     std::ofstream(dir / "script.txt") << "at 1.0 screenshot " << (dir / "room-before.png").string() << "\n"
                                       << "at 1.5 tap " << lab << "\n"
                                       << "at 3.0 screenshot " << (dir / "lab.png").string() << "\n"
-                                      << "at 3.5 tap 60 964\n"
-                                      << "at 3.8 tap 221 964\n"
+                                      << "at 3.5 tap " << str(places.tube(0)) << "\n"
+                                      << "at 3.8 tap " << str(places.tube(1)) << "\n"
                                       << "at 5.0 screenshot " << (dir / "pour.png").string() << "\n"
-                                      << "at 16.0 tap 704 964\n"
+                                      << "at 16.0 tap " << chair << "\n"
                                       << "at 18.0 screenshot " << (dir / "room.png").string() << "\n";
     ASSERT_EQ(run(devices + "--script '" + (dir / "script.txt").string() + "' --quit-after 19"), 0);
 
@@ -82,9 +84,9 @@ TEST_F(LabAppRun, TwoTubesMakeAnExperimentAndTheChairGoesBack)
 
     // The next start reads what the last one saved: yellow and cyan use one more yellow and the first cyan.
     std::ofstream(dir / "again.txt") << "at 1.5 tap " << lab << "\n"
-                                     << "at 3.5 tap 60 964\n"
-                                     << "at 3.8 tap 382 964\n"
-                                     << "at 16.0 tap 704 964\n";
+                                     << "at 3.5 tap " << str(places.tube(0)) << "\n"
+                                     << "at 3.8 tap " << str(places.tube(2)) << "\n"
+                                     << "at 16.0 tap " << chair << "\n";
     ASSERT_EQ(run(devices + "--script '" + (dir / "again.txt").string() + "' --quit-after 19"), 0);
     experiments.clear();
     for (const LoggedEvent& e : readEventLog())

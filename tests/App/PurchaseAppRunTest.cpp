@@ -4,21 +4,15 @@
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Net/Reachability.h"
-#include "Platform/Services/PaymentAuthorizer.h"
-#include "Platform/Services/StoreProduct.h"
-#include "Platform/UI/AlertView.h"
-#include "Platform/UI/Button.h"
 #include "Platform/UI/Image.h"
-#include "Platform/UI/Screen.h"
-#include "Platform/UI/Window.h"
 #include "Support/EventLog.h"
+#include "Support/ScreenPlaces.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,33 +48,6 @@ protected:
         ASSERT_TRUE(TavStatus::saveStatus(status));
     }
 
-    // Where the store's confirm dialog shows "Buy" for a product: the same dialog laid out here, on a window of
-    // the same screen.
-    static std::optional<platform::Point> buyButtonCentre(const std::string& device, const std::string& productId)
-    {
-        std::string previousResources = platform::Paths::resources();
-        platform::Paths::setResources(TAVRIN_RESOURCES);
-        std::string error;
-        auto products = platform::ProductCatalog::load(platform::ProductCatalog::bundledPath(), error);
-        std::optional<platform::Point> centre;
-        for (const platform::Product& product : products.value_or(std::vector<platform::Product>{})) {
-            if (product.productIdentifier != productId)
-                continue;
-            platform::Screen::configure(device);
-            auto window = std::make_shared<platform::Window>(true);
-            window->makeKeyAndVisible();
-            auto alert = std::make_shared<platform::AlertView>("Confirm Purchase",
-                platform::ConfirmDialogAuthorizer::message(product), nullptr, "Cancel",
-                std::vector<std::string>{"Buy"});
-            alert->show();
-            if (auto buy = alert->buttonViewAtIndex(1))
-                centre = buy->convertPointToWindow(buy->bounds().center());
-            alert->dismissWithClickedButtonIndex(0, false);
-        }
-        platform::Paths::setResources(previousResources);
-        return centre;
-    }
-    static std::string at(platform::Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
     static std::vector<LoggedEvent> storeEvents()
     {
         std::vector<LoggedEvent> found;
@@ -94,16 +61,18 @@ protected:
 TEST_F(PurchaseAppRun, BuyingTheEmptyYellowTubeFillsItInTheSavedStatus)
 {
     saveStatusWithEmptyYellowTube();
-    std::optional<platform::Point> buy = buyButtonCentre("tablet", "com.mimblet.tavrinhd.refilltube1");
-    ASSERT_TRUE(buy);
-    // Tablet: the room's lab button at (644, 904) and the lab's yellow tube at (0, 904), both 120 x 120; the
-    // store's single-tube button first of three in the stack, at (130, 183), 556 x 258.
-    std::ofstream(dir / "script.txt") << "at 1.5 tap 704 964\n"
+    ScreenPlaces places("tablet", TAVRIN_RESOURCES);
+    ASSERT_TRUE(places.loaded());
+    Place buy = places.confirmPurchase("com.mimblet.tavrinhd.refilltube1", 1);
+    ASSERT_GE(buy.x, 0);
+    // The room's lab button, the lab's yellow tube, and the store's single-tube button, first of three in the
+    // stack.
+    std::ofstream(dir / "script.txt") << "at 1.5 tap " << str(places.button("lab")) << "\n"
                                       << "at 3.0 screenshot " << (dir / "lab.png").string() << "\n"
-                                      << "at 3.5 tap 60 964\n"
+                                      << "at 3.5 tap " << str(places.tube(0)) << "\n"
                                       << "at 5.0 screenshot " << (dir / "store-tablet.png").string() << "\n"
-                                      << "at 5.5 tap 408 312\n"
-                                      << "at 6.5 tap " << at(*buy) << "\n"
+                                      << "at 5.5 tap " << str(places.storeButton(0)) << "\n"
+                                      << "at 6.5 tap " << str(buy) << "\n"
                                       << "at 18.0 screenshot " << (dir / "lab-after.png").string() << "\n";
     ASSERT_EQ(run(quietDevices(22) + "--script '" + (dir / "script.txt").string() + "' --quit-after 19"), 0);
 
@@ -128,10 +97,12 @@ TEST_F(PurchaseAppRun, BuyingTheEmptyYellowTubeFillsItInTheSavedStatus)
 TEST_F(PurchaseAppRun, ThePhoneStoreOpensFromTheEmptyTube)
 {
     saveStatusWithEmptyYellowTube();
-    // Phone: the room's lab button at (260, 420) and the yellow tube at (0, 420), both 60 x 60.
-    std::ofstream(dir / "script.txt") << "at 1.5 tap 290 450\n"
+    // The room's lab button and the yellow tube.
+    ScreenPlaces places("phone", TAVRIN_RESOURCES);
+    ASSERT_TRUE(places.loaded());
+    std::ofstream(dir / "script.txt") << "at 1.5 tap " << str(places.button("lab")) << "\n"
                                       << "at 3.0 screenshot " << (dir / "lab.png").string() << "\n"
-                                      << "at 3.5 tap 30 450\n"
+                                      << "at 3.5 tap " << str(places.tube(0)) << "\n"
                                       << "at 5.0 screenshot " << (dir / "store-phone.png").string() << "\n";
     ASSERT_EQ(run(quietDevices(8) + "--device phone --script '" + (dir / "script.txt").string() + "' --quit-after 6"),
         0);

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -70,13 +71,17 @@ protected:
     }
 
     // The tablet's share sheet button of that title, as a script's point.
-    static std::string sheet(const std::string& title)
+    std::string sheet(const std::string& title) const
     {
-        Place place = ScreenPlaces("tablet", TAVRIN_RESOURCES).shareChoice(title);
+        Place place = places.shareChoice(title);
         EXPECT_GE(place.x, 0) << "the sheet offers no " << title;
         return str(place);
     }
 
+    // Where a user's finger goes on the tablet.
+    const ScreenPlaces places{"tablet", TAVRIN_RESOURCES};
+    // The record button, as a script's point.
+    const std::string record = str(places.record());
     FakePrograms programs{"record-share-test-bin"};
     std::optional<FakeDesktop> desktop;
 };
@@ -85,10 +90,9 @@ protected:
 // the record button hidden), and the recording's duration was logged.
 TEST_F(RecordAndShareTest, RecordWaitRecordShowsTheShareSheet)
 {
-    // The record button's centre on a tablet.
-    std::ofstream((dir / "script.txt").string()) << "at 2 tap 60 160\n"
+    std::ofstream((dir / "script.txt").string()) << "at 2 tap " << record << "\n"
                                                  << "at 5 screenshot " << (dir / "recording.png").string() << "\n"
-                                                 << "at 8 tap 60 160\n"
+                                                 << "at 8 tap " << record << "\n"
                                                  << "at 9 screenshot " << (dir / "sheet.png").string() << "\n";
     ASSERT_EQ(run(quietDevices(12) + "--script '" + (dir / "script.txt").string() + "' --quit-after 10"), 0);
 
@@ -126,21 +130,16 @@ TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
 {
     fakeDesktop();
     // The drink at 3 s is heard in the recording.
-    std::string drink = layoutButtonCentre("drink");
-    ASSERT_FALSE(drink.empty());
-    Place library = ScreenPlaces("tablet", TAVRIN_RESOURCES).shareChoice("Save to Photos");
-    ASSERT_EQ(runScript("at 2 tap 60 160\n"
-                        "at 3 tap "
-                      + drink
-                      + "\n"
-                        "at 8 tap 60 160\n"
-                        "at 9 tap "
-                      + str(library)
-                      + "\n"
-                        "at 9.29 screenshot "
-                      + (dir / "converting.png").string() + "\n",
-                  11),
-        0);
+    ASSERT_TRUE(places.loaded());
+    std::string drink = str(places.button("drink"));
+    Place library = places.shareChoice("Save to Photos");
+    std::ostringstream script;
+    script << "at 2 tap " << record << "\n"
+           << "at 3 tap " << drink << "\n"
+           << "at 8 tap " << record << "\n"
+           << "at 9 tap " << str(library) << "\n"
+           << "at 9.29 screenshot " << (dir / "converting.png").string() << "\n";
+    ASSERT_EQ(runScript(script.str(), 11), 0);
 
     std::vector<LoggedEvent> events = readEventLog();
     EXPECT_NE(std::find(events.begin(), events.end(), LoggedEvent{0, "ShareMenuClicked", {{"video", "library"}}}),
@@ -196,26 +195,22 @@ TEST_F(RecordAndShareTest, SaveToPhotosShowsTheConvertingScreenAndSavesTheVideo)
 TEST_F(RecordAndShareTest, MailSendsTheVideoToTheMailClient)
 {
     fakeDesktop();
-    // The composer is a form sheet in the middle of the tablet's screen (540 x 620 points from 114, 202): its
-    // Send button at the top right, then the To and Subject rows, the attachment's, and the body below them.
-    ASSERT_EQ(runScript("at 2 tap 60 160\n"
-                        "at 8 tap 60 160\n"
-                        "at 9 tap "
-                      + sheet("Send via E-Mail")
-                      + "\n"
-                        "at 10.5 screenshot "
-                      + (dir / "composer.png").string()
-                      + "\n"
-                        "at 10.6 tap 400 266\n"
-                        "at 10.8 type sam@example.com\n"
-                        "at 11 tap 500 307\n"
-                        "at 11.2 type  for Sam\n"
-                        "at 11.4 tap 384 600\n"
-                        "at 11.6 key return\n"
-                        "at 11.7 type Look at him go!\n"
-                        "at 12 tap 605 224\n",
-                  14),
-        0);
+    // The composer's To and Subject rows, its body, and its Send button.
+    using Mail = ScreenPlaces::Mail;
+    std::ostringstream script;
+    script << "at 2 tap " << record << "\n"
+           << "at 8 tap " << record << "\n"
+           << "at 9 tap " << sheet("Send via E-Mail") << "\n"
+           << "at 10.5 screenshot " << (dir / "composer.png").string() << "\n"
+           << "at 10.6 tap " << str(places.mail(Mail::To)) << "\n"
+           << "at 10.8 type sam@example.com\n"
+           << "at 11 tap " << str(places.mail(Mail::Subject)) << "\n"
+           << "at 11.2 type  for Sam\n"
+           << "at 11.4 tap " << str(places.mail(Mail::Body)) << "\n"
+           << "at 11.6 key return\n"
+           << "at 11.7 type Look at him go!\n"
+           << "at 12 tap " << str(places.mail(Mail::Send)) << "\n";
+    ASSERT_EQ(runScript(script.str(), 14), 0);
 
     std::vector<std::string> args = programs.recordedArguments("xdg-email");
     ASSERT_FALSE(args.empty()) << "xdg-email never ran";
@@ -244,13 +239,12 @@ TEST_F(RecordAndShareTest, MailSendsTheVideoToTheMailClient)
 TEST_F(RecordAndShareTest, WithoutAMailProgramMailIsNotOffered)
 {
     fakeDesktop(FakeDesktop::Mail::None);
-    ASSERT_EQ(runScript("at 2 tap 60 160\n"
-                        "at 8 tap 60 160\n"
-                        "at 9 tap 384 486\n"
-                        "at 10.5 texts "
-                      + (dir / "after-mail").string() + "\n",
-                  11),
-        0);
+    std::ostringstream script;
+    script << "at 2 tap " << record << "\n"
+           << "at 8 tap " << record << "\n"
+           << "at 9 tap " << sheet("Send via E-Mail") << "\n"
+           << "at 10.5 texts " << (dir / "after-mail").string() << "\n";
+    ASSERT_EQ(runScript(script.str(), 11), 0);
     std::string texts = readText(dir / "after-mail.json");
     // (The alert's message, over two lines.)
     EXPECT_NE(texts.find("\"Cannot send email, you do not"), std::string::npos) << texts;
@@ -265,13 +259,13 @@ TEST_F(RecordAndShareTest, WithoutAMailProgramMailIsNotOffered)
 // nothing, neither to the mode it paused nor to the mode the first idle step after it leaves.
 TEST_F(RecordAndShareTest, TheSheetsPauseCountsForNoMode)
 {
-    std::string drink = layoutButtonCentre("drink");
-    ASSERT_FALSE(drink.empty());
+    ASSERT_TRUE(places.loaded());
+    std::string drink = str(places.button("drink"));
     // The drink puts the newspaper down at 0.5 s (normal mode); record from 4 s to 6 s; the sheet's
     // "Close" at 36 s; the first idle step then opens the newspaper again (reading mode) until 38.5 s.
     std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n"
-                                                 << "at 4 tap 60 160\n"
-                                                 << "at 6 tap 60 160\n"
+                                                 << "at 4 tap " << record << "\n"
+                                                 << "at 6 tap " << record << "\n"
                                                  << "at 36 tap " << sheet("Close") << "\n";
     ASSERT_EQ(run(quietDevices(42) + "--script '" + (dir / "script.txt").string() + "' --quit-after 38.5"), 0);
     std::vector<LoggedEvent> events = readEventLog();

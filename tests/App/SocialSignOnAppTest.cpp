@@ -89,15 +89,13 @@ TEST_F(SocialSignOnAppTest, TheBrowsersReturnResumesTheUpload)
 {
     // Record, stop, then "Upload to Facebook". The app ends for the sign-on, long before the screenshot it was
     // asked for.
-    Place upload = ScreenPlaces("tablet", TAVRIN_RESOURCES).shareChoice("Upload to Facebook");
+    ScreenPlaces places("tablet", TAVRIN_RESOURCES);
+    ASSERT_TRUE(places.loaded());
+    Place upload = places.shareChoice("Upload to Facebook");
     ASSERT_GE(upload.x, 0);
-    ASSERT_EQ(runScript("at 2 tap 60 160\n"
-                        "at 8 tap 60 160\n"
-                        "at 9 tap "
-                      + str(upload)
-                      + "\n"
-                        "at 30 screenshot "
-                      + (dir / "late.png").string() + "\n",
+    std::string record = str(places.record());
+    ASSERT_EQ(runScript("at 2 tap " + record + "\nat 8 tap " + record + "\nat 9 tap " + str(upload)
+                      + "\nat 30 screenshot " + (dir / "late.png").string() + "\n",
                   "--quit-after 40"),
         0);
     EXPECT_FALSE(fs::exists(dir / "late.png")) << "the app went on after the sign-on started";
@@ -117,7 +115,7 @@ TEST_F(SocialSignOnAppTest, TheBrowsersReturnResumesTheUpload)
     ASSERT_TRUE(fs::exists(video));
 
     // The return: the comment form's "Upload to Facebook" sends the video with the returned session.
-    ASSERT_EQ(runScript("at 5 tap 274 740\n",
+    ASSERT_EQ(runScript("at 5 tap " + str(places.shareElement("facebookBeforeUploadView/shareButton")) + "\n",
                   "--open-url 'fb4242://authorize#access_token=TOKEN-77&expires_in=3600' --quit-after 20"),
         0);
     std::lock_guard lock(mutex);

@@ -196,7 +196,8 @@ TEST_P(TextContrastTest, TheShareSheetAndTheVideoForm)
     tap(7, places.shareElement("youtubeupload/descriptionView"));
     type(7.2, "My dog reads the paper");
     survey(7.5, "video-form");
-    // A tap beside the fields closes the keyboard, and a phone's form slides back down.
+    // A tap in the gap below the description field, on no field or button, closes the keyboard, and a phone's
+    // form slides back down. The point itself is what matters here, so it is written out.
     if (!places.tablet)
         tap(7.6, {160, 175});
     tap(8, places.shareElement("youtubeupload/shareButton"));

@@ -1,16 +1,23 @@
 #pragma once
 
 // Where a user's finger goes on each device kind to reach the app's screens, in points: the scene's buttons
-// and zones (from the bundle's layouts), the share sheet (from its table and its own layout), the share forms,
-// the about screen, the lab's tubes, the store's buttons and the apps grid; and where an alert shows one of its
-// buttons. Shared by the whole-app tests and the gallery.
+// and zones (from the bundle's layouts and the scene's own frames), the share sheet (from its table and its own
+// layout), the share forms, the mail composer (laid out by itself), the about screen, the lab's tubes, the
+// store's buttons, the apps grid and the news splash; and where an alert shows one of its buttons. Shared by the
+// whole-app tests and the gallery.
 
+#include "Classes/Scenes/SceneControlFrames.h"
 #include "Classes/Scenes/ShareSheetChoices.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Services/MailComposeViewController.h"
+#include "Platform/Services/PaymentAuthorizer.h"
+#include "Platform/Services/StoreProduct.h"
 #include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/TextView.h"
 #include "Platform/UI/Window.h"
 
 #include <nlohmann/json.hpp>
@@ -42,8 +49,6 @@ public:
     ScreenPlaces(const std::string& device, const std::filesystem::path& resources)
         : name(device)
         , tablet(device == "tablet")
-        , width(tablet ? 768 : 320)
-        , height(tablet ? 1024 : 480)
         , m_resources(resources)
     {
         std::filesystem::path layout = resources / "Layout";
@@ -51,13 +56,19 @@ public:
         share = read(layout / (tablet ? "ShareMainViewIpad.json" : "ShareMainView.json"));
         grid = read(layout / (tablet ? "AppsGridControllerIpad.json" : "AppsGridController.json"));
         offer = read(layout / (tablet ? "AppCircleOfferViewIpad.json" : "AppCircleOfferView.json"));
+        news = read(layout / (tablet ? "VellmarkNewsIpadModal.json" : "VellmarkNews.json"));
         // A tablet shows the share screen and the grid as a form sheet, centred; a phone full screen.
         sheetOrigin = tablet ? Place{114, 202} : Place{0, 0};
     }
 
-    bool loaded() const { return scene.is_object() && share.is_object() && grid.is_object() && offer.is_object(); }
+    bool loaded() const
+    {
+        return scene.is_object() && share.is_object() && grid.is_object() && offer.is_object() && news.is_object();
+    }
 
-    Place record() const { return tablet ? Place{60, 160} : Place{30, 80}; }
+    Place record() const { return centreOf(recordButtonFrame(tablet)); }
+    // The record button while a replay plays, which ends it.
+    Place replay() const { return centreOf(replayButtonFrame(tablet)); }
 
     // The format of the recorded video, which decides whether the share sheet offers "Save to Photos".
     enum class Video { MP4, AVI };
@@ -89,7 +100,7 @@ public:
         Place view = slash == std::string::npos ? Place{0, 0} : originOf(share["zones"][key.substr(0, slash)]);
         return sheetOrigin + view + inView;
     }
-    Place aboutButton() const { return tablet ? Place{165, 160} : Place{80, 80}; }
+    Place aboutButton() const { return centreOf(aboutButtonFrame(tablet)); }
     // The about screen's icons (Facebook, Twitter, newsletter) and close button.
     Place aboutIcon(int i) const { return tablet ? Place{149.0 + 65 * i, 237} : Place{40.0 + 50 * i, 40}; }
     Place aboutClose() const { return tablet ? Place{634, 222} : Place{290, 30}; }
@@ -98,6 +109,8 @@ public:
     // The store's stacked buttons when three show (single tube, all tubes, unlimited).
     Place storeButton(int i) const { return tablet ? Place{408, 312.0 + 260 * i} : Place{179, 140.0 + 130 * i}; }
     Place bubble() const { return tablet ? Place{384, 512} : Place{170, 240}; }
+    // The scene's button that opens the apps grid, once it shows the server's image.
+    Place gridButton() const { return centreOf(gridButtonFrame(tablet)); }
     Place gridClose() const { return sheetOrigin + centreOf(grid["buttons"]["btnClose"]); }
     // The gift button of the grid's first entry (this app's own): its origin in the entry, its image 40 points.
     Place gridGift() const
@@ -106,29 +119,58 @@ public:
     }
     // The offer screen's refresh button (full screen on both device kinds).
     Place offerRefresh() const { return centreOf(offer["buttons"]["btnRefresh"]); }
-    Place mailSend() const { return sheetOrigin + Place{(tablet ? 540 : width) - 44, 22}; }
+    // The news splash's close control (a form sheet on a tablet, over the scene on a phone).
+    Place newsClose() const { return sheetOrigin + centreOf(news["zones"]["segClose"]); }
+
+    // A part of the mail composer, laid out by the composer itself as the share screen presents it (a form sheet
+    // on a tablet) with a video attached.
+    enum class Mail { Send, To, Subject, Body };
+    Place mail(Mail part) const
+    {
+        return onThisScreen([&] {
+            auto presenter = std::make_shared<platform::ViewController>();
+            auto composer = std::make_shared<platform::MailComposeViewController>();
+            if (tablet)
+                composer->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+            composer->addAttachmentData(std::vector<uint8_t>(1024), "video/mp4", "clip.mp4");
+            presenter->presentModalViewController(composer, false);
+            const std::shared_ptr<platform::View> parts[] = {composer->sendButton(), composer->toField(),
+                composer->subjectField(), composer->bodyView()};
+            // Not dismissed, which would leave the composer to a run loop: the presenter takes it along.
+            return centreInWindow(parts[static_cast<int>(part)]);
+        });
+    }
+    Place mailSend() const { return mail(Mail::Send); }
 
     // Where an alert shows its button `index` (0 the cancel button): the same alert laid out here, on a window
     // of this device's screen; (-1, -1) when it has no such button.
     Place alertButton(const std::string& title, const std::string& message, const std::string& cancel,
         const std::vector<std::string>& others, int index) const
     {
+        return onThisScreen([&] { return alertCentre(title, message, cancel, others, index); });
+    }
+    // The store's confirm dialog for a product of the bundle's catalog: its button `index` (0 "Cancel", 1 "Buy");
+    // (-1, -1) when the catalog has no such product.
+    Place confirmPurchase(const std::string& productId, int index) const
+    {
         return onThisScreen([&] {
-            auto alert = std::make_shared<platform::AlertView>(title, message, nullptr, cancel, others);
-            alert->show();
-            Place centre = centreInWindow(alert->buttonViewAtIndex(index));
-            alert->dismissWithClickedButtonIndex(0, false);
-            return centre;
+            std::string error;
+            auto products = platform::ProductCatalog::load(platform::ProductCatalog::bundledPath(), error);
+            for (const platform::Product& product : products.value_or(std::vector<platform::Product>{}))
+                if (product.productIdentifier == productId)
+                    return alertCentre("Confirm Purchase", platform::ConfirmDialogAuthorizer::message(product),
+                        "Cancel", {"Buy"}, index);
+            return Place{-1, -1};
         });
     }
 
     std::string name;
     bool tablet;
-    double width, height;
     nlohmann::json scene; // the character scene's layout
     nlohmann::json share; // the share screen's layout
     nlohmann::json grid; // the apps grid's layout
     nlohmann::json offer; // the offer screen's layout
+    nlohmann::json news; // the news splash's layout
     Place sheetOrigin; // where a form sheet's view lies on the screen (phones: full screen)
 
 private:
@@ -145,11 +187,21 @@ private:
         platform::Paths::setResources(previousResources);
         return found;
     }
-    static Place centreInWindow(const std::shared_ptr<platform::Button>& button)
+    // Where an alert shows its button `index`, the alert laid out on the key window.
+    static Place alertCentre(const std::string& title, const std::string& message, const std::string& cancel,
+        const std::vector<std::string>& others, int index)
     {
-        if (!button)
+        auto alert = std::make_shared<platform::AlertView>(title, message, nullptr, cancel, others);
+        alert->show();
+        Place centre = centreInWindow(alert->buttonViewAtIndex(index));
+        alert->dismissWithClickedButtonIndex(0, false);
+        return centre;
+    }
+    static Place centreInWindow(const std::shared_ptr<platform::View>& view)
+    {
+        if (!view)
             return {-1, -1};
-        platform::Point p = button->convertPointToWindow(button->bounds().center());
+        platform::Point p = view->convertPointToWindow(view->bounds().center());
         return {p.x, p.y};
     }
     static nlohmann::json read(const std::filesystem::path& path)
@@ -162,6 +214,11 @@ private:
     {
         const nlohmann::json& f = entry.is_array() ? entry : entry["frame"];
         return {f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2};
+    }
+    static Place centreOf(const platform::Rect& frame)
+    {
+        platform::Point c = frame.center();
+        return {c.x, c.y};
     }
     static Place originOf(const nlohmann::json& entry)
     {

@@ -15,12 +15,6 @@
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Paths.h"
-#include "Platform/Services/PaymentAuthorizer.h"
-#include "Platform/Services/StoreProduct.h"
-#include "Platform/UI/AlertView.h"
-#include "Platform/UI/Button.h"
-#include "Platform/UI/Screen.h"
-#include "Platform/UI/Window.h"
 #include "Support/AppProcess.h"
 #include "Support/DesktopHandlers.h"
 #include "Support/EarlierPlayer.h"
@@ -56,14 +50,7 @@ P confirmAllTubes(const Device& device, int index)
 {
     TavPurchasePacks packs(device.tablet ? TavPurchasePacks::DeviceKind::Tablet : TavPurchasePacks::DeviceKind::Phone,
         TavPurchasePacks::ProductPrefixes{}, std::nullopt);
-    std::string id = packs.getPurchaseIdentifier(PurchasePacks::kTypeAllTubes).value_or("");
-    std::string error;
-    auto products = platform::ProductCatalog::load(platform::ProductCatalog::bundledPath(), error);
-    for (const platform::Product& product : products.value_or(std::vector<platform::Product>{}))
-        if (product.productIdentifier == id)
-            return device.alertButton("Confirm Purchase", platform::ConfirmDialogAuthorizer::message(product), "Cancel",
-                {"Buy"}, index);
-    return {device.width / 2, device.height / 2};
+    return device.confirmPurchase(packs.getPurchaseIdentifier(PurchasePacks::kTypeAllTubes).value_or(""), index);
 }
 
 P buyAllTubes(const Device& device) { return confirmAllTubes(device, 1); }
@@ -451,7 +438,8 @@ void youtubeScene(Gallery& g, fakecontent::FakeContentServer& server)
     s.tap(6.5, d.shareElement("youtubeupload/passwordView")).type(6.7, "secret");
     s.tap(7, d.shareElement("youtubeupload/descriptionView")).type(7.2, "My dog reads the paper");
     s.shot(7.5, "youtube-form");
-    // A tap beside the fields closes the keyboard, and a phone's form slides back down.
+    // A tap in the gap below the description field, on no field or button, closes the keyboard, and a phone's
+    // form slides back down. The point itself is what matters here, so it is written out.
     if (!d.tablet)
         s.tap(7.6, {160, 175});
     // The service is busy at first: the client tries again a second later, meanwhile the progress shows.
@@ -527,6 +515,7 @@ void facebookScene(Gallery& g, fakecontent::FakeContentServer& server)
     back.shot(4, "facebook-form-empty");
     back.tap(4.5, d.shareElement("facebookBeforeUploadView/descriptionView")).type(4.7, "He reads all day!");
     back.shot(5, "facebook-form");
+    // As on the video form: a point in the gap below the description field closes a phone's keyboard.
     if (!d.tablet)
         back.tap(5.5, {160, 190});
     // On the wall's clock, while the service takes its time over the upload.
