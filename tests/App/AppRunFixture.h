@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstddef>
@@ -86,18 +85,6 @@ inline size_t soundEnd(const std::vector<int16_t>& s)
     while (end > 0 && s[end - 1] == 0)
         --end;
     return end;
-}
-
-// The centre of a button of the bundle's layout, as "X Y" in points; empty when the layout has none.
-inline std::string layoutButtonCentre(const std::string& name, const std::string& layoutFile = "layout-tablet.json")
-{
-    std::ifstream in(std::filesystem::path(TAVRIN_RESOURCES) / "Layout" / layoutFile);
-    auto layout = nlohmann::json::parse(in, nullptr, false);
-    if (!layout.is_object() || !layout["buttons"].contains(name))
-        return {};
-    auto frame = layout["buttons"][name]["frame"];
-    return std::to_string(frame[0].get<double>() + frame[2].get<double>() / 2) + " "
-        + std::to_string(frame[1].get<double>() + frame[3].get<double>() / 2);
 }
 
 class AppRunFixture : public ::testing::Test {

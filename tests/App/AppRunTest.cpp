@@ -10,6 +10,7 @@
 #include "Platform/Foundation/KeyedArchive.h"
 #include "Platform/Foundation/Paths.h"
 #include "Support/EventLog.h"
+#include "Support/ScreenPlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,9 @@ protected:
 // makes it put the newspaper down, and the sentence comes once the drink is surely over.
 TEST_F(AppRunTest, ASpokenSentenceIsAnsweredSlowerAndDeeper)
 {
-    std::string drink = layoutButtonCentre("drink");
-    ASSERT_FALSE(drink.empty());
-    std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n";
+    const ScreenPlaces places("tablet", TAVRIN_RESOURCES);
+    ASSERT_TRUE(places.loaded());
+    std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << str(places.button("drink")) << "\n";
     std::string error;
     spoken::Utterance u = spoken::make(dir / "speech", "The quick brown fox jumps over the lazy dog", 50, error, 0.4,
         11.0, 2.0);
@@ -106,9 +107,9 @@ TEST_F(AppRunTest, ASentenceBegunDuringTheDrinkIsAnsweredOnce)
     } cases[] = {{"tablet", 19698}, {"phone", 35455}};
     for (const auto& [device, replyLength] : cases) {
         SCOPED_TRACE(device);
-        std::string drink = layoutButtonCentre("drink", std::string("layout-") + device + ".json");
-        ASSERT_FALSE(drink.empty());
-        std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n";
+        const ScreenPlaces places(device, TAVRIN_RESOURCES);
+        ASSERT_TRUE(places.loaded());
+        std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << str(places.button("drink")) << "\n";
         ASSERT_EQ(run(std::string("--device ") + device + " --audio-in '" + (dir / "SPEECH.wav").string()
                       + "' --audio-out '" + (dir / "REPLY.wav").string() + "' --script '"
                       + (dir / "script.txt").string() + "' --quit-after 16"),

@@ -3,6 +3,7 @@
 // stops the start with a message saying what and why, and exit status 2. What it says is shown printable.
 #include "AppRunFixture.h"
 #include "Classes/Engine/SpokenUtterance.h"
+#include "Support/ScreenPlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,9 @@ TEST_F(StartChecksTest, ASentenceInAnMp3IsAnswered)
         + "' -ar 44100 -ac 2 '" + (dir / "speech.mp3").string() + "'";
     ASSERT_EQ(std::system(convert.c_str()), 0);
     // A drink first: the dog puts its newspaper down and answers in the changed voice.
-    std::string drink = layoutButtonCentre("drink");
-    ASSERT_FALSE(drink.empty());
-    std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << drink << "\n";
+    const ScreenPlaces places("tablet", TAVRIN_RESOURCES);
+    ASSERT_TRUE(places.loaded());
+    std::ofstream((dir / "script.txt").string()) << "at 0.5 tap " << str(places.button("drink")) << "\n";
     ASSERT_EQ(run("--audio-in '" + (dir / "speech.mp3").string() + "' --audio-out '" + (dir / "reply.wav").string()
                   + "' --script '" + (dir / "script.txt").string() + "' --quit-after 20"),
         0);
