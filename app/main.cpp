@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/ProcessSignals.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 
@@ -165,6 +166,8 @@ bool checkOutputs(const platform::Options& options, std::string& error)
 
 int main(int argc, char** argv)
 {
+    // A terminal or reader that went away makes writes fail, not the app end.
+    platform::ignoreBrokenPipes();
     const auto started = std::chrono::steady_clock::now() - processAge();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
