@@ -248,7 +248,8 @@ TEST_F(DesktopStartTest, LaterStartsDuringAQuitAreTakenOrRunThemselves)
 }
 
 // Later starts against an app that was stopped (it takes nothing, its queue fills) give up and end, all of them,
-// within 10 s of their start: with status 2 and the reason. Each is ended by force past 10 s (status 137).
+// within 10 s of their start: with status 2 and the reason. Each is ended by force past 10 s (status 137). Once the
+// app runs again, what it finds of them in its queue it does not open: they are gone, and said they were not served.
 TEST_F(DesktopStartTest, LaterStartsAgainstAStoppedAppEndWithinTenSeconds)
 {
     BackgroundApp first(dir / "first", home);
@@ -258,17 +259,28 @@ TEST_F(DesktopStartTest, LaterStartsAgainstAStoppedAppEndWithinTenSeconds)
     std::vector<std::unique_ptr<BackgroundApp>> later;
     for (int i = 1; i <= 12; ++i)
         later.push_back(std::make_unique<BackgroundApp>(dir / ("later-" + std::to_string(i)), home,
-            "--virtual-time --quit-after 30", "timeout -s KILL 10"));
+            "--virtual-time --quit-after 30 --open-url x-test://stopped-" + std::to_string(i), "timeout -s KILL 10"));
+    const std::string saying = "tavrin: the app running with the home " + home.string() + " does not answer: ";
+    int queued = 0, refused = 0;
     for (auto& app : later) {
         EXPECT_EQ(app->wait(), 2);
-        EXPECT_EQ(app->errors().rfind("tavrin: the app running with the home " + home.string() + " does not answer: ",
-                      0),
-            0u)
-            << app->errors();
+        std::string errors = app->errors();
+        queued += errors == saying + "it did not take the address\n";
+        refused += errors == saying + "it is not listening (still starting, ending or stopped)\n";
     }
-    first.signal(SIGTERM);
+    // The queue holds 9 (its length, 8, and one more): those waited for an answer in vain, the others found it full.
+    EXPECT_EQ(queued, 9);
+    EXPECT_EQ(refused, 3);
+
     first.signal(SIGCONT);
+    // A start behind them is served: by then the app has taken each of them from its queue.
+    EXPECT_EQ(run("--open-url x-test://after-the-stop --quit-after 30"), 0) << readText(dir / "stderr");
+    EXPECT_TRUE(first.waitForLog("handed over the address x-test://after-the-stop\n"));
+    first.signal(SIGTERM);
     EXPECT_EQ(first.wait(), 0);
+    std::string log = first.log();
+    EXPECT_EQ(log.find("x-test://stopped-"), std::string::npos) << log;
+    EXPECT_EQ(occurrences(log, "a later start gave up before its address was taken"), 9) << log;
 }
 
 // Closing the terminal loses nothing. A later start whose output nobody reads any more hands over and ends well;
