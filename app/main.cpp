@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Printable.h"
+#include "Platform/Foundation/ProcessSignals.h"
 #include "Platform/Foundation/RunFiles.h"
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Foundation/Terminal.h"
@@ -194,6 +195,8 @@ platform::RunFiles runFiles(const platform::Options& options, const std::string&
 
 int main(int argc, char** argv)
 {
+    // A terminal or reader that went away makes writes fail, not the app end.
+    platform::ignoreBrokenPipes();
     const auto started = std::chrono::steady_clock::now() - processAge();
     // From here on only the lines meant for the person at the terminal reach it.
     platform::Terminal::takeStandardError();

@@ -25,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kAnswer[] = "ok\n";
+// Why a later start reached no app that listens: the app holds the home but has no channel, or takes nothing from it.
+constexpr char kNotListening[] = "it is not listening (still starting, ending or stopped)";
 // How long the listener gives one exchange, from taking the connection to answering it: a later start that
 // stalls, or trickles its address, must not hold the channel from the others.
 constexpr auto kExchangeTime = std::chrono::seconds(3);
@@ -109,6 +111,16 @@ bool waitUntilReady(int fd, short events, InstanceChannel::Deadline deadline, in
         if (fds[0].revents)
             return true;
     }
+}
+
+// Whether the peer has closed the connection: a later start that gave up. One that waits for the answer has only
+// ended its sending side, which is no hang-up.
+bool peerHasClosed(int fd)
+{
+    pollfd connection = {fd, 0, 0};
+    int n;
+    while ((n = ::poll(&connection, 1, 0)) < 0 && errno == EINTR) { }
+    return n > 0 && (connection.revents & POLLHUP);
 }
 
 bool sendAll(int fd, const char* data, size_t size, InstanceChannel::Deadline deadline, int wakeFd)
@@ -316,6 +328,11 @@ void InstanceChannel::answer(int connection)
                 kMaxAddress);
         return;
     }
+    // Gave up while this app could not listen (it was stopped, or busy): no one would hear that it was taken.
+    if (peerHasClosed(connection)) {
+        log("InstanceChannel: a later start gave up before its address was taken; it is not opened");
+        return;
+    }
     // Not taken: no answer, and the later start waits for this app to end and starts itself.
     if (!offer(std::move(*address), deadline))
         return;
@@ -364,8 +381,13 @@ bool InstanceChannel::send(const HomeLock::Identity& home, const std::string& ad
         return false;
     }
     // Only a channel in this user's private folder is trusted with the address.
-    if (std::string problem = privacyProblem(folder()); !problem.empty()) {
-        error = "it does not listen for later starts (" + problem + ")";
+    const std::string channels = folder();
+    if (struct stat st{}; ::lstat(channels.c_str(), &st) != 0 && errno == ENOENT) {
+        error = kNotListening;
+        return false;
+    }
+    if (std::string problem = privacyProblem(channels); !problem.empty()) {
+        error = "its channel is not safe to use (" + problem + ")";
         return false;
     }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -384,8 +406,11 @@ bool InstanceChannel::send(const HomeLock::Identity& home, const std::string& ad
             failure = errno;
     }
     bool handed = false;
-    if (failure != 0) {
-        error = std::string("it does not listen for later starts (") + std::strerror(failure) + ")";
+    if (failure == ENOENT || failure == ECONNREFUSED || failure == EAGAIN || failure == ETIMEDOUT) {
+        // No socket, one that an app left behind, or a queue full of starts that the app does not take.
+        error = kNotListening;
+    } else if (failure != 0) {
+        error = std::string("its channel cannot be reached (") + std::strerror(failure) + ")";
     } else if (!isThisUser(peerUser, fd)) {
         error = "its channel belongs to another user";
     } else {

@@ -22,7 +22,8 @@ class RunLoop;
 // processes of its own user, and a later start talks only to a listener of its own user (both check the peer's
 // credentials). One exchange: the later start sends its launch address (possibly empty) and ends its side; the
 // listener answers "ok" once its loop has taken the address, and nothing when the loop does not take it in time
-// or the channel closes first.
+// or the channel closes first. A start that gave up and closed its side while it waited in the queue (the app was
+// stopped) has its address dropped unopened.
 class InstanceChannel {
 public:
     using Deadline = std::chrono::steady_clock::time_point;

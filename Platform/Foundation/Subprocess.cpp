@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Subprocess.h"
 
+#include "Platform/Foundation/ProcessSignals.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -126,8 +128,9 @@ std::unique_ptr<Child> spawnChild(const std::vector<std::string>& argv)
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    SpawnAttributes attributes;
     pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int spawned = attributes.get() ? posix_spawnp(&pid, args[0], &actions, attributes.get(), args.data(), environ) : -1;
     posix_spawn_file_actions_destroy(&actions);
     out.closeWrite();
     err.closeWrite();

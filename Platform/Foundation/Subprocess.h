@@ -17,8 +17,9 @@ struct SubprocessResult {
 
 // Runs the desktop's helper programs (xdg-email, xdg-user-dir, ...). The program is found on PATH and
 // started with an argument vector, never through a shell, so no argument can become a command. Its
-// standard input is /dev/null, and it has no other descriptor of the app's than its three standard ones. Blocks the
-// calling thread: call it from a worker thread where the wait matters.
+// standard input is /dev/null, it has no other descriptor of the app's than its three standard ones, and it starts
+// with every signal at its default and none blocked. Blocks the calling thread: call it from a worker thread where
+// the wait matters.
 class Subprocess {
 public:
     static constexpr size_t kMaxOutput = 64 * 1024;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace platform {
@@ -15,8 +16,10 @@ namespace {
 std::atomic<int> g_caught{0};
 std::atomic<int> g_pipeWrite{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lock-free");
-struct sigaction g_oldInt;
-struct sigaction g_oldTerm;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// What each signal did before, and whether this replaced it.
+struct sigaction g_previous[std::size(kSignals)];
+bool g_replaced[std::size(kSignals)];
 
 // Only async-signal-safe calls here: an atomic store and a write.
 extern "C" void onTerminationSignal(int signal)
@@ -69,16 +72,21 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &g_oldInt);
-    sigaction(SIGTERM, &action, &g_oldTerm);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        sigaction(kSignals[i], nullptr, &g_previous[i]);
+        g_replaced[i] = !(kSignals[i] == SIGHUP && g_previous[i].sa_handler == SIG_IGN);
+        if (g_replaced[i])
+            sigaction(kSignals[i], &action, nullptr);
+    }
     if (m_pipe[0] < 0)
         RunLoop::main().addPump(this, [this] { check(); });
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    sigaction(SIGINT, &g_oldInt, nullptr);
-    sigaction(SIGTERM, &g_oldTerm, nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        if (g_replaced[i])
+            sigaction(kSignals[i], &g_previous[i], nullptr);
     RunLoop::main().removePumps(this);
     g_pipeWrite = -1;
     if (m_watcher.joinable()) {

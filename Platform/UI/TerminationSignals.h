@@ -6,10 +6,11 @@
 
 namespace platform {
 
-// Turns SIGINT and SIGTERM into a call on the main run loop. The signal handler only stores the
-// signal number and writes a byte to a pipe; a small thread blocked on that pipe posts check() to the
-// main loop, which wakes it, and `onSignal` runs there as ordinary code. Nothing polls. The previous
-// handlers come back when this goes away.
+// Turns SIGINT, SIGTERM and SIGHUP (the terminal closed, a logout) into a call on the main run loop. The signal
+// handler only stores the signal number and writes a byte to a pipe; a small thread blocked on that pipe posts
+// check() to the main loop, which wakes it, and `onSignal` runs there as ordinary code. Nothing polls. A SIGHUP
+// already ignored when this is made stays ignored: whoever started the app (nohup) meant it to outlive its
+// terminal. The previous handlers come back when this goes away.
 class TerminationSignals {
 public:
     explicit TerminationSignals(std::function<void(int)> onSignal);

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Printable.h"
+#include "Platform/Foundation/ProcessSignals.h"
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Foundation/TextCase.h"
 
@@ -174,9 +175,10 @@ bool UrlOpener::spawn(const std::vector<std::string>& argv)
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
         return false;
+    SpawnAttributes attributes;
     pid_t pid = 0;
-    bool started = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0
-        && posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    bool started = attributes.get() && posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0
+        && posix_spawnp(&pid, args[0], &actions, attributes.get(), args.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (!started)
         return false;

@@ -1,7 +1,8 @@
 // Starting the app on a desktop: one app runs per home (a later start hands its launch address to it and ends, or
 // runs itself once an app that is quitting has ended; it never waits long; a killed one leaves nothing that stops
-// the next, other homes run beside it); without a display it says so and ends instead of running unseen; without
-// speakers it says so once and runs silent.
+// the next, other homes run beside it); closing its terminal ends it through its quit, unless it was started to
+// outlive it; without a display it says so and ends instead of running unseen; without speakers it says so once and
+// runs silent.
 #include "AppRunFixture.h"
 #include "Support/ScopedEnvironment.h"
 
@@ -168,6 +169,20 @@ protected:
         return code;
     }
 
+    // Runs a later start whose standard output is a pipe nobody reads any more, as once its terminal has gone: a
+    // FIFO whose one reader opened it and ended before the app started. What it printed on standard error is kept
+    // in dir/stderr.
+    int runWithOutputUnread(const std::string& arguments)
+    {
+        const std::string fifo = (dir / "unread").string();
+        std::string script = "mkfifo '" + fifo + "' && { (exec 3<'" + fifo + "') & exec 4>'" + fifo + "'; wait; exec '"
+            + TAVRIN_BINARY + "' --offscreen --virtual-time --home '" + home.string() + "' " + arguments + " >&4 2>'"
+            + (dir / "stderr").string() + "'; }";
+        int code = apptest::runApp("sh -c \"" + script + "\"", dir / "sanitizer");
+        fs::remove(fifo);
+        return code;
+    }
+
     fs::path temporary;
 
 private:
@@ -233,7 +248,8 @@ TEST_F(DesktopStartTest, LaterStartsDuringAQuitAreTakenOrRunThemselves)
 }
 
 // Later starts against an app that was stopped (it takes nothing, its queue fills) give up and end, all of them,
-// within 10 s of their start: with status 2 and the reason. Each is ended by force past 10 s (status 137).
+// within 10 s of their start: with status 2 and the reason. Each is ended by force past 10 s (status 137). Once the
+// app runs again, what it finds of them in its queue it does not open: they are gone, and said they were not served.
 TEST_F(DesktopStartTest, LaterStartsAgainstAStoppedAppEndWithinTenSeconds)
 {
     BackgroundApp first(dir / "first", home);
@@ -243,17 +259,59 @@ TEST_F(DesktopStartTest, LaterStartsAgainstAStoppedAppEndWithinTenSeconds)
     std::vector<std::unique_ptr<BackgroundApp>> later;
     for (int i = 1; i <= 12; ++i)
         later.push_back(std::make_unique<BackgroundApp>(dir / ("later-" + std::to_string(i)), home,
-            "--virtual-time --quit-after 30", "timeout -s KILL 10"));
+            "--virtual-time --quit-after 30 --open-url x-test://stopped-" + std::to_string(i), "timeout -s KILL 10"));
+    const std::string saying = "tavrin: the app running with the home " + home.string() + " does not answer: ";
+    int queued = 0, refused = 0;
     for (auto& app : later) {
         EXPECT_EQ(app->wait(), 2);
-        EXPECT_EQ(app->errors().rfind("tavrin: the app running with the home " + home.string() + " does not answer: ",
-                      0),
-            0u)
-            << app->errors();
+        std::string errors = app->errors();
+        queued += errors == saying + "it did not take the address\n";
+        refused += errors == saying + "it is not listening (still starting, ending or stopped)\n";
     }
-    first.signal(SIGTERM);
+    // The queue holds 9 (its length, 8, and one more): those waited for an answer in vain, the others found it full.
+    EXPECT_EQ(queued, 9);
+    EXPECT_EQ(refused, 3);
+
     first.signal(SIGCONT);
+    // A start behind them is served: by then the app has taken each of them from its queue.
+    EXPECT_EQ(run("--open-url x-test://after-the-stop --quit-after 30"), 0) << readText(dir / "stderr");
+    EXPECT_TRUE(first.waitForLog("handed over the address x-test://after-the-stop\n"));
+    first.signal(SIGTERM);
     EXPECT_EQ(first.wait(), 0);
+    std::string log = first.log();
+    EXPECT_EQ(log.find("x-test://stopped-"), std::string::npos) << log;
+    EXPECT_EQ(occurrences(log, "a later start gave up before its address was taken"), 9) << log;
+}
+
+// Closing the terminal loses nothing. A later start whose output nobody reads any more hands over and ends well;
+// the hang-up then ends the app as SIGTERM would, with status 0, through its quit: the run's usage time, which is
+// written only on the way out, is kept, and its channel is removed (the temporary folder is left empty).
+TEST_F(DesktopStartTest, ClosingTheTerminalLosesNothing)
+{
+    // As started from a shell in a terminal: hang-ups at their default.
+    BackgroundApp app(dir / "app", home, "--quit-after 600", "env --default-signal=HUP");
+    ASSERT_TRUE(app.waitUntilLaunched()) << app.errors();
+    EXPECT_EQ(runWithOutputUnread("--open-url x-test://unread --quit-after 30"), 0) << readText(dir / "stderr");
+    EXPECT_TRUE(app.waitForLog("handed over the address x-test://unread\n"));
+
+    app.signal(SIGHUP);
+    EXPECT_EQ(app.wait(), 0);
+    EXPECT_NE(app.log().find("Application: will terminate"), std::string::npos) << app.log();
+    EXPECT_NE(app.events().find("\"TimeModeStats\""), std::string::npos) << app.events();
+}
+
+// An app started with hang-ups ignored (nohup) outlives its terminal: it still hands over after one.
+TEST_F(DesktopStartTest, AnAppStartedWithHangUpsIgnoredOutlivesItsTerminal)
+{
+    BackgroundApp app(dir / "app", home, "--quit-after 600", "env --ignore-signal=HUP");
+    ASSERT_TRUE(app.waitUntilLaunched()) << app.errors();
+    app.signal(SIGHUP);
+    EXPECT_EQ(run("--open-url x-test://after-the-hang-up --quit-after 1"), 0) << readText(dir / "stderr");
+    EXPECT_EQ(readText(dir / "stdout"),
+        "tavrin: already running with the home " + home.string() + "; handed over to it\n");
+    EXPECT_TRUE(app.waitForLog("handed over the address x-test://after-the-hang-up\n"));
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0);
 }
 
 // A start killed outright leaves nothing behind that stops the next one with the same home: its lock goes with it,

@@ -524,6 +524,70 @@ TEST_F(InstanceChannelTest, NoPeerHoldsTheOtherSidePastItsDeadline)
     }
 }
 
+// A later start that reaches no app listening says why in these words, whatever it found in the channel's place: no
+// folder (the app is still starting), no socket in it (starting, or ended), a socket left behind with no one
+// listening, or a queue the app takes nothing from (it is stopped).
+TEST_F(InstanceChannelTest, AStartThatReachesNoListeningAppSaysSo)
+{
+    std::string home = makeHome(folder, "home");
+    const std::string path = InstanceChannel::socketPath(identityOf(home));
+    const std::string place = fs::path(path).parent_path();
+    auto attempt = [&] {
+        std::string error;
+        EXPECT_FALSE(InstanceChannel::send(identityOf(home), "x://y", SteadyClock::now() + 300ms, error));
+        return error;
+    };
+    const std::string notListening = "it is not listening (still starting, ending or stopped)";
+    EXPECT_EQ(attempt(), notListening) << "no folder";
+
+    fs::create_directories(place);
+    fs::permissions(place, fs::perms::owner_all);
+    EXPECT_EQ(attempt(), notListening) << "no socket";
+
+    RawListener(path, 1).leaveBehind();
+    EXPECT_EQ(attempt(), notListening) << "a socket left behind";
+    fs::remove(path);
+    {
+        RawListener stopped(path, 0);
+        std::vector<int> queued = fillQueue(path);
+        EXPECT_EQ(attempt(), notListening) << "a full queue";
+        for (int fd : queued)
+            ::close(fd);
+    }
+    EXPECT_FALSE(fs::exists(place));
+}
+
+// A later start that gave up and closed its side while it waited in the queue (the app was busy, or stopped) is
+// dropped unopened: no one would hear that it was taken. The starts before and after it, which wait for their
+// answer, are heard.
+TEST_F(InstanceChannelTest, AStartThatGaveUpInTheQueueIsNotOpened)
+{
+    std::string home = makeHome(folder, "home");
+    RunLoop busy;
+    PostProbe probe;
+    busy.setWaiter(&probe);
+    auto channel = listen(identityOf(home), busy);
+    std::string firstError;
+    auto first = std::async(std::launch::async,
+        [&] { return InstanceChannel::send(identityOf(home), "x://first", SteadyClock::now() + 10s, firstError); });
+    ASSERT_TRUE(probe.waitForPost()) << "the first waits for a loop that does not run yet";
+    int gaveUp = connectRaw(InstanceChannel::socketPath(identityOf(home)));
+    ASSERT_GE(gaveUp, 0);
+    const std::string address = "x://gave-up";
+    ASSERT_EQ(::send(gaveUp, address.data(), address.size(), MSG_NOSIGNAL), ssize_t(address.size()));
+    ::close(gaveUp);
+
+    busy.setWaiter(nullptr);
+    std::string laterError;
+    auto later = std::async(std::launch::async,
+        [&] { return InstanceChannel::send(identityOf(home), "x://later", SteadyClock::now() + 10s, laterError); });
+    busy.runUntil([&] { return later.wait_for(0s) == std::future_status::ready; }, 30);
+    EXPECT_TRUE(first.get()) << firstError;
+    EXPECT_TRUE(later.get()) << laterError;
+    EXPECT_EQ(heard, (std::vector<std::string>{"x://first", "x://later"}));
+    EXPECT_NE(logText().find("InstanceChannel: a later start gave up before its address was taken"), std::string::npos);
+}
+
 // Each side hears only its own user. The listener refuses a start of another user without an answer, and a
 // later start sends nothing to a channel of another user's. Another user is stood in by the credentials check.
 TEST_F(InstanceChannelTest, EachSideHearsOnlyItsOwnUser)

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Subprocess.h"
 
+#include "Support/AppSignals.h"
 #include "Support/FakePrograms.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,16 @@ TEST(SubprocessTest, AProgramGetsOnlyTheStandardDescriptors)
     EXPECT_EQ(fds[0], "/dev/null");
     EXPECT_EQ(fds[1].rfind("pipe:", 0), 0u) << fds[1];
     EXPECT_EQ(fds[2].rfind("pipe:", 0), 0u) << fds[2];
+}
+
+// The program starts with every signal at its default and none blocked, whatever the app ignores or blocks: it ends
+// on a broken pipe or a hang-up as any program does.
+TEST(SubprocessTest, AProgramStartsWithEverySignalAtItsDefault)
+{
+    AppSignals app;
+    auto result = Subprocess::run({"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"}, 10);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(standardSignalsBlockedOrIgnored(result.output), "SigBlk 0 SigIgn 0") << result.output;
 }
 
 // A program that writes far more than anyone reads keeps 64 KiB of each output, and is still read to its end

@@ -2,6 +2,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Settings.h"
 
+#include "Support/AppSignals.h"
 #include "Support/FakePrograms.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,27 @@ TEST_F(DesktopFixture, TheProgramGetsOnlyTheStandardDescriptors)
         listed += std::to_string(fd) + " " + target + "\n";
     ASSERT_FALSE(fds.empty());
     EXPECT_EQ(fds.rbegin()->first, 2) << listed;
+}
+
+// The program that opens an address starts with every signal at its default and none blocked, whatever the app
+// ignores or blocks (the grep it becomes reports its own).
+TEST_F(DesktopFixture, TheProgramStartsWithEverySignalAtItsDefault)
+{
+    const fs::path report = dir / "signals";
+    programs.install("xdg-open", "exec grep -E '^Sig(Blk|Ign)' /proc/self/status >'" + report.string() + "'");
+    {
+        AppSignals app;
+        EXPECT_TRUE(UrlOpener().openURL("https://example.com/"));
+    }
+    // grep writes its two lines at once as it ends.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string reported;
+    while (reported.find("SigIgn") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        std::ifstream in(report);
+        reported.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(standardSignalsBlockedOrIgnored(reported), "SigBlk 0 SigIgn 0") << reported;
 }
 
 // Several threads ask at once (the news check asks from its own thread).

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <spawn.h>
+
+namespace platform {
+
+// A write to a pipe or socket that nobody reads any more (a closed terminal's pipe, a gone peer) fails with EPIPE
+// for its caller to see, instead of ending the app. Called first thing in main, before any thread starts.
+void ignoreBrokenPipes();
+
+// The attributes a program the app starts is spawned with: every signal at its default disposition and none
+// blocked. What the app ignores (a broken pipe) or blocks in the starting thread is the app's own affair; the
+// program (xdg-open, a mail client it becomes) ends on a broken pipe or a hang-up as any program does.
+class SpawnAttributes {
+public:
+    SpawnAttributes();
+    ~SpawnAttributes();
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    // Null when they could not be set up: a program is then not started.
+    const posix_spawnattr_t* get() const { return m_ready ? &m_attributes : nullptr; }
+
+private:
+    posix_spawnattr_t m_attributes;
+    bool m_initialized = false;
+    bool m_ready = false;
+};
+
+} // namespace platform
