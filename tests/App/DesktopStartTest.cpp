@@ -199,6 +199,9 @@ TEST_F(DesktopStartTest, ALaterStartWithTheSameHomeHandsOverAndEnds)
     BackgroundApp first(dir / "first", home,
         "--quit-after 600 --open-url 'fb4242://authorize#access_token=FIRST-TOKEN'");
     ASSERT_TRUE(first.waitUntilLaunched()) << first.errors();
+    // A log past its size is set aside only by a start that holds the home, never under the app writing it.
+    const fs::path log = home / "Library" / "Logs" / "tavrin.log";
+    std::ofstream(log, std::ios::app) << std::string(1024 * 1024, '.') << "\n";
 
     EXPECT_EQ(run("--open-url 'fb4242://authorize#access_token=SECRET-TOKEN-2&expires_in=3600' --quit-after 30"), 0);
     EXPECT_EQ(readText(dir / "stdout"),
@@ -213,6 +216,7 @@ TEST_F(DesktopStartTest, ALaterStartWithTheSameHomeHandsOverAndEnds)
 
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(), 0);
+    EXPECT_FALSE(fs::exists(log.parent_path() / "tavrin.log.1"));
     EXPECT_NE(first.log().find("launched with the address fb4242://authorize\n"), std::string::npos);
     EXPECT_EQ(first.log().find("TOKEN"), std::string::npos) << first.log();
     EXPECT_EQ(first.log().find("\nStore:"), std::string::npos) << first.log();
