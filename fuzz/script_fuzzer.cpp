@@ -1,7 +1,8 @@
-// Any text as a --script file: the parser answers commands or names the first bad line, and every command it
-// answers can be scheduled and played: finite times and points, a drag's duration, a file or text where one is
-// needed. Run on seeds/script.
+// Any text as a --script file: the parser answers commands or names the first bad line in an error that shows
+// nothing unprintable, and every command it answers can be scheduled and played: times and a drag's duration from
+// 0 to a day, finite points, a file or text where one is needed. Run on seeds/script.
 
+#include "Platform/Foundation/Printable.h"
 #include "Platform/UI/ScriptDriver.h"
 
 #include <cmath>
@@ -17,13 +18,13 @@ bool finite(const platform::Point& p) { return std::isfinite(p.x) && std::isfini
 bool playable(const platform::ScriptDriver::Command& c)
 {
     using Kind = platform::ScriptDriver::Command::Kind;
-    if (!std::isfinite(c.at) || c.at < 0 || c.line <= 0)
+    if (!std::isfinite(c.at) || c.at < 0 || c.at > 86400 || c.line <= 0)
         return false;
     switch (c.kind) {
     case Kind::Tap:
         return finite(c.from);
     case Kind::Drag:
-        return finite(c.from) && finite(c.to) && std::isfinite(c.duration) && c.duration >= 0;
+        return finite(c.from) && finite(c.to) && c.duration >= 0 && c.duration <= 86400;
     case Kind::Scroll:
         return finite(c.from) && std::isfinite(c.steps);
     case Kind::Screenshot:
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     auto commands = platform::ScriptDriver::parse(std::string(reinterpret_cast<const char*>(data), size), error);
     if (!commands) {
-        if (error.rfind("line ", 0) != 0)
+        if (error.rfind("line ", 0) != 0 || platform::printable(error) != error)
             std::abort();
         return 0;
     }

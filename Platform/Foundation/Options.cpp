@@ -1,38 +1,29 @@
 #include "Platform/Foundation/Options.h"
 
+#include "Platform/Foundation/Decimal.h"
+#include "Platform/Foundation/Printable.h"
+
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 namespace platform {
 
 namespace {
 Options g_current;
 
-bool parseSeconds(const std::string& text, double& out)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return end && *end == '\0' && out >= 0;
-}
+// An error quotes at most this many characters of an argument.
+constexpr size_t kQuotedArgument = 200;
 
-// A whole number in decimal digits that fits 64 bits.
-bool parseSeed(const std::string& text, uint64_t& out)
+// Every option: a name missing here is refused as unknown, and a value may be none of these.
+constexpr std::string_view kOptionNames[] = {"--help", "-h", "--device", "--home", "--resources", "--audio-in",
+    "--audio-out", "--offscreen", "--virtual-time", "--seed", "--script", "--quit-after", "--screenshot", "--open-url",
+    "--push-launch", "--push-token"};
+
+bool isOptionName(std::string_view text)
 {
-    if (text.empty() || text.size() > 20)
-        return false;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (errno == ERANGE || !end || *end != '\0')
-        return false;
-    out = value;
-    return true;
+    return std::find(std::begin(kOptionNames), std::end(kOptionNames), text) != std::end(kOptionNames);
 }
 
 bool isHexToken(const std::string& text)
@@ -59,9 +50,17 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (!isOptionName(a)) {
+            error = "unknown option " + quoted(a, kQuotedArgument);
+            return std::nullopt;
+        }
         auto value = [&](std::string& out) -> bool {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 error = "option " + a + " needs a value";
+                return false;
+            }
+            if (isOptionName(args[i + 1])) {
+                error = "option " + a + " needs a value, not the option " + args[i + 1];
                 return false;
             }
             out = args[++i];
@@ -73,7 +72,7 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
             if (!value(o.device))
                 return std::nullopt;
             if (o.device != "tablet" && o.device != "phone" && o.device != "phone-retina") {
-                error = "unknown device '" + o.device + "'";
+                error = "unknown device " + quoted(o.device, kQuotedArgument);
                 return std::nullopt;
             }
         } else if (a == "--home") {
@@ -94,27 +93,26 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
             o.virtualTime = true;
         } else if (a == "--seed") {
             std::string s;
-            uint64_t v = 0;
             if (!value(s))
                 return std::nullopt;
-            if (!parseSeed(s, v)) {
-                error = "--seed takes a whole number from 0 to 18446744073709551615, not '" + s + "'";
+            o.seed = parseWholeNumber(s);
+            if (!o.seed) {
+                error = "--seed takes a whole number from 0 to 18446744073709551615, not " + quoted(s, kQuotedArgument);
                 return std::nullopt;
             }
-            o.seed = v;
         } else if (a == "--script") {
             if (!value(o.script))
                 return std::nullopt;
         } else if (a == "--quit-after") {
             std::string s;
-            double v = 0;
             if (!value(s))
                 return std::nullopt;
-            if (!parseSeconds(s, v)) {
-                error = "--quit-after takes a number of seconds, not '" + s + "'";
+            o.quitAfter = parseDecimal(s);
+            if (!o.quitAfter || *o.quitAfter > kLongestRun) {
+                error = "--quit-after takes a number of seconds from 0 to " + std::to_string(long(kLongestRun))
+                    + " in decimal digits, not " + quoted(s, kQuotedArgument);
                 return std::nullopt;
             }
-            o.quitAfter = v;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot))
                 return std::nullopt;
@@ -127,11 +125,11 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
             if (!value(o.pushToken))
                 return std::nullopt;
             if (!isHexToken(o.pushToken)) {
-                error = "--push-token takes hexadecimal bytes, not '" + o.pushToken + "'";
+                error = "--push-token takes hexadecimal bytes, not " + quoted(o.pushToken, kQuotedArgument);
                 return std::nullopt;
             }
         } else {
-            error = "unknown option '" + a + "'";
+            error = "unknown option " + quoted(a, kQuotedArgument);
             return std::nullopt;
         }
     }

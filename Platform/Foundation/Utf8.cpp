@@ -4,14 +4,14 @@ namespace platform {
 
 namespace {
 
-// The length of the well-formed character at `i`, or 0 when the bytes there are none.
-size_t characterLength(const uint8_t* bytes, size_t size, size_t i)
+// The well-formed character at `i`: its code point and length, or a length of 0 when the bytes there are none.
+Utf8Character characterAt(const uint8_t* bytes, size_t size, size_t i)
 {
     uint8_t b = bytes[i];
     size_t extra;
     uint32_t codePoint;
     if (b < 0x80) {
-        return 1;
+        return {b, 1};
     } else if ((b & 0xE0) == 0xC0) {
         extra = 1;
         codePoint = b & 0x1F;
@@ -22,27 +22,37 @@ size_t characterLength(const uint8_t* bytes, size_t size, size_t i)
         extra = 3;
         codePoint = b & 0x07;
     } else {
-        return 0;
+        return {};
     }
     if (i + extra >= size)
-        return 0; // cut off inside a character
+        return {}; // cut off inside a character
     for (size_t k = 1; k <= extra; ++k) {
         if ((bytes[i + k] & 0xC0) != 0x80)
-            return 0;
+            return {};
         codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
     }
     static const uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
     if (codePoint < kMinimum[extra] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return 0;
-    return extra + 1;
+        return {};
+    return {codePoint, extra + 1};
 }
 
 } // namespace
 
+std::optional<Utf8Character> utf8CharacterAt(std::string_view text, size_t at)
+{
+    if (at >= text.size())
+        return std::nullopt;
+    Utf8Character c = characterAt(reinterpret_cast<const uint8_t*>(text.data()), text.size(), at);
+    if (c.size == 0)
+        return std::nullopt;
+    return c;
+}
+
 bool isValidUtf8(const uint8_t* bytes, size_t size)
 {
     for (size_t i = 0; i < size;) {
-        size_t n = characterLength(bytes, size, i);
+        size_t n = characterAt(bytes, size, i).size;
         if (n == 0)
             return false;
         i += n;
@@ -56,9 +66,9 @@ std::string validUtf8(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        size_t n = characterLength(bytes, text.size(), i);
+        size_t n = characterAt(bytes, text.size(), i).size;
         if (n == 0) {
-            out += "\xEF\xBF\xBD";
+            out += kReplacementCharacter;
             ++i;
         } else {
             out.append(text.substr(i, n));

@@ -2,11 +2,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+// Shown in place of each byte of an ill-formed sequence: U+FFFD.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// One well-formed character of UTF-8 text.
+struct Utf8Character {
+    char32_t codePoint = 0;
+    size_t size = 0; // in bytes: 1 to 4
+};
+// The well-formed character that starts at byte `at` of the text, or nullopt when the bytes there start none.
+std::optional<Utf8Character> utf8CharacterAt(std::string_view text, size_t at);
 
 // Whether the bytes are well-formed UTF-8: no stray continuation bytes, no over-long forms, no surrogates,
 // nothing above U+10FFFF, no character cut off at the end.

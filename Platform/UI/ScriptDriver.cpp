@@ -1,14 +1,14 @@
 #include "Platform/UI/ScriptDriver.h"
 
+#include "Platform/Foundation/Decimal.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Options.h"
+#include "Platform/Foundation/Printable.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Foundation/Utf8.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <sstream>
 
 namespace platform {
@@ -19,14 +19,8 @@ constexpr uint64_t kScriptKeyBase = 0x5c00000000000000ull;
 // An error quotes at most this many characters of a line, however long the line.
 constexpr size_t kQuotedLength = 200;
 
-bool number(const std::string& text, double& out)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(out);
-}
+// A time or a duration: from 0 to as long as a run may last.
+bool isTime(double seconds) { return seconds >= 0 && seconds <= Options::kLongestRun; }
 
 std::string trimmed(const std::string& s)
 {
@@ -51,7 +45,7 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
         if (line.empty() || line[0] == '#')
             continue;
         auto fail = [&](const std::string& why) {
-            error = "line " + std::to_string(lineNumber) + ": " + why + ": '" + quotedPrefix(line, kQuotedLength) + "'";
+            error = "line " + std::to_string(lineNumber) + ": " + why + ": " + quoted(line, kQuotedLength);
             return std::nullopt;
         };
         std::istringstream words(line);
@@ -61,8 +55,10 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
         c.line = lineNumber;
         if (at != "at")
             return fail("expected 'at SECONDS COMMAND'");
-        if (!number(seconds, c.at) || c.at < 0)
-            return fail("bad time");
+        auto time = parseDecimal(seconds);
+        if (!time || !isTime(*time))
+            return fail("bad time (seconds from 0 to " + std::to_string(long(Options::kLongestRun)) + ")");
+        c.at = *time;
         std::vector<std::string> args;
         std::string word;
         if (verb == "screenshot" || verb == "texts") {
@@ -103,10 +99,10 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
             args.push_back(word);
         std::vector<double> values;
         for (const auto& a : args) {
-            double v = 0;
-            if (!number(a, v))
-                return fail("bad number '" + quotedPrefix(a, kQuotedLength) + "'");
-            values.push_back(v);
+            auto v = parseDecimal(a, Sign::MayBeNegative);
+            if (!v)
+                return fail("bad number " + quoted(a, kQuotedLength));
+            values.push_back(*v);
         }
         if (verb == "tap") {
             if (values.size() != 2)
@@ -114,7 +110,7 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
             c.kind = Command::Kind::Tap;
             c.from = c.to = {values[0], values[1]};
         } else if (verb == "drag") {
-            if (values.size() != 5 || values[4] < 0)
+            if (values.size() != 5 || !isTime(values[4]))
                 return fail("drag takes X1 Y1 X2 Y2 DURATION");
             c.kind = Command::Kind::Drag;
             c.from = {values[0], values[1]};
@@ -131,7 +127,7 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
                 return fail(verb + " takes nothing more");
             c.kind = verb == "quit" ? Command::Kind::Quit : Command::Kind::MemoryWarning;
         } else {
-            return fail("unknown command '" + quotedPrefix(verb, kQuotedLength) + "'");
+            return fail("unknown command " + quoted(verb, kQuotedLength));
         }
         commands.push_back(c);
     }
@@ -143,12 +139,12 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::load(const std::
     std::string reason;
     auto bytes = Files::readAtMost(path, kMaxScriptSize, reason);
     if (!bytes) {
-        error = path + ": " + reason;
+        error = printable(path) + ": " + reason;
         return std::nullopt;
     }
     auto commands = parse(std::string(bytes->begin(), bytes->end()), error);
     if (!commands)
-        error = path + " " + error;
+        error = printable(path) + " " + error;
     return commands;
 }
 

@@ -12,8 +12,9 @@ namespace platform {
 
 class Window;
 
-// Timed input from a script file, one event a line, times in seconds from the start, points in
-// screen coordinates:
+// Timed input from a script file, one event a line, times in seconds from the start, points in screen coordinates.
+// Numbers are plain decimal (Decimal.h), with a '-' only where a value may be negative (X, Y, DY); a time and a
+// drag's DURATION run from 0 to Options::kLongestRun. The lines:
 //   at SECONDS tap X Y
 //   at SECONDS drag X1 Y1 X2 Y2 DURATION
 //   at SECONDS screenshot FILE.png

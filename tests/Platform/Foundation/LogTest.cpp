@@ -12,8 +12,10 @@
 
 using namespace platform;
 
-// Control characters in a message are shown as '?' (its own final newline aside): quoted input can neither write a
-// line of its own into the log nor drive the terminal that shows it. Everything else stands as it was.
+// Control characters in a message are shown as '?' (its own final newline aside), and so are the line and paragraph
+// separators and the bidirectional controls: quoted input can neither write a line of its own into the log, nor
+// drive the terminal that shows it, nor reorder what an editor shows. Each byte of ill-formed UTF-8 is shown as
+// U+FFFD. Everything else, other scripts and their marks included, stands as it was.
 TEST(LogTest, EachMessageIsOneLine)
 {
     TemporaryHome home("log-test");
@@ -28,6 +30,28 @@ TEST(LogTest, EachMessageIsOneLine)
         {"two newlines at the end\n\n", "two newlines at the end?\n"},
         {"UTF-8 stays: caf\xc3\xa9 \xe2\x82\xac", "UTF-8 stays: caf\xc3\xa9 \xe2\x82\xac\n"},
         {"", "\n"},
+        // C1 controls, U+0080 to U+009F: a terminal's CSI among them; U+00A0 (no-break space) is text.
+        {"CSI \xc2\x9b"
+         "31m, U+0080 \xc2\x80, U+009F \xc2\x9f, U+00A0 \xc2\xa0",
+            "CSI ?31m, U+0080 ?, U+009F ?, U+00A0 \xc2\xa0\n"},
+        {"line\xe2\x80\xa8separator, paragraph\xe2\x80\xa9separator", "line?separator, paragraph?separator\n"},
+        // The bidirectional controls, each range's ends, with the characters beside them that are text:
+        // U+061B, U+200D (joining emoji), U+2010, U+202F.
+        {"U+061C \xd8\x9c U+200E \xe2\x80\x8e U+200F \xe2\x80\x8f U+202A \xe2\x80\xaa U+202C \xe2\x80\xac "
+         "U+202E \xe2\x80\xae U+2066 \xe2\x81\xa6 U+2069 \xe2\x81\xa9",
+            "U+061C ? U+200E ? U+200F ? U+202A ? U+202C ? U+202E ? U+2066 ? U+2069 ?\n"},
+        {"file-\xe2\x80\xaegnp.exe", "file-?gnp.exe\n"},
+        {"U+061B \xd8\x9b U+200D \xe2\x80\x8d U+2010 \xe2\x80\x90 U+202F \xe2\x80\xaf",
+            "U+061B \xd8\x9b U+200D \xe2\x80\x8d U+2010 \xe2\x80\x90 U+202F \xe2\x80\xaf\n"},
+        {"Ελληνικά, кириллица, 日本語, العربية, e\xcc\x81, \xf0\x9f\x90\xb6",
+            "Ελληνικά, кириллица, 日本語, العربية, e\xcc\x81, \xf0\x9f\x90\xb6\n"},
+        // Ill-formed UTF-8, a U+FFFD a byte: a stray byte, a lead byte without its continuation, an over-long ESC
+        // and an over-long C1 CSI (not read as the controls they would spell), a surrogate, a character cut off at
+        // the end.
+        {"stray \x80\xff, lead \xc3(, over-long \xc0\x9b \xe0\x82\x9b, surrogate \xed\xa0\x80, cut \xe2\x82",
+            "stray \xef\xbf\xbd\xef\xbf\xbd, lead \xef\xbf\xbd(, over-long \xef\xbf\xbd\xef\xbf\xbd "
+            "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd, surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd, cut "
+            "\xef\xbf\xbd\xef\xbf\xbd\n"},
     };
     std::string expected;
     for (const Case& c : cases) {

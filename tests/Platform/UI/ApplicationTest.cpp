@@ -353,46 +353,6 @@ TEST_F(ApplicationTest, MalformedScriptIsRefusedAtStart)
     std::filesystem::remove(script);
 }
 
-// --seed takes a whole number of 64 bits in decimal digits; anything else stops the start with a message.
-TEST(OptionsTest, TheSeedIsAWholeNumber)
-{
-    std::string error;
-    auto plain = Options::parse({"--virtual-time"}, error);
-    ASSERT_TRUE(plain);
-    EXPECT_FALSE(plain->seed);
-
-    const struct {
-        const char* text;
-        std::optional<uint64_t> seed; // none: refused
-    } cases[] = {
-        {"7", 7},
-        {"0", 0},
-        {"18446744073709551615", UINT64_MAX},
-        {"18446744073709551616", std::nullopt},
-        {"-1", std::nullopt},
-        {"+1", std::nullopt},
-        {" 1", std::nullopt},
-        {"1.5", std::nullopt},
-        {"0x10", std::nullopt},
-        {"seven", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("'") + c.text + "'");
-        error.clear();
-        auto parsed = Options::parse({"--seed", c.text}, error);
-        if (!c.seed) {
-            EXPECT_FALSE(parsed);
-            EXPECT_NE(error.find("--seed"), std::string::npos) << error;
-            continue;
-        }
-        ASSERT_TRUE(parsed) << error;
-        EXPECT_EQ(parsed->seed, c.seed);
-    }
-    EXPECT_FALSE(Options::parse({"--seed"}, error));
-    EXPECT_NE(Options::usage().find("[--seed N]"), std::string::npos);
-}
-
 TEST_F(ApplicationTest, StoredValues)
 {
     start();

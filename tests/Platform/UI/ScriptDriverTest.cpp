@@ -134,6 +134,71 @@ TEST(ScriptParseTest, OnlyARegularFileOfAtMostOneMebibyteIsRead)
     std::filesystem::remove_all(dir);
 }
 
+// Numbers are plain decimal, as the options take them: a time or a drag's duration is seconds from 0 to a day, and
+// only a point or a wheel's notches may have a '-'.
+TEST(ScriptParseTest, NumbersArePlainDecimal)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"at 0 quit", true},
+        {"at .5 quit", true},
+        {"at 86400 quit", true},
+        {"at 86400.5 quit", false},
+        {"at 1e3 quit", false},
+        {"at inf quit", false},
+        {"at nan quit", false},
+        {"at 0x10 quit", false},
+        {"at +1 quit", false},
+        {"at -0 quit", false},
+        {"at 5. quit", false},
+        {"at 1 tap -10 -0.5", true},
+        {"at 1 scroll 10 10 -3", true},
+        {"at 1 tap 1e2 5", false},
+        {"at 1 tap +1 5", false},
+        {"at 1 tap - 5", false},
+        {"at 1 tap --1 5", false},
+        {"at 1 scroll 1 1 0x3", false},
+        {"at 1 drag 1 2 3 4 86400", true},
+        {"at 1 drag 1 2 3 4 86400.01", false},
+        {"at 1 drag 1 2 3 4 1e1", false},
+    };
+    for (const auto& [line, accepted] : cases) {
+        std::string error;
+        EXPECT_EQ(ScriptDriver::parse(std::string(line) + "\n", error).has_value(), accepted)
+            << line << " -> " << error;
+        if (!accepted) {
+            EXPECT_NE(error.find("line 1"), std::string::npos) << line << " -> " << error;
+        }
+    }
+    std::string error;
+    auto commands = ScriptDriver::parse("at .5 tap -10 -0.5\nat 86400 scroll 1 2 -3\n", error);
+    ASSERT_TRUE(commands) << error;
+    EXPECT_DOUBLE_EQ((*commands)[0].at, 0.5);
+    EXPECT_EQ((*commands)[0].from, (Point{-10, -0.5}));
+    EXPECT_DOUBLE_EQ((*commands)[1].at, 86400);
+    EXPECT_DOUBLE_EQ((*commands)[1].steps, -3);
+}
+
+// An error quotes its line with controls as '?' and ill-formed UTF-8 as U+FFFD, and a script's unreadable path
+// likewise: nothing in a script or its name drives the terminal that shows the error.
+TEST(ScriptParseTest, ErrorsQuoteTheirLinePrintable)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"at 1 jump \x1b[2J \xc2\x9b"
+         "2J \xe2\x80\xae.",
+            "'at 1 jump ?[2J ?2J ?.'"},
+        {"at 1 tap 1 \x7f", "'at 1 tap 1 ?'"},
+        {"at \xff quit", "'at \xef\xbf\xbd quit'"},
+    };
+    for (const auto& [line, quote] : cases) {
+        std::string error;
+        EXPECT_FALSE(ScriptDriver::parse(line + "\n", error));
+        EXPECT_NE(error.find(quote), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_FALSE(ScriptDriver::load("/nonexistent/\x1b[31mred", error));
+    EXPECT_EQ(error, "/nonexistent/?[31mred: No such file or directory");
+}
+
 TEST_F(ScriptDriverTest, ScriptedTapReachesTheButtonUnderIt)
 {
     auto button = Button::buttonWithType(ButtonType::Custom);
