@@ -140,7 +140,7 @@ void NewsletterController::showNewsletterSubscribeDialog(std::shared_ptr<platfor
             waiting->didCloseNewsletterSubscription();
         return;
     }
-    m_eventAppendAskCount = askCount < 0 ? " about" : " " + std::to_string(int64_t(askCount) + 1);
+    m_eventAppendAskCount = askCount < 0 ? " about" : std::string(" ").append(std::to_string(int64_t(askCount) + 1));
     m_viewCont = std::move(asker);
     showAlert("", "Subscribe to Chumly Newsletter?", kQuestionAlertTag, "NO", {"YES"});
 }

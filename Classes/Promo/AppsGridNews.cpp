@@ -235,8 +235,11 @@ void AppsGridNews::updateGridItems()
     std::vector<std::string> installed = m_storeHooks.installedAppIds
         ? m_storeHooks.installedAppIds()
         : AppsGridOffers::sharedOffers()->getInstalledAppsArray();
-    for (size_t i = 0; i < installed.size(); ++i)
-        body += (i ? "," : "") + platform::percentEscape(installed[i], "-._~");
+    for (size_t i = 0; i < installed.size(); ++i) {
+        if (i > 0)
+            body += ',';
+        body += platform::percentEscape(installed[i], "-._~");
+    }
     if (!request->sendRequestWithBody(body))
         reportUnsentRequest(requestId);
 }

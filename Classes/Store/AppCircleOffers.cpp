@@ -24,8 +24,11 @@ std::string escaped(const std::string& text) { return platform::percentEscape(te
 std::string query(const std::vector<std::pair<std::string, std::string>>& pairs)
 {
     std::string out;
-    for (const auto& [key, value] : pairs)
-        out += (out.empty() ? "" : "&") + escaped(key) + "=" + escaped(value);
+    for (const auto& [key, value] : pairs) {
+        if (!out.empty())
+            out += '&';
+        out.append(escaped(key)).append("=").append(escaped(value));
+    }
     return out;
 }
 

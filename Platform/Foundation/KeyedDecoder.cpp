@@ -32,10 +32,10 @@ std::optional<KeyedDecoder> KeyedDecoder::fromArchive(Value archive)
         || !archive["$top"].isDictionary() || !archive["$objects"].isArray()
         || archive["$objects"][0].asString() != "$null")
         return std::nullopt;
-    return KeyedDecoder(std::move(archive));
+    return std::optional<KeyedDecoder>(std::in_place, Checked(), std::move(archive));
 }
 
-KeyedDecoder::KeyedDecoder(Value archive)
+KeyedDecoder::KeyedDecoder(Checked, Value&& archive)
     : m_archive(std::move(archive))
 {
 }

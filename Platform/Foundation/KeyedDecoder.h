@@ -20,9 +20,16 @@ namespace platform {
 // Reading follows at most 10000 references in all (a shared object is read anew at each reference to it);
 // past that, with a log line, every further one reads as none.
 class KeyedDecoder {
+    // Only fromArchive can name this, so only it makes decoders; the constructor is public so that the optional it
+    // answers makes the decoder in place (GCC 12 at -O3 takes the archive of one moved in for uninitialised).
+    struct Checked {
+        explicit Checked() = default;
+    };
+
 public:
     // Nothing when the value is not a keyed archive.
     static std::optional<KeyedDecoder> fromArchive(Value archive);
+    KeyedDecoder(Checked, Value&& archive);
 
     bool containsValueForKey(const std::string& key) const;
     int32_t decodeInt32(const std::string& key);
@@ -49,7 +56,6 @@ public:
     bool decodeObjectInto(const std::string& key, Archivable& object);
 
 private:
-    explicit KeyedDecoder(Value archive);
     const Value* field(const std::string& key) const;
     // The table entry a reference points at; null for "$null" or a bad reference (the latter logged).
     const Value* resolve(const Value& reference, const std::string& key) const;

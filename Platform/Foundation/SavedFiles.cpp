@@ -134,7 +134,7 @@ std::optional<std::string> moveAside(const std::string& path)
     for (int attempt = 0; attempt < 100; ++attempt, ++number) {
         std::string aside = folder + "/" + name + kAsideMarker + stamp;
         if (number > 0)
-            aside += "-" + std::to_string(number + 1);
+            aside.append("-").append(std::to_string(number + 1));
         if (renameNoReplace(path, aside))
             return aside;
         if (errno != EEXIST)

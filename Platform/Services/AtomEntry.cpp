@@ -34,7 +34,8 @@ bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 // The start tag of the next element named `name` at or after `from`: "<name" followed by a blank, '/' or '>'.
 std::optional<std::string_view> nextTag(std::string_view text, std::string_view name, size_t& from)
 {
-    std::string open = "<" + std::string(name);
+    std::string open = "<";
+    open += name;
     while ((from = text.find(open, from)) != std::string_view::npos) {
         size_t after = from + open.size();
         if (after < text.size() && !isNameChar(text[after])) {
