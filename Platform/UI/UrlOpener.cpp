@@ -6,6 +6,7 @@
 #include "Platform/Foundation/ProcessSignals.h"
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Foundation/TextCase.h"
+#include "Platform/Foundation/Utf8.h"
 
 #include <gio/gio.h>
 #include <spawn.h>
@@ -44,7 +45,7 @@ std::string schemeName(std::string entry)
     return lowered(entry);
 }
 
-std::string shown(const std::string& url) { return printable(std::string_view(url).substr(0, 200)); }
+std::string shown(const std::string& url) { return printable(quotedPrefix(url, 200)); }
 
 } // namespace
 

@@ -126,7 +126,7 @@ TEST_F(ProductSpeechTest, OnThePhoneTheUsersVoiceGoesIntoTheRecording)
 
     int32_t mark = recording.startListeningAudioFrame();
     ASSERT_GE(mark, 0);
-    std::vector<int16_t> voice(size_t(spoken::kRate));
+    std::vector<int16_t> voice(static_cast<size_t>(spoken::kRate));
     ASSERT_EQ(recording.readAudioFromBuffer(voice.data(), mark, int32_t(voice.size())), int32_t(voice.size()));
     EXPECT_TRUE(std::any_of(voice.begin(), voice.end(), [](int16_t s) { return std::abs(s) > 1000; }))
         << "the user's voice at the listening mark";
