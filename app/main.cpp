@@ -158,8 +158,6 @@ bool checkOutputFile(const std::string& option, const std::string& path, std::st
         reason = "its folder " + folder.string() + (fs::exists(folder, ec) ? " is not a folder" : " is missing");
     else if (::access(folder.c_str(), W_OK | X_OK) != 0)
         reason = "its folder " + folder.string() + " cannot be written to";
-    else if (exists && ::access(path.c_str(), W_OK) != 0)
-        reason = "it cannot be written to";
     else
         platform::Files::canWriteAtomically(path, reason);
     if (reason.empty())

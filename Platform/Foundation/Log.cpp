@@ -95,9 +95,6 @@ bool setLogAsideWhenLarger(uint64_t size)
     // Only a regular file: the log is never written through a link or into anything else either.
     if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) <= size)
         return false;
-    std::lock_guard lock(g_logMutex);
-    if (g_logFile)
-        return false; // this process writes it
     if (::rename(path.c_str(), earlierLogFile().c_str()) != 0) {
         Terminal::say("the log " + path + " cannot be set aside (" + std::strerror(errno) + ")");
         return false;

@@ -235,13 +235,8 @@ void Application::stopHearingLaterStarts()
 void Application::finish()
 {
     RunLoop::main().cancelAll(this);
-    if (!m_screenshot.empty() && m_window) {
-        std::string what = "the screenshot --screenshot " + m_screenshot;
-        if (std::string refusal = m_runFiles.conflict(m_screenshot, "--screenshot"); !refusal.empty())
-            outputNotWritten(what, refusal);
-        else if (!m_window->saveScreenshot(m_screenshot))
-            outputNotWritten(what, "it could not be saved (the log says why)");
-    }
+    if (!m_screenshot.empty() && m_window && !m_window->saveScreenshot(m_screenshot))
+        outputNotWritten("the screenshot --screenshot " + m_screenshot, "it could not be saved (the log says why)");
     terminate();
     m_signals.reset();
 }

@@ -61,7 +61,7 @@ public:
     bool start(const Options& options, std::string& error);
     // The script, read already (start() then reads no --script file).
     void useScript(std::vector<ScriptDriver::Command> commands) { m_preloadedScript = std::move(commands); }
-    // What the run reads and keeps: a screenshot, whether at quit or a script line's, never replaces any of it.
+    // What the run reads and keeps, which a script line's screenshot or texts never replaces.
     void setRunFiles(RunFiles files) { m_runFiles = std::move(files); }
     // The outputs of the run not written whole so far, each as "WHAT: WHY".
     const std::vector<std::string>& outputsNotWritten() const { return m_outputsNotWritten; }
