@@ -16,7 +16,7 @@ Options g_current;
 // An error quotes at most this many characters of an argument.
 constexpr size_t kQuotedArgument = 200;
 
-// Every option: a name missing here is refused as unknown, and a value may be none of these.
+// Every option's name: a value may be none of these.
 constexpr std::string_view kOptionNames[] = {"--help", "-h", "--device", "--home", "--resources", "--audio-in",
     "--audio-out", "--offscreen", "--virtual-time", "--seed", "--script", "--quit-after", "--screenshot", "--open-url",
     "--push-launch", "--push-token"};
@@ -50,10 +50,6 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (!isOptionName(a)) {
-            error = "unknown option " + quoted(a, kQuotedArgument);
-            return std::nullopt;
-        }
         auto value = [&](std::string& out) -> bool {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 error = "option " + a + " needs a value";
