@@ -193,8 +193,10 @@ platform::RunFiles runFiles(const platform::Options& options, const std::string&
 
 int main(int argc, char** argv)
 {
-    // A terminal or reader that went away makes writes fail, not the app end.
-    platform::ignoreBrokenPipes();
+    // Before anything is opened: no file may become a standard stream.
+    platform::openClosedStandardDescriptors();
+    // A terminal or reader that went away, or a file-size limit, makes writes fail, not the app end.
+    platform::ignoreWriteSignals();
     const auto started = std::chrono::steady_clock::now() - processAge();
     // From here on only the lines meant for the person at the terminal reach it.
     platform::Terminal::takeStandardError();

@@ -4,9 +4,15 @@
 
 namespace platform {
 
-// A write to a pipe or socket that nobody reads any more (a closed terminal's pipe, a gone peer) fails with EPIPE
-// for its caller to see, instead of ending the app. Called first thing in main, before any thread starts.
-void ignoreBrokenPipes();
+// A write that cannot be made fails for its caller to see, instead of ending the app: to a pipe or socket that nobody
+// reads any more (a closed terminal's pipe, a gone peer: EPIPE), or past the file-size limit the app was started
+// with (`ulimit -f`: EFBIG, as a full disk is ENOSPC). Called first thing in main, before any thread starts.
+void ignoreWriteSignals();
+
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that the app was started without (for reading on
+// 0, for writing on 1 and 2), so that no file the app opens later takes a standard stream's place: the launch
+// silences standard output and standard error by reopening them, which would close that file. First thing in main.
+void openClosedStandardDescriptors();
 
 // The attributes a program the app starts is spawned with: every signal at its default disposition and none
 // blocked. What the app ignores (a broken pipe) or blocks in the starting thread is the app's own affair; the

@@ -33,19 +33,21 @@ int occurrences(const std::string& text, const std::string& part)
 
 // An app started in the background, in real time, until it ends or the test ends it (by default it runs for
 // 10 minutes). Its output and its pid land in its folder; its exit status is the shell's (128 + the signal when
-// one ended it). A command before the app's (`timeout`) runs it.
+// one ended it). A command before the app's (`timeout`) runs it; `streams`, when given, are its redirections in
+// place of its output's files ("<&- >&-" starts it without standard input and output).
 class BackgroundApp {
 public:
     BackgroundApp(const fs::path& folder, const fs::path& home, const std::string& arguments = "--quit-after 600",
-        const std::string& runner = "")
+        const std::string& runner = "", const std::string& streams = "")
         : m_folder(folder)
         , m_home(home)
     {
         fs::create_directories(folder);
         std::string command = runner + " '" + std::string(TAVRIN_BINARY)
-            + "' --offscreen --audio-in none --audio-out none --home '" + home.string() + "' " + arguments + " >'"
-            + (folder / "stdout").string() + "' 2>'" + (folder / "stderr").string() + "' & echo $! >'"
-            + (folder / "pid").string() + "'; wait $!";
+            + "' --offscreen --audio-in none --audio-out none --home '" + home.string() + "' " + arguments + " "
+            + (streams.empty() ? ">'" + (folder / "stdout").string() + "' 2>'" + (folder / "stderr").string() + "'"
+                               : streams)
+            + " & echo $! >'" + (folder / "pid").string() + "'; wait $!";
         m_thread = std::thread([this, command] {
             m_status = apptest::runApp(command, m_folder / "sanitizer");
             m_ended = true;
@@ -316,6 +318,25 @@ TEST_F(DesktopStartTest, AnAppStartedWithHangUpsIgnoredOutlivesItsTerminal)
     EXPECT_TRUE(app.waitForLog("handed over the address x-test://after-the-hang-up\n"));
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0);
+}
+
+// Started without standard input and output, or without any standard stream, as some launchers start programs: the
+// app keeps its home all the same (no file it opens takes a standard stream's place, to be closed by the launch), so
+// a later start with that home hands over to it instead of running a second app beside it.
+TEST_F(DesktopStartTest, AnAppStartedWithoutStandardStreamsKeepsItsHome)
+{
+    for (const char* closed : {"<&- >&-", "<&- >&- 2>&-"}) {
+        SCOPED_TRACE(closed);
+        fs::remove_all(home);
+        BackgroundApp app(dir / "app", home, "--quit-after 600", "", closed);
+        ASSERT_TRUE(app.waitUntilLaunched());
+        EXPECT_EQ(run("--quit-after 30"), 0) << readText(dir / "stderr");
+        EXPECT_EQ(readText(dir / "stdout"),
+            "tavrin: already running with the home " + home.string() + "; handed over to it\n");
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0);
+        EXPECT_EQ(occurrences(app.log(), "Application: will terminate"), 1) << app.log();
+    }
 }
 
 // A start killed outright leaves nothing behind that stops the next one with the same home: its lock goes with it,

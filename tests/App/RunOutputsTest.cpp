@@ -64,34 +64,48 @@ TEST_F(RunOutputsTest, EachOutputNotWrittenIsSaidAndEndsTheRunWithStatusOne)
     EXPECT_TRUE(fs::is_regular_file(dir / "written.png"));
 }
 
-// A disk that fills during the run: the sound output and the screenshot at quit are cut short or missing, which the
-// status and the terminal say; the log, which cannot take another line either, says so once, and only there.
+// A disk that fills during the run, or a file-size limit (ulimit -f) the app was started with, whose signal a shell
+// leaves at its default: the sound output and the screenshot at quit are cut short or missing, which the status and
+// the terminal say, and no temporary file of the screenshot is left beside it; the log, which cannot take another
+// line either, says so once, and only there.
 TEST_F(RunOutputsTest, AFullDiskEndsTheRunWithStatusOne)
 {
     const fs::path recording = dir / "recording.wav";
     writeVoiceWav(recording, std::vector<int16_t>(11025, 0));
     const fs::path log = home / "Library" / "Logs" / "tavrin.log";
-    fs::create_directories(log.parent_path());
-    std::ofstream(log) << std::string(70 * 1024, '.') << "\n";
-    const fs::path sound = dir / "reply.wav";
-    const fs::path shot = dir / "end.png";
-    int status = 0;
-    {
-        // 64 KiB: three seconds of sound, and less than a screenshot or the log already there.
-        FileSizeLimit disk(64 * 1024);
-        ASSERT_TRUE(disk.applied());
-        status = run("--audio-in '" + recording.string() + "' --audio-out '" + sound.string() + "' --screenshot '"
-            + shot.string() + "' --quit-after 5");
+    const fs::path outputs = dir / "outputs";
+    const fs::path sound = outputs / "reply.wav";
+    const fs::path shot = outputs / "end.png";
+    for (auto signal : {FileSizeLimit::Signal::Ignored, FileSizeLimit::Signal::AtItsDefault}) {
+        SCOPED_TRACE(signal == FileSizeLimit::Signal::Ignored ? "signal ignored" : "signal at its default");
+        fs::remove_all(home);
+        fs::remove_all(outputs);
+        fs::create_directories(outputs);
+        fs::create_directories(log.parent_path());
+        std::ofstream(log) << std::string(70 * 1024, '.') << "\n";
+        int status = 0;
+        {
+            // 64 KiB: three seconds of sound, and less than a screenshot or the log already there.
+            FileSizeLimit disk(64 * 1024, signal);
+            ASSERT_TRUE(disk.applied());
+            status = run("--audio-in '" + recording.string() + "' --audio-out '" + sound.string() + "' --screenshot '"
+                + shot.string() + "' --quit-after 5");
+        }
+        EXPECT_EQ(status, 1);
+        const std::string said = readText(dir / "stderr");
+        EXPECT_EQ(
+            occurrences(said, "tavrin: the sound output --audio-out " + sound.string() + " was not written: "), 1u)
+            << said;
+        EXPECT_EQ(occurrences(said, "tavrin: the screenshot --screenshot " + shot.string() + " was not written: "), 1u)
+            << said;
+        EXPECT_EQ(occurrences(said, "tavrin: the log " + log.string() + " cannot be written (File too large)"), 1u)
+            << said;
+        EXPECT_EQ(occurrences(said, "\n"), 3u) << said;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(outputs))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"reply.wav"});
     }
-    EXPECT_EQ(status, 1);
-    const std::string said = readText(dir / "stderr");
-    EXPECT_EQ(occurrences(said, "tavrin: the sound output --audio-out " + sound.string() + " was not written: "), 1u)
-        << said;
-    EXPECT_EQ(occurrences(said, "tavrin: the screenshot --screenshot " + shot.string() + " was not written: "), 1u)
-        << said;
-    EXPECT_EQ(occurrences(said, "tavrin: the log " + log.string() + " cannot be written (File too large)"), 1u) << said;
-    EXPECT_EQ(occurrences(said, "\n"), 3u) << said;
-    EXPECT_FALSE(fs::exists(shot));
 }
 
 // At a start a log past 1 MiB becomes the one earlier log, tavrin.log.1, in place of the one before; one of 1 MiB
