@@ -93,8 +93,8 @@ TEST_F(RunOutputsTest, AFullDiskEndsTheRunWithStatusOne)
         }
         EXPECT_EQ(status, 1);
         const std::string said = readText(dir / "stderr");
-        EXPECT_EQ(
-            occurrences(said, "tavrin: the sound output --audio-out " + sound.string() + " was not written: "), 1u)
+        EXPECT_EQ(occurrences(said, "tavrin: the sound output --audio-out " + sound.string() + " was not written: "),
+            1u)
             << said;
         EXPECT_EQ(occurrences(said, "tavrin: the screenshot --screenshot " + shot.string() + " was not written: "), 1u)
             << said;
