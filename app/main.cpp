@@ -1,8 +1,8 @@
-// Parses the platform options and runs the application, with the app's delegate, until it quits.
-#include "Classes/Engine/SoundAnimation.h"
+// The process from its first line to its return: the options, the checks that may refuse the start, one app per
+// home, then the application with the app's delegate until it quits.
+#include "StartChecks.h"
+
 #include "Classes/Scenes/MimbletAppDelegate.h"
-#include "Classes/Store/TavStatus.h"
-#include "Platform/Audio/AudioFileDecoder.h"
 #include "Platform/Audio/LibraryMessages.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/HomeClaim.h"
@@ -10,33 +10,27 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
-#include "Platform/Foundation/Printable.h"
 #include "Platform/Foundation/ProcessSignals.h"
 #include "Platform/Foundation/RunFiles.h"
-#include "Platform/Foundation/Settings.h"
 #include "Platform/Foundation/Terminal.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Application.h"
-#include "Platform/UI/Screen.h"
 #include "Platform/UI/ScriptDriver.h"
+#include "Platform/UI/TerminationSignals.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // How long a later start may take from its exec to handing over or taking the home, waits for the running app to
 // start up or to end included: the process ends within 10 s.
@@ -68,132 +62,20 @@ std::chrono::steady_clock::duration processAge()
         std::chrono::duration<double>(std::max(age, 0.0)));
 }
 
-// The home and each of its folders exist as folders the app can write to.
-bool checkHome(std::string& error)
+// The options of this start that name files: a running app cannot take them over from it.
+std::string namedFiles(const platform::Options& options)
 {
-    std::string home = platform::Paths::configuredHome();
-    if (home.empty()) {
-        error = "no home folder: set HOME or give --home";
-        return false;
-    }
-    for (const std::string& dir :
-        {home, home + "/Documents", home + "/Library/Preferences", home + "/Library/Caches", home + "/Library/Logs"}) {
-        std::error_code ec;
-        if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
-            error = "home folder " + home + ": " + dir + " is not a folder";
-            return false;
-        }
-        fs::create_directories(dir, ec);
-        if (ec) {
-            error = "home folder " + home + ": " + dir + " cannot be created: " + ec.message();
-            return false;
-        }
-        if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-            error = "home folder " + home + ": " + dir + " cannot be written to";
-            return false;
-        }
-    }
-    return true;
-}
-
-// The bundle holds at least one frame for the screen in use.
-bool checkResources(std::string& error)
-{
-    std::string resources = platform::Paths::resources();
-    std::error_code ec;
-    if (!fs::is_directory(resources, ec)) {
-        error = "resources folder " + resources + ": "
-            + (fs::exists(resources, ec) ? "it is not a folder" : "it is missing");
-        return false;
-    }
-    fs::path root = fs::path(resources) / SoundAnimation::frameFolderRoot();
-    for (fs::directory_iterator folder(root, ec), end; !ec && folder != end; folder.increment(ec)) {
-        if (!folder->is_directory(ec))
-            continue;
-        std::error_code inner;
-        for (fs::directory_iterator file(folder->path(), inner); !inner && file != end; file.increment(inner)) {
-            std::string extension = file->path().extension().string();
-            if (file->is_regular_file(inner) && (extension == ".jpg" || extension == ".png"))
-                return true;
-        }
-    }
-    error = "resources folder " + resources + ": it holds no frames in " + SoundAnimation::frameFolderRoot();
-    return false;
-}
-
-// A sound device option naming a file rather than a device.
-bool namesFile(const std::string& device) { return device != "default" && device != "none"; }
-
-bool checkInputs(const platform::Options& options, std::string& error)
-{
-    if (namesFile(options.audioIn)) {
-        std::string reason;
-        if (!platform::AudioFileDecoder::open(options.audioIn, reason)) {
-            error = "--audio-in " + options.audioIn + ": " + reason;
-            return false;
-        }
-    }
-    return true;
-}
-
-// A file the app writes (the screenshot at quit time, the sound as it plays) can be saved where asked: as a new
-// file, or in place of a regular one, in a folder where a file can be made. Nothing is done to the file itself, so
-// that a start refused later leaves an earlier one as it was.
-bool checkOutputFile(const std::string& option, const std::string& path, std::string& error)
-{
-    if (path.empty())
-        return true;
-    std::string reason;
-    fs::path folder = fs::path(path).parent_path();
-    if (folder.empty())
-        folder = ".";
-    struct stat st { };
-    bool exists = ::lstat(path.c_str(), &st) == 0;
-    std::error_code ec;
-    if (exists && S_ISDIR(st.st_mode))
-        reason = "it is a folder";
-    else if (exists && !S_ISREG(st.st_mode))
-        reason = "it is not a regular file";
-    else if (!fs::is_directory(folder, ec))
-        reason = "its folder " + folder.string() + (fs::exists(folder, ec) ? " is not a folder" : " is missing");
-    else if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        reason = "its folder " + folder.string() + " cannot be written to";
-    else
-        platform::Files::canWriteAtomically(path, reason);
-    if (reason.empty())
-        return true;
-    error = option + " " + path + ": " + reason;
-    return false;
-}
-
-bool checkOutputs(const platform::Options& options, std::string& error)
-{
-    return checkOutputFile("--screenshot", options.screenshot, error)
-        && (!namesFile(options.audioOut) || checkOutputFile("--audio-out", options.audioOut, error));
-}
-
-// What the run reads and keeps, which no output of it may replace.
-platform::RunFiles runFiles(const platform::Options& options, const std::string& home)
-{
-    platform::RunFiles files;
-    if (namesFile(options.audioIn))
-        files.addInput("--audio-in", options.audioIn);
-    files.addInput("--script", options.script);
-    if (namesFile(options.audioOut))
-        files.addOutput("--audio-out", options.audioOut);
-    files.addOutput("--screenshot", options.screenshot);
-    for (const std::string& kept :
-        {TavStatus::statusFilePath(), platform::Settings::filePath(), platform::UserDefaults::filePath(),
-            platform::logFile(), platform::earlierLogFile(), platform::HomeLock::fileIn(home)})
-        files.addKept(kept);
-    return files;
+    std::string names;
+    for (const platform::Options::NamedFile& file : options.files())
+        names += (names.empty() ? "" : ", ") + std::string(file.option);
+    return names;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Before anything is opened: no file may become a standard stream.
+    // Before anything is opened: no file may take a standard stream's place.
     platform::openClosedStandardDescriptors();
     // A terminal or reader that went away, or a file-size limit, makes writes fail, not the app end.
     platform::ignoreWriteSignals();
@@ -208,30 +90,31 @@ int main(int argc, char** argv)
         return platform::Application::kStartRefused;
     }
     if (options->help) {
-        std::fputs(platform::Options::usage().c_str(), stdout);
-        return platform::Application::kEnded;
+        if (platform::Terminal::print(platform::Options::usage()))
+            return platform::Application::kEnded;
+        platform::Terminal::say(std::string("the help could not be written: ") + std::strerror(errno));
+        return platform::Application::kOutputNotWritten;
     }
-    // What would otherwise fail unseen once the app has closed standard error is checked now.
-    platform::Options::setCurrent(*options);
-    platform::Screen::configure(options->device);
     // Only the app picks the default home: the libraries have none unless one is set.
-    platform::Paths::setHome(options->home.empty() ? platform::Paths::defaultHome() : options->home);
-    if (!options->resources.empty())
-        platform::Paths::setResources(options->resources);
+    if (options->home.empty())
+        options->home = platform::Paths::defaultHome();
+    const std::string home = options->home;
+    platform::Application::configure(*options);
     // The media libraries' own chatter stays off the terminal; their errors go to the log.
     platform::routeLibraryMessages();
-    if (!checkHome(error) || !checkResources(error) || !checkInputs(*options, error)
-        || !checkOutputs(*options, error)) {
+
+    // Everything that can refuse the start is checked before the home is made or claimed: a start refused leaves
+    // a home it found missing as it was, and never holds one that another start could use.
+    if (!startchecks::home(home, error) || !startchecks::resources(error) || !startchecks::audioInput(*options, error)
+        || !startchecks::outputs(*options, error)) {
         platform::Terminal::say(error);
         return platform::Application::kStartRefused;
     }
-    const std::string home = platform::Paths::home();
-    platform::RunFiles files = runFiles(*options, home);
+    platform::RunFiles files = startchecks::runFiles(*options, home);
     if (std::string conflict = files.firstConflictingOutput(); !conflict.empty()) {
         platform::Terminal::say(conflict);
         return platform::Application::kStartRefused;
     }
-    // Read before the home is claimed: a script that cannot be read must not keep the home from others.
     std::vector<platform::ScriptDriver::Command> script;
     if (!options->script.empty()) {
         auto commands = platform::ScriptDriver::load(options->script, error);
@@ -241,15 +124,32 @@ int main(int argc, char** argv)
         }
         script = std::move(*commands);
     }
+    // Without --offscreen the app is seen or does not start: a run nobody can see would only be killed later.
+    if (!options->offscreen && !platform::Application::hasDisplay()) {
+        platform::Terminal::say("no display; use --offscreen to run without a window");
+        return platform::Application::kStartRefused;
+    }
+
+    if (!startchecks::makeHome(home, error)) {
+        platform::Terminal::say(error);
+        return platform::Application::kStartRefused;
+    }
+    platform::Paths::setHome(home);
     // One app per home: a later start hands its launch address to the app running there and ends; when that app
-    // is ending instead, this start waits for it and runs itself.
+    // is ending instead, this start waits for it and runs itself. A start with files of its own cannot be handed
+    // over: it only asks whether the app there runs.
     platform::HomeLock lock(home);
+    const std::string filesNamed = namedFiles(*options);
     std::string reason;
-    switch (platform::claimHome(lock, options->openUrl, started + kLaterStartTime, reason)) {
+    switch (platform::claimHome(lock, filesNamed.empty() ? std::optional(options->openUrl) : std::nullopt,
+        started + kLaterStartTime, reason)) {
     case platform::HomeClaim::HandedOver:
-        std::printf("tavrin: %s\n",
-            platform::printable("already running with the home " + home + "; handed over to it").c_str());
+        platform::Terminal::answer("already running with the home " + home + "; handed over to it");
         return platform::Application::kEnded;
+    case platform::HomeClaim::InUse:
+        platform::Terminal::say("the home " + home + " is in use by the app running with it, which cannot take over "
+            + filesNamed + ": such a run needs a home of its own (--home)");
+        return platform::Application::kStartRefused;
     case platform::HomeClaim::NoAnswer:
         platform::Terminal::say("the app running with the home " + home + " does not answer: " + reason);
         return platform::Application::kStartRefused;
@@ -259,13 +159,17 @@ int main(int argc, char** argv)
     case platform::HomeClaim::Taken:
         break;
     }
+    // From the claim until main returns, a termination signal is a quit: the will-terminate path runs and the
+    // outputs are finished, whenever it comes.
+    platform::TerminationSignals signals;
     // Only now is nobody else writing the log.
     platform::setLogAsideWhenLarger(kLogSizeLimit);
     // A log that cannot be used is said now, before anything is logged there.
     platform::openLog();
     // What saves killed mid-way left behind; a save still running in another instance keeps its file.
-    platform::Files::removeAbandonedTemporaries(platform::Paths::home());
+    platform::Files::removeAbandonedTemporaries(home);
     platform::Application application;
+    application.quitOn(signals);
     application.hearLaterStarts(*lock.identity());
     application.setDelegate(std::make_unique<MimbletAppDelegate>());
     application.useScript(std::move(script));

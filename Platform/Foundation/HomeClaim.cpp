@@ -12,8 +12,8 @@ namespace {
 constexpr auto kRetryPause = std::chrono::milliseconds(20);
 } // namespace
 
-HomeClaim claimHome(HomeLock& lock, const std::string& address, InstanceChannel::Deadline deadline, std::string& error,
-    InstanceChannel::PeerUser peerUser)
+HomeClaim claimHome(HomeLock& lock, const std::optional<std::string>& handOver, InstanceChannel::Deadline deadline,
+    std::string& error, InstanceChannel::PeerUser peerUser)
 {
     for (;;) {
         lock.tryAgain();
@@ -22,12 +22,16 @@ HomeClaim claimHome(HomeLock& lock, const std::string& address, InstanceChannel:
         if (lock.state() == HomeLock::State::Unusable)
             return HomeClaim::Unusable;
         // No app would ever take it.
-        if (address.size() > InstanceChannel::kMaxAddress) {
+        if (handOver && handOver->size() > InstanceChannel::kMaxAddress) {
             error = "the launch address is longer than " + std::to_string(InstanceChannel::kMaxAddress) + " bytes";
             return HomeClaim::NoAnswer;
         }
-        if (lock.identity() && InstanceChannel::send(*lock.identity(), address, deadline, error, peerUser))
-            return HomeClaim::HandedOver;
+        if (lock.identity()) {
+            if (!handOver && InstanceChannel::ask(*lock.identity(), deadline, error, peerUser))
+                return HomeClaim::InUse;
+            if (handOver && InstanceChannel::send(*lock.identity(), *handOver, deadline, error, peerUser))
+                return HomeClaim::HandedOver;
+        }
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             return HomeClaim::NoAnswer;

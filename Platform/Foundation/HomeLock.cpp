@@ -1,5 +1,7 @@
 #include "Platform/Foundation/HomeLock.h"
 
+#include "Platform/Foundation/Paths.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +10,8 @@
 #include <unistd.h>
 
 namespace platform {
+
+std::string HomeLock::fileIn(const std::string& home) { return Paths::join(Paths::libraryOf(home), "tavrin.lock"); }
 
 HomeLock::HomeLock(const std::string& home)
     : m_path(fileIn(home))

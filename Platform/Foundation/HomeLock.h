@@ -23,7 +23,7 @@ public:
     };
 
     // The lock file of `home`.
-    static std::string fileIn(const std::string& home) { return home + "/Library/tavrin.lock"; }
+    static std::string fileIn(const std::string& home);
 
     // Tries to take the lock of `home` at once, never waiting.
     explicit HomeLock(const std::string& home);

@@ -25,8 +25,16 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kAnswer[] = "ok\n";
+// What a start that only asks whether the app is up sends: no address holds a NUL byte (none can come from the
+// command line), so nothing it sends is taken for one.
+const std::string kQuestion(1, '\0');
+
 // Why a later start reached no app that listens: the app holds the home but has no channel, or takes nothing from it.
-constexpr char kNotListening[] = "it is not listening (still starting, ending or stopped)";
+// Where this start looked tells apart an app that runs with another runtime folder.
+std::string notListening(const std::string& folder)
+{
+    return "it is not listening in " + folder + " (still starting, ending or stopped)";
+}
 // How long the listener gives one exchange, from taking the connection to answering it: a later start that
 // stalls, or trickles its address, must not hold the channel from the others.
 constexpr auto kExchangeTime = std::chrono::seconds(3);
@@ -333,14 +341,20 @@ void InstanceChannel::answer(int connection)
         log("InstanceChannel: a later start gave up before its address was taken; it is not opened");
         return;
     }
+    // A start that only asks is answered as one that hands over would be, and nothing is opened.
+    std::optional<std::string> offered;
+    if (*address != kQuestion)
+        offered = std::move(*address);
+    else
+        log("InstanceChannel: a later start asked whether this app runs");
     // Not taken: no answer, and the later start waits for this app to end and starts itself.
-    if (!offer(std::move(*address), deadline))
+    if (!offer(std::move(offered), deadline))
         return;
     // Taken: the answer goes even while the channel closes.
     sendAll(connection, kAnswer, sizeof kAnswer - 1, deadline, -1);
 }
 
-bool InstanceChannel::offer(std::string address, Deadline deadline)
+bool InstanceChannel::offer(std::optional<std::string> address, Deadline deadline)
 {
     const uint64_t exchange = ++m_exchanges;
     {
@@ -358,7 +372,8 @@ bool InstanceChannel::offer(std::string address, Deadline deadline)
             hand->taken = exchange;
         }
         hand->changed.notify_all();
-        handler(address);
+        if (address)
+            handler(*address);
     });
     std::unique_lock lock(m_hand->mutex);
     m_hand->changed.wait_until(lock, deadline, [&] { return m_hand->taken == exchange || !m_hand->open; });
@@ -374,6 +389,28 @@ bool InstanceChannel::send(const HomeLock::Identity& home, const std::string& ad
         error = "the launch address is longer than " + std::to_string(kMaxAddress) + " bytes";
         return false;
     }
+    if (!exchange(home, address, deadline, error, peerUser)) {
+        if (error.empty())
+            error = "it did not take the address";
+        return false;
+    }
+    return true;
+}
+
+bool InstanceChannel::ask(const HomeLock::Identity& home, Deadline deadline, std::string& error, PeerUser peerUser)
+{
+    if (!exchange(home, kQuestion, deadline, error, peerUser)) {
+        if (error.empty())
+            error = "it did not answer";
+        return false;
+    }
+    return true;
+}
+
+bool InstanceChannel::exchange(const HomeLock::Identity& home, const std::string& message, Deadline deadline,
+    std::string& error, PeerUser peerUser)
+{
+    error.clear();
     const std::string path = socketPath(home);
     sockaddr_un where;
     if (!socketAddress(path, where)) {
@@ -383,7 +420,7 @@ bool InstanceChannel::send(const HomeLock::Identity& home, const std::string& ad
     // Only a channel in this user's private folder is trusted with the address.
     const std::string channels = folder();
     if (struct stat st{}; ::lstat(channels.c_str(), &st) != 0 && errno == ENOENT) {
-        error = kNotListening;
+        error = notListening(channels);
         return false;
     }
     if (std::string problem = privacyProblem(channels); !problem.empty()) {
@@ -408,18 +445,16 @@ bool InstanceChannel::send(const HomeLock::Identity& home, const std::string& ad
     bool handed = false;
     if (failure == ENOENT || failure == ECONNREFUSED || failure == EAGAIN || failure == ETIMEDOUT) {
         // No socket, one that an app left behind, or a queue full of starts that the app does not take.
-        error = kNotListening;
+        error = notListening(channels);
     } else if (failure != 0) {
         error = std::string("its channel cannot be reached (") + std::strerror(failure) + ")";
     } else if (!isThisUser(peerUser, fd)) {
         error = "its channel belongs to another user";
     } else {
         std::optional<std::string> reply;
-        if (sendAll(fd, address.data(), address.size(), deadline, -1) && ::shutdown(fd, SHUT_WR) == 0)
+        if (sendAll(fd, message.data(), message.size(), deadline, -1) && ::shutdown(fd, SHUT_WR) == 0)
             reply = receiveAll(fd, sizeof kAnswer - 1, deadline, -1);
         handed = reply == std::string(kAnswer);
-        if (!handed)
-            error = "it did not take the address";
     }
     ::close(fd);
     return handed;

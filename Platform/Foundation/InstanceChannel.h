@@ -23,7 +23,8 @@ class RunLoop;
 // credentials). One exchange: the later start sends its launch address (possibly empty) and ends its side; the
 // listener answers "ok" once its loop has taken the address, and nothing when the loop does not take it in time
 // or the channel closes first. A start that gave up and closed its side while it waited in the queue (the app was
-// stopped) has its address dropped unopened.
+// stopped) has its address dropped unopened. A start may instead only ask whether the app is up: it is answered as
+// one that hands over would be, and nothing is opened.
 class InstanceChannel {
 public:
     using Deadline = std::chrono::steady_clock::time_point;
@@ -48,6 +49,10 @@ public:
     // nothing listens or its queue is full, and when it did not take the address by `deadline`.
     static bool send(const HomeLock::Identity& home, const std::string& address, Deadline deadline, std::string& error,
         PeerUser peerUser = &credentialsUser);
+    // Whether the app listening for `home` is up: it would have taken an address by `deadline`. Nothing is handed
+    // over. False with `error` as for send().
+    static bool ask(const HomeLock::Identity& home, Deadline deadline, std::string& error,
+        PeerUser peerUser = &credentialsUser);
 
     // The private folder of this user's channels, and the socket of `home` in it.
     static std::string folder();
@@ -58,8 +63,13 @@ private:
     InstanceChannel(int listenFd, int wakeFd, std::string path, RunLoop& loop, Handler handler, PeerUser peerUser);
     void serve();
     void answer(int connection);
-    // Whether the loop took `address` before `deadline` and before the channel closed.
-    bool offer(std::string address, Deadline deadline);
+    // Whether the loop took `address` (none: a question, which opens nothing) before `deadline` and before the
+    // channel closed.
+    bool offer(std::optional<std::string> address, Deadline deadline);
+    // One exchange of a later start: `message` sent, the answer awaited. False with `error` when nothing listens or
+    // its queue is full, and with no error when the app did not answer by `deadline`.
+    static bool exchange(const HomeLock::Identity& home, const std::string& message, Deadline deadline,
+        std::string& error, PeerUser peerUser);
 
     int m_listenFd;
     int m_wakeFd;

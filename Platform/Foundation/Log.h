@@ -5,13 +5,14 @@
 
 namespace platform {
 
-// printf-style logging to standard error and to the platform's system log, <home>/Library/Logs/tavrin.log,
-// which survives the app discarding its standard error (standard error only while no home is set). Safe from
-// any thread. A line the file cannot take (a full disk) is lost; the terminal hears of it once.
+// printf-style logging to the platform's system log, <home>/Library/Logs/tavrin.log, and to standard error, which
+// the app itself points at /dev/null from its first lines (its terminal hears only Terminal's lines): there the log
+// shows only in a program that keeps its standard error, such as a tool or a test, and while no home is set it is
+// all there is. Safe from any thread. A line the file cannot take (a full disk) is lost; the terminal hears of it once.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Opens the log file now, while standard error is still seen. When the file cannot be used (it is no regular
-// file, a symbolic link, or cannot be written) the log goes to standard error only, which says so once: false.
+// Opens the log file now, before anything is logged there. When the file cannot be used (it is no regular file, a
+// symbolic link, or cannot be written) the terminal hears of it once, and the log goes to standard error only: false.
 bool openLog();
 
 // The log file, and the one earlier log it is set aside as; empty while no home is set.

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
-#include <string_view>
 
 namespace platform {
 
@@ -15,34 +13,163 @@ Options g_current;
 
 // An error quotes at most this many characters of an argument.
 constexpr size_t kQuotedArgument = 200;
+// The help's usage line breaks before this column.
+constexpr size_t kUsageWidth = 100;
 
-// Every option's name: a value may be none of these.
-constexpr std::string_view kOptionNames[] = {"--help", "-h", "--device", "--home", "--resources", "--audio-in",
-    "--audio-out", "--offscreen", "--virtual-time", "--seed", "--script", "--quit-after", "--screenshot", "--open-url",
-    "--push-launch", "--push-token"};
+using Kind = Options::Kind;
 
-bool isOptionName(std::string_view text)
+const Options::Declaration kDeclarations[] = {
+    {"--help", "-h", "", "print this help and end", Kind::Flag, &Options::help},
+    {"--device", "", "tablet|phone|phone-retina", "the screen to emulate (tablet: 768x1024 points; phones: 320x480)",
+        Kind::Choice, &Options::device},
+    {"--home", "", "DIR", "the app's folder (default: $XDG_DATA_HOME/tavrin, else ~/.local/share/tavrin)", Kind::Folder,
+        &Options::home},
+    {"--resources", "", "DIR", "the resources folder (default: $TAVRIN_RESOURCES, else the app's own)", Kind::Folder,
+        &Options::resources},
+    {"--audio-in", "", "default|none|FILE", "the microphone, or a sound file played into it in real time",
+        Kind::InputFile, &Options::audioIn},
+    {"--audio-out", "", "default|none|FILE.wav", "the speakers, or a WAV file of what they play", Kind::OutputFile,
+        &Options::audioOut},
+    {"--offscreen", "", "", "no window: the screen is drawn into memory", Kind::Flag, &Options::offscreen},
+    {"--virtual-time", "", "", "run on a manual clock, as fast as the work allows", Kind::Flag, &Options::virtualTime},
+    {"--seed", "", "N", "the seed of the random choices (0 to 18446744073709551615)", Kind::WholeNumber,
+        &Options::seed},
+    {"--script", "", "FILE", "timed input, one event a line (a regular file of at most 1 MiB)", Kind::InputFile,
+        &Options::script},
+    {"--quit-after", "", "SECONDS", "quit as a user would after this long (0 to 86400)", Kind::Seconds,
+        &Options::quitAfter},
+    {"--screenshot", "", "FILE.png", "the screen at quit", Kind::OutputFile, &Options::screenshot},
+    {"--open-url", "", "URL", "launched by this address", Kind::Text, &Options::openUrl},
+    {"--push-launch", "", "", "launched from a push notification", Kind::Flag, &Options::pushLaunch},
+    {"--push-token", "", "HEX", "the device token a push registration hands the app (at most 256 bytes)",
+        Kind::HexBytes, &Options::pushToken},
+};
+
+const Options::Declaration* declarationOf(std::string_view argument)
 {
-    return std::find(std::begin(kOptionNames), std::end(kOptionNames), text) != std::end(kOptionNames);
+    for (const Options::Declaration& d : kDeclarations)
+        if (argument == d.name || (!d.shortName.empty() && argument == d.shortName))
+            return &d;
+    return nullptr;
 }
 
-bool isHexToken(const std::string& text)
+// The words of a value's name: "default|none|FILE" is default, none and FILE.
+std::vector<std::string_view> words(std::string_view valueName)
 {
-    if (text.empty() || text.size() % 2 != 0 || text.size() > 512)
+    std::vector<std::string_view> out;
+    for (size_t start = 0;;) {
+        size_t bar = valueName.find('|', start);
+        out.push_back(valueName.substr(start, bar - start));
+        if (bar == std::string_view::npos)
+            return out;
+        start = bar + 1;
+    }
+}
+
+// Whether a file option's value names a device ("default", "none") rather than a file.
+bool namesDevice(const Options::Declaration& d, const std::string& value)
+{
+    std::vector<std::string_view> choices = words(d.value);
+    return std::find(choices.begin(), choices.end() - 1, value) != choices.end() - 1;
+}
+
+bool isHexBytes(const std::string& text)
+{
+    if (text.empty() || text.size() % 2 != 0 || text.size() > 2 * Options::kLongestPushToken)
         return false;
-    for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Takes `text` as the value of `d` into `options`; false with what the value must be when it cannot be.
+bool take(const Options::Declaration& d, const std::string& text, Options& options, std::string& mustBe)
+{
+    switch (d.kind) {
+    case Kind::Flag:
+        break;
+    case Kind::Choice: {
+        std::vector<std::string_view> choices = words(d.value);
+        if (std::find(choices.begin(), choices.end(), text) == choices.end()) {
+            mustBe = "one of " + std::string(d.value);
             return false;
+        }
+        break;
+    }
+    case Kind::Seconds:
+        if (auto seconds = parseDecimal(text); seconds && *seconds <= Options::kLongestRun) {
+            options.*std::get<std::optional<double> Options::*>(d.field) = seconds;
+            return true;
+        }
+        mustBe = "a number of seconds from 0 to " + std::to_string(long(Options::kLongestRun)) + " in decimal digits";
+        return false;
+    case Kind::WholeNumber:
+        if (auto number = parseWholeNumber(text)) {
+            options.*std::get<std::optional<uint64_t> Options::*>(d.field) = number;
+            return true;
+        }
+        mustBe = "a whole number from 0 to 18446744073709551615";
+        return false;
+    case Kind::HexBytes:
+        if (!isHexBytes(text)) {
+            mustBe = "hexadecimal bytes, two digits each, at most " + std::to_string(Options::kLongestPushToken);
+            return false;
+        }
+        break;
+    case Kind::Text:
+    case Kind::Folder:
+    case Kind::InputFile:
+    case Kind::OutputFile:
+        break;
+    }
+    options.*std::get<std::string Options::*>(d.field) = text;
     return true;
 }
 } // namespace
 
+std::span<const Options::Declaration> Options::declarations() { return kDeclarations; }
+
+std::vector<Options::NamedFile> Options::files() const
+{
+    std::vector<NamedFile> out;
+    for (const Declaration& d : kDeclarations) {
+        if (d.kind != Kind::InputFile && d.kind != Kind::OutputFile)
+            continue;
+        const std::string& value = this->*std::get<std::string Options::*>(d.field);
+        if (!value.empty() && !namesDevice(d, value))
+            out.push_back({d.name, value, d.kind == Kind::OutputFile});
+    }
+    return out;
+}
+
 std::string Options::usage()
 {
-    return "usage: tavrin [--device tablet|phone|phone-retina] [--home DIR] [--resources DIR]\n"
-           "              [--audio-in default|none|FILE] [--audio-out default|none|FILE.wav]\n"
-           "              [--offscreen] [--virtual-time] [--seed N] [--script FILE] [--quit-after SECONDS]\n"
-           "              [--screenshot FILE.png] [--open-url URL] [--push-launch] [--push-token HEX]\n";
+    std::string text = "usage: tavrin";
+    const std::string indent(text.size(), ' ');
+    size_t lineStart = 0;
+    for (const Declaration& d : kDeclarations) {
+        if (d.name == "--help")
+            continue;
+        std::string item = "[" + std::string(d.name) + (d.value.empty() ? "" : " " + std::string(d.value)) + "]";
+        if (text.size() - lineStart + 1 + item.size() > kUsageWidth) {
+            text += "\n";
+            lineStart = text.size();
+            text += indent;
+        }
+        text += " " + item;
+    }
+    text += "\n\n";
+    size_t column = 0;
+    for (const Declaration& d : kDeclarations)
+        column = std::max(column, d.name.size() + d.shortName.size() + d.value.size() + 4);
+    for (const Declaration& d : kDeclarations) {
+        std::string left = "  " + std::string(d.name);
+        if (!d.shortName.empty())
+            left += ", " + std::string(d.shortName);
+        if (!d.value.empty())
+            left += " " + std::string(d.value);
+        left.resize(std::max(column, left.size()) + 2, ' ');
+        text += left + std::string(d.help) + "\n";
+    }
+    return text;
 }
 
 std::optional<Options> Options::parse(const std::vector<std::string>& args, std::string& error)
@@ -50,82 +177,27 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& out) -> bool {
-            if (i + 1 >= args.size() || args[i + 1].empty()) {
-                error = "option " + a + " needs a value";
-                return false;
-            }
-            if (isOptionName(args[i + 1])) {
-                error = "option " + a + " needs a value, not the option " + args[i + 1];
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--device") {
-            if (!value(o.device))
-                return std::nullopt;
-            if (o.device != "tablet" && o.device != "phone" && o.device != "phone-retina") {
-                error = "unknown device " + quoted(o.device, kQuotedArgument);
-                return std::nullopt;
-            }
-        } else if (a == "--home") {
-            if (!value(o.home))
-                return std::nullopt;
-        } else if (a == "--resources") {
-            if (!value(o.resources))
-                return std::nullopt;
-        } else if (a == "--audio-in") {
-            if (!value(o.audioIn))
-                return std::nullopt;
-        } else if (a == "--audio-out") {
-            if (!value(o.audioOut))
-                return std::nullopt;
-        } else if (a == "--offscreen") {
-            o.offscreen = true;
-        } else if (a == "--virtual-time") {
-            o.virtualTime = true;
-        } else if (a == "--seed") {
-            std::string s;
-            if (!value(s))
-                return std::nullopt;
-            o.seed = parseWholeNumber(s);
-            if (!o.seed) {
-                error = "--seed takes a whole number from 0 to 18446744073709551615, not " + quoted(s, kQuotedArgument);
-                return std::nullopt;
-            }
-        } else if (a == "--script") {
-            if (!value(o.script))
-                return std::nullopt;
-        } else if (a == "--quit-after") {
-            std::string s;
-            if (!value(s))
-                return std::nullopt;
-            o.quitAfter = parseDecimal(s);
-            if (!o.quitAfter || *o.quitAfter > kLongestRun) {
-                error = "--quit-after takes a number of seconds from 0 to " + std::to_string(long(kLongestRun))
-                    + " in decimal digits, not " + quoted(s, kQuotedArgument);
-                return std::nullopt;
-            }
-        } else if (a == "--screenshot") {
-            if (!value(o.screenshot))
-                return std::nullopt;
-        } else if (a == "--open-url") {
-            if (!value(o.openUrl))
-                return std::nullopt;
-        } else if (a == "--push-launch") {
-            o.pushLaunch = true;
-        } else if (a == "--push-token") {
-            if (!value(o.pushToken))
-                return std::nullopt;
-            if (!isHexToken(o.pushToken)) {
-                error = "--push-token takes hexadecimal bytes, not " + quoted(o.pushToken, kQuotedArgument);
-                return std::nullopt;
-            }
-        } else {
+        const Declaration* d = declarationOf(a);
+        if (!d) {
             error = "unknown option " + quoted(a, kQuotedArgument);
+            return std::nullopt;
+        }
+        if (d->kind == Kind::Flag) {
+            o.*std::get<bool Options::*>(d->field) = true;
+            continue;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            error = "option " + a + " needs a value";
+            return std::nullopt;
+        }
+        const std::string& value = args[++i];
+        if (declarationOf(value)) {
+            error = "option " + a + " needs a value, not the option " + value;
+            return std::nullopt;
+        }
+        std::string mustBe;
+        if (!take(*d, value, o, mustBe)) {
+            error = std::string(d->name) + " takes " + mustBe + ", not " + quoted(value, kQuotedArgument);
             return std::nullopt;
         }
     }

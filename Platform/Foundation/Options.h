@@ -2,21 +2,28 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace platform {
 
-// The platform's own command-line options: stand-ins for hardware and for how the app was launched.
+// The platform's own command-line options: stand-ins for hardware and for how the app was launched. Each option is
+// declared once, as a row of declarations(): the parser, the help text and the files a run names all follow from
+// it, so that a new option is one row and the code that uses its value.
 struct Options {
     static constexpr uint64_t kVirtualTimeSeed = 1;
     // The longest a run may be told to last (--quit-after), and the latest a script's event may come: a day, in
     // seconds. Under --virtual-time a longer run would keep a core busy for hours.
     static constexpr double kLongestRun = 24 * 60 * 60;
+    // The longest device token taken, in bytes (twice as many hexadecimal digits).
+    static constexpr size_t kLongestPushToken = 256;
 
     std::string device = "tablet"; // tablet | phone | phone-retina
     std::string home; // empty: the default home
-    std::string resources; // empty: the build's resources folder
+    std::string resources; // empty: the default resources folder
     std::string audioIn = "default";
     std::string audioOut = "default";
     bool offscreen = false;
@@ -31,14 +38,52 @@ struct Options {
     std::string pushToken; // hex: the device token a push registration hands the app (there is no push service)
     bool help = false;
 
+    // What an option's value is.
+    enum class Kind {
+        Flag, // none: the option alone
+        Choice, // one of the words of its value's name, between '|'
+        Seconds, // plain decimal seconds, 0 to kLongestRun
+        WholeNumber, // 0 to 2^64 - 1
+        HexBytes, // hexadecimal digits in pairs, at most kLongestPushToken bytes
+        Text,
+        Folder,
+        // A file the run reads or writes. The words before the last in the value's name ("default|none|FILE") are
+        // devices, not files.
+        InputFile,
+        OutputFile,
+    };
+    using Field = std::variant<bool Options::*, std::string Options::*, std::optional<double> Options::*,
+        std::optional<uint64_t> Options::*>;
+    struct Declaration {
+        std::string_view name;
+        std::string_view shortName; // empty: none
+        std::string_view value; // its name in the help ("FILE.png"); empty for a flag
+        std::string_view help; // one line
+        Kind kind;
+        Field field;
+    };
+    // Every option, in the order the help lists them.
+    static std::span<const Declaration> declarations();
+
+    // A file this run reads (an input) or writes (an output), as its option names it.
+    struct NamedFile {
+        std::string_view option;
+        std::string path;
+        bool output = false;
+    };
+    // The files the options name, inputs and outputs, in the order of declarations(): devices and options not
+    // given are none.
+    std::vector<NamedFile> files() const;
+
     // Parses argv. Numbers are plain decimal (Decimal.h); a value may not be one of the option names, so that
     // "--screenshot --offscreen" is refused rather than read as a file named "--offscreen" ("./--offscreen" names
     // one). On a bad option returns nullopt and sets `error` to a one-line message that quotes the argument
     // printable.
     static std::optional<Options> parse(const std::vector<std::string>& args, std::string& error);
+    // The usage line, then a line for each option with its help.
     static std::string usage();
 
-    // The options the process runs with (set once by main; defaults until then).
+    // The options the process runs with (set once at the start; defaults until then).
     static const Options& current();
     static void setCurrent(const Options& options);
 };

@@ -45,13 +45,26 @@ std::string Paths::configuredHome()
     return g_home;
 }
 
+std::string Paths::documentsOf(const std::string& home) { return join(home, "Documents"); }
+
+std::string Paths::libraryOf(const std::string& home) { return join(home, "Library"); }
+
+std::vector<std::string> Paths::foldersOf(const std::string& home)
+{
+    const std::string library = libraryOf(home);
+    return {home, documentsOf(home), library, join(library, "Preferences"), join(library, "Caches"),
+        join(library, "Logs")};
+}
+
 std::string Paths::home() { return ensured(configuredHome()); }
 
-std::string Paths::documents() { return ensured(join(home(), "Documents")); }
-std::string Paths::preferences() { return ensured(join(home(), "Library/Preferences")); }
-std::string Paths::caches() { return ensured(join(home(), "Library/Caches")); }
-std::string Paths::logs() { return ensured(join(home(), "Library/Logs")); }
+std::string Paths::documents() { return ensured(documentsOf(home())); }
+std::string Paths::library() { return ensured(libraryOf(home())); }
+std::string Paths::preferences() { return ensured(join(library(), "Preferences")); }
+std::string Paths::caches() { return ensured(join(library(), "Caches")); }
+std::string Paths::logs() { return ensured(join(library(), "Logs")); }
 std::string Paths::documentsPath(const std::string& name) { return join(documents(), name); }
+std::string Paths::libraryPath(const std::string& name) { return join(library(), name); }
 std::string Paths::homePath(const std::string& name) { return join(home(), name); }
 std::string Paths::join(const std::string& folder, const std::string& name)
 {

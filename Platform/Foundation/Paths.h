@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -21,14 +22,22 @@ public:
     static std::string defaultHome();
     // The home as set; nothing is created.
     static std::string configuredHome();
+    // The places of a home, as every path below is made from them; nothing is created. The app keeps its files
+    // below Documents/ and Library/.
+    static std::string documentsOf(const std::string& home);
+    static std::string libraryOf(const std::string& home);
+    // Every folder the app makes in a home, the home first; nothing is created.
+    static std::vector<std::string> foldersOf(const std::string& home);
     // The home, created; empty when none is set.
     static std::string home();
     static std::string documents();
+    static std::string library();
     static std::string preferences();
     static std::string caches();
     static std::string logs();
-    // A name inside Documents, or inside the home; empty when no home is set.
+    // A name inside Documents, Library, or the home; empty when no home is set.
     static std::string documentsPath(const std::string& name);
+    static std::string libraryPath(const std::string& name);
     static std::string homePath(const std::string& name);
     // `folder`/`name`; empty when the folder is (no home), never a path from the root.
     static std::string join(const std::string& folder, const std::string& name);

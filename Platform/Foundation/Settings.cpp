@@ -26,7 +26,9 @@ Settings& Settings::shared()
     return settings;
 }
 
-std::string Settings::filePath() { return Paths::homePath("settings.json"); }
+std::string Settings::filePath() { return fileIn(Paths::home()); }
+
+std::string Settings::fileIn(const std::string& home) { return Paths::join(home, "settings.json"); }
 
 void Settings::followPath(const std::string& path)
 {

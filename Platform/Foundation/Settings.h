@@ -17,6 +17,8 @@ public:
     static Settings& shared();
     // The file shared() reads; empty when no home is set.
     static std::string filePath();
+    // The settings file of `home`; nothing is created.
+    static std::string fileIn(const std::string& home);
 
     explicit Settings(std::string path);
 

@@ -28,26 +28,38 @@ void Terminal::takeStandardError()
     }
 }
 
-void Terminal::say(std::string_view message)
+namespace {
+std::string terminalLine(std::string_view message)
 {
     if (!message.empty() && message.back() == '\n')
         message.remove_suffix(1);
-    int terminal = g_terminal;
-    if (terminal < 0)
-        return;
-    std::string line = "tavrin: " + printable(message) + '\n';
-    // Written at once, so that lines from two threads do not interleave; a closed terminal is no error of the app's.
-    const char* data = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        ssize_t n = ::write(terminal, data, left);
+    return "tavrin: " + printable(message) + '\n';
+}
+
+// Written at once, so that lines from two threads do not interleave.
+bool writeWhole(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;
-        data += n;
-        left -= size_t(n);
+            return false;
+        text.remove_prefix(size_t(n));
     }
+    return true;
 }
+} // namespace
+
+void Terminal::say(std::string_view message)
+{
+    // A closed terminal is no error of the app's.
+    if (int terminal = g_terminal; terminal >= 0)
+        writeWhole(terminal, terminalLine(message));
+}
+
+bool Terminal::answer(std::string_view message) { return print(terminalLine(message)); }
+
+bool Terminal::print(std::string_view text) { return writeWhole(STDOUT_FILENO, text); }
 
 } // namespace platform

@@ -67,7 +67,7 @@ std::string trimmedText(std::string text)
 
 } // namespace
 
-std::string DeviceIdentity::identifierPath() { return Paths::homePath("Library/device-id"); }
+std::string DeviceIdentity::identifierPath() { return Paths::libraryPath("device-id"); }
 
 std::string DeviceIdentity::uniqueIdentifier()
 {
@@ -84,7 +84,6 @@ std::string DeviceIdentity::uniqueIdentifier()
         log("DeviceIdentity: %s is damaged", path.c_str());
     // Within a run the identifier never changes: a file lost or damaged meanwhile gets it back.
     std::string id = path == knownPath ? knownId : randomIdentifier();
-    Files::createFolder(Paths::homePath("Library"));
     if (!Files::writeAtomically(path, id + "\n"))
         log("DeviceIdentity: could not write %s; the identifier lasts for this run only", path.c_str());
     knownPath = path;

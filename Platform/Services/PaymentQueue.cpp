@@ -84,7 +84,7 @@ std::shared_ptr<PaymentTransaction> PaymentQueue::transactionFrom(const Value& v
 
 PaymentQueue& PaymentQueue::defaultQueue()
 {
-    static PaymentQueue queue(Configuration{Paths::homePath("Library/Store"), ProductCatalog::bundledPath(),
+    static PaymentQueue queue(Configuration{Paths::libraryPath("Store"), ProductCatalog::bundledPath(),
         std::make_shared<ConfirmDialogAuthorizer>(), [] { return canMakePayments(); }, ProductCatalog::replyDelay()});
     return queue;
 }

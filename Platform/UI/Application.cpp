@@ -31,9 +31,29 @@ namespace platform {
 namespace {
 Application* g_shared = nullptr;
 
-// Whether a window can be seen: a display to show it on, and a video driver that draws to it (SDL's offscreen
-// and dummy drivers draw into memory).
-bool displayAvailable()
+// An address as the log shows it: without its query and fragment, where a sign-on's token travels.
+std::string loggedAddress(const std::string& address) { return address.substr(0, address.find_first_of("?#")); }
+} // namespace
+
+void Application::configure(const Options& options)
+{
+    Options::setCurrent(options);
+    if (!options.resources.empty())
+        Paths::setResources(options.resources);
+    Screen::configure(options.device);
+    if (options.virtualTime && !Clock::isManual())
+        Clock::useManual(Clock::now());
+    // A virtual-time run is the same run every time, so its random choices follow a fixed seed.
+    if (options.seed)
+        Random::seed(*options.seed);
+    else if (options.virtualTime)
+        Random::seed(Options::kVirtualTimeSeed);
+    if (options.offscreen)
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
+// SDL's offscreen and dummy drivers draw into memory.
+bool Application::hasDisplay()
 {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -48,12 +68,9 @@ bool displayAvailable()
     return drawsOnScreen;
 }
 
-// An address as the log shows it: without its query and fragment, where a sign-on's token travels.
-std::string loggedAddress(const std::string& address) { return address.substr(0, address.find_first_of("?#")); }
-} // namespace
-
 Application::Application()
     : m_opener(std::make_unique<UrlOpener>())
+    , m_self(std::make_shared<Application*>(this))
 {
     g_shared = this;
 }
@@ -65,7 +82,6 @@ Application::~Application()
     m_networkActivityView.reset();
     m_script.reset();
     m_pump.reset();
-    m_signals.reset();
     if (g_shared == this)
         g_shared = nullptr;
 }
@@ -114,41 +130,10 @@ LaunchOptions Application::launchOptions(const Options& options) const
 
 bool Application::start(const Options& options, std::string& error)
 {
-    std::vector<ScriptDriver::Command> script;
-    if (m_preloadedScript) {
-        script = std::move(*m_preloadedScript);
-        m_preloadedScript.reset();
-    } else if (!options.script.empty()) {
-        auto commands = ScriptDriver::load(options.script, error);
-        if (!commands) {
-            error = "--script " + error;
-            return false;
-        }
-        script = std::move(*commands);
-    }
-    Options::setCurrent(options);
-    if (!options.home.empty())
-        Paths::setHome(options.home);
-    if (!options.resources.empty())
-        Paths::setResources(options.resources);
-    if (options.virtualTime && !Clock::isManual())
-        Clock::useManual(Clock::now());
-    // A virtual-time run is the same run every time, so its random choices follow a fixed seed.
-    if (options.seed)
-        Random::seed(*options.seed);
-    else if (options.virtualTime)
-        Random::seed(Options::kVirtualTimeSeed);
-    if (options.offscreen)
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-    Screen::configure(options.device);
     RunLoop::bindMainToCurrentThread();
     // SDL keeps the screen awake by default; here only the idle-timer flag does.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Without --offscreen the app is seen or does not start: a run nobody can see would only be killed later.
-    if (!options.offscreen && !displayAvailable()) {
-        error = "no display; use --offscreen to run without a window";
-        return false;
-    }
     m_window = std::make_shared<Window>(options.offscreen);
     if (!options.offscreen && m_window->isOffscreen()) {
         m_window.reset();
@@ -158,7 +143,7 @@ bool Application::start(const Options& options, std::string& error)
     setIdleTimerDisabled(m_idleTimerDisabled);
     // Audio devices open now so an output file covers the whole run; they are completed after terminate.
     AudioEngine::start();
-    // Said while standard error is still seen: the launch discards it.
+    // Whoever started the app hears why it makes no sound.
     if (AudioEngine::shared().speakersMissing())
         Terminal::say("no sound device; running silent");
 
@@ -173,14 +158,10 @@ bool Application::start(const Options& options, std::string& error)
     if (!m_window->isOffscreen())
         m_pump = std::make_unique<EventPump>(*m_window,
             EventPump::Handlers{[this] { quit(); }, [this](bool focused) { setActive(focused); }});
-    m_script = std::make_unique<ScriptDriver>(*m_window, std::move(script),
+    m_script = std::make_unique<ScriptDriver>(*m_window, std::move(m_scriptCommands),
         ScriptDriver::Handlers{[this] { receiveMemoryWarning(); }, [this] { quit(); },
             [this](const std::string& file) { return m_runFiles.conflict(file); },
             [this](const std::string& what, const std::string& why) { outputNotWritten(what, why); }});
-    m_signals = std::make_unique<TerminationSignals>([this](int signal) {
-        log("Application: signal %d, quitting", signal);
-        quit();
-    });
     m_script->start();
     if (options.quitAfter)
         RunLoop::main().performAfter(this, "quit", *options.quitAfter, [this] { quit(); });
@@ -201,14 +182,27 @@ bool Application::start(const Options& options, std::string& error)
 
 void Application::runLoop()
 {
-    RunLoop::main().run();
+    if (!m_quitRequested)
+        RunLoop::main().run();
     stopHearingLaterStarts();
 }
 
 void Application::quit()
 {
+    m_quitRequested = true;
     stopHearingLaterStarts();
     RunLoop::main().stop();
+}
+
+void Application::quitOn(TerminationSignals& signals)
+{
+    // Whichever goes first, the signals or this application, a signal never reaches one that has gone.
+    signals.setHandler([alive = std::weak_ptr<Application*>(m_self)](int signal) {
+        if (auto self = alive.lock()) {
+            log("Application: signal %d, quitting", signal);
+            (*self)->quit();
+        }
+    });
 }
 
 void Application::hearLaterStarts(const HomeLock::Identity& home) { m_laterStartsHome = home; }
@@ -238,7 +232,6 @@ void Application::finish()
     if (!m_screenshot.empty() && m_window && !m_window->saveScreenshot(m_screenshot))
         outputNotWritten("the screenshot --screenshot " + m_screenshot, "it could not be saved (the log says why)");
     terminate();
-    m_signals.reset();
 }
 
 void Application::setActive(bool active)

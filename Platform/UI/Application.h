@@ -23,11 +23,11 @@ class TerminationSignals;
 class UrlOpener;
 class Window;
 
-// The running app: it sets the platform up from the options (device, window, clock, script), launches
-// the delegate, runs the main run loop, and on every way out (window closed, --quit-after, a script's
-// quit, SIGINT or SIGTERM, quit()) takes the --screenshot and then runs the will-terminate path. It
-// reports becoming active and resigning (window focus, minimising) and memory warnings to the delegate
-// first and then as notifications, and keeps the idle-timer, badge and status-bar values.
+// The running app: it opens the window and the sound devices, launches the delegate, runs the main run loop, and
+// on every way out (window closed, --quit-after, a script's quit, a termination signal, quit()) takes the
+// --screenshot and then runs the will-terminate path. It reports becoming active and resigning (window focus,
+// minimising) and memory warnings to the delegate first and then as notifications, and keeps the idle-timer, badge
+// and status-bar values.
 class Application {
 public:
     static constexpr const char* kDidBecomeActiveNotification = "ApplicationDidBecomeActiveNotification";
@@ -44,6 +44,12 @@ public:
     // The application of this process (null when none has been made).
     static Application* shared();
 
+    // Sets the platform up from the options, once, before anything reads them: the current options, the resources,
+    // the screen, the clock and the random choices' seed, the video driver. The home is the caller's to set.
+    static void configure(const Options& options);
+    // Whether a window can be seen: a display to show it on, and a video driver that draws to it.
+    static bool hasDisplay();
+
     void setDelegate(std::unique_ptr<ApplicationDelegate> delegate);
     ApplicationDelegate* delegate() const { return m_delegate.get(); }
     std::shared_ptr<Window> window() const { return m_window; }
@@ -56,19 +62,23 @@ public:
 
     // The whole life of the app; answers the exit status. Each output not written is said on the terminal.
     int run(const Options& options);
-    // The parts of run(): set up and launch (false with `error` when the script is malformed), run
-    // the loop until quit, then the screenshot and the will-terminate path.
+    // The parts of run(): open the window and the devices and launch (false with `error` when no window can be
+    // seen), run the loop until quit, then the screenshot and the will-terminate path. After configure().
     bool start(const Options& options, std::string& error);
-    // The script, read already (start() then reads no --script file).
-    void useScript(std::vector<ScriptDriver::Command> commands) { m_preloadedScript = std::move(commands); }
+    // The timed input of the run (--script, read already).
+    void useScript(std::vector<ScriptDriver::Command> commands) { m_scriptCommands = std::move(commands); }
     // What the run reads and keeps, which a script line's screenshot or texts never replaces.
     void setRunFiles(RunFiles files) { m_runFiles = std::move(files); }
     // The outputs of the run not written whole so far, each as "WHAT: WHY".
     const std::vector<std::string>& outputsNotWritten() const { return m_outputsNotWritten; }
+    // Runs the loop until quit(); not at all when the app was told to quit already.
     void runLoop();
     void finish();
     // Asks the loop to end; finish() then runs the will-terminate path. Later starts are no longer heard.
     void quit();
+    // Each of the termination signals is a quit from now on; once this application has gone, a signal does nothing.
+    // The signals are the caller's: they stay caught after the run, while the process ends.
+    void quitOn(TerminationSignals& signals);
     // Later starts with the home whose lock is `home` (held by this process) hand their addresses over to this
     // app: heard from the loop's first turn, once the app is up, until it begins to quit. A later start that is
     // not heard waits for this app to end and then runs itself. Before start().
@@ -119,13 +129,13 @@ private:
     std::shared_ptr<Window> m_window;
     std::unique_ptr<EventPump> m_pump;
     std::unique_ptr<ScriptDriver> m_script;
-    std::unique_ptr<TerminationSignals> m_signals;
     std::unique_ptr<UrlOpener> m_opener;
     std::string m_screenshot;
-    std::optional<std::vector<ScriptDriver::Command>> m_preloadedScript;
+    std::vector<ScriptDriver::Command> m_scriptCommands;
     RunFiles m_runFiles;
     std::vector<std::string> m_outputsNotWritten;
     bool m_active = false;
+    bool m_quitRequested = false;
     bool m_terminated = false;
     bool m_idleTimerDisabled = false;
     int64_t m_badge = 0;
@@ -136,6 +146,8 @@ private:
     std::optional<HomeLock::Identity> m_laterStartsHome;
     std::unique_ptr<InstanceChannel> m_laterStarts;
     bool m_laterStartsEnded = false;
+    // What the handlers this application gives away hold on to: gone with it.
+    std::shared_ptr<Application*> m_self;
 };
 
 } // namespace platform

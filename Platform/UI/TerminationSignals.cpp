@@ -38,8 +38,10 @@ extern "C" void onTerminationSignal(int signal)
 namespace {
 void handleCaught(const std::shared_ptr<std::function<void(int)>>& onSignal)
 {
-    int signal = g_caught.exchange(0);
-    if (signal && onSignal && *onSignal)
+    // Without a handler the signal stays noted for the one set later.
+    if (!onSignal || !*onSignal)
+        return;
+    if (int signal = g_caught.exchange(0))
         (*onSignal)(signal);
 }
 } // namespace
@@ -74,7 +76,7 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(kSignals); ++i) {
         sigaction(kSignals[i], nullptr, &g_previous[i]);
-        g_replaced[i] = !(kSignals[i] == SIGHUP && g_previous[i].sa_handler == SIG_IGN);
+        g_replaced[i] = g_previous[i].sa_handler != SIG_IGN;
         if (g_replaced[i])
             sigaction(kSignals[i], &action, nullptr);
     }
@@ -97,6 +99,16 @@ TerminationSignals::~TerminationSignals()
     for (int fd : m_pipe)
         if (fd >= 0)
             close(fd);
+}
+
+void TerminationSignals::setHandler(std::function<void(int)> onSignal)
+{
+    *m_onSignal = std::move(onSignal);
+    // One caught while there was none is handled now, on the loop.
+    if (g_caught.load() != 0) {
+        std::weak_ptr<std::function<void(int)>> target = m_onSignal;
+        RunLoop::main().post([target] { handleCaught(target.lock()); });
+    }
 }
 
 void TerminationSignals::check() { handleCaught(m_onSignal); }

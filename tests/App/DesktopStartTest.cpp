@@ -4,6 +4,7 @@
 // outlive it; without a display it says so and ends instead of running unseen; without speakers it says so once and
 // runs silent.
 #include "AppRunFixture.h"
+#include "Platform/Foundation/InstanceChannel.h"
 #include "Support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,18 @@ TEST_F(DesktopStartTest, ALaterStartWithTheSameHomeHandsOverAndEnds)
     EXPECT_TRUE(first.waitForLog("another start with this home handed over no address"));
     EXPECT_EQ(run("--open-url 'x-test://a\nStore: purchase of 100 coins confirmed' --quit-after 30"), 0);
     EXPECT_TRUE(first.waitForLog("handed over the address x-test://a?Store: purchase of 100 coins confirmed\n"));
+    // The running app can take an address, never a later start's files: such a start is refused, and writes none.
+    std::ofstream(dir / "taps.txt") << "at 1 tap 100 100\n";
+    EXPECT_EQ(run("--screenshot '" + (dir / "b.png").string() + "' --audio-out '" + (dir / "b.wav").string()
+                  + "' --script '" + (dir / "taps.txt").string() + "' --quit-after 30"),
+        2);
+    EXPECT_EQ(readText(dir / "stderr"),
+        "tavrin: the home " + home.string()
+            + " is in use by the app running with it, which cannot take over --audio-out, --script, --screenshot: such"
+              " a run needs a home of its own (--home)\n");
+    EXPECT_EQ(readText(dir / "stdout"), "");
+    EXPECT_FALSE(fs::exists(dir / "b.png"));
+    EXPECT_FALSE(fs::exists(dir / "b.wav"));
     EXPECT_TRUE(first.isRunning());
     EXPECT_EQ(occurrences(first.events(), "AppLaunched"), 1) << "the later starts launched nothing";
 
@@ -272,7 +285,9 @@ TEST_F(DesktopStartTest, LaterStartsAgainstAStoppedAppEndWithinTenSeconds)
         EXPECT_EQ(app->wait(), 2);
         std::string errors = app->errors();
         queued += errors == saying + "it did not take the address\n";
-        refused += errors == saying + "it is not listening (still starting, ending or stopped)\n";
+        refused += errors
+            == saying + "it is not listening in " + platform::InstanceChannel::folder()
+                + " (still starting, ending or stopped)\n";
     }
     // The queue holds 9 (its length, 8, and one more): those waited for an answer in vain, the others found it full.
     EXPECT_EQ(queued, 9);
@@ -382,7 +397,7 @@ TEST_F(DesktopStartTest, WithoutADisplayTheAppSaysSoAndEnds)
         SCOPED_TRACE(environment);
         EXPECT_EQ(runBare(environment, "--virtual-time --audio-in none --audio-out none --quit-after 1"), 2);
         EXPECT_EQ(readText(dir / "stderr"), "tavrin: no display; use --offscreen to run without a window\n");
-        EXPECT_FALSE(fs::exists(home / "Library" / "Logs" / "events.jsonl")) << "nothing launched";
+        EXPECT_FALSE(fs::exists(home)) << "a refused start makes no home";
     }
     // Offscreen it needs none.
     EXPECT_EQ(runBare("env -u DISPLAY -u WAYLAND_DISPLAY",

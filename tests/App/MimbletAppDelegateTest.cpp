@@ -78,6 +78,7 @@ protected:
     }
     void start()
     {
+        Application::configure(options);
         std::string error;
         ASSERT_TRUE(app->start(options, error)) << error;
         started = true;

@@ -69,7 +69,7 @@ TEST_F(StartChecksTest, FFmpegsRemarksStayOffTheTerminal)
     EXPECT_EQ(printed.find(" @ 0x"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Packet corrupt"), std::string::npos) << printed;
 
-    // A header and no sound: FFmpeg's error is logged, and the start stops on the file.
+    // A header and no sound: the start stops on the file, and makes no home for a log of it.
     fs::remove_all(home);
     const fs::path noSound = dir / "no-sound.wav";
     std::ofstream(noSound, std::ios::binary)
@@ -78,8 +78,7 @@ TEST_F(StartChecksTest, FFmpegsRemarksStayOffTheTerminal)
     printed = readText(dir / "stdout") + readText(dir / "stderr");
     EXPECT_EQ(printed.find(" @ 0x"), std::string::npos) << printed;
     EXPECT_NE(printed.find("tavrin: --audio-in " + noSound.string()), std::string::npos) << printed;
-    EXPECT_NE(readText(home / "Library" / "Logs" / "tavrin.log").find("FFmpeg: wav: no 'data' tag found"),
-        std::string::npos);
+    EXPECT_FALSE(fs::exists(home));
 }
 
 // Each unusable path stops the start at once: status 2, a message naming it and the reason, nothing run.
@@ -137,15 +136,16 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
         EXPECT_NE(printed.find(c.named), std::string::npos) << printed;
         EXPECT_NE(printed.find(c.reason), std::string::npos) << printed;
         if (c.arguments.find("--home") == std::string::npos) {
-            EXPECT_FALSE(fs::exists(home / "Library" / "Logs" / "events.jsonl")) << "the app did not start";
+            EXPECT_FALSE(fs::exists(home)) << "a refused start makes no home";
         }
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-// An output that is a file the run reads, another output, or a file the app keeps in its home stops the start:
-// compared as files where they are there (a hard link to it), by the place named where they are not yet. The file
-// it would have replaced is left as it was.
+// An output that is a file the run reads, another output, or a file the app keeps in its home (its settings, and
+// anything below its Documents/ and Library/, there or not yet) stops the start: compared as files where they are
+// there (a hard link to it), by the place named where they are not yet. The file it would have replaced is left as
+// it was.
 TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
 {
     const fs::path recording = dir / "recording.wav";
@@ -153,7 +153,16 @@ TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
     const std::string recorded = readText(recording);
     fs::create_hard_link(recording, dir / "recording-link.wav");
     const fs::path status = home / "Documents" / "characterStatus.plist";
-    const fs::path log = home / "Library" / "Logs" / "tavrin.log";
+    const fs::path later = home / "Library" / "Caches" / "later.png";
+    // What the app keeps, each with what it holds.
+    const std::vector<std::pair<fs::path, std::string>> kept = {
+        {home / "Library" / "Logs" / "tavrin.log", "an earlier run\n"},
+        {home / "Library" / "Logs" / "events.jsonl", "{\"event\":\"AppLaunched\"}\n"},
+        {home / "Documents" / "sharingSettings.plist", "<plist/>\n"},
+        {home / "settings.json", "{}\n"},
+    };
+    const std::string documents = "the app keeps its own files in " + (home / "Documents").string();
+    const std::string library = "the app keeps its own files in " + (home / "Library").string();
 
     struct Case {
         std::string arguments;
@@ -162,19 +171,27 @@ TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
     const Case cases[] = {
         {"--audio-in '" + recording.string() + "' --audio-out '" + (dir / "recording-link.wav").string() + "'",
             "--audio-out " + (dir / "recording-link.wav").string() + ": it is the file --audio-in reads"},
-        // Not there yet in a new home: the same place.
+        // Not there yet: the same place.
         {"--screenshot '" + (home / "Documents" / ".." / "Documents" / "characterStatus.plist").string() + "'",
-            "the app keeps that file in its home"},
-        // There: the same file under another name.
-        {"--screenshot '" + (dir / "log-link").string() + "'", "the app keeps that file in its home"},
+            documents},
+        {"--screenshot '" + later.string() + "'", library},
+        // There: the same file, under its name or another.
+        {"--screenshot '" + (dir / "log-link").string() + "'", library},
+        {"--audio-out '" + (home / "Library" / "Logs" / "events.jsonl").string() + "'", library},
+        {"--screenshot '" + (home / "Documents" / "sharingSettings.plist").string() + "'", documents},
+        {"--screenshot '" + (home / "settings.json").string() + "'", "the app keeps that file in its home"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         fs::remove_all(home);
-        fs::create_directories(log.parent_path());
-        std::ofstream(log) << "an earlier run\n";
+        fs::create_directories(home / "Documents");
+        fs::create_directories(later.parent_path());
+        for (const auto& [path, text] : kept) {
+            fs::create_directories(path.parent_path());
+            std::ofstream(path) << text;
+        }
         fs::remove(dir / "log-link");
-        fs::create_hard_link(log, dir / "log-link");
+        fs::create_hard_link(kept[0].first, dir / "log-link");
         std::string arguments = c.arguments;
         if (arguments.find("--audio-in") == std::string::npos)
             arguments += " --audio-in none";
@@ -185,9 +202,28 @@ TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
         EXPECT_EQ(printed.rfind("tavrin: ", 0), 0u) << printed;
         EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
         EXPECT_EQ(readText(recording), recorded);
-        EXPECT_EQ(readText(log), "an earlier run\n");
+        for (const auto& [path, text] : kept)
+            EXPECT_EQ(readText(path), text) << path;
         EXPECT_FALSE(fs::exists(status));
+        EXPECT_FALSE(fs::exists(later));
     }
+}
+
+// --help says what the README's list of options says, and ends with status 0; a help that cannot be written (a full
+// disk) ends with status 1 and says so.
+TEST_F(StartChecksTest, TheHelpIsTheReadmesListOfOptions)
+{
+    const std::string help = "'" + std::string(TAVRIN_BINARY) + "' --help 2>'" + (dir / "stderr").string() + "' >";
+    EXPECT_EQ(apptest::runApp(help + "'" + (dir / "help").string() + "'", dir / "sanitizer"), 0);
+    EXPECT_EQ(readText(dir / "stderr"), "");
+    const std::string readme = readText(fs::path(TEST_SOURCE_DIR) / ".." / ".." / "README.md");
+    const size_t section = readme.find("\n## Platform options\n");
+    ASSERT_NE(section, std::string::npos);
+    const size_t start = readme.find("```\n", section) + 4;
+    EXPECT_EQ(readme.substr(start, readme.find("```\n", start) - start), readText(dir / "help"));
+
+    EXPECT_EQ(apptest::runApp(help + "/dev/full", dir / "sanitizer"), 1);
+    EXPECT_EQ(readText(dir / "stderr"), "tavrin: the help could not be written: No space left on device\n");
 }
 
 // Whatever comes from outside (an option's value, a path, a script's line) reaches the terminal as text: each
@@ -202,7 +238,7 @@ TEST_F(StartChecksTest, OutsideTextReachesTheTerminalPrintable)
         std::string shown;
     };
     const Case cases[] = {
-        {"--device '\x1b[31mRED'", "unknown device '?[31mRED'"},
+        {"--device '\x1b[31mRED'", "--device takes one of tablet|phone|phone-retina, not '?[31mRED'"},
         {"--screenshot '" + gone.string() + "/x.png'", "gone?31m"},
         {"--script '" + script.string() + "'", "tap ?01 2"},
     };

@@ -537,7 +537,9 @@ TEST_F(InstanceChannelTest, AStartThatReachesNoListeningAppSaysSo)
         EXPECT_FALSE(InstanceChannel::send(identityOf(home), "x://y", SteadyClock::now() + 300ms, error));
         return error;
     };
-    const std::string notListening = "it is not listening (still starting, ending or stopped)";
+    // Where this start looked: an app that runs with another runtime folder is not found there.
+    const std::string notListening = "it is not listening in " + place + " (still starting, ending or stopped)";
+    EXPECT_EQ(place, runtime + "/tavrin");
     EXPECT_EQ(attempt(), notListening) << "no folder";
 
     fs::create_directories(place);
@@ -683,4 +685,38 @@ TEST_F(InstanceChannelTest, AStartTakesTheHomeOrHandsOver)
     fs::create_directory(home + "/Library/tavrin.lock");
     HomeLock unusable(home);
     EXPECT_EQ(claimHome(unusable, "x://y", SteadyClock::now() + 5s, error), HomeClaim::Unusable);
+}
+
+// A start that the running app cannot take over (it names files of its own) only asks whether that app is up: it
+// hears that the home is in use, and the app opens nothing. When the app there is ending it answers nothing, and the
+// start waits for its lock and takes the home.
+TEST_F(InstanceChannelTest, AStartWithFilesOfItsOwnOnlyAsks)
+{
+    std::string home = makeHome(folder, "home");
+    std::string error;
+    {
+        HomeLock running(home);
+        auto channel = listen(*running.identity());
+        HomeLock lock(home);
+        auto claiming = std::async(std::launch::async,
+            [&] { return claimHome(lock, std::nullopt, SteadyClock::now() + 10s, error); });
+        RunLoop::main().runUntil([&] { return claiming.wait_for(0s) == std::future_status::ready; }, 30);
+        EXPECT_EQ(claiming.get(), HomeClaim::InUse) << error;
+        EXPECT_TRUE(heard.empty()) << heard.front();
+        EXPECT_NE(logText().find("InstanceChannel: a later start asked whether this app runs"), std::string::npos);
+    }
+    {
+        auto ending = std::make_unique<HomeLock>(home);
+        RawListener channel(InstanceChannel::socketPath(*ending->identity()), 1);
+        auto quitting = std::async(std::launch::async, [&] {
+            int connection = ::accept(channel.fd(), nullptr, nullptr);
+            std::string question = readAll(connection);
+            ending.reset();
+            ::close(connection);
+            return question;
+        });
+        HomeLock lock(home);
+        EXPECT_EQ(claimHome(lock, std::nullopt, SteadyClock::now() + 10s, error), HomeClaim::Taken) << error;
+        EXPECT_EQ(quitting.get(), std::string(1, '\0')) << "a question no address can be taken for";
+    }
 }

@@ -131,6 +131,70 @@ TEST(OptionsTest, AValueIsNeverAnOptionName)
     EXPECT_TRUE(parsed->offscreen);
 }
 
+// Every option declared is taken, listed in the help with its value and its line, and refused as another option's
+// value: a new option cannot be left out of any of them.
+TEST(OptionsTest, EachDeclaredOptionIsParsedHelpedAndNoValue)
+{
+    const std::string help = Options::usage();
+    EXPECT_EQ(help.rfind("usage: tavrin [--device tablet|phone|phone-retina]", 0), 0u) << help;
+    for (const Options::Declaration& d : Options::declarations()) {
+        std::string name(d.name);
+        SCOPED_TRACE(name);
+        EXPECT_NE(help.find("\n  " + name + (d.shortName.empty() ? "" : ", " + std::string(d.shortName))
+                      + (d.value.empty() ? "" : " " + std::string(d.value))),
+            std::string::npos)
+            << help;
+        EXPECT_NE(help.find(std::string(d.help) + "\n"), std::string::npos) << help;
+        std::string error;
+        EXPECT_FALSE(Options::parse({"--home", name}, error));
+        EXPECT_EQ(error, "option --home needs a value, not the option " + name);
+        std::vector<std::string> args{name};
+        if (!d.value.empty())
+            args.push_back(d.value.find('|') != std::string_view::npos ? "none" : "10");
+        if (name == "--device")
+            args.back() = "phone";
+        EXPECT_TRUE(Options::parse(args, error)) << error;
+    }
+    std::string error;
+    EXPECT_FALSE(Options::parse({"--screenshot", "-h"}, error));
+    EXPECT_FALSE(Options::parse({"--new-option"}, error));
+    EXPECT_EQ(error, "unknown option '--new-option'");
+}
+
+// The files a run names, inputs and outputs, whichever options name them; a device is no file.
+TEST(OptionsTest, TheFilesARunNames)
+{
+    std::string error;
+    auto none = Options::parse({"--audio-in", "default", "--audio-out", "none", "--home", "h", "--offscreen"}, error);
+    ASSERT_TRUE(none) << error;
+    EXPECT_TRUE(none->files().empty());
+
+    auto all = Options::parse({"--screenshot", "end.png", "--audio-in", "speech.mp3", "--script", "taps.txt",
+                                  "--audio-out", "none.wav", "--resources", "r"},
+        error);
+    ASSERT_TRUE(all) << error;
+    std::vector<std::string> named;
+    for (const Options::NamedFile& f : all->files())
+        named.push_back(std::string(f.option) + " " + f.path + (f.output ? " out" : " in"));
+    EXPECT_EQ(named,
+        (std::vector<std::string>{"--audio-in speech.mp3 in", "--audio-out none.wav out", "--script taps.txt in",
+            "--screenshot end.png out"}));
+}
+
+// A device token is hexadecimal bytes, 256 at most; a refusal says so.
+TEST(OptionsTest, APushTokenIsAtMost256HexadecimalBytes)
+{
+    std::string error;
+    auto longest = Options::parse({"--push-token", std::string(512, 'a')}, error);
+    ASSERT_TRUE(longest) << error;
+    EXPECT_EQ(longest->pushToken.size(), 512u);
+    for (const std::string& refused : {std::string(514, 'a'), std::string("abc"), std::string("xy")}) {
+        EXPECT_FALSE(Options::parse({"--push-token", refused}, error)) << refused;
+        EXPECT_NE(error.find("--push-token takes hexadecimal bytes, two digits each, at most 256"), std::string::npos)
+            << error;
+    }
+}
+
 // An error quotes the argument at most 200 characters long, its controls as '?' and its ill-formed UTF-8 as U+FFFD:
 // "--device $'\e[31mRED'" puts no escape on the terminal.
 TEST(OptionsTest, ErrorsQuoteTheArgumentPrintable)

@@ -23,12 +23,18 @@ TEST(RunFilesTest, AnOutputIsNoneOfTheFilesTheRunReadsKeepsOrWrites)
     fs::create_hard_link(dir / "in.wav", dir / "in-hard.wav");
     fs::create_symlink(dir / "in.wav", dir / "in-link.wav");
     fs::create_directories(dir / "sub");
+    fs::create_directories(dir / "keep/deep");
+    std::ofstream(dir / "keep/deep/events.jsonl") << "{}";
+    fs::create_hard_link(dir / "keep/deep/events.jsonl", dir / "events-hard");
+    fs::create_symlink(dir / "keep", dir / "keep-link");
+    fs::create_directories(dir / "keep-not");
 
     RunFiles files;
     files.addInput("--audio-in", dir / "in-link.wav");
     files.addInput("--script", ""); // none given
     files.addKept(dir / "kept.plist");
     files.addKept(dir / "not-yet.plist");
+    files.addKeptFolder(dir / "keep");
     files.addOutput("--audio-out", dir / "out.wav");
 
     const struct {
@@ -44,6 +50,15 @@ TEST(RunFilesTest, AnOutputIsNoneOfTheFilesTheRunReadsKeepsOrWrites)
         {dir / "other", ""},
         {dir / "new.png", ""},
         {dir / "sub/not-yet.plist", ""},
+        // Anything below a kept folder, there or not yet, by any path, and a hard link to a file there.
+        {dir / "keep/deep/events.jsonl", "the app keeps its own files in " + (dir / "keep")},
+        {dir / "keep/new/later.plist", "the app keeps its own files in " + (dir / "keep")},
+        {dir / "keep-link/deep/events.jsonl", "the app keeps its own files in " + (dir / "keep")},
+        {dir / "sub/../keep/x.png", "the app keeps its own files in " + (dir / "keep")},
+        {dir / "keep", "the app keeps its own files in " + (dir / "keep")},
+        {dir / "events-hard", "the app keeps its own files in " + (dir / "keep")},
+        {dir / "keep/../new.png", ""},
+        {dir / "keep-not/x.png", ""},
         {"", ""},
     };
     for (const auto& c : cases) {

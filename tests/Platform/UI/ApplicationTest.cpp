@@ -7,6 +7,8 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/ScriptDriver.h"
+#include "Platform/UI/TerminationSignals.h"
 #include "Platform/UI/UrlOpener.h"
 #include "Platform/UI/Window.h"
 
@@ -98,6 +100,7 @@ protected:
     }
     void start()
     {
+        Application::configure(options);
         std::string error;
         ASSERT_TRUE(app->start(options, error)) << error;
     }
@@ -267,27 +270,86 @@ TEST_F(ApplicationTest, QuitRunsWillTerminateOnceAfterTheScreenshot)
     std::filesystem::remove(shot);
 }
 
-TEST_F(ApplicationTest, SigtermEndsTheRunThroughWillTerminate)
+// A termination signal ends the run through the will-terminate path. The signals stay caught after it, while the
+// process finishes its outputs and ends: a second one (Ctrl-C pressed twice) changes nothing.
+TEST_F(ApplicationTest, ASignalEndsTheRunThroughWillTerminateAndASecondChangesNothing)
 {
+    TerminationSignals signals;
+    app->quitOn(signals);
     start();
     take();
     std::raise(SIGTERM); // caught: only a flag is set
-    app->runLoop(); // the pump sees it and quits
+    app->runLoop(); // the loop hears of it and quits
     app->finish();
     EXPECT_EQ(take(),
         (Log{"delegate.willResignActive", Application::kWillResignActiveNotification, "delegate.willTerminate",
             Application::kWillTerminateNotification}));
-    // The previous disposition is back once the run is over.
     struct sigaction now = {};
     sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    EXPECT_NE(now.sa_handler, SIG_DFL) << "the signals are caught until their owner lets them go";
+    std::raise(SIGINT);
+    RunLoop::main().runPending();
+    EXPECT_TRUE(take().empty());
+}
+
+// A signal that comes after the home is claimed and before the loop runs (the window and the devices opening) is
+// a quit at the loop's first turn: the will-terminate path runs, and the run lasts no longer.
+TEST_F(ApplicationTest, ASignalBeforeTheLoopRunsIsAQuitAtItsFirstTurn)
+{
+    TerminationSignals signals;
+    std::raise(SIGTERM);
+    app->quitOn(signals);
+    options.quitAfter = 600;
+    start();
+    const double started = Clock::monotonic();
+    app->runLoop();
+    app->finish();
+    EXPECT_LT(Clock::monotonic() - started, 1.0);
+    EXPECT_EQ(take(),
+        (Log{"delegate.didFinishLaunching", "delegate.didBecomeActive", Application::kDidBecomeActiveNotification,
+            "delegate.willResignActive", Application::kWillResignActiveNotification, "delegate.willTerminate",
+            Application::kWillTerminateNotification}));
+}
+
+// Whoever started the app with a termination signal ignored (nohup, a script's background job) meant it to go on:
+// the signal stays ignored. One at its default is caught while the signals are, and put back after.
+TEST(TerminationSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(number);
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before = {};
+        sigaction(number, &ignore, &before);
+        struct sigaction now = {};
+        {
+            TerminationSignals signals;
+            sigaction(number, nullptr, &now);
+            EXPECT_EQ(now.sa_handler, SIG_IGN);
+        }
+        struct sigaction byDefault = {};
+        byDefault.sa_handler = SIG_DFL;
+        sigaction(number, &byDefault, nullptr);
+        {
+            TerminationSignals signals;
+            sigaction(number, nullptr, &now);
+            EXPECT_NE(now.sa_handler, SIG_DFL);
+            EXPECT_NE(now.sa_handler, SIG_IGN);
+        }
+        sigaction(number, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+        sigaction(number, &before, nullptr);
+    }
 }
 
 TEST_F(ApplicationTest, ScriptedMemoryWarningAndQuit)
 {
     auto script = std::filesystem::temp_directory_path() / ("app-script-" + std::to_string(getpid()));
     std::ofstream(script) << "at 1 memory-warning\nat 3 quit\n";
-    options.script = script.string();
+    std::string error;
+    auto commands = ScriptDriver::load(script.string(), error);
+    ASSERT_TRUE(commands) << error;
+    app->useScript(std::move(*commands));
     options.quitAfter = 10;
     start();
     take();
@@ -339,18 +401,6 @@ TEST_F(ApplicationTest, MemoryWarningGivesFreedHeapBackToTheSystem)
     long after = residentKiB();
     std::free(blocks.back());
     EXPECT_LT(after, before - 32 * 1024) << "resident KiB before " << before << ", after " << after;
-}
-
-TEST_F(ApplicationTest, MalformedScriptIsRefusedAtStart)
-{
-    auto script = std::filesystem::temp_directory_path() / ("app-bad-" + std::to_string(getpid()));
-    std::ofstream(script) << "at 1 tap 5 5\nat two quit\n";
-    options.script = script.string();
-    std::string error;
-    EXPECT_FALSE(app->start(options, error));
-    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
-    EXPECT_TRUE(log.empty());
-    std::filesystem::remove(script);
 }
 
 TEST_F(ApplicationTest, StoredValues)

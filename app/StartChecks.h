@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Platform/Foundation/Options.h"
+#include "Platform/Foundation/RunFiles.h"
+
+#include <string>
+
+// What a start checks before it makes or takes the home: each check changes nothing (a home it finds missing stays
+// missing, an output file stays as it was) and answers false with a one-line reason in `error`.
+namespace startchecks {
+
+// The home and each of its folders are folders the app can write to, or can be made.
+bool home(const std::string& home, std::string& error);
+// Makes the home's folders that are missing.
+bool makeHome(const std::string& home, std::string& error);
+// The resources folder holds at least one frame for the screen in use.
+bool resources(std::string& error);
+// A sound file given as the microphone can be played.
+bool audioInput(const platform::Options& options, std::string& error);
+// Each output file can be saved where asked: as a new file, or in place of a regular one, in a folder where a file
+// can be made.
+bool outputs(const platform::Options& options, std::string& error);
+// What the run reads and keeps, which no output of it may replace: the files the options name, and the places
+// where the app keeps its own files in `home`.
+platform::RunFiles runFiles(const platform::Options& options, const std::string& home);
+
+} // namespace startchecks
