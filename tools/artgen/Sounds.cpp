@@ -26,6 +26,8 @@ using Buf = std::vector<float>;
 
 // ------------------------------------------------------------------------------------------- basics
 
+// Every draw is a statement of its own (or the only draw in one): the order in which the arguments of a call or
+// the operands of an operator are evaluated is each compiler's own, and the sounds must not depend on it.
 struct Rng {
     uint32_t s;
     explicit Rng(uint32_t seed)
@@ -276,11 +278,13 @@ Buf rustle(double dur, double density, uint32_t seed)
     for (double t = 0.02; t < dur - 0.05; t += 0.01 + r.uni() * 0.06 / density) {
         double len = 0.01 + r.uni() * 0.04;
         double f = 1800 + r.uni() * 2500;
+        float gain = float(0.5 + r.uni() * 0.8) * float(bell(t, dur) + 0.2);
+        uint32_t grainSeed = r.s;
         mix(b,
             noise(
                 len, [len](double x) { return env(x, 0.001, len / 3); }, Biquad::BandPass, [f](double) { return f; },
-                1.5, r.s),
-            t, float(0.5 + r.uni() * 0.8) * float(bell(t, dur) + 0.2));
+                1.5, grainSeed),
+            t, gain);
     }
     return b;
 }
@@ -292,7 +296,9 @@ Buf crash(uint32_t seed)
         0.5, [](double t) { return env(t, 0.002, 0.08); }, Biquad::HighPass, [](double) { return 1500; }, 0.7, seed);
     mix(b, thump(90, 0.08, seed), 0, 1.2f);
     for (int i = 0; i < 28; ++i) {
-        double at = r.uni() * r.uni() * 0.9;
+        float u = r.uni();
+        float v = r.uni();
+        double at = u * v * 0.9;
         double f = 2200 + r.uni() * 2800;
         mix(b,
             tone(
@@ -356,12 +362,15 @@ Buf crunch(double dur, uint32_t seed)
 {
     Rng r(seed);
     Buf b;
-    for (double t = 0; t < dur; t += 0.004 + r.uni() * 0.02)
-        mix(b,
-            noise(
-                0.012, [](double x) { return env(x, 0.0005, 0.003); }, Biquad::BandPass,
-                [&r](double) { return 900 + r.uni() * 2500; }, 1.0, r.s),
-            t, float(bell(t, dur)) * (0.4f + r.uni()));
+    for (double t = 0; t < dur; t += 0.004 + r.uni() * 0.02) {
+        float gain = float(bell(t, dur)) * (0.4f + r.uni());
+        uint32_t grainSeed = r.s;
+        // The grain's band centre draws from the same stream while the grain is made, after the gain and seed.
+        Buf grain = noise(
+            0.012, [](double x) { return env(x, 0.0005, 0.003); }, Biquad::BandPass,
+            [&r](double) { return 900 + r.uni() * 2500; }, 1.0, grainSeed);
+        mix(b, grain, t, gain);
+    }
     return b;
 }
 
@@ -631,12 +640,14 @@ Buf fizz(double dur, uint32_t seed)
     Rng r(seed);
     Buf b = noise(
         dur, [dur](double t) { return 0.18 * bell(t, dur); }, Biquad::HighPass, [](double) { return 3200; }, 0.7, seed);
-    for (double t = 0; t < dur; t += 0.006 + r.uni() * 0.025)
+    for (double t = 0; t < dur; t += 0.006 + r.uni() * 0.025) {
+        float gain = float(bell(t, dur)) * (0.3f + r.uni() * 0.5f);
+        double f = 1500 + r.uni() * 2500;
         mix(b,
             tone(
-                0.012, [f = 1500 + r.uni() * 2500](double) { return f; },
-                [](double x) { return env(x, 0.0005, 0.003); }),
-            t, float(bell(t, dur)) * (0.3f + r.uni() * 0.5f));
+                0.012, [f](double) { return f; }, [](double x) { return env(x, 0.0005, 0.003); }),
+            t, gain);
+    }
     return b;
 }
 
