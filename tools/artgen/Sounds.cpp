@@ -519,18 +519,21 @@ Buf speak(const std::string& text, const std::string& tag, int pitch, int wordsP
 
 // ------------------------------------------------------------------------------------------- writing
 
-bool writeWav(const fs::path& path, const Buf& b)
+std::vector<char> wavBytes(const Buf& b)
 {
     std::vector<int16_t> pcm(b.size());
     for (size_t i = 0; i < b.size(); ++i)
         pcm[i] = int16_t(std::lround(std::clamp(b[i], -1.0f, 1.0f) * 32767));
     uint32_t dataBytes = uint32_t(pcm.size() * 2);
-    std::ofstream f(path, std::ios::binary);
-    auto w32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto w16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
+    std::vector<char> wav;
+    auto put = [&](const void* p, size_t n) {
+        wav.insert(wav.end(), static_cast<const char*>(p), static_cast<const char*>(p) + n);
+    };
+    auto w32 = [&](uint32_t v) { put(&v, 4); };
+    auto w16 = [&](uint16_t v) { put(&v, 2); };
+    put("RIFF", 4);
     w32(36 + dataBytes);
-    f.write("WAVEfmt ", 8);
+    put("WAVEfmt ", 8);
     w32(16);
     w16(1); // PCM
     w16(1); // mono
@@ -538,9 +541,16 @@ bool writeWav(const fs::path& path, const Buf& b)
     w32(kRate * 2); // bytes per second
     w16(2); // block align
     w16(16); // bits
-    f.write("data", 4);
+    put("data", 4);
     w32(dataBytes);
-    f.write(reinterpret_cast<const char*>(pcm.data()), std::streamsize(dataBytes));
+    put(pcm.data(), dataBytes);
+    return wav;
+}
+
+bool writeWav(const fs::path& path, const std::vector<char>& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
     return bool(f);
 }
 
@@ -549,6 +559,16 @@ struct Recipe {
     double maxSeconds; // 0: no limit of its own
     std::function<Buf()> make;
 };
+
+// A recipe's sound as it is written: cut to its limit, at full level, ending softly.
+Buf finished(const Recipe& recipe)
+{
+    Buf b = recipe.make();
+    limit(b, recipe.maxSeconds);
+    normalise(b);
+    fadeOut(b, 0.01);
+    return b;
+}
 
 Buf spoken(const std::string& text, const std::string& tag, int pitch = 70, int wpm = 165, double speed = 1.12)
 {
@@ -967,6 +987,14 @@ std::vector<Recipe> recipes()
 
 } // namespace
 
+std::vector<char> soundFile(const std::string& name)
+{
+    for (const Recipe& r : recipes())
+        if (r.name + ".wav" == name)
+            return wavBytes(finished(r));
+    return {};
+}
+
 std::vector<SoundInfo> generateSounds(const fs::path& folder)
 {
     fs::remove_all(folder);
@@ -978,15 +1006,12 @@ std::vector<SoundInfo> generateSounds(const fs::path& folder)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (size_t i; (i = next.fetch_add(1)) < list.size();) {
-                Buf b = list[i].make();
-                limit(b, list[i].maxSeconds);
-                normalise(b);
-                fadeOut(b, 0.01);
+                Buf b = finished(list[i]);
                 SoundInfo& info = out[i];
                 info.name = list[i].name + ".wav";
                 info.seconds = double(b.size()) / kRate;
                 info.maxSeconds = list[i].maxSeconds;
-                info.ok = !b.empty() && writeWav(folder / info.name, b);
+                info.ok = !b.empty() && writeWav(folder / info.name, wavBytes(b));
                 if (!info.ok)
                     std::fprintf(stderr, "artgen: cannot write sound %s\n", info.name.c_str());
             }
