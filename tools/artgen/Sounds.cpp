@@ -26,6 +26,8 @@ using Buf = std::vector<float>;
 
 // ------------------------------------------------------------------------------------------- basics
 
+// Every draw is a statement of its own (or the only draw in one): the order in which the arguments of a call or
+// the operands of an operator are evaluated is each compiler's own, and the sounds must not depend on it.
 struct Rng {
     uint32_t s;
     explicit Rng(uint32_t seed)
@@ -276,11 +278,13 @@ Buf rustle(double dur, double density, uint32_t seed)
     for (double t = 0.02; t < dur - 0.05; t += 0.01 + r.uni() * 0.06 / density) {
         double len = 0.01 + r.uni() * 0.04;
         double f = 1800 + r.uni() * 2500;
+        float gain = float(0.5 + r.uni() * 0.8) * float(bell(t, dur) + 0.2);
+        uint32_t grainSeed = r.s;
         mix(b,
             noise(
                 len, [len](double x) { return env(x, 0.001, len / 3); }, Biquad::BandPass, [f](double) { return f; },
-                1.5, r.s),
-            t, float(0.5 + r.uni() * 0.8) * float(bell(t, dur) + 0.2));
+                1.5, grainSeed),
+            t, gain);
     }
     return b;
 }
@@ -292,7 +296,9 @@ Buf crash(uint32_t seed)
         0.5, [](double t) { return env(t, 0.002, 0.08); }, Biquad::HighPass, [](double) { return 1500; }, 0.7, seed);
     mix(b, thump(90, 0.08, seed), 0, 1.2f);
     for (int i = 0; i < 28; ++i) {
-        double at = r.uni() * r.uni() * 0.9;
+        float u = r.uni();
+        float v = r.uni();
+        double at = u * v * 0.9;
         double f = 2200 + r.uni() * 2800;
         mix(b,
             tone(
@@ -356,12 +362,15 @@ Buf crunch(double dur, uint32_t seed)
 {
     Rng r(seed);
     Buf b;
-    for (double t = 0; t < dur; t += 0.004 + r.uni() * 0.02)
-        mix(b,
-            noise(
-                0.012, [](double x) { return env(x, 0.0005, 0.003); }, Biquad::BandPass,
-                [&r](double) { return 900 + r.uni() * 2500; }, 1.0, r.s),
-            t, float(bell(t, dur)) * (0.4f + r.uni()));
+    for (double t = 0; t < dur; t += 0.004 + r.uni() * 0.02) {
+        float gain = float(bell(t, dur)) * (0.4f + r.uni());
+        uint32_t grainSeed = r.s;
+        // The grain's band centre draws from the same stream while the grain is made, after the gain and seed.
+        Buf grain = noise(
+            0.012, [](double x) { return env(x, 0.0005, 0.003); }, Biquad::BandPass,
+            [&r](double) { return 900 + r.uni() * 2500; }, 1.0, grainSeed);
+        mix(b, grain, t, gain);
+    }
     return b;
 }
 
@@ -510,18 +519,21 @@ Buf speak(const std::string& text, const std::string& tag, int pitch, int wordsP
 
 // ------------------------------------------------------------------------------------------- writing
 
-bool writeWav(const fs::path& path, const Buf& b)
+std::vector<char> wavBytes(const Buf& b)
 {
     std::vector<int16_t> pcm(b.size());
     for (size_t i = 0; i < b.size(); ++i)
         pcm[i] = int16_t(std::lround(std::clamp(b[i], -1.0f, 1.0f) * 32767));
     uint32_t dataBytes = uint32_t(pcm.size() * 2);
-    std::ofstream f(path, std::ios::binary);
-    auto w32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto w16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
+    std::vector<char> wav;
+    auto put = [&](const void* p, size_t n) {
+        wav.insert(wav.end(), static_cast<const char*>(p), static_cast<const char*>(p) + n);
+    };
+    auto w32 = [&](uint32_t v) { put(&v, 4); };
+    auto w16 = [&](uint16_t v) { put(&v, 2); };
+    put("RIFF", 4);
     w32(36 + dataBytes);
-    f.write("WAVEfmt ", 8);
+    put("WAVEfmt ", 8);
     w32(16);
     w16(1); // PCM
     w16(1); // mono
@@ -529,9 +541,16 @@ bool writeWav(const fs::path& path, const Buf& b)
     w32(kRate * 2); // bytes per second
     w16(2); // block align
     w16(16); // bits
-    f.write("data", 4);
+    put("data", 4);
     w32(dataBytes);
-    f.write(reinterpret_cast<const char*>(pcm.data()), std::streamsize(dataBytes));
+    put(pcm.data(), dataBytes);
+    return wav;
+}
+
+bool writeWav(const fs::path& path, const std::vector<char>& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
     return bool(f);
 }
 
@@ -540,6 +559,16 @@ struct Recipe {
     double maxSeconds; // 0: no limit of its own
     std::function<Buf()> make;
 };
+
+// A recipe's sound as it is written: cut to its limit, at full level, ending softly.
+Buf finished(const Recipe& recipe)
+{
+    Buf b = recipe.make();
+    limit(b, recipe.maxSeconds);
+    normalise(b);
+    fadeOut(b, 0.01);
+    return b;
+}
 
 Buf spoken(const std::string& text, const std::string& tag, int pitch = 70, int wpm = 165, double speed = 1.12)
 {
@@ -631,12 +660,14 @@ Buf fizz(double dur, uint32_t seed)
     Rng r(seed);
     Buf b = noise(
         dur, [dur](double t) { return 0.18 * bell(t, dur); }, Biquad::HighPass, [](double) { return 3200; }, 0.7, seed);
-    for (double t = 0; t < dur; t += 0.006 + r.uni() * 0.025)
+    for (double t = 0; t < dur; t += 0.006 + r.uni() * 0.025) {
+        float gain = float(bell(t, dur)) * (0.3f + r.uni() * 0.5f);
+        double f = 1500 + r.uni() * 2500;
         mix(b,
             tone(
-                0.012, [f = 1500 + r.uni() * 2500](double) { return f; },
-                [](double x) { return env(x, 0.0005, 0.003); }),
-            t, float(bell(t, dur)) * (0.3f + r.uni() * 0.5f));
+                0.012, [f](double) { return f; }, [](double x) { return env(x, 0.0005, 0.003); }),
+            t, gain);
+    }
     return b;
 }
 
@@ -956,6 +987,14 @@ std::vector<Recipe> recipes()
 
 } // namespace
 
+std::vector<char> soundFile(const std::string& name)
+{
+    for (const Recipe& r : recipes())
+        if (r.name + ".wav" == name)
+            return wavBytes(finished(r));
+    return {};
+}
+
 std::vector<SoundInfo> generateSounds(const fs::path& folder)
 {
     fs::remove_all(folder);
@@ -967,15 +1006,12 @@ std::vector<SoundInfo> generateSounds(const fs::path& folder)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (size_t i; (i = next.fetch_add(1)) < list.size();) {
-                Buf b = list[i].make();
-                limit(b, list[i].maxSeconds);
-                normalise(b);
-                fadeOut(b, 0.01);
+                Buf b = finished(list[i]);
                 SoundInfo& info = out[i];
                 info.name = list[i].name + ".wav";
                 info.seconds = double(b.size()) / kRate;
                 info.maxSeconds = list[i].maxSeconds;
-                info.ok = !b.empty() && writeWav(folder / info.name, b);
+                info.ok = !b.empty() && writeWav(folder / info.name, wavBytes(b));
                 if (!info.ok)
                     std::fprintf(stderr, "artgen: cannot write sound %s\n", info.name.c_str());
             }

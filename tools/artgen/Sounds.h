@@ -13,3 +13,6 @@ struct SoundInfo {
 };
 
 std::vector<SoundInfo> generateSounds(const std::filesystem::path& folder);
+
+// One sound's file ("<name>.wav"), byte for byte as generateSounds writes it; empty for a name that is none of them.
+std::vector<char> soundFile(const std::string& name);
