@@ -321,12 +321,14 @@ TEST_F(DesktopStartTest, ClosingTheTerminalLosesNothing)
     EXPECT_NE(app.events().find("\"TimeModeStats\""), std::string::npos) << app.events();
 }
 
-// An app started with hang-ups ignored (nohup) outlives its terminal: it still hands over after one.
+// An app started with hang-ups ignored (nohup) outlives its terminal, and one started with interrupts ignored (a
+// shell script's background job) its Ctrl-C: it still hands over after one.
 TEST_F(DesktopStartTest, AnAppStartedWithHangUpsIgnoredOutlivesItsTerminal)
 {
-    BackgroundApp app(dir / "app", home, "--quit-after 600", "env --ignore-signal=HUP");
+    BackgroundApp app(dir / "app", home, "--quit-after 600", "env --ignore-signal=HUP --ignore-signal=INT");
     ASSERT_TRUE(app.waitUntilLaunched()) << app.errors();
     app.signal(SIGHUP);
+    app.signal(SIGINT);
     EXPECT_EQ(run("--open-url x-test://after-the-hang-up --quit-after 1"), 0) << readText(dir / "stderr");
     EXPECT_EQ(readText(dir / "stdout"),
         "tavrin: already running with the home " + home.string() + "; handed over to it\n");
