@@ -145,15 +145,28 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
 
 // An output that is a file the run reads, another output, or a file the app keeps in its home stops the start:
 // compared as files where they are there (a hard link to it), by the place named where they are not yet. The file
-// it would have replaced is left as it was.
+// it would have replaced is left as it was, and so is the folder it would have been written in.
 TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
 {
     const fs::path recording = dir / "recording.wav";
     writeVoiceWav(recording, std::vector<int16_t>(1103, 500));
     const std::string recorded = readText(recording);
     fs::create_hard_link(recording, dir / "recording-link.wav");
+    const fs::path script = dir / "script.txt";
+    std::ofstream(script) << "at 0.5 tap 10 10\n";
     const fs::path status = home / "Documents" / "characterStatus.plist";
     const fs::path log = home / "Library" / "Logs" / "tavrin.log";
+    // What a folder holds, but for what the run prints.
+    auto listing = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            std::string name = entry.path().filename().string();
+            if (name != "stdout" && name != "stderr")
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
 
     struct Case {
         std::string arguments;
@@ -167,6 +180,8 @@ TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
             "the app keeps that file in its home"},
         // There: the same file under another name.
         {"--screenshot '" + (dir / "log-link").string() + "'", "the app keeps that file in its home"},
+        {"--script '" + script.string() + "' --screenshot '" + (dir / "." / "script.txt").string() + "'",
+            "--screenshot " + (dir / "." / "script.txt").string() + ": it is the file --script reads"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -180,13 +195,28 @@ TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
             arguments += " --audio-in none";
         if (arguments.find("--audio-out") == std::string::npos)
             arguments += " --audio-out none";
+        const std::vector<std::string> before = listing(dir);
         EXPECT_EQ(run(arguments + " --quit-after 1"), 2);
         std::string printed = readText(dir / "stderr");
         EXPECT_EQ(printed.rfind("tavrin: ", 0), 0u) << printed;
         EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
         EXPECT_EQ(readText(recording), recorded);
+        EXPECT_TRUE(readText(script) == "at 0.5 tap 10 10\n") << "the script was written over";
         EXPECT_EQ(readText(log), "an earlier run\n");
         EXPECT_FALSE(fs::exists(status));
+        // The start may try a file in an output's folder, and takes it away again.
+        EXPECT_EQ(listing(dir), before);
+    }
+}
+
+// The options are listed on standard output, and the run ends well.
+TEST_F(StartChecksTest, HelpListsTheOptionsAndEndsWell)
+{
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        EXPECT_EQ(run(help), 0);
+        EXPECT_EQ(readText(dir / "stdout").rfind("usage: tavrin ", 0), 0u) << readText(dir / "stdout");
+        EXPECT_EQ(readText(dir / "stderr"), "");
     }
 }
 
