@@ -116,16 +116,17 @@ TEST_F(RepeatableRunTest, TheSameCommandTwiceWritesTheSameSoundAndScreens)
     }
 }
 
-// Another seed: other random choices, heard and seen; and the same seed again repeats them.
+// Another seed: other random choices, heard and seen; and the same seed again repeats them. Each of the seed's 64
+// bits counts: 2^32 is another seed than 0.
 TEST_F(RepeatableRunTest, AnotherSeedMakesOtherChoices)
 {
-    Outputs fixed = runOnce("tablet");
-    Outputs seeded = runOnce("tablet", "--seed 2");
+    Outputs first = runOnce("tablet", "--seed 0");
+    Outputs other = runOnce("tablet", "--seed 4294967296");
     // The drink lasts another length: it sounds and looks otherwise.
-    std::vector<std::string> differ = differing(fixed, seeded);
+    std::vector<std::string> differ = differing(first, other);
     EXPECT_NE(std::find(differ.begin(), differ.end(), "sound.wav"), differ.end());
     EXPECT_NE(std::find(differ.begin(), differ.end(), "drinking.png"), differ.end());
-    EXPECT_EQ(differing(seeded, runOnce("tablet", "--seed 2")), std::vector<std::string>{});
+    EXPECT_EQ(differing(other, runOnce("tablet", "--seed 4294967296")), std::vector<std::string>{});
 }
 
 } // namespace

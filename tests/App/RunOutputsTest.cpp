@@ -31,18 +31,23 @@ protected:
     }
 };
 
-// Every script line whose files were not written is named once at the end, the run's input was not written over,
-// and the status is 1; a line due after the quit never ran and is no failure.
+// Every script line whose files were not written is named once at the end, neither the run's input nor a file the
+// home keeps was written over, and the status is 1; a line due after the quit never ran and is no failure.
 TEST_F(RunOutputsTest, EachOutputNotWrittenIsSaidAndEndsTheRunWithStatusOne)
 {
     const fs::path recording = dir / "recording.wav";
     writeVoiceWav(recording, std::vector<int16_t>(11025, 0));
     const std::string recorded = readText(recording);
     const fs::path missing = dir / "missing";
+    // A texts line writes BASE.json beside its pictures: here the home's settings.
+    const fs::path settings = home / "settings.json";
+    fs::create_directories(home);
+    std::ofstream(settings) << "{}\n";
     std::ofstream(dir / "script.txt") << "at 1 screenshot " << (missing / "shot.png").string() << "\n"
                                       << "at 1 screenshot /dev/full\n"
                                       << "at 1 texts " << (missing / "texts").string() << "\n"
                                       << "at 1 screenshot " << recording.string() << "\n"
+                                      << "at 1 texts " << (home / "settings").string() << "\n"
                                       << "at 1.5 screenshot " << (dir / "written.png").string() << "\n"
                                       << "at 100 screenshot " << (missing / "late.png").string() << "\n";
     EXPECT_EQ(run("--audio-in '" + recording.string() + "' --audio-out none --script '" + (dir / "script.txt").string()
@@ -55,12 +60,15 @@ TEST_F(RunOutputsTest, EachOutputNotWrittenIsSaidAndEndsTheRunWithStatusOne)
             std::string("tavrin: script line 2's screenshot /dev/full was not written: "),
             "tavrin: script line 3's texts " + (missing / "texts").string() + " was not written: ",
             "tavrin: script line 4's screenshot " + recording.string()
-                + " was not written: it is the file --audio-in reads\n"}) {
+                + " was not written: it is the file --audio-in reads\n",
+            "tavrin: script line 5's texts " + (home / "settings").string() + " was not written: " + settings.string()
+                + ": the app keeps that file in its home\n"}) {
         EXPECT_EQ(occurrences(said, line), 1u) << line << "\nin:\n" << said;
     }
-    EXPECT_EQ(occurrences(said, "\n"), 4u) << said;
+    EXPECT_EQ(occurrences(said, "\n"), 5u) << said;
     EXPECT_EQ(said.find("late.png"), std::string::npos) << said;
     EXPECT_EQ(readText(recording), recorded);
+    EXPECT_EQ(readText(settings), "{}\n");
     EXPECT_TRUE(fs::is_regular_file(dir / "written.png"));
 }
 

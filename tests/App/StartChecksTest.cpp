@@ -145,13 +145,15 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
 // An output that is a file the run reads, another output, or a file the app keeps in its home (its settings, and
 // anything below its Documents/ and Library/, there or not yet) stops the start: compared as files where they are
 // there (a hard link to it), by the place named where they are not yet. The file it would have replaced is left as
-// it was.
+// it was, and so is the folder it would have been written in.
 TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
 {
     const fs::path recording = dir / "recording.wav";
     writeVoiceWav(recording, std::vector<int16_t>(1103, 500));
     const std::string recorded = readText(recording);
     fs::create_hard_link(recording, dir / "recording-link.wav");
+    const fs::path script = dir / "script.txt";
+    std::ofstream(script) << "at 0.5 tap 10 10\n";
     const fs::path status = home / "Documents" / "characterStatus.plist";
     const fs::path later = home / "Library" / "Caches" / "later.png";
     // What the app keeps, each with what it holds.
@@ -163,6 +165,17 @@ TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
     };
     const std::string documents = "the app keeps its own files in " + (home / "Documents").string();
     const std::string library = "the app keeps its own files in " + (home / "Library").string();
+    // What a folder holds, but for what the run prints.
+    auto listing = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            std::string name = entry.path().filename().string();
+            if (name != "stdout" && name != "stderr")
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
 
     struct Case {
         std::string arguments;
@@ -180,6 +193,8 @@ TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
         {"--audio-out '" + (home / "Library" / "Logs" / "events.jsonl").string() + "'", library},
         {"--screenshot '" + (home / "Documents" / "sharingSettings.plist").string() + "'", documents},
         {"--screenshot '" + (home / "settings.json").string() + "'", "the app keeps that file in its home"},
+        {"--script '" + script.string() + "' --screenshot '" + (dir / "." / "script.txt").string() + "'",
+            "--screenshot " + (dir / "." / "script.txt").string() + ": it is the file --script reads"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -197,6 +212,7 @@ TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
             arguments += " --audio-in none";
         if (arguments.find("--audio-out") == std::string::npos)
             arguments += " --audio-out none";
+        const std::vector<std::string> before = listing(dir);
         EXPECT_EQ(run(arguments + " --quit-after 1"), 2);
         std::string printed = readText(dir / "stderr");
         EXPECT_EQ(printed.rfind("tavrin: ", 0), 0u) << printed;
@@ -206,6 +222,9 @@ TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
             EXPECT_EQ(readText(path), text) << path;
         EXPECT_FALSE(fs::exists(status));
         EXPECT_FALSE(fs::exists(later));
+        EXPECT_TRUE(readText(script) == "at 0.5 tap 10 10\n") << "the script was written over";
+        // The start may try a file in an output's folder, and takes it away again.
+        EXPECT_EQ(listing(dir), before);
     }
 }
 
@@ -216,6 +235,8 @@ TEST_F(StartChecksTest, TheHelpIsTheReadmesListOfOptions)
     const std::string help = "'" + std::string(TAVRIN_BINARY) + "' --help 2>'" + (dir / "stderr").string() + "' >";
     EXPECT_EQ(apptest::runApp(help + "'" + (dir / "help").string() + "'", dir / "sanitizer"), 0);
     EXPECT_EQ(readText(dir / "stderr"), "");
+    EXPECT_EQ(run("-h"), 0);
+    EXPECT_EQ(readText(dir / "stdout"), readText(dir / "help"));
     const std::string readme = readText(fs::path(TEST_SOURCE_DIR) / ".." / ".." / "README.md");
     const size_t section = readme.find("\n## Platform options\n");
     ASSERT_NE(section, std::string::npos);

@@ -230,6 +230,31 @@ TEST_F(AudioFileTest, TheWavWriterReportsWhatItCannotWrite)
         ::testing::ExitedWithCode(0), "");
 }
 
+// The header counts the sound written so far, brought up to date at least once a second of it: a file whose
+// writer never finishes (the app killed) still holds all but its last second as sound.
+TEST_F(AudioFileTest, TheWavHeaderCountsTheSoundAsItGoes)
+{
+    const std::string path = temp("unfinished.wav");
+    std::unique_ptr<WavWriter> writer;
+    ASSERT_EQ(WavWriter::create(path, AudioStreamDescription::deviceFormat(), writer), 0);
+    // A second and a half, a tenth of a second at a time, as the devices write it.
+    std::vector<int16_t> tenth(1103, 9);
+    for (int i = 0; i < 15; ++i)
+        ASSERT_EQ(writer->append(tenth.data(), tenth.size() * 2), 0);
+
+    std::ifstream in(path, std::ios::binary);
+    uint8_t header[44] = {};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), sizeof header));
+    auto field = [&](size_t offset) {
+        return uint32_t(header[offset]) | uint32_t(header[offset + 1]) << 8 | uint32_t(header[offset + 2]) << 16
+            | uint32_t(header[offset + 3]) << 24;
+    };
+    const uint32_t data = field(40);
+    EXPECT_GE(data, 11025u * 2) << "at least the first second";
+    EXPECT_LE(data, 15u * 1103 * 2) << "no more than was written";
+    EXPECT_EQ(field(4), 36 + data);
+}
+
 // A recording is written only into a regular file: never through a link, nor into a FIFO (nor waiting on it).
 TEST_F(AudioFileTest, WritesOnlyIntoARegularFile)
 {

@@ -122,4 +122,28 @@ TEST_F(FileDevicesTest, InputFileIsHeardInOrderAndOutputIsWritten)
     EXPECT_EQ(std::count(written.begin(), written.end(), int16_t(1234)), 1500);
 }
 
+// A sound output file that cannot be made when the devices open (its folder went after the start was checked)
+// leaves the run without its sound: the devices' end says so, on the real clock and on the virtual one alike.
+TEST_F(FileDevicesTest, AnOutputFileThatCannotBeMadeIsNotWrittenWhole)
+{
+    for (bool virtualTime : {false, true}) {
+        SCOPED_TRACE(virtualTime ? "virtual time" : "real time");
+        for (const std::string& folder : {m_dir.string(), (m_dir / "gone").string()}) {
+            SCOPED_TRACE(folder);
+            Options options;
+            options.virtualTime = virtualTime;
+            options.audioIn = "none";
+            options.audioOut = folder + "/out.wav";
+            Options::setCurrent(options);
+            std::error_code ec;
+            std::filesystem::remove(options.audioOut, ec);
+            AudioEngine::shared().reset();
+            AudioEngine::start();
+            const bool made = folder == m_dir.string();
+            EXPECT_EQ(AudioEngine::finish(), made);
+            EXPECT_EQ(std::filesystem::exists(options.audioOut), made);
+        }
+    }
+}
+
 } // namespace

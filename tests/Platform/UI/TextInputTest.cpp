@@ -230,6 +230,30 @@ TEST_F(TextInputTest, SecureFieldDrawsOnlyDotsAndItsTextReachesNoLog)
     EXPECT_EQ(contents(AnalyticsClient::eventLogPath()).find(secret), std::string::npos);
 }
 
+// A secure field places its caret on the dots it shows: a tap between two dots puts the caret between those two
+// characters, and the caret is drawn after the last dot, where a plain field showing the dots draws it.
+TEST_F(TextInputTest, SecureFieldPlacesItsCaretAmongItsDots)
+{
+    // Letters much narrower than the dots: measured on the letters, the caret would land far from the dots.
+    auto secure = addField(Rect(0, 0, 300, 40), "password");
+    secure->setSecureTextEntry(true);
+    ASSERT_TRUE(secure->becomeFirstResponder());
+    window->keyInput().insertText("iiiiiiii");
+    auto securePixels = window->snapshot();
+    tap({TextField::kInset + secure->font().measure("••••").width, 20});
+    window->keyInput().insertText("W");
+    EXPECT_EQ(secure->text(), "iiiiWiiii");
+
+    secure->removeFromSuperview();
+    auto dots = addField(Rect(0, 0, 300, 40), "dots");
+    ASSERT_TRUE(dots->becomeFirstResponder());
+    window->keyInput().insertText("••••••••");
+    auto dotPixels = window->snapshot();
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ(securePixels->pixelAt(x, y), dotPixels->pixelAt(x, y)) << x << "," << y;
+}
+
 // Focus given by code puts the caret at the end of the text, wherever an earlier editing left it and
 // however the focus went away.
 TEST_F(TextInputTest, FocusGivenByCodePutsTheCaretAtTheEnd)
