@@ -22,7 +22,7 @@ std::string folderProblem(const fs::path& folder)
 {
     std::error_code ec;
     if (fs::exists(folder, ec))
-        return !fs::is_directory(folder, ec)            ? folder.string() + " is not a folder"
+        return !fs::is_directory(folder, ec)             ? folder.string() + " is not a folder"
             : ::access(folder.c_str(), W_OK | X_OK) != 0 ? folder.string() + " cannot be written to"
                                                          : "";
     // The nearest folder there is, which would hold what is made.
