@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,7 +95,13 @@ TEST_F(InstallTest, EachPartLandsInItsPlaceUnderThePrefix)
             expected.insert(file);
     }
     std::set<std::string> installed = filesBelow(usr() / "share" / "tavrin");
-    EXPECT_EQ(installed, expected);
+    std::vector<std::string> extra, missing;
+    std::set_difference(installed.begin(), installed.end(), expected.begin(), expected.end(),
+        std::back_inserter(extra));
+    std::set_difference(expected.begin(), expected.end(), installed.begin(), installed.end(),
+        std::back_inserter(missing));
+    EXPECT_EQ(extra, std::vector<std::string>{});
+    EXPECT_EQ(missing, std::vector<std::string>{});
     EXPECT_TRUE(installed.count("Info.plist") && installed.count("Store/products.json"));
 
     EXPECT_EQ(filesBelow(usr() / "share" / "applications"),
