@@ -75,7 +75,7 @@ protected:
 
 TEST_F(InstallTest, EachPartLandsInItsPlaceUnderThePrefix)
 {
-    // Nothing outside the prefix, and the prefix is the one given, not the build's.
+    // Everything inside DESTDIR, below the prefix given (/usr, not the build's /usr/local).
     std::set<std::string> top;
     for (const auto& entry : fs::directory_iterator(stage()))
         top.insert(entry.path().filename().string());
@@ -121,7 +121,7 @@ TEST_F(InstallTest, EachPartLandsInItsPlaceUnderThePrefix)
     }
 }
 
-TEST_F(InstallTest, DesktopEntriesAreValidAndStartTheInstalledProgram)
+TEST_F(InstallTest, DesktopEntriesAreValidAndStartTheProgram)
 {
     struct Case {
         const char* entry;
@@ -158,27 +158,16 @@ TEST_F(InstallTest, InstalledProgramReadsTheResourcesBesideIt)
         << log;
 }
 
-TEST_F(InstallTest, OptionAndEnvironmentComeBeforeTheInstalledResources)
+// That the option comes before the environment is the choice's own test (ResourcesFolderTest); here the installed
+// program hands the environment to it.
+TEST_F(InstallTest, TheEnvironmentComesBeforeTheInstalledResources)
 {
-    const std::string fromOption = (s_dir / "from-option").string();
-    const std::string fromEnvironment = (s_dir / "from-environment").string();
-    struct Case {
-        const char* environment;
-        std::string arguments;
-        std::string named;
-    };
-    const Case cases[] = {
-        {fromEnvironment.c_str(), "", fromEnvironment},
-        {fromEnvironment.c_str(), "--resources '" + fromOption + "'", fromOption},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.named);
-        ScopedEnvironment folder("TAVRIN_RESOURCES", c.environment);
-        // Neither folder exists: the start is refused, naming the one it would have read.
-        EXPECT_EQ(runInstalled(c.arguments + " --quit-after 1"), 2);
-        std::string printed = readText(s_dir / "stderr");
-        EXPECT_NE(printed.find("resources folder " + c.named + ": it is missing"), std::string::npos) << printed;
-    }
+    const std::string named = (s_dir / "from-environment").string();
+    ScopedEnvironment folder("TAVRIN_RESOURCES", named.c_str());
+    // The folder does not exist: the start is refused, naming it.
+    EXPECT_EQ(runInstalled("--quit-after 1"), 2);
+    std::string printed = readText(s_dir / "stderr");
+    EXPECT_NE(printed.find("resources folder " + named + ": it is missing"), std::string::npos) << printed;
 }
 
 } // namespace
