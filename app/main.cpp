@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/ProcessSignals.h"
+#include "Platform/Foundation/ResourcesFolder.h"
 #include "Platform/Foundation/RunFiles.h"
 #include "Platform/Foundation/Terminal.h"
 #include "Platform/UI/Application.h"
@@ -20,13 +21,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -60,6 +64,17 @@ std::chrono::steady_clock::duration processAge()
     double age = double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(startTicks) / double(::sysconf(_SC_CLK_TCK));
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(std::max(age, 0.0)));
+}
+
+// The resources this run reads: named by the option or the environment, else beside the installed program, else
+// the build's.
+platform::ResourcesFolder resourcesFolder(const platform::Options& options)
+{
+    const char* environment = std::getenv("TAVRIN_RESOURCES");
+    std::error_code ec;
+    return platform::ResourcesFolder::choose({options.resources, environment ? environment : "",
+        std::filesystem::read_symlink("/proc/self/exe", ec).string(), TAVRIN_BUILT_PROGRAM, TAVRIN_DEFAULT_RESOURCES,
+        TAVRIN_INSTALLED_RESOURCES});
 }
 
 // The options of this start that name files: a running app cannot take them over from it.
@@ -100,6 +115,8 @@ int main(int argc, char** argv)
         options->home = platform::Paths::defaultHome();
     const std::string home = options->home;
     platform::Application::configure(*options);
+    const platform::ResourcesFolder resources = resourcesFolder(*options);
+    platform::Paths::setResources(resources.path);
     // The media libraries' own chatter stays off the terminal; their errors go to the log.
     platform::routeLibraryMessages();
 
@@ -166,6 +183,7 @@ int main(int argc, char** argv)
     platform::setLogAsideWhenLarger(kLogSizeLimit);
     // A log that cannot be used is said now, before anything is logged there.
     platform::openLog();
+    platform::log("Resources: %s (%s)", resources.path.c_str(), resources.source.c_str());
     // What saves killed mid-way left behind; a save still running in another instance keeps its file.
     platform::Files::removeAbandonedTemporaries(home);
     platform::Application application;

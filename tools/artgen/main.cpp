@@ -2,8 +2,10 @@
 // scene layouts, contact sheets and a manifest of everything into the bundle folder.
 //
 //   artgen OUTPUT_DIR [--frames-only]
+//   artgen --icons ICON_DIR     the app's icon for the desktop (kept out of the bundle: the app never reads it)
 #include "Animations.h"
 #include "FrameWriter.h"
+#include "Icon.h"
 #include "Images.h"
 #include "LabAnimations.h"
 #include "LabPainter.h"
@@ -206,8 +208,15 @@ bool writeContactSheets(const fs::path& out, const std::vector<FolderSpec>& fold
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: artgen OUTPUT_DIR [--frames-only]\n");
+        std::fprintf(stderr, "usage: artgen OUTPUT_DIR [--frames-only] | artgen --icons ICON_DIR\n");
         return 2;
+    }
+    if (std::string(argv[1]) == "--icons") {
+        if (argc != 3) {
+            std::fprintf(stderr, "usage: artgen --icons ICON_DIR\n");
+            return 2;
+        }
+        return writeIcons(argv[2]) ? 0 : 1;
     }
     fs::path out = argv[1];
     bool framesOnly = argc > 2 && std::string(argv[2]) == "--frames-only";
