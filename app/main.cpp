@@ -114,9 +114,9 @@ int main(int argc, char** argv)
     if (options->home.empty())
         options->home = platform::Paths::defaultHome();
     const std::string home = options->home;
-    platform::Application::configure(*options);
     const platform::ResourcesFolder resources = resourcesFolder(*options);
-    platform::Paths::setResources(resources.path);
+    options->resources = resources.path;
+    platform::Application::configure(*options);
     // The media libraries' own chatter stays off the terminal; their errors go to the log.
     platform::routeLibraryMessages();
 
