@@ -16,6 +16,7 @@
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Foundation/Terminal.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Services/AnalyticsClient.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ScriptDriver.h"
@@ -257,8 +258,9 @@ int main(int argc, char** argv)
     case platform::HomeClaim::Taken:
         break;
     }
-    // Only now is nobody else writing the log.
+    // Only now is nobody else writing the log or the usage events.
     platform::setLogAsideWhenLarger(kLogSizeLimit);
+    platform::AnalyticsClient::setEventLogAsideWhenLarger(kLogSizeLimit);
     // A log that cannot be used is said now, before anything is logged there.
     platform::openLog();
     // What saves killed mid-way left behind; a save still running in another instance keeps its file.
