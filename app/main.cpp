@@ -14,6 +14,7 @@
 #include "Platform/Foundation/ResourcesFolder.h"
 #include "Platform/Foundation/RunFiles.h"
 #include "Platform/Foundation/Terminal.h"
+#include "Platform/Services/AnalyticsClient.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ScriptDriver.h"
 #include "Platform/UI/TerminationSignals.h"
@@ -179,8 +180,9 @@ int main(int argc, char** argv)
     // From the claim until main returns, a termination signal is a quit: the will-terminate path runs and the
     // outputs are finished, whenever it comes.
     platform::TerminationSignals signals;
-    // Only now is nobody else writing the log.
+    // Only now is nobody else writing the log or the usage events.
     platform::setLogAsideWhenLarger(kLogSizeLimit);
+    platform::AnalyticsClient::setEventLogAsideWhenLarger(kLogSizeLimit);
     // A log that cannot be used is said now, before anything is logged there.
     platform::openLog();
     platform::log("Resources: %s (%s)", resources.path.c_str(), resources.source.c_str());

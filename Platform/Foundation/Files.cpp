@@ -336,6 +336,20 @@ FILE* Files::openStream(const std::string& path, StreamMode mode)
     return file;
 }
 
+bool Files::setAsideWhenLarger(const std::string& path, const std::string& earlier, uint64_t size, std::string& error)
+{
+    struct stat info { };
+    // Only a regular file: a stream file is never written through a link or into anything else either.
+    if (path.empty() || earlier.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)
+        || uint64_t(info.st_size) <= size)
+        return false;
+    if (::rename(path.c_str(), earlier.c_str()) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool Files::exists(const std::string& path)
 {
     std::error_code ec;

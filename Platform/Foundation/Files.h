@@ -47,6 +47,11 @@ public:
     static FILE* openStream(const std::string& path, StreamMode mode);
     // The same as a close-on-exec descriptor, without a log line: -1 and the reason when refused.
     static int openStreamDescriptor(const std::string& path, StreamMode mode, std::string& refusal);
+    // Keeps such a file from growing without end: a regular file at `path` larger than `size` bytes becomes
+    // `earlier`, replacing the one before (nothing is copied). True when it was set aside; false when it stays,
+    // `error` saying why when the rename failed. Only while no process writes the file.
+    static bool setAsideWhenLarger(const std::string& path, const std::string& earlier, uint64_t size,
+        std::string& error);
 
     // A new file for a save that is to replace `replacing`: named `prefix` followed by six random characters,
     // created with the user's umask (or with the mode of the regular file it replaces), close-on-exec, and

@@ -12,7 +12,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -90,16 +89,12 @@ std::string earlierLogFile() { return Paths::join(Paths::logs(), "tavrin.log.1")
 
 bool setLogAsideWhenLarger(uint64_t size)
 {
-    std::string path = logFile();
-    struct stat info { };
-    // Only a regular file: the log is never written through a link or into anything else either.
-    if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) <= size)
-        return false;
-    if (::rename(path.c_str(), earlierLogFile().c_str()) != 0) {
-        Terminal::say("the log " + path + " cannot be set aside (" + std::strerror(errno) + ")");
-        return false;
-    }
-    return true;
+    std::string error;
+    if (Files::setAsideWhenLarger(logFile(), earlierLogFile(), size, error))
+        return true;
+    if (!error.empty())
+        Terminal::say("the log " + logFile() + " cannot be set aside (" + error + ")");
+    return false;
 }
 
 void resetLog()

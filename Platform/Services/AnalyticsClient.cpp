@@ -75,4 +75,16 @@ void AnalyticsClient::logEvent(const std::string& name, const Parameters& parame
 
 std::string AnalyticsClient::eventLogPath() { return Paths::join(Paths::logs(), "events.jsonl"); }
 
+std::string AnalyticsClient::earlierEventLogPath() { return Paths::join(Paths::logs(), "events.jsonl.1"); }
+
+bool AnalyticsClient::setEventLogAsideWhenLarger(uint64_t size)
+{
+    std::string error;
+    if (Files::setAsideWhenLarger(eventLogPath(), earlierEventLogPath(), size, error))
+        return true;
+    if (!error.empty())
+        log("Analytics: %s cannot be set aside (%s); it goes on growing", eventLogPath().c_str(), error.c_str());
+    return false;
+}
+
 } // namespace platform

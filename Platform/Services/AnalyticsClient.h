@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,8 +33,13 @@ public:
     void logEvent(const std::string& name);
     void logEvent(const std::string& name, const Parameters& parameters);
 
-    // Where the events go, in the current home.
+    // Where the events go, in the current home, and the one earlier file they are set aside as.
     static std::string eventLogPath();
+    static std::string earlierEventLogPath();
+    // Keeps the events from growing without end, as the log is kept: when the file is larger than `size` bytes it
+    // becomes the earlier file, replacing the one before. Only at a start that holds the home, before the first
+    // event. True when it was set aside.
+    static bool setEventLogAsideWhenLarger(uint64_t size);
 
 private:
     mutable std::mutex m_mutex;

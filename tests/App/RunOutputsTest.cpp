@@ -1,6 +1,6 @@
 // What a run writes, as whoever started it sees it: each output not written whole (--audio-out, --screenshot, a
 // script line's screenshot or texts) is said on the terminal and ends the run with status 1, and the log stays
-// within bounds from one start to the next.
+// within bounds from one start to the next, as do the usage events.
 #include "AppRunFixture.h"
 #include "Support/FileSizeLimit.h"
 
@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,24 +117,38 @@ TEST_F(RunOutputsTest, AFullDiskEndsTheRunWithStatusOne)
     }
 }
 
-// At a start a log past 1 MiB becomes the one earlier log, tavrin.log.1, in place of the one before; one of 1 MiB
-// stays and grows.
+// At a start the log and the usage-event file, each past 1 MiB, become the one earlier file, NAME.1, in place of
+// the one before; one of 1 MiB stays and grows.
 TEST_F(RunOutputsTest, ALargeLogIsSetAsideAtTheStart)
 {
     const fs::path logs = home / "Library" / "Logs";
+    const struct {
+        const char* file;
+        const char* fromThisRun; // what a run writes there
+    } files[] = {{"tavrin.log", "Application: will terminate"}, {"events.jsonl", "\"event\":\"AppLaunched\""}};
     fs::create_directories(logs);
-    std::ofstream(logs / "tavrin.log.1") << "the run before\n";
-    std::ofstream(logs / "tavrin.log") << std::string(1024 * 1024 - 1, '.') << "\n";
+    for (const auto& f : files) {
+        std::ofstream(logs / (std::string(f.file) + ".1")) << "the run before\n";
+        std::ofstream(logs / f.file) << std::string(1024 * 1024 - 1, '.') << "\n";
+    }
     ASSERT_EQ(run("--audio-in none --audio-out none --quit-after 0"), 0) << readText(dir / "stderr");
-    EXPECT_GT(fs::file_size(logs / "tavrin.log"), 1024u * 1024u);
-    EXPECT_EQ(readText(logs / "tavrin.log.1"), "the run before\n");
+    std::vector<std::string> grown;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        EXPECT_GT(fs::file_size(logs / f.file), 1024u * 1024u);
+        // Compared, not printed: a wrong one holds a megabyte.
+        EXPECT_TRUE(readText(logs / (std::string(f.file) + ".1")) == "the run before\n") << "1 MiB stays";
+        grown.push_back(readText(logs / f.file));
+    }
 
-    const std::string earlier = readText(logs / "tavrin.log");
     ASSERT_EQ(run("--audio-in none --audio-out none --quit-after 0"), 0) << readText(dir / "stderr");
-    EXPECT_EQ(readText(logs / "tavrin.log.1"), earlier);
-    const std::string now = readText(logs / "tavrin.log");
-    EXPECT_LT(now.size(), 64u * 1024u);
-    EXPECT_NE(now.find("Application: will terminate"), std::string::npos) << now;
+    for (size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i].file);
+        EXPECT_TRUE(readText(logs / (std::string(files[i].file) + ".1")) == grown[i]) << "the larger one is set aside";
+        const std::string now = readText(logs / files[i].file);
+        EXPECT_LT(now.size(), 64u * 1024u);
+        EXPECT_NE(now.find(files[i].fromThisRun), std::string::npos) << now;
+    }
 }
 
 } // namespace

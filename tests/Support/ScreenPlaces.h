@@ -19,6 +19,7 @@
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/Window.h"
+#include "Support/StandardErrorHeldOff.h"
 
 #include <nlohmann/json.hpp>
 
@@ -187,10 +188,12 @@ private:
         platform::Paths::setResources(previousResources);
         return found;
     }
-    // Where an alert shows its button `index`, the alert laid out on the key window.
+    // Where an alert shows its button `index`, the alert laid out on the key window. Nobody sees it: the line the
+    // platform logs for what an alert told the user stays off standard error.
     static Place alertCentre(const std::string& title, const std::string& message, const std::string& cancel,
         const std::vector<std::string>& others, int index)
     {
+        StandardErrorHeldOff quiet;
         auto alert = std::make_shared<platform::AlertView>(title, message, nullptr, cancel, others);
         alert->show();
         Place centre = centreInWindow(alert->buttonViewAtIndex(index));

@@ -4,7 +4,8 @@
 // --script screenshots), against the loopback content server and fake desktop programs of the tests (a run
 // without network or disk room in a namespace of its own), and writes the screenshots under OUT/<device>/
 // with one contact sheet per device (OUT/<device>.png). --only runs the scenes whose name holds TEXT (the
-// pictures of the others stay as they were).
+// pictures of the others stay as they were). Any other argument, an unknown device, an option without its value or
+// a TEXT no scene's name holds ends it with status 2 and the reason, before anything runs.
 
 #include "ContactSheet.h"
 
@@ -766,42 +767,63 @@ void dailyScene(Gallery& g, fakecontent::FakeContentServer&)
     g.run(home, s, 3);
 }
 
+constexpr const char* kUsage = "usage: gallery OUT [--device tablet|phone|phone-retina] [--only TEXT]";
+
+// What the command line asks for.
+struct Request {
+    fs::path out;
+    std::vector<std::string> devices = {"tablet", "phone", "phone-retina"};
+    std::string only; // the scenes whose name holds it; all when empty
+};
+
+// The request, or nothing and the reason: a mistyped option or device would otherwise take every device or run
+// no scene at all, minutes later.
+std::optional<Request> parseArguments(const std::vector<std::string>& arguments,
+    const std::vector<std::string>& sceneNames, std::string& reason)
+{
+    if (arguments.empty() || arguments[0].empty() || arguments[0].rfind("--", 0) == 0) {
+        reason = "no output folder";
+        return std::nullopt;
+    }
+    Request request;
+    request.out = fs::absolute(arguments[0]);
+    const std::vector<std::string> devices = request.devices;
+    for (size_t i = 1; i < arguments.size(); i += 2) {
+        const std::string& option = arguments[i];
+        if (option != "--device" && option != "--only") {
+            reason = "unknown argument " + option;
+            return std::nullopt;
+        }
+        if (i + 1 == arguments.size() || arguments[i + 1].rfind("--", 0) == 0) {
+            reason = option + " needs a value";
+            return std::nullopt;
+        }
+        const std::string& value = arguments[i + 1];
+        if (option == "--device") {
+            if (std::find(devices.begin(), devices.end(), value) == devices.end()) {
+                reason = "unknown device " + value;
+                return std::nullopt;
+            }
+            request.devices = {value};
+        } else {
+            request.only = value;
+        }
+    }
+    if (std::none_of(sceneNames.begin(), sceneNames.end(),
+            [&](const std::string& name) { return name.find(request.only) != std::string::npos; })) {
+        reason = "no scene's name holds " + request.only + " (the scenes:";
+        for (const std::string& name : sceneNames)
+            reason += " " + name;
+        reason += ")";
+        return std::nullopt;
+    }
+    return request;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: gallery OUT [--device tablet|phone|phone-retina] [--only TEXT]\n");
-        return 2;
-    }
-    fs::path out = fs::absolute(argv[1]);
-    std::vector<std::string> devices = {"tablet", "phone", "phone-retina"};
-    std::string only;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        std::string option = argv[i];
-        if (option == "--device")
-            devices = {argv[i + 1]};
-        else if (option == "--only")
-            only = argv[i + 1];
-    }
-    platform::Paths::setResources(TAVRIN_RESOURCES);
-
-    fakecontent::FakeContentServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "gallery: no port for the loopback server\n");
-        return 1;
-    }
-    FakePrograms programs("tavrin-gallery-bin");
-    fs::path work = fs::temp_directory_path() / ("tavrin-gallery-" + std::to_string(::getpid()));
-    // A run may name its own videos folder, or have its mail refused.
-    programs.install("xdg-user-dir", "echo \"${GALLERY_VIDEOS:-" + (work / "videos").string() + "}\"");
-    programs.install("xdg-email",
-        "[ -z \"$GALLERY_MAIL_ERROR\" ] || { printf '%s\\n' \"$GALLERY_MAIL_ERROR\" >&2; exit 3; }");
-    programs.installRecording("xdg-open");
-    programs.installRecording("xdg-mime");
-    // A desktop with a mail program, so that mail is offered.
-    FakeDesktop desktop("tavrin-gallery");
-
     using Scene = std::function<void(Gallery&, fakecontent::FakeContentServer&)>;
     const std::vector<std::pair<std::string, Scene>> scenes = {
         {"room", roomScenes},
@@ -823,6 +845,38 @@ int main(int argc, char** argv)
         {"experiments", experimentsScene},
         {"daily", dailyScene},
     };
+    std::vector<std::string> sceneNames;
+    for (const auto& scene : scenes)
+        sceneNames.push_back(scene.first);
+    // Checked before anything runs.
+    std::string reason;
+    const std::optional<Request> request = parseArguments(std::vector<std::string>(argv + 1, argv + argc), sceneNames,
+        reason);
+    if (!request) {
+        std::fprintf(stderr, "gallery: %s (%s)\n", reason.c_str(), kUsage);
+        return 2;
+    }
+    const fs::path& out = request->out;
+    const std::vector<std::string>& devices = request->devices;
+    const std::string& only = request->only;
+    platform::Paths::setResources(TAVRIN_RESOURCES);
+
+    fakecontent::FakeContentServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "gallery: no port for the loopback server\n");
+        return 1;
+    }
+    FakePrograms programs("tavrin-gallery-bin");
+    fs::path work = fs::temp_directory_path() / ("tavrin-gallery-" + std::to_string(::getpid()));
+    // A run may name its own videos folder, or have its mail refused.
+    programs.install("xdg-user-dir", "echo \"${GALLERY_VIDEOS:-" + (work / "videos").string() + "}\"");
+    programs.install("xdg-email",
+        "[ -z \"$GALLERY_MAIL_ERROR\" ] || { printf '%s\\n' \"$GALLERY_MAIL_ERROR\" >&2; exit 3; }");
+    programs.installRecording("xdg-open");
+    programs.installRecording("xdg-mime");
+    // A desktop with a mail program, so that mail is offered.
+    FakeDesktop desktop("tavrin-gallery");
+
     int written = 0;
     for (const std::string& name : devices) {
         Device device(name, TAVRIN_RESOURCES);
