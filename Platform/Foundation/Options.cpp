@@ -80,7 +80,8 @@ bool isHexBytes(const std::string& text)
     return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
-// Takes `text` as the value of `d` into `options`; false with what the value must be when it cannot be.
+// Takes `text` as the value of `d` into `options`; false when it cannot be, with what the value must be (for all but
+// a choice, whose words are its value's name).
 bool take(const Options::Declaration& d, const std::string& text, Options& options, std::string& mustBe)
 {
     switch (d.kind) {
@@ -88,10 +89,8 @@ bool take(const Options::Declaration& d, const std::string& text, Options& optio
         break;
     case Kind::Choice: {
         std::vector<std::string_view> choices = words(d.value);
-        if (std::find(choices.begin(), choices.end(), text) == choices.end()) {
-            mustBe = "one of " + std::string(d.value);
+        if (std::find(choices.begin(), choices.end(), text) == choices.end())
             return false;
-        }
         break;
     }
     case Kind::Seconds:
@@ -197,7 +196,10 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
         }
         std::string mustBe;
         if (!take(*d, value, o, mustBe)) {
-            error = std::string(d->name) + " takes " + mustBe + ", not " + quoted(value, kQuotedArgument);
+            // A choice is named by its option: "unknown device 'x'".
+            error = d->kind == Kind::Choice ? "unknown " + std::string(d->name.substr(2)) + " "
+                                            : std::string(d->name) + " takes " + mustBe + ", not ";
+            error += quoted(value, kQuotedArgument);
             return std::nullopt;
         }
     }

@@ -259,7 +259,7 @@ TEST_F(StartChecksTest, OutsideTextReachesTheTerminalPrintable)
         std::string shown;
     };
     const Case cases[] = {
-        {"--device '\x1b[31mRED'", "--device takes one of tablet|phone|phone-retina, not '?[31mRED'"},
+        {"--device '\x1b[31mRED'", "unknown device '?[31mRED'"},
         {"--screenshot '" + gone.string() + "/x.png'", "gone?31m"},
         {"--script '" + script.string() + "'", "tap ?01 2"},
     };

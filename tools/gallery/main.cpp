@@ -16,6 +16,7 @@
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Printable.h"
 #include "Support/AppProcess.h"
 #include "Support/DesktopHandlers.h"
 #include "Support/EarlierPlayer.h"
@@ -791,17 +792,17 @@ std::optional<Request> parseArguments(const std::vector<std::string>& arguments,
     for (size_t i = 1; i < arguments.size(); i += 2) {
         const std::string& option = arguments[i];
         if (option != "--device" && option != "--only") {
-            reason = "unknown argument " + option;
+            reason = "unknown argument " + platform::quoted(option, 200);
             return std::nullopt;
         }
         if (i + 1 == arguments.size() || arguments[i + 1].rfind("--", 0) == 0) {
-            reason = option + " needs a value";
+            reason = platform::quoted(option, 200) + " needs a value";
             return std::nullopt;
         }
         const std::string& value = arguments[i + 1];
         if (option == "--device") {
             if (std::find(devices.begin(), devices.end(), value) == devices.end()) {
-                reason = "unknown device " + value;
+                reason = "unknown device " + platform::quoted(value, 200);
                 return std::nullopt;
             }
             request.devices = {value};
@@ -811,7 +812,7 @@ std::optional<Request> parseArguments(const std::vector<std::string>& arguments,
     }
     if (std::none_of(sceneNames.begin(), sceneNames.end(),
             [&](const std::string& name) { return name.find(request.only) != std::string::npos; })) {
-        reason = "no scene's name holds " + request.only + " (the scenes:";
+        reason = "no scene's name holds " + platform::quoted(request.only, 200) + " (the scenes:";
         for (const std::string& name : sceneNames)
             reason += " " + name;
         reason += ")";

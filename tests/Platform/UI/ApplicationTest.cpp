@@ -311,6 +311,18 @@ TEST_F(ApplicationTest, ASignalBeforeTheLoopRunsIsAQuitAtItsFirstTurn)
             Application::kWillTerminateNotification}));
 }
 
+// An app told to quit before its loop runs (a signal handled while it launched) runs no loop at all.
+TEST_F(ApplicationTest, AQuitBeforeTheLoopRunsEndsItAtOnce)
+{
+    options.quitAfter = 600;
+    start();
+    const double started = Clock::monotonic();
+    app->quit();
+    app->runLoop();
+    EXPECT_EQ(Clock::monotonic(), started);
+    app->finish();
+}
+
 // Whoever started the app with a termination signal ignored (nohup, a script's background job) meant it to go on:
 // the signal stays ignored. One at its default is caught while the signals are, and put back after.
 TEST(TerminationSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
