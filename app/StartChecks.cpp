@@ -1,15 +1,26 @@
 #include "StartChecks.h"
 
 #include "Classes/Engine/SoundAnimation.h"
+#include "Classes/Scenes/SceneLayout.h"
 #include "Platform/Audio/AudioFileDecoder.h"
 #include "Platform/Foundation/Files.h"
+#include "Platform/Foundation/OpenFileLimit.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Settings.h"
+#include "Platform/Foundation/Value.h"
+#include "Platform/Services/StoreProduct.h"
+#include "Platform/UI/Screen.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace startchecks {
 
@@ -36,6 +47,140 @@ std::string folderProblem(const fs::path& folder)
     return "";
 }
 
+// At least this many files a run may have open at once. The most a run was seen to hold is 38 (offscreen, a sign-on
+// through the browser while the store and the news talk to their servers: the standard streams, the log, the home's
+// lock and channel, the sound files, the connections, the threads' wake-ups); a window, a sound server and the
+// desktop's bus add a few, and other library versions may hold more.
+constexpr uint64_t kOpenFilesARunNeeds = 64;
+// A low limit is raised no further than this: select() takes no descriptor from 1024 on.
+constexpr uint64_t kMostOpenFilesRaisedTo = 1024;
+
+// The install component that brings everything in the resources folder but the frames.
+constexpr const char* kResourcesComponent = "resources";
+
+// Every device the app emulates, as --device names them.
+std::vector<std::string> devices()
+{
+    for (const platform::Options::Declaration& declaration : platform::Options::declarations()) {
+        if (declaration.name != "--device")
+            continue;
+        std::vector<std::string> names;
+        for (size_t start = 0, bar; start <= declaration.value.size(); start = bar + 1) {
+            bar = std::min(declaration.value.find('|', start), declaration.value.size());
+            names.emplace_back(declaration.value.substr(start, bar - start));
+        }
+        return names;
+    }
+    return {};
+}
+
+// The folder of a device's frames in the bundle ("AnimationsTavIpad/"), as the animations find it on that screen.
+std::string framesFolderOf(const std::string& device)
+{
+    const std::string inUse = platform::Options::current().device;
+    platform::Screen::configure(device);
+    std::string folder = SoundAnimation::frameFolderRoot();
+    platform::Screen::configure(inUse);
+    return folder;
+}
+
+// Whether a frames folder holds a frame in one of its animations' folders. One is enough: the start stays quick. A
+// folder that cannot be read sets `failure`.
+bool holdsFrames(const fs::path& root, std::error_code& failure)
+{
+    std::error_code ec;
+    for (fs::directory_iterator animation(root, ec), end; !ec && animation != end; animation.increment(ec)) {
+        std::error_code inner;
+        if (!animation->is_directory(inner))
+            continue;
+        for (fs::directory_iterator file(animation->path(), inner); !inner && file != end; file.increment(inner)) {
+            const std::string extension = file->path().extension().string();
+            std::error_code kind;
+            if ((extension == ".jpg" || extension == ".png") && file->is_regular_file(kind))
+                return true;
+        }
+        if (inner) {
+            failure = inner;
+            return false;
+        }
+    }
+    if (ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        failure = ec;
+    return false;
+}
+
+// A file or folder of the bundle that a run reads beside the frames, and how the app reads it.
+struct Piece {
+    std::string name; // its path in the bundle
+    const char* unusable; // what is said of it when the app cannot use it
+    std::function<bool(const std::string& path)> usable;
+};
+
+// Why `folder` cannot serve a run on `device`; empty when it can.
+std::string resourcesProblem(const platform::ResourcesFolder& folder, const std::string& device)
+{
+    const fs::path root = folder.path;
+    std::error_code ec;
+    const fs::file_status status = fs::status(root, ec);
+    if (!fs::exists(status))
+        return ec && ec != std::errc::no_such_file_or_directory ? "it cannot be read: " + ec.message()
+            : folder.source == platform::ResourcesFolder::Source::BesideProgram
+            ? std::string("it is missing: install the ") + kResourcesComponent + " component"
+            : "it is missing";
+    if (!fs::is_directory(status))
+        return "it is not a folder";
+
+    std::error_code failure;
+    if (!holdsFrames(root / SoundAnimation::frameFolderRoot(), failure)) {
+        if (failure)
+            return "its frames for the " + device + " (" + SoundAnimation::frameFolderRoot()
+                + ") cannot be read: " + failure.message();
+        std::string problem = "no frames for the " + device + ": install the frames-" + device + " component";
+        for (const std::string& other : devices()) {
+            std::error_code ignored;
+            if (other != device && holdsFrames(root / framesFolderOf(other), ignored))
+                return problem + ", or start with --device " + other;
+        }
+        return problem;
+    }
+
+    const Piece pieces[] = {
+        {"Layout/" + SceneLayout::mainName() + ".json", "is not a layout",
+            [](const std::string& path) { return !SceneLayout::fromFile(path).isEmpty(); }},
+        {std::string(SoundAnimation::kSoundsFolder) + "/", "holds no sounds",
+            [](const std::string& path) {
+                std::error_code e;
+                for (fs::directory_iterator file(path, e), end; !e && file != end; file.increment(e))
+                    if (file->path().extension() == ".wav")
+                        return true;
+                return false;
+            }},
+        {"Store/products.json", "is not the store's product table",
+            [](const std::string& path) {
+                std::string reason;
+                std::optional<std::vector<platform::Product>> products = platform::ProductCatalog::load(path, reason);
+                return products && !products->empty();
+            }},
+        {"about.html", "cannot be read",
+            [](const std::string& path) { return platform::Files::read(path).has_value(); }},
+        {"Info.plist", "is not the app's information",
+            [](const std::string& path) {
+                std::optional<platform::Value> info = platform::PropertyList::read(path);
+                return info && info->isDictionary();
+            }},
+    };
+    for (const Piece& piece : pieces) {
+        const fs::path path = root / piece.name;
+        if (!fs::exists(path, ec))
+            return ec && ec != std::errc::no_such_file_or_directory
+                ? "its " + piece.name + " cannot be read: " + ec.message()
+                : "it has no " + piece.name + ": install the " + kResourcesComponent + " component";
+        if (!piece.usable(path.string()))
+            return "its " + piece.name + " " + piece.unusable + ": install the " + kResourcesComponent
+                + " component again";
+    }
+    return "";
+}
 } // namespace
 
 bool home(const std::string& home, std::string& error)
@@ -66,27 +211,27 @@ bool makeHome(const std::string& home, std::string& error)
     return true;
 }
 
-bool resources(std::string& error)
+bool openFiles(std::string& error)
 {
-    std::string resources = platform::Paths::resources();
-    std::error_code ec;
-    if (!fs::is_directory(resources, ec)) {
-        error = "resources folder " + resources + ": "
-            + (fs::exists(resources, ec) ? "it is not a folder" : "it is missing");
+    const uint64_t allowed = platform::raiseOpenFileLimit(kMostOpenFilesRaisedTo);
+    if (allowed >= kOpenFilesARunNeeds)
+        return true;
+    error = "too few open files allowed (ulimit -n " + std::to_string(allowed) + "): a run needs "
+        + std::to_string(kOpenFilesARunNeeds);
+    return false;
+}
+
+bool resources(const platform::ResourcesFolder& folder, const std::string& device, std::string& error)
+{
+    if (folder.path.empty()) {
+        error = "no resources folder: this program cannot tell where it lies (/proc/self/exe cannot be read); name "
+                "the folder with --resources or TAVRIN_RESOURCES";
         return false;
     }
-    fs::path root = fs::path(resources) / SoundAnimation::frameFolderRoot();
-    for (fs::directory_iterator folder(root, ec), end; !ec && folder != end; folder.increment(ec)) {
-        if (!folder->is_directory(ec))
-            continue;
-        std::error_code inner;
-        for (fs::directory_iterator file(folder->path(), inner); !inner && file != end; file.increment(inner)) {
-            std::string extension = file->path().extension().string();
-            if (file->is_regular_file(inner) && (extension == ".jpg" || extension == ".png"))
-                return true;
-        }
-    }
-    error = "resources folder " + resources + ": it holds no frames in " + SoundAnimation::frameFolderRoot();
+    const std::string problem = resourcesProblem(folder, device);
+    if (problem.empty())
+        return true;
+    error = "resources folder " + folder.path + " (" + folder.said() + "): " + problem;
     return false;
 }
 

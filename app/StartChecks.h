@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Options.h"
+#include "Platform/Foundation/ResourcesFolder.h"
 #include "Platform/Foundation/RunFiles.h"
 
 #include <string>
@@ -13,8 +14,14 @@ namespace startchecks {
 bool home(const std::string& home, std::string& error);
 // Makes the home's folders that are missing.
 bool makeHome(const std::string& home, std::string& error);
-// The resources folder holds at least one frame for the screen in use.
-bool resources(std::string& error);
+// Enough files may be open at once for a run (`ulimit -n`). A low soft limit is first raised toward the hard limit,
+// to no more than 1024 (OpenFileLimit.h); the refusal says the limit left.
+bool openFiles(std::string& error);
+// The resources folder holds what a run on `device` reads: the device's frames, its layout, the sounds, the store's
+// product table, the about page and the app's information. Each is checked as the app reads it, but for the frames,
+// of which one is enough. The refusal names the first piece missing or unusable and the install component that
+// brings it.
+bool resources(const platform::ResourcesFolder& folder, const std::string& device, std::string& error);
 // A sound file given as the microphone can be played.
 bool audioInput(const platform::Options& options, std::string& error);
 // Each output file can be saved where asked: as a new file, or in place of a regular one, in a folder where a file

@@ -67,14 +67,14 @@ std::chrono::steady_clock::duration processAge()
         std::chrono::duration<double>(std::max(age, 0.0)));
 }
 
-// The resources this run reads: named by the option or the environment, else beside the installed program, else
-// the build's.
+// The resources this run reads: named by the option or the environment, else the build's for the program the build
+// made, else beside this (installed) program; none when this program's own file cannot be read.
 platform::ResourcesFolder resourcesFolder(const platform::Options& options)
 {
     const char* environment = std::getenv("TAVRIN_RESOURCES");
     std::error_code ec;
     return platform::ResourcesFolder::choose({options.resources, environment ? environment : "",
-        std::filesystem::read_symlink("/proc/self/exe", ec).string(), TAVRIN_BUILT_PROGRAM, TAVRIN_DEFAULT_RESOURCES,
+        std::filesystem::read_symlink("/proc/self/exe", ec).string(), TAVRIN_BUILT_PROGRAM, TAVRIN_BUILT_RESOURCES,
         TAVRIN_INSTALLED_RESOURCES});
 }
 
@@ -123,7 +123,8 @@ int main(int argc, char** argv)
 
     // Everything that can refuse the start is checked before the home is made or claimed: a start refused leaves
     // a home it found missing as it was, and never holds one that another start could use.
-    if (!startchecks::home(home, error) || !startchecks::resources(error) || !startchecks::audioInput(*options, error)
+    if (!startchecks::openFiles(error) || !startchecks::home(home, error)
+        || !startchecks::resources(resources, options->device, error) || !startchecks::audioInput(*options, error)
         || !startchecks::outputs(*options, error)) {
         platform::Terminal::say(error);
         return platform::Application::kStartRefused;
@@ -185,7 +186,7 @@ int main(int argc, char** argv)
     platform::AnalyticsClient::setEventLogAsideWhenLarger(kLogSizeLimit);
     // A log that cannot be used is said now, before anything is logged there.
     platform::openLog();
-    platform::log("Resources: %s (%s)", resources.path.c_str(), resources.source.c_str());
+    platform::log("Resources: %s (%s)", resources.path.c_str(), resources.said().c_str());
     // What saves killed mid-way left behind; a save still running in another instance keeps its file.
     platform::Files::removeAbandonedTemporaries(home);
     platform::Application application;

@@ -2,7 +2,7 @@
 // folder): never a crash, however damaged, nested or cyclic, in reading or in writing back what was read.
 // Build: clang++ -std=c++20 -fsanitize=fuzzer,address -I.. property_list_fuzzer.cpp
 //   ../Platform/Foundation/{PropertyList,Value,Files,SavedFiles,Log,Paths,Clock}.cpp $(pkg-config --cflags --libs
-//   libplist-2.0) -DTAVRIN_DEFAULT_RESOURCES='""'
+//   libplist-2.0)
 // Run on seeds/property_list.
 
 #include "Platform/Foundation/PropertyList.h"

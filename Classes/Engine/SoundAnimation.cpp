@@ -28,7 +28,6 @@
 namespace {
 
 const char* const kListenFolder = "listen";
-const char* const kSoundsFolder = "SoundsTav";
 
 // The moment a sound really started, carried by the player's start notification (monotonic seconds).
 std::optional<double> soundStartTime(const platform::Notification& notification)

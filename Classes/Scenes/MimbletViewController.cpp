@@ -1153,11 +1153,13 @@ std::string MimbletViewController::documentsPath(const std::string& name)
 
 std::string MimbletViewController::bundlePath(const std::string& name)
 {
-    // Always inside the bundle: a leading slash must not make the name a path of its own.
+    // Always inside the bundle: a leading slash must not make the name a path of its own, nor a bundle not set
+    // (empty) a path from the working folder.
+    const std::string bundle = platform::Paths::resources();
     size_t start = name.find_first_not_of('/');
-    if (start == std::string::npos)
-        return platform::Paths::resources();
-    return (std::filesystem::path(platform::Paths::resources()) / name.substr(start)).string();
+    if (bundle.empty() || start == std::string::npos)
+        return bundle;
+    return (std::filesystem::path(bundle) / name.substr(start)).string();
 }
 
 int32_t MimbletViewController::getDeviceType() { return UIDeviceHardware::platformString(); }

@@ -50,10 +50,9 @@ void readElements(const platform::Value& root, const char* section, const std::s
 
 } // namespace
 
-SceneLayout SceneLayout::load()
-{
-    return named(platform::Screen::main().isTablet() ? "layout-tablet" : "layout-phone");
-}
+std::string SceneLayout::mainName() { return platform::Screen::main().isTablet() ? "layout-tablet" : "layout-phone"; }
+
+SceneLayout SceneLayout::load() { return named(mainName()); }
 
 SceneLayout SceneLayout::named(const std::string& name)
 {

@@ -20,6 +20,8 @@ public:
     };
     using Button = Element;
 
+    // The name of the layout of the screen in use: "layout-tablet" or "layout-phone".
+    static std::string mainName();
     // The layout of the screen in use, from the bundle. Missing or malformed: logged, and empty.
     static SceneLayout load();
     // The bundle's layout of the named screen ("Layout/<name>.json"). Missing or malformed: logged, and empty.

@@ -25,7 +25,7 @@ std::string Bundle::folder(const std::string& subfolder) const
 std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& type,
     const std::string& subfolder) const
 {
-    if (name.empty())
+    if (name.empty() || m_root.empty())
         return std::nullopt;
     std::string ext = withoutDot(type);
     std::string path = folder(subfolder) + "/" + name + (ext.empty() ? "" : "." + ext);
@@ -37,6 +37,8 @@ std::optional<std::string> Bundle::pathForResource(const std::string& name, cons
 
 std::vector<std::string> Bundle::pathsForResourcesOfType(const std::string& type, const std::string& subfolder) const
 {
+    if (m_root.empty())
+        return {};
     std::string ext = withoutDot(type);
     std::string suffix = ext.empty() ? std::string() : "." + ext;
     std::vector<std::string> names;
@@ -62,7 +64,7 @@ std::vector<std::string> Bundle::pathsForResourcesOfType(const std::string& type
 Value Bundle::infoDictionary() const
 {
     std::string path = m_root + "/Info.plist";
-    if (!fs::exists(path))
+    if (m_root.empty() || !fs::exists(path))
         return Value::dictionary();
     std::optional<Value> info = PropertyList::read(path);
     if (!info || !info->isDictionary()) {

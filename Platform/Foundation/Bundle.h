@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// The app's read-only resources: a folder (the resources folder of Paths for the main bundle).
+// The app's read-only resources: a folder (the resources folder of Paths for the main bundle). A bundle without a
+// folder (none set) holds nothing: its paths are never taken from the root.
 class Bundle {
 public:
     // The bundle at Paths::resources().

@@ -80,12 +80,6 @@ void Paths::setResources(const std::string& dir)
 std::string Paths::resources()
 {
     std::lock_guard lock(g_mutex);
-    if (g_resources.empty()) {
-        if (const char* env = std::getenv("TAVRIN_RESOURCES"); env && *env)
-            g_resources = env;
-        else
-            g_resources = TAVRIN_DEFAULT_RESOURCES;
-    }
     return g_resources;
 }
 

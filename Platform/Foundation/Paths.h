@@ -42,8 +42,8 @@ public:
     // `folder`/`name`; empty when the folder is (no home), never a path from the root.
     static std::string join(const std::string& folder, const std::string& name);
 
-    // The bundle, the read-only resources folder. The app sets it at start (ResourcesFolder chooses it); unset,
-    // as in a test or a tool, it is $TAVRIN_RESOURCES, else the build's folder.
+    // The bundle, the read-only resources folder. The app sets it at start (ResourcesFolder chooses it), and a
+    // test or a tool sets its own; unset, it is empty, and nothing is found in it.
     static void setResources(const std::string& dir);
     static std::string resources();
 };

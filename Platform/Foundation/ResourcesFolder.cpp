@@ -7,19 +7,37 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+std::string ResourcesFolder::said() const
+{
+    switch (source) {
+    case Source::Option:
+        return "from --resources";
+    case Source::Environment:
+        return "from TAVRIN_RESOURCES";
+    case Source::BesideProgram:
+        return "beside the installed program";
+    case Source::Build:
+        return "the build's";
+    case Source::None:
+        break;
+    }
+    return "none";
+}
+
 ResourcesFolder ResourcesFolder::choose(const Places& places)
 {
     if (!places.option.empty())
-        return {places.option, "--resources"};
+        return {places.option, Source::Option};
     if (!places.environment.empty())
-        return {places.environment, "TAVRIN_RESOURCES"};
-    // The same file, however its path is spelt (a linked folder on the way): the build's program. A program whose
-    // file is unknown is taken for it, as it was before programs were installed.
+        return {places.environment, Source::Environment};
+    if (places.program.empty())
+        return {};
+    // The same file, however its path is spelt (a linked folder on the way): the build's program.
     std::error_code ec;
-    if (places.program.empty() || fs::equivalent(places.program, places.builtProgram, ec))
-        return {places.builtResources, "the build's"};
+    if (fs::equivalent(places.program, places.builtProgram, ec))
+        return {places.builtResources, Source::Build};
     fs::path beside = fs::path(places.program).parent_path() / places.installedResources;
-    return {beside.lexically_normal().string(), "beside the installed program"};
+    return {beside.lexically_normal().string(), Source::BesideProgram};
 }
 
 } // namespace platform

@@ -4,10 +4,10 @@
 
 namespace platform {
 
-// The app's resources folder and what named it. The first of these that is there wins: the --resources option,
-// the TAVRIN_RESOURCES environment variable, the folder beside an installed program, the build's own folder. Only
-// the program the build made reads the build's folder, and only an installed one looks beside itself, so that
-// neither reads the other's by accident.
+// The app's resources folder and what named it. The first place given names it: the --resources option, the
+// TAVRIN_RESOURCES environment variable, then the program's own file: the program the build made reads the build's
+// folder, any other (an installed copy) the folder beside it. A program that cannot know its own file has no folder
+// unless the option or the variable names one: it cannot tell whether it is the build's.
 struct ResourcesFolder {
     // What the choice is made from.
     struct Places {
@@ -18,9 +18,14 @@ struct ResourcesFolder {
         std::string builtResources; // the build's folder
         std::string installedResources; // relative to an installed program's folder
     };
+    enum class Source { None, Option, Environment, BesideProgram, Build };
 
-    std::string path;
-    std::string source; // what named it, for the log
+    std::string path; // empty when none could be chosen
+    Source source = Source::None;
+
+    // What named the folder, as the log and a refusal say it after its path: "from --resources",
+    // "from TAVRIN_RESOURCES", "beside the installed program", "the build's".
+    std::string said() const;
 
     static ResourcesFolder choose(const Places& places);
 };

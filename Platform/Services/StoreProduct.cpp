@@ -33,7 +33,7 @@ std::optional<double> priceOf(const Value& v)
 
 } // namespace
 
-std::string ProductCatalog::bundledPath() { return Paths::resources() + "/Store/products.json"; }
+std::string ProductCatalog::bundledPath() { return Paths::join(Paths::resources(), "Store/products.json"); }
 
 double ProductCatalog::replyDelay()
 {

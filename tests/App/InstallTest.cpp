@@ -50,13 +50,15 @@ protected:
             s_dir / "sanitizer");
     }
 
-    // The installed app, offscreen on the virtual clock, in a fresh home.
+    // The installed app, offscreen on the virtual clock, in a fresh home; as the phone, whose frames are installed,
+    // unless the arguments name a device.
     static int runInstalled(const std::string& arguments)
     {
         fs::remove_all(s_dir / "home");
         return runProgram(usr() / "bin" / "tavrin",
-            "--offscreen --virtual-time --device phone --audio-in none --audio-out none --home '"
-                + (s_dir / "home").string() + "' " + arguments);
+            "--offscreen --virtual-time "
+                + std::string(arguments.find("--device") == std::string::npos ? "--device phone " : "")
+                + "--audio-in none --audio-out none --home '" + (s_dir / "home").string() + "' " + arguments);
     }
 
     // Every regular file below a folder, by its path inside it.
@@ -167,7 +169,19 @@ TEST_F(InstallTest, TheEnvironmentComesBeforeTheInstalledResources)
     // The folder does not exist: the start is refused, naming it.
     EXPECT_EQ(runInstalled("--quit-after 1"), 2);
     std::string printed = readText(s_dir / "stderr");
-    EXPECT_NE(printed.find("resources folder " + named + ": it is missing"), std::string::npos) << printed;
+    EXPECT_EQ(printed, "tavrin: resources folder " + named + " (from TAVRIN_RESOURCES): it is missing\n");
+}
+
+// Started as the menu starts it, on the tablet, an install with the phone's frames only is refused with the mend: the
+// component to install, or the device to start as.
+TEST_F(InstallTest, AnInstallWithoutTheTabletsFramesSaysWhatToInstall)
+{
+    ScopedEnvironment noFolder("TAVRIN_RESOURCES", nullptr);
+    EXPECT_EQ(runInstalled("--device tablet --quit-after 1"), 2);
+    EXPECT_EQ(readText(s_dir / "stderr"),
+        "tavrin: resources folder " + (usr() / "share" / "tavrin").string()
+            + " (beside the installed program): no frames for the tablet: install the frames-tablet component, or "
+              "start with --device phone\n");
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -103,8 +105,9 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
     const Case cases[] = {
         {"--home '" + file.string() + "'", file.string(), "is not a folder"},
         {"--home '" + (file / "home").string() + "'", (file / "home").string(), "cannot be created"},
-        {"--resources '" + (dir / "missing").string() + "'", (dir / "missing").string(), "it is missing"},
-        {"--resources '" + emptyBundle.string() + "'", emptyBundle.string(), "holds no frames"},
+        {"--resources '" + (dir / "missing").string() + "'", (dir / "missing").string() + " (from --resources)",
+            "it is missing"},
+        {"--resources '" + emptyBundle.string() + "'", emptyBundle.string(), "no frames for the tablet"},
         {"--audio-in '" + (dir / "missing.wav").string() + "'", (dir / "missing.wav").string(), "No such file"},
         {"--audio-in '" + fifo.string() + "'", fifo.string(), "not a regular file"},
         {"--audio-in '" + text.string() + "'", text.string(), ""},
@@ -140,6 +143,116 @@ TEST_F(StartChecksTest, UnusablePathsStopTheStart)
         }
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A resources folder that lacks a piece a run on its device reads, or holds it spoilt, is refused before anything
+// runs: the refusal says where the folder came from, the first such piece and the install component that brings it,
+// and a device whose frames are there. The folder stands in for a split install: links to the build's pieces.
+TEST_F(StartChecksTest, AnIncompleteResourcesFolderIsRefusedWithItsMend)
+{
+    const fs::path built = TAVRIN_RESOURCES;
+    const fs::path bundle = dir / "bundle";
+    auto assemble = [&] {
+        fs::remove_all(bundle);
+        fs::create_directories(bundle);
+        for (const fs::directory_entry& entry : fs::directory_iterator(built)) {
+            const fs::path name = entry.path().filename();
+            if (name != "Layout" && name != "Store") {
+                fs::create_symlink(entry.path(), bundle / name);
+                continue;
+            }
+            // Folders of links, so that a file in them can be spoilt here.
+            fs::create_directories(bundle / name);
+            for (const fs::directory_entry& file : fs::directory_iterator(entry.path()))
+                fs::create_symlink(file.path(), bundle / name / file.path().filename());
+        }
+    };
+    // In place of the link, never through it into the build's file.
+    auto spoil = [&](const std::string& name, const std::string& text) {
+        fs::remove(bundle / name);
+        std::ofstream(bundle / name) << text;
+    };
+    auto remove = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            fs::remove_all(bundle / name);
+    };
+    struct Case {
+        const char* device;
+        std::function<void()> change;
+        std::string said;
+    };
+    const std::string install = ": install the resources component";
+    const std::string again = ": install the resources component again";
+    const Case cases[] = {
+        {"tablet", [&] { remove({"AnimationsTavIpad"}); },
+            "no frames for the tablet: install the frames-tablet component, or start with --device phone"},
+        {"tablet",
+            [&] {
+                remove({"AnimationsTavIpad", "AnimationsTavLow"});
+            },
+            "no frames for the tablet: install the frames-tablet component, or start with --device phone-retina"},
+        {"phone-retina",
+            [&] {
+                remove({"AnimationsTavIpad", "AnimationsTavLow", "AnimationsTav"});
+            },
+            "no frames for the phone-retina: install the frames-phone-retina component"},
+        {"phone", [&] { remove({"Layout/layout-phone.json"}); }, "it has no Layout/layout-phone.json" + install},
+        {"tablet", [&] { spoil("Layout/layout-tablet.json", "{\"buttons\": {\"drink\": "); },
+            "its Layout/layout-tablet.json is not a layout" + again},
+        // The first piece missing is named.
+        {"tablet",
+            [&] {
+                remove({"Layout", "about.html"});
+            },
+            "it has no Layout/layout-tablet.json" + install},
+        {"tablet", [&] { remove({"SoundsTav"}); }, "it has no SoundsTav/" + install},
+        {"tablet",
+            [&] {
+                remove({"SoundsTav"});
+                fs::create_directories(bundle / "SoundsTav");
+            },
+            "its SoundsTav/ holds no sounds" + again},
+        {"tablet", [&] { remove({"Store"}); }, "it has no Store/products.json" + install},
+        {"tablet", [&] { spoil("Store/products.json", "[{\"id\": \"tube\", "); },
+            "its Store/products.json is not the store's product table" + again},
+        {"tablet", [&] { remove({"about.html"}); }, "it has no about.html" + install},
+        {"tablet", [&] { remove({"Info.plist"}); }, "it has no Info.plist" + install},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        assemble();
+        c.change();
+        EXPECT_EQ(run("--device " + std::string(c.device) + " --resources '" + bundle.string()
+                      + "' --audio-in none --audio-out none --quit-after 1"),
+            2);
+        EXPECT_EQ(readText(dir / "stderr"),
+            "tavrin: resources folder " + bundle.string() + " (from --resources): " + c.said + "\n");
+        EXPECT_FALSE(fs::exists(home));
+    }
+    // The whole folder runs, read where the option says.
+    assemble();
+    EXPECT_EQ(run("--resources '" + bundle.string() + "' --audio-in none --audio-out none --quit-after 1"), 0)
+        << readText(dir / "stderr");
+    const std::string log = readText(home / "Library" / "Logs" / "tavrin.log");
+    EXPECT_NE(log.find("Resources: " + bundle.string() + " (from --resources)"), std::string::npos) << log;
+}
+
+// A low soft limit on open files is raised by the start itself, and the run opens all it needs; a hard limit too low
+// for a run is refused before anything runs, saying so.
+TEST_F(StartChecksTest, ALowOpenFilesLimitIsRaisedOrRefused)
+{
+    EXPECT_EQ(run("--audio-in none --audio-out none --quit-after 1", "prlimit --nofile=5:5"), 2);
+    EXPECT_EQ(readText(dir / "stderr"), "tavrin: too few open files allowed (ulimit -n 5): a run needs 64\n");
+    EXPECT_FALSE(fs::exists(home));
+
+    EXPECT_EQ(run(quietDevices(3) + "--quit-after 3 --screenshot '" + (dir / "shot.png").string() + "'",
+                  "prlimit --nofile=5:1024"),
+        0)
+        << readText(dir / "stderr");
+    EXPECT_TRUE(fs::exists(dir / "shot.png"));
+    const std::string log = readText(home / "Library" / "Logs" / "tavrin.log");
+    EXPECT_NE(log.find("Resources: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Too many open files"), std::string::npos) << log;
 }
 
 // An output that is a file the run reads, another output, or a file the app keeps in its home (its settings, and

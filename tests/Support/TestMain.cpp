@@ -1,9 +1,10 @@
 // The main of every test program. The program gets a home of its own below the temporary folder, removed at its
-// end, so that log lines and saved files never touch the user's. Every test starts with the main loop bound to its
-// thread and the shared objects as SharedState.h says, whatever the test before it left. A test sets up what it
-// needs beyond that (the manual clock, another device, a fake audio device) in its SetUp, and leaves the resetting
-// to this.
+// end, so that log lines and saved files never touch the user's, and reads the build's resources folder. Every test
+// starts with the main loop bound to its thread and the shared objects as SharedState.h says, whatever the test
+// before it left. A test sets up what it needs beyond that (the manual clock, another device, a fake audio device)
+// in its SetUp, and leaves the resetting to this.
 
+#include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Support/SharedState.h"
 #include "Support/TemporaryHome.h"
@@ -25,6 +26,7 @@ public:
     void SetUp() override
     {
         m_home = std::make_unique<TemporaryHome>(m_name);
+        platform::Paths::setResources(TAVRIN_RESOURCES);
         SharedState::remember();
     }
     void TearDown() override { m_home.reset(); }

@@ -1,5 +1,6 @@
-// Which resources folder the app reads: the option, then the environment, then the folder beside an installed
-// program, then the build's; the build's program never looks beside itself, an installed one never at the build.
+// Which resources folder the app reads: the option, then the environment, then the build's for the build's program
+// and the folder beside any other; the build's program never looks beside itself, an installed one never at the
+// build, and a program that does not know its own file reads no folder the option or the environment did not name.
 #include "Platform/Foundation/ResourcesFolder.h"
 #include "TestSupport.h"
 
@@ -28,20 +29,25 @@ TEST(ResourcesFolderTest, TheFirstPlaceThatNamesOneWins)
     const std::string buildResources = (root / "build/Resources").string();
     const std::string installedResources = (root / "stage/usr/share/tavrin").string();
 
+    using Source = platform::ResourcesFolder::Source;
     struct Case {
         const char* what;
         std::string option, environment, program;
-        std::string path, source;
+        std::string path;
+        Source source;
     };
     const Case cases[] = {
-        {"the option, before all", "/opt/option", "/opt/environment", installed, "/opt/option", "--resources"},
+        {"the option, before all", "/opt/option", "/opt/environment", installed, "/opt/option", Source::Option},
         {"the environment, before the program's place", "", "/opt/environment", installed, "/opt/environment",
-            "TAVRIN_RESOURCES"},
-        {"an installed program", "", "", installed, installedResources, "beside the installed program"},
-        {"the build's program", "", "", built, buildResources, "the build's"},
+            Source::Environment},
+        {"an installed program", "", "", installed, installedResources, Source::BesideProgram},
+        {"the build's program", "", "", built, buildResources, Source::Build},
         {"the build's program by another path", "", "", (root / "linked-build/app/tavrin").string(), buildResources,
-            "the build's"},
-        {"a program of unknown place", "", "", "", buildResources, "the build's"},
+            Source::Build},
+        {"a program of unknown place", "", "", "", "", Source::None},
+        {"a program of unknown place, told by the option", "/opt/option", "", "", "/opt/option", Source::Option},
+        {"a program of unknown place, told by the environment", "", "/opt/environment", "", "/opt/environment",
+            Source::Environment},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
