@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/Services/StoreProduct.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace startchecks {
@@ -181,6 +183,37 @@ std::string resourcesProblem(const platform::ResourcesFolder& folder, const std:
     }
     return "";
 }
+// Why no file can be saved at `path`; empty when one can, as a new file or in place of a regular one.
+std::string outputProblem(const std::string& path)
+{
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty())
+        folder = ".";
+    struct stat st { };
+    bool exists = ::lstat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    if (exists && S_ISDIR(st.st_mode))
+        return "it is a folder";
+    if (exists && !S_ISREG(st.st_mode))
+        return "it is not a regular file";
+    if (!fs::is_directory(folder, ec))
+        return "its folder " + folder.string() + (fs::exists(folder, ec) ? " is not a folder" : " is missing");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "its folder " + folder.string() + " cannot be written to";
+    std::string reason;
+    platform::Files::canWriteAtomically(path, reason);
+    return reason;
+}
+
+// The option whose value is `field`, by the name the options declare for it.
+std::string optionOf(platform::Options::Field field)
+{
+    for (const platform::Options::Declaration& declaration : platform::Options::declarations())
+        if (declaration.field == field)
+            return std::string(declaration.name);
+    return {};
+}
+
 } // namespace
 
 bool home(const std::string& home, std::string& error)
@@ -237,46 +270,57 @@ bool resources(const platform::ResourcesFolder& folder, const std::string& devic
 
 bool audioInput(const platform::Options& options, std::string& error)
 {
+    const std::string microphone = optionOf(&platform::Options::audioIn);
     for (const platform::Options::NamedFile& file : options.files()) {
-        if (file.option != "--audio-in")
+        if (file.option != microphone)
             continue;
         std::string reason;
         if (!platform::AudioFileDecoder::open(file.path, reason)) {
-            error = "--audio-in " + file.path + ": " + reason;
+            error = std::string(file.option) + " " + file.path + ": " + reason;
             return false;
         }
     }
     return true;
 }
 
-bool outputs(const platform::Options& options, std::string& error)
+bool outputs(const platform::Options& options, const platform::RunFiles& files, std::string& error)
 {
     for (const platform::Options::NamedFile& file : options.files()) {
         if (!file.output)
             continue;
-        std::string reason;
-        fs::path folder = fs::path(file.path).parent_path();
-        if (folder.empty())
-            folder = ".";
-        struct stat st { };
-        bool exists = ::lstat(file.path.c_str(), &st) == 0;
-        std::error_code ec;
-        if (exists && S_ISDIR(st.st_mode))
-            reason = "it is a folder";
-        else if (exists && !S_ISREG(st.st_mode))
-            reason = "it is not a regular file";
-        else if (!fs::is_directory(folder, ec))
-            reason = "its folder " + folder.string() + (fs::exists(folder, ec) ? " is not a folder" : " is missing");
-        else if (::access(folder.c_str(), W_OK | X_OK) != 0)
-            reason = "its folder " + folder.string() + " cannot be written to";
-        else
-            platform::Files::canWriteAtomically(file.path, reason);
+        // What a place is comes before whether it is there: a kept folder not made yet is refused as one.
+        std::string reason = files.conflict(file.path, std::string(file.option));
+        if (reason.empty())
+            reason = outputProblem(file.path);
         if (!reason.empty()) {
             error = std::string(file.option) + " " + file.path + ": " + reason;
             return false;
         }
     }
     return true;
+}
+
+bool script(const platform::Options& options, std::vector<platform::ScriptDriver::Command>& commands,
+    std::string& error)
+{
+    if (options.script.empty())
+        return true;
+    auto loaded = platform::ScriptDriver::load(options.script, error);
+    if (!loaded) {
+        error = optionOf(&platform::Options::script) + " " + error;
+        return false;
+    }
+    commands = std::move(*loaded);
+    return true;
+}
+
+bool display(const platform::Options& options, std::string& error)
+{
+    // A run with a window is seen or does not start: a run nobody can see would only be killed later.
+    if (options.offscreen || platform::Application::hasDisplay())
+        return true;
+    error = platform::Application::kNoDisplay;
+    return false;
 }
 
 platform::RunFiles runFiles(const platform::Options& options, const std::string& home)
@@ -289,8 +333,8 @@ platform::RunFiles runFiles(const platform::Options& options, const std::string&
             files.addInput(std::string(file.option), file.path);
     }
     files.addKept(platform::Settings::fileIn(home));
-    files.addKeptFolder(platform::Paths::documentsOf(home));
-    files.addKeptFolder(platform::Paths::libraryOf(home));
+    for (const std::string& folder : platform::Paths::keptFoldersOf(home))
+        files.addKeptFolder(folder);
     return files;
 }
 

@@ -123,29 +123,13 @@ int main(int argc, char** argv)
 
     // Everything that can refuse the start is checked before the home is made or claimed: a start refused leaves
     // a home it found missing as it was, and never holds one that another start could use.
+    platform::RunFiles files = startchecks::runFiles(*options, home);
+    std::vector<platform::ScriptDriver::Command> script;
     if (!startchecks::openFiles(error) || !startchecks::home(home, error)
         || !startchecks::resources(resources, options->device, error) || !startchecks::audioInput(*options, error)
-        || !startchecks::outputs(*options, error)) {
+        || !startchecks::outputs(*options, files, error) || !startchecks::script(*options, script, error)
+        || !startchecks::display(*options, error)) {
         platform::Terminal::say(error);
-        return platform::Application::kStartRefused;
-    }
-    platform::RunFiles files = startchecks::runFiles(*options, home);
-    if (std::string conflict = files.firstConflictingOutput(); !conflict.empty()) {
-        platform::Terminal::say(conflict);
-        return platform::Application::kStartRefused;
-    }
-    std::vector<platform::ScriptDriver::Command> script;
-    if (!options->script.empty()) {
-        auto commands = platform::ScriptDriver::load(options->script, error);
-        if (!commands) {
-            platform::Terminal::say("--script " + error);
-            return platform::Application::kStartRefused;
-        }
-        script = std::move(*commands);
-    }
-    // Without --offscreen the app is seen or does not start: a run nobody can see would only be killed later.
-    if (!options->offscreen && !platform::Application::hasDisplay()) {
-        platform::Terminal::say("no display; use --offscreen to run without a window");
         return platform::Application::kStartRefused;
     }
 
@@ -187,8 +171,10 @@ int main(int argc, char** argv)
     // A log that cannot be used is said now, before anything is logged there.
     platform::openLog();
     platform::log("Resources: %s (%s)", resources.path.c_str(), resources.said().c_str());
-    // What saves killed mid-way left behind; a save still running in another instance keeps its file.
-    platform::Files::removeAbandonedTemporaries(home);
+    // What saves killed mid-way left behind in the folders the app saves in; a save still running in another
+    // instance keeps its file, and a file named alike elsewhere in the home is the user's.
+    for (const std::string& folder : platform::Paths::keptFoldersOf(home))
+        platform::Files::removeAbandonedTemporaries(folder);
     platform::Application application;
     application.quitOn(signals);
     application.hearLaterStarts(*lock.identity());

@@ -49,6 +49,8 @@ std::string Paths::documentsOf(const std::string& home) { return join(home, "Doc
 
 std::string Paths::libraryOf(const std::string& home) { return join(home, "Library"); }
 
+std::vector<std::string> Paths::keptFoldersOf(const std::string& home) { return {documentsOf(home), libraryOf(home)}; }
+
 std::vector<std::string> Paths::foldersOf(const std::string& home)
 {
     const std::string library = libraryOf(home);

@@ -26,6 +26,8 @@ public:
     // below Documents/ and Library/.
     static std::string documentsOf(const std::string& home);
     static std::string libraryOf(const std::string& home);
+    // The folders the app keeps its own files below: Documents/ and Library/.
+    static std::vector<std::string> keptFoldersOf(const std::string& home);
     // Every folder the app makes in a home, the home first; nothing is created.
     static std::vector<std::string> foldersOf(const std::string& home);
     // The home, created; empty when none is set.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -11,53 +12,59 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a path leads to: the file there (following links, as reading it would), and the place it names.
-struct Identity {
-    std::optional<std::pair<dev_t, ino_t>> file;
-    // Names the file has in all: more than one, and one of them may lie anywhere.
-    nlink_t names = 0;
-    std::string place;
+using FileId = std::pair<dev_t, ino_t>;
+
+// Where a path leads, whatever route it takes (a link, another mount of a folder on its way): the deepest file or
+// folder on its way that is there, known by device and inode, and the rest of the path below it, not there yet. Two
+// paths lead to one place when both parts are the same.
+struct Place {
+    std::optional<FileId> there; // nothing when the path cannot be followed
+    std::string rest; // empty when the whole path is there
 };
 
-Identity identify(const std::string& path)
+Place placeOf(const std::string& path)
 {
-    Identity identity;
-    struct stat info { };
-    if (::stat(path.c_str(), &info) == 0) {
-        identity.file = std::make_pair(info.st_dev, info.st_ino);
-        identity.names = info.st_nlink;
-    }
+    if (path.empty())
+        return {};
     std::error_code ec;
-    fs::path absolute = fs::absolute(path, ec);
+    // Links resolved, "." and ".." gone: each folder on the way is the one the path goes through.
+    fs::path way = fs::absolute(path, ec);
     if (!ec)
-        absolute = fs::weakly_canonical(absolute, ec);
-    if (!ec)
-        identity.place = absolute.string();
-    return identity;
-}
-
-bool sameFile(const Identity& a, const Identity& b)
-{
-    if (a.file && b.file)
-        return *a.file == *b.file;
-    return !a.place.empty() && a.place == b.place;
-}
-
-// Whether `file` is `folder`, lies below it, or is also named there (a hard link).
-bool inFolder(const Identity& file, const Identity& folder)
-{
-    if (folder.place.empty() || file.place.empty())
-        return false;
-    if (file.place == folder.place || file.place.rfind(folder.place + "/", 0) == 0)
-        return true;
-    if (!file.file || file.names < 2 || !folder.file)
-        return false;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator entry(folder.place, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && entry != end; entry.increment(ec)) {
+        way = fs::weakly_canonical(way, ec);
+    if (ec)
+        return {};
+    fs::path rest;
+    for (;;) {
         struct stat info { };
-        if (::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)
-            && std::make_pair(info.st_dev, info.st_ino) == *file.file)
+        if (::stat(way.c_str(), &info) == 0)
+            return {FileId(info.st_dev, info.st_ino), rest.string()};
+        if (!way.has_relative_path())
+            return {};
+        rest = rest.empty() ? way.filename() : way.filename() / rest;
+        way = way.parent_path();
+    }
+}
+
+bool samePlace(const Place& a, const Place& b) { return a.there && a.there == b.there && a.rest == b.rest; }
+
+// Whether `place` is the folder at `folderPath` (whose place is `folder`) or lies below it. A folder that is there is
+// looked through: whatever is found in it, by any name or route (a hard link, another mount), is in it, and so is
+// what is not there yet below a folder found in it. A folder not there yet holds only what is to be made below it.
+bool inFolder(const Place& place, const std::string& folderPath, const Place& folder)
+{
+    if (!place.there || !folder.there)
+        return false;
+    if (!folder.rest.empty())
+        return place.there == folder.there
+            && (place.rest == folder.rest || place.rest.rfind(folder.rest + "/", 0) == 0);
+    if (place.there == folder.there)
+        return true;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator entry(folderPath, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && entry != end; entry.increment(ec)) {
+        // Its own entries, links not followed: what a link in it leads to lies elsewhere.
+        struct stat info { };
+        if (::lstat(entry->path().c_str(), &info) == 0 && FileId(info.st_dev, info.st_ino) == *place.there)
             return true;
     }
     return false;
@@ -81,18 +88,19 @@ void RunFiles::addKeptFolder(std::string folder) { m_entries.push_back({Role::Ke
 
 std::string RunFiles::conflict(const std::string& path, const std::string& self) const
 {
-    if (path.empty())
+    const Place written = placeOf(path);
+    if (!written.there)
         return {};
-    Identity written = identify(path);
     for (const Entry& entry : m_entries) {
         if (entry.path.empty() || (entry.role == Role::Output && entry.what == self))
             continue;
+        const Place place = placeOf(entry.path);
         if (entry.role == Role::KeptFolder) {
-            if (inFolder(written, identify(entry.path)))
+            if (inFolder(written, entry.path, place))
                 return "the app keeps its own files in " + entry.path;
             continue;
         }
-        if (!sameFile(written, identify(entry.path)))
+        if (!samePlace(written, place))
             continue;
         switch (entry.role) {
         case Role::Input:
@@ -104,17 +112,6 @@ std::string RunFiles::conflict(const std::string& path, const std::string& self)
         case Role::KeptFolder:
             break;
         }
-    }
-    return {};
-}
-
-std::string RunFiles::firstConflictingOutput() const
-{
-    for (const Entry& entry : m_entries) {
-        if (entry.role != Role::Output || entry.path.empty())
-            continue;
-        if (std::string why = conflict(entry.path, entry.what); !why.empty())
-            return entry.what + " " + entry.path + ": " + why;
     }
     return {};
 }

@@ -137,7 +137,7 @@ bool Application::start(const Options& options, std::string& error)
     m_window = std::make_shared<Window>(options.offscreen);
     if (!options.offscreen && m_window->isOffscreen()) {
         m_window.reset();
-        error = "no display; use --offscreen to run without a window";
+        error = kNoDisplay;
         return false;
     }
     setIdleTimerDisabled(m_idleTimerDisabled);

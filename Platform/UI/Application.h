@@ -49,6 +49,8 @@ public:
     static void configure(const Options& options);
     // Whether a window can be seen: a display to show it on, and a video driver that draws to it.
     static bool hasDisplay();
+    // Why a start that is to show a window is refused when it cannot be seen.
+    static constexpr const char* kNoDisplay = "no display; use --offscreen to run without a window";
 
     void setDelegate(std::unique_ptr<ApplicationDelegate> delegate);
     ApplicationDelegate* delegate() const { return m_delegate.get(); }

@@ -3,6 +3,7 @@
 // stops the start with a message saying what and why, and exit status 2. What it says is shown printable.
 #include "AppRunFixture.h"
 #include "Classes/Engine/SpokenUtterance.h"
+#include "Platform/Foundation/Paths.h"
 #include "Support/ScreenPlaces.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -339,6 +342,141 @@ TEST_F(StartChecksTest, AnOutputNeverReplacesWhatTheRunReadsOrKeeps)
         // The start may try a file in an output's folder, and takes it away again.
         EXPECT_EQ(listing(dir), before);
     }
+}
+
+// An output below a folder the app keeps its files in is refused as one while that folder is not made yet, and so
+// is one in place of its settings while the home is not made yet; the home stays missing.
+TEST_F(StartChecksTest, AnOutputWhereTheAppWillKeepItsFilesIsRefusedBeforeTheHomeIsMade)
+{
+    struct Case {
+        std::string arguments;
+        std::string said;
+    };
+    const fs::path shot = home / "Library" / "shot.png";
+    const fs::path reply = home / "Documents" / "new" / "reply.wav";
+    const fs::path settings = home / "settings.json";
+    const Case cases[] = {
+        {"--screenshot '" + shot.string() + "' --audio-out none",
+            "tavrin: --screenshot " + shot.string() + ": the app keeps its own files in "
+                + (home / "Library").string()},
+        {"--audio-out '" + reply.string() + "'",
+            "tavrin: --audio-out " + reply.string() + ": the app keeps its own files in "
+                + (home / "Documents").string()},
+        {"--screenshot '" + settings.string() + "' --audio-out none",
+            "tavrin: --screenshot " + settings.string() + ": the app keeps that file in its home"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(run(c.arguments + " --audio-in none --quit-after 1"), 2);
+        EXPECT_EQ(readText(dir / "stderr"), c.said + "\n");
+        EXPECT_FALSE(fs::exists(home));
+    }
+}
+
+// Another mount of the home or of its Documents/ is another route to the same files: an output through it is
+// refused as the file or folder it leads to, there or not yet. The app runs in a mount namespace of its own, where
+// the second mounts are made; they end with it.
+TEST_F(StartChecksTest, AnOutputThroughAnotherMountIsRefusedAsWhatItLeadsTo)
+{
+    const fs::path documents = dir / "documents-too";
+    const fs::path homeToo = dir / "home-too";
+    for (const fs::path& folder : {home / "Documents", home / "Library", documents, homeToo})
+        fs::create_directories(folder);
+    const std::vector<std::pair<fs::path, std::string>> kept = {
+        {home / "Documents" / "GridApps.json", "[{\"name\":\"x\"}]\n"},
+        {home / "Documents" / "sharingSettings.plist", "<plist/>\n"},
+    };
+    for (const auto& [path, text] : kept)
+        std::ofstream(path) << text;
+    const std::string mounts = "mount --bind \"" + (home / "Documents").string() + "\" \"" + documents.string()
+        + "\" && mount --bind \"" + home.string() + "\" \"" + homeToo.string() + "\"";
+    const std::string inNamespace = "unshare --mount --propagation private sh -c '" + mounts;
+    if (std::system((inNamespace + "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no second mount can be made here (unshare --mount, mount --bind)";
+
+    const std::string inDocuments = "the app keeps its own files in " + (home / "Documents").string();
+    struct Case {
+        std::string arguments;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"--screenshot '" + (documents / "GridApps.json").string() + "'", inDocuments},
+        {"--audio-out '" + (documents / "sharingSettings.plist").string() + "'", inDocuments},
+        {"--screenshot '" + (documents / "new.png").string() + "'", inDocuments},
+        {"--screenshot '" + (homeToo / "Library" / "Caches" / "later.png").string() + "'",
+            "the app keeps its own files in " + (home / "Library").string()},
+        {"--screenshot '" + (homeToo / "settings.json").string() + "'", "the app keeps that file in its home"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string arguments = c.arguments;
+        if (arguments.find("--audio-out") == std::string::npos)
+            arguments += " --audio-out none";
+        EXPECT_EQ(run(arguments + " --audio-in none --quit-after 1", inNamespace + " && exec \"$0\" \"$@\"'"), 2);
+        std::string printed = readText(dir / "stderr");
+        EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+        for (const auto& [path, text] : kept)
+            EXPECT_EQ(readText(path), text) << path;
+        EXPECT_FALSE(fs::exists(home / "settings.json"));
+        EXPECT_FALSE(fs::exists(home / "Library" / "Caches"));
+    }
+    EXPECT_TRUE(fs::is_empty(documents)) << "the mounts ended with the runs";
+}
+
+// A folder the user cannot write to stops the start: the home or one of its folders, there already; the folder a
+// missing home would be made in; an output's folder. Root may write anywhere, so the app runs as another user,
+// "nobody", who owns the folders meant to be its own.
+TEST_F(StartChecksTest, AFolderTheUserCannotWriteToStopsTheStart)
+{
+    const bool root = ::geteuid() == 0;
+    const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    // The user's own folder, and one it may only read.
+    auto own = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        return !root || ::chown(folder.c_str(), 65534, 65534) == 0;
+    };
+    auto closed = [](const fs::path& folder) {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms(0555));
+    };
+    // Where the app also writes its sanitizer reports.
+    ASSERT_TRUE(own(dir));
+    const fs::path mine = dir / "mine";
+    const fs::path open = dir / "open";
+    const fs::path shut = dir / "shut";
+    for (const fs::path& home : {mine, open})
+        for (const std::string& folder : platform::Paths::foldersOf(home.string()))
+            ASSERT_TRUE(own(folder));
+    fs::remove(mine / "Library" / "Logs");
+    closed(mine / "Library" / "Logs");
+    closed(shut);
+    home = open;
+    if (run("--help", asUser) != 0)
+        GTEST_SKIP() << "the app cannot be run as another user here: " << readText(dir / "stderr");
+
+    struct Case {
+        fs::path home;
+        std::string arguments;
+        std::string said;
+    };
+    const fs::path shot = shut / "shot.png";
+    const Case cases[] = {
+        {shut, "", "home folder " + shut.string() + ": " + shut.string() + " cannot be written to"},
+        {mine, "",
+            "home folder " + mine.string() + ": " + (mine / "Library" / "Logs").string() + " cannot be written to"},
+        {shut / "home", "",
+            "home folder " + (shut / "home").string() + ": " + (shut / "home").string()
+                + " cannot be created: " + shut.string() + " cannot be written to"},
+        {open, "--screenshot '" + shot.string() + "'",
+            "--screenshot " + shot.string() + ": its folder " + shut.string() + " cannot be written to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home.string() + " " + c.arguments);
+        home = c.home;
+        EXPECT_EQ(run(c.arguments + " --audio-in none --audio-out none --quit-after 1", asUser), 2);
+        EXPECT_EQ(readText(dir / "stderr"), "tavrin: " + c.said + "\n");
+    }
+    EXPECT_TRUE(fs::is_empty(shut));
 }
 
 // --help says what the README's list of options says, and ends with status 0; a help that cannot be written (a full

@@ -101,14 +101,18 @@ TEST_F(UserFilesAppTest, AFifoAsALogDoesNotStopTheStart)
     }
 }
 
-// What saves killed mid-way left behind (temporary files of saves and of downloads) goes at the next start;
-// the user's own files that only look alike stay.
+// What saves killed mid-way left behind (temporary files of saves and of downloads) in the folders the app saves in
+// goes at the next start; the user's own files that only look alike stay, and so does every file of that shape
+// elsewhere in the home, where the app saves nothing (beside its settings, which it only reads, or in a folder an
+// output went to).
 TEST_F(UserFilesAppTest, LeftoversOfKilledSavesGoAtTheNextStart)
 {
     const fs::path leftovers[] = {home / "Documents" / ".characterStatus.plist.tmp-Ab12Cd",
         home / "Documents" / "newsSplashImage.download.download-Xy34Zw",
         home / "Library" / "Preferences" / ".tavrin.plist.tmp-Qq11Ww"};
-    const fs::path own[] = {home / "Documents" / "notes.tmp-abcdef", home / "Documents" / ".draft.tmp-abc"};
+    const fs::path own[] = {home / "Documents" / "notes.tmp-abcdef", home / "Documents" / ".draft.tmp-abc",
+        home / ".settings.json.tmp-Ab12Cd", home / ".notes.txt.tmp-Ab12Cd", home / "exports" / ".shot.png.tmp-Qq11Ww",
+        home / "exports" / "song.wav.download-Xy34Zw"};
     for (const auto& list : {std::vector<fs::path>(std::begin(leftovers), std::end(leftovers)),
              std::vector<fs::path>(std::begin(own), std::end(own))})
         for (const fs::path& path : list) {

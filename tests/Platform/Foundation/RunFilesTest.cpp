@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 using platform::RunFiles;
 namespace fs = std::filesystem;
@@ -67,13 +75,84 @@ TEST(RunFilesTest, AnOutputIsNoneOfTheFilesTheRunReadsKeepsOrWrites)
     }
     // An output is not itself another.
     EXPECT_EQ(files.conflict(dir / "out.wav", "--audio-out"), "");
-    EXPECT_EQ(files.firstConflictingOutput(), "");
 
     // A file made after the outputs were named counts when they are checked.
     files.addOutput("--screenshot", dir / "shot.png");
     fs::create_hard_link(dir / "kept.plist", dir / "shot.png");
-    EXPECT_EQ(files.firstConflictingOutput(),
-        "--screenshot " + (dir / "shot.png") + ": the app keeps that file in its home");
+    EXPECT_EQ(files.conflict(dir / "shot.png", "--screenshot"), "the app keeps that file in its home");
+}
+
+// Another mount of a folder is another route to what it holds: a file the app keeps, there or not yet, and
+// anything below a kept folder, there or not yet, are refused through a second mount of the folder, of one below
+// it, or of the one a kept folder is to be made in. The mounts live in a mount namespace of a child process, gone
+// with it.
+TEST(RunFilesTest, AnotherMountOfAFolderLeadsToTheSameFiles)
+{
+    TempFolder dir;
+    std::ofstream(dir / "in.wav") << "sound";
+    std::ofstream(dir / "kept.plist") << "status";
+    std::ofstream(dir / "other") << "another file";
+    fs::create_directories(dir / "keep/deep");
+    std::ofstream(dir / "keep/deep/events.jsonl") << "{}";
+    for (const char* mountPoint : {"m-keep", "m-deep", "m-all"})
+        fs::create_directories(dir / mountPoint);
+
+    RunFiles files;
+    files.addInput("--audio-in", dir / "in.wav");
+    files.addKept(dir / "kept.plist");
+    files.addKept(dir / "not-yet.plist");
+    files.addKeptFolder(dir / "keep");
+    files.addKeptFolder(dir / "later");
+
+    const std::string keep = "the app keeps its own files in " + (dir / "keep");
+    const struct {
+        std::string path;
+        std::string refusal; // empty: it may be written
+    } cases[] = {
+        // m-keep: the kept folder mounted again.
+        {dir / "m-keep", keep},
+        {dir / "m-keep/deep/events.jsonl", keep},
+        {dir / "m-keep/new.png", keep},
+        // m-deep: a folder below it.
+        {dir / "m-deep/events.jsonl", keep},
+        {dir / "m-deep/new/later.png", keep},
+        // m-all: the folder all of them are in.
+        {dir / "m-all/kept.plist", "the app keeps that file in its home"},
+        {dir / "m-all/not-yet.plist", "the app keeps that file in its home"},
+        {dir / "m-all/later/x.png", "the app keeps its own files in " + (dir / "later")},
+        {dir / "m-all/in.wav", "it is the file --audio-in reads"},
+        {dir / "m-all/other", ""},
+        {dir / "m-all/new.png", ""},
+        {dir / "m-keep/../other", ""},
+    };
+
+    auto [said, status] = inChildProcess(true, [&] {
+        auto say = [](const std::string& text) { return ::write(STDERR_FILENO, text.data(), text.size()); };
+        const std::pair<std::string, std::string> mounts[] = {{dir / "keep", dir / "m-keep"},
+            {dir / "keep/deep", dir / "m-deep"}, {dir.path(), dir / "m-all"}};
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            say(std::string("no mount namespace: ") + std::strerror(errno));
+            return 77;
+        }
+        for (const auto& [from, to] : mounts)
+            if (::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                say("no bind mount of " + from + ": " + std::strerror(errno));
+                return 77;
+            }
+        for (const auto& c : cases)
+            say(files.conflict(c.path) + "\n");
+        return 0;
+    });
+    if (status == 77)
+        GTEST_SKIP() << "a second mount cannot be made here (" << said << ")";
+    ASSERT_EQ(status, 0) << said;
+    std::vector<std::string> refusals;
+    for (size_t start = 0, end; (end = said.find('\n', start)) != std::string::npos; start = end + 1)
+        refusals.push_back(said.substr(start, end - start));
+    ASSERT_EQ(refusals.size(), std::size(cases)) << said;
+    for (size_t i = 0; i < refusals.size(); ++i)
+        EXPECT_EQ(refusals[i], cases[i].refusal) << cases[i].path;
+    EXPECT_TRUE(fs::is_empty(dir / "m-keep")) << "the mounts stay in the child";
 }
 
 } // namespace
