@@ -156,6 +156,9 @@ int main(int argc, char** argv)
     case platform::HomeClaim::NoAnswer:
         platform::Terminal::say("the app running with the home " + home + " does not answer: " + reason);
         return platform::Application::kStartRefused;
+    case platform::HomeClaim::Unreachable:
+        platform::Terminal::say("the app running with the home " + home + " cannot take this start: " + reason);
+        return platform::Application::kStartRefused;
     case platform::HomeClaim::Unusable:
         platform::Terminal::say(lock.error());
         return platform::Application::kStartRefused;

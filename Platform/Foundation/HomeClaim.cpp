@@ -21,12 +21,11 @@ HomeClaim claimHome(HomeLock& lock, const std::optional<std::string>& handOver, 
             return HomeClaim::Taken;
         if (lock.state() == HomeLock::State::Unusable)
             return HomeClaim::Unusable;
-        // No app would ever take it.
-        if (handOver && handOver->size() > InstanceChannel::kMaxAddress) {
-            error = "the launch address is longer than " + std::to_string(InstanceChannel::kMaxAddress) + " bytes";
-            return HomeClaim::NoAnswer;
-        }
         if (lock.identity()) {
+            // Nothing the running app does would change it: waiting would only put off saying so.
+            error = InstanceChannel::obstacle(*lock.identity(), handOver);
+            if (!error.empty())
+                return HomeClaim::Unreachable;
             if (!handOver && InstanceChannel::ask(*lock.identity(), deadline, error, peerUser))
                 return HomeClaim::InUse;
             if (handOver && InstanceChannel::send(*lock.identity(), *handOver, deadline, error, peerUser))

@@ -53,10 +53,24 @@ bool socketAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
+// The setting that names the folder of the channels, whose length the socket's path follows.
+const char* folderSetting()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && runtime[0] == '/' ? "XDG_RUNTIME_DIR" : "TMPDIR";
+}
+
 std::string tooLong(const std::string& path)
 {
     return "the channel's socket " + path + " is longer than a socket's path may be ("
-        + std::to_string(sizeof(sockaddr_un::sun_path) - 1) + " bytes)";
+        + std::to_string(sizeof(sockaddr_un::sun_path) - 1) + " bytes); a shorter " + folderSetting()
+        + ", for the app and its later starts alike, mends it";
+}
+
+std::string addressTooLong(size_t size)
+{
+    return "the launch address is " + std::to_string(size) + " bytes long, longer than the "
+        + std::to_string(InstanceChannel::kMaxAddress) + " an app takes";
 }
 
 // Why `folder` is not a folder of this user's that no one else may enter; empty when it is one.
@@ -184,7 +198,7 @@ struct InstanceChannel::Hand {
     std::condition_variable changed;
     bool open = true; // false once the channel closes: it stops waiting
     uint64_t offered = 0; // the exchange whose address waits for the loop (0: none, or withdrawn)
-    uint64_t taken = 0; // the last exchange whose address the loop took
+    uint64_t settled = 0; // the last exchange the loop answered, or found given up
 };
 
 std::optional<uid_t> InstanceChannel::credentialsUser(int fd)
@@ -336,7 +350,8 @@ void InstanceChannel::answer(int connection)
                 kMaxAddress);
         return;
     }
-    // Gave up while this app could not listen (it was stopped, or busy): no one would hear that it was taken.
+    // Gave up while this app could not listen (it was stopped, or busy): no one would hear that it was taken. (The
+    // loop would find the same; this spares it the turn.)
     if (peerHasClosed(connection)) {
         log("InstanceChannel: a later start gave up before its address was taken; it is not opened");
         return;
@@ -347,49 +362,68 @@ void InstanceChannel::answer(int connection)
         offered = std::move(*address);
     else
         log("InstanceChannel: a later start asked whether this app runs");
-    // Not taken: no answer, and the later start waits for this app to end and starts itself.
-    if (!offer(std::move(offered), deadline))
-        return;
-    // Taken: the answer goes even while the channel closes.
-    sendAll(connection, kAnswer, sizeof kAnswer - 1, deadline, -1);
+    // Not taken in time: no answer, the connection closes, and the later start waits for this app to end and starts
+    // itself.
+    offer(connection, std::move(offered), deadline);
 }
 
-bool InstanceChannel::offer(std::optional<std::string> address, Deadline deadline)
+void InstanceChannel::offer(int connection, std::optional<std::string> address, Deadline deadline)
 {
     const uint64_t exchange = ++m_exchanges;
     {
         std::lock_guard lock(m_hand->mutex);
         if (!m_hand->open)
-            return false;
+            return;
         m_hand->offered = exchange;
     }
-    m_loop.post([hand = m_hand, exchange, handler = m_handler, address = std::move(address)] {
+    m_loop.post([hand = m_hand, exchange, connection, handler = m_handler, address = std::move(address)] {
+        bool heard;
         {
             std::lock_guard lock(hand->mutex);
-            // Withdrawn: the channel stopped waiting for it (its time ran out, or it closed).
-            if (hand->offered != exchange)
+            // Withdrawn: the channel stopped waiting for it (its time ran out, or it closes), and the connection
+            // may be gone.
+            if (hand->offered != exchange || !hand->open)
                 return;
-            hand->taken = exchange;
+            hand->offered = 0;
+            hand->settled = exchange;
+            // The answer is the hand-over. It reaches the start only while the start still hears answers, and the
+            // start stops hearing them for good when it gives up: the address is opened exactly when the start
+            // learns that it was.
+            heard = ::send(connection, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT)
+                == ssize_t(sizeof kAnswer - 1);
         }
         hand->changed.notify_all();
+        if (!heard) {
+            log("InstanceChannel: a later start gave up before its address was taken; it is not opened");
+            return;
+        }
         if (address)
             handler(*address);
     });
     std::unique_lock lock(m_hand->mutex);
-    m_hand->changed.wait_until(lock, deadline, [&] { return m_hand->taken == exchange || !m_hand->open; });
-    // Given up on unless taken: a call that runs later takes nothing.
+    m_hand->changed.wait_until(lock, deadline, [&] { return m_hand->settled == exchange || !m_hand->open; });
+    // Given up on unless settled: a call that runs later takes nothing.
     m_hand->offered = 0;
-    return m_hand->taken == exchange;
+}
+
+std::string InstanceChannel::obstacle(const HomeLock::Identity& home, const std::optional<std::string>& address)
+{
+    if (address && address->size() > kMaxAddress)
+        return addressTooLong(address->size());
+    sockaddr_un where;
+    if (std::string path = socketPath(home); !socketAddress(path, where))
+        return tooLong(path);
+    return {};
 }
 
 bool InstanceChannel::send(const HomeLock::Identity& home, const std::string& address, Deadline deadline,
-    std::string& error, PeerUser peerUser)
+    std::string& error, PeerUser peerUser, const GiveUp& giveUp)
 {
     if (address.size() > kMaxAddress) {
-        error = "the launch address is longer than " + std::to_string(kMaxAddress) + " bytes";
+        error = addressTooLong(address.size());
         return false;
     }
-    if (!exchange(home, address, deadline, error, peerUser)) {
+    if (!exchange(home, address, deadline, error, peerUser, giveUp)) {
         if (error.empty())
             error = "it did not take the address";
         return false;
@@ -399,7 +433,7 @@ bool InstanceChannel::send(const HomeLock::Identity& home, const std::string& ad
 
 bool InstanceChannel::ask(const HomeLock::Identity& home, Deadline deadline, std::string& error, PeerUser peerUser)
 {
-    if (!exchange(home, kQuestion, deadline, error, peerUser)) {
+    if (!exchange(home, kQuestion, deadline, error, peerUser, {})) {
         if (error.empty())
             error = "it did not answer";
         return false;
@@ -408,7 +442,7 @@ bool InstanceChannel::ask(const HomeLock::Identity& home, Deadline deadline, std
 }
 
 bool InstanceChannel::exchange(const HomeLock::Identity& home, const std::string& message, Deadline deadline,
-    std::string& error, PeerUser peerUser)
+    std::string& error, PeerUser peerUser, const GiveUp& giveUp)
 {
     error.clear();
     const std::string path = socketPath(home);
@@ -451,10 +485,15 @@ bool InstanceChannel::exchange(const HomeLock::Identity& home, const std::string
     } else if (!isThisUser(peerUser, fd)) {
         error = "its channel belongs to another user";
     } else {
-        std::optional<std::string> reply;
-        if (sendAll(fd, message.data(), message.size(), deadline, -1) && ::shutdown(fd, SHUT_WR) == 0)
-            reply = receiveAll(fd, sizeof kAnswer - 1, deadline, -1);
-        handed = reply == std::string(kAnswer);
+        auto goesOn = [&](Step step) { return !giveUp || !giveUp(step); };
+        // Waits for the answer until the deadline, or until the app closes the connection without one.
+        if (goesOn(Step::Connected) && sendAll(fd, message.data(), message.size(), deadline, -1)
+            && ::shutdown(fd, SHUT_WR) == 0 && goesOn(Step::Sent))
+            waitUntilReady(fd, POLLIN, deadline, -1);
+        // Gives up, whatever came: from now on the app can send nothing more (it is refused, and the app opens
+        // nothing), and an answer it sent before is read here still. Both sides count the same answers.
+        if (::shutdown(fd, SHUT_RD) == 0)
+            handed = receiveAll(fd, sizeof kAnswer - 1, deadline, -1) == std::string(kAnswer);
     }
     ::close(fd);
     return handed;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,10 +22,12 @@ class RunLoop;
 // listens there, and it removes the socket (and the folder, once empty) when it closes. The listener hears only
 // processes of its own user, and a later start talks only to a listener of its own user (both check the peer's
 // credentials). One exchange: the later start sends its launch address (possibly empty) and ends its side; the
-// listener answers "ok" once its loop has taken the address, and nothing when the loop does not take it in time
-// or the channel closes first. A start that gave up and closed its side while it waited in the queue (the app was
-// stopped) has its address dropped unopened. A start may instead only ask whether the app is up: it is answered as
-// one that hands over would be, and nothing is opened.
+// listener's loop, once it takes the address, answers "ok" and opens it only when that answer reached the start.
+// The start counts an answer only when it came before the start gave up, and the moment it gives up (its deadline
+// passes) it stops hearing answers for good: a start that says it was not served never is, and one that says it was
+// always is. A start that gave up while it waited in the queue (the app was stopped) has its address dropped
+// unopened. A start may instead only ask whether the app is up: it is answered as one that hands over would be, and
+// nothing is opened.
 class InstanceChannel {
 public:
     using Deadline = std::chrono::steady_clock::time_point;
@@ -45,14 +48,24 @@ public:
     InstanceChannel(const InstanceChannel&) = delete;
     InstanceChannel& operator=(const InstanceChannel&) = delete;
 
+    // The steps of a later start's exchange at which it may give up: it has connected, or it has sent its message
+    // and waits for the answer. A start gives up where its deadline passes; `GiveUp` makes it give up at a step of
+    // the caller's choosing instead (tests give up at each step with it).
+    enum class Step { Connected, Sent };
+    using GiveUp = std::function<bool(Step)>;
+
     // A later start's one try: hands `address` to the app listening for `home`. False with `error` at once when
     // nothing listens or its queue is full, and when it did not take the address by `deadline`.
     static bool send(const HomeLock::Identity& home, const std::string& address, Deadline deadline, std::string& error,
-        PeerUser peerUser = &credentialsUser);
+        PeerUser peerUser = &credentialsUser, const GiveUp& giveUp = {});
     // Whether the app listening for `home` is up: it would have taken an address by `deadline`. Nothing is handed
     // over. False with `error` as for send().
     static bool ask(const HomeLock::Identity& home, Deadline deadline, std::string& error,
         PeerUser peerUser = &credentialsUser);
+
+    // Why no later start could hand `address` (none: a question) to the app listening for `home`, whatever that
+    // app does: the address is too long, or the socket's path is (what mends it is said). Empty when one could.
+    static std::string obstacle(const HomeLock::Identity& home, const std::optional<std::string>& address);
 
     // The private folder of this user's channels, and the socket of `home` in it.
     static std::string folder();
@@ -63,13 +76,13 @@ private:
     InstanceChannel(int listenFd, int wakeFd, std::string path, RunLoop& loop, Handler handler, PeerUser peerUser);
     void serve();
     void answer(int connection);
-    // Whether the loop took `address` (none: a question, which opens nothing) before `deadline` and before the
-    // channel closed.
-    bool offer(std::optional<std::string> address, Deadline deadline);
+    // Offers `address` (none: a question, which opens nothing) to the loop until `deadline` or until the channel
+    // closes: the loop answers on `connection` and opens the address when the start took the answer.
+    void offer(int connection, std::optional<std::string> address, Deadline deadline);
     // One exchange of a later start: `message` sent, the answer awaited. False with `error` when nothing listens or
-    // its queue is full, and with no error when the app did not answer by `deadline`.
+    // its queue is full, and with no error when the app did not answer before the start gave up.
     static bool exchange(const HomeLock::Identity& home, const std::string& message, Deadline deadline,
-        std::string& error, PeerUser peerUser);
+        std::string& error, PeerUser peerUser, const GiveUp& giveUp);
 
     int m_listenFd;
     int m_wakeFd;

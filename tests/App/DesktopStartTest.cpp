@@ -226,6 +226,20 @@ TEST_F(DesktopStartTest, ALaterStartWithTheSameHomeHandsOverAndEnds)
     EXPECT_EQ(readText(dir / "stdout"), "");
     EXPECT_FALSE(fs::exists(dir / "b.png"));
     EXPECT_FALSE(fs::exists(dir / "b.wav"));
+    // A start that no app could take is refused at once, with why: an address past 64 KiB, or a channel whose socket
+    // path would be longer than a socket's may be.
+    const std::string refused = "tavrin: the app running with the home " + home.string() + " cannot take this start: ";
+    EXPECT_EQ(run("--open-url 'x-test://" + std::string(64 * 1024, 'a') + "' --quit-after 30"), 2);
+    EXPECT_EQ(readText(dir / "stderr"),
+        refused + "the launch address is 65545 bytes long, longer than the 65536 an app takes\n");
+    const std::string deep = (dir / std::string(100, 'd')).string();
+    EXPECT_EQ(run("--quit-after 30", "XDG_RUNTIME_DIR='" + deep + "'"), 2);
+    const std::string said = readText(dir / "stderr");
+    EXPECT_EQ(said.rfind(refused + "the channel's socket " + deep + "/tavrin/", 0), 0u) << said;
+    EXPECT_NE(said.find(" is longer than a socket's path may be (107 bytes); a shorter XDG_RUNTIME_DIR, for the app and"
+                        " its later starts alike, mends it\n"),
+        std::string::npos)
+        << said;
     EXPECT_TRUE(first.isRunning());
     EXPECT_EQ(occurrences(first.events(), "AppLaunched"), 1) << "the later starts launched nothing";
 

@@ -635,8 +635,7 @@ TEST_F(InstanceChannelTest, AnotherUsersProcessCannotReachTheChannel)
 }
 
 // A start takes a free home; with the home held it hands its address to the app that holds it, waiting for that
-// app to come up; an app that is ending takes nothing, and the start waits for its lock and takes the home; an app
-// that never answers leaves the start to end by its deadline.
+// app to come up; an app that never answers leaves the start to end by its deadline.
 TEST_F(InstanceChannelTest, AStartTakesTheHomeOrHandsOver)
 {
     std::string home = makeHome(folder, "home");
@@ -656,21 +655,6 @@ TEST_F(InstanceChannelTest, AStartTakesTheHomeOrHandsOver)
         EXPECT_EQ(claiming.get(), HomeClaim::HandedOver) << error;
         EXPECT_EQ(heard, std::vector<std::string>{"x://up-later"});
     }
-    // The running app is ending: it reads the address, takes nothing and lets go of the home.
-    {
-        auto ending = std::make_unique<HomeLock>(home);
-        RawListener channel(InstanceChannel::socketPath(*ending->identity()), 1);
-        auto quitting = std::async(std::launch::async, [&] {
-            int connection = ::accept(channel.fd(), nullptr, nullptr);
-            std::string address = readAll(connection);
-            ending.reset();
-            ::close(connection);
-            return address;
-        });
-        HomeLock lock(home);
-        EXPECT_EQ(claimHome(lock, "x://to-an-ending-app", SteadyClock::now() + 10s, error), HomeClaim::Taken) << error;
-        EXPECT_EQ(quitting.get(), "x://to-an-ending-app");
-    }
     // The running app is stopped.
     {
         HomeLock stopped(home);
@@ -688,8 +672,7 @@ TEST_F(InstanceChannelTest, AStartTakesTheHomeOrHandsOver)
 }
 
 // A start that the running app cannot take over (it names files of its own) only asks whether that app is up: it
-// hears that the home is in use, and the app opens nothing. When the app there is ending it answers nothing, and the
-// start waits for its lock and takes the home.
+// hears that the home is in use, and the app opens nothing.
 TEST_F(InstanceChannelTest, AStartWithFilesOfItsOwnOnlyAsks)
 {
     std::string home = makeHome(folder, "home");
@@ -705,18 +688,131 @@ TEST_F(InstanceChannelTest, AStartWithFilesOfItsOwnOnlyAsks)
         EXPECT_TRUE(heard.empty()) << heard.front();
         EXPECT_NE(logText().find("InstanceChannel: a later start asked whether this app runs"), std::string::npos);
     }
-    {
+}
+
+// An app that is ending reads what a later start sends, takes nothing and lets go of the home: the start, whether it
+// hands an address over or only asks, waits for the lock and takes the home.
+TEST_F(InstanceChannelTest, AStartWaitsForAnEndingAppAndTakesTheHome)
+{
+    std::string home = makeHome(folder, "home");
+    struct Case {
+        std::optional<std::string> handOver;
+        std::string sent;
+    } cases[] = {
+        {"x://to-an-ending-app", "x://to-an-ending-app"},
+        {std::nullopt, std::string(1, '\0')}, // a question, which no address can be taken for
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handOver.value_or("a question"));
         auto ending = std::make_unique<HomeLock>(home);
         RawListener channel(InstanceChannel::socketPath(*ending->identity()), 1);
         auto quitting = std::async(std::launch::async, [&] {
             int connection = ::accept(channel.fd(), nullptr, nullptr);
-            std::string question = readAll(connection);
+            std::string sent = readAll(connection);
             ending.reset();
             ::close(connection);
-            return question;
+            return sent;
         });
         HomeLock lock(home);
-        EXPECT_EQ(claimHome(lock, std::nullopt, SteadyClock::now() + 10s, error), HomeClaim::Taken) << error;
-        EXPECT_EQ(quitting.get(), std::string(1, '\0')) << "a question no address can be taken for";
+        std::string error;
+        EXPECT_EQ(claimHome(lock, c.handOver, SteadyClock::now() + 10s, error), HomeClaim::Taken) << error;
+        EXPECT_EQ(quitting.get(), c.sent);
+    }
+}
+
+// A start that no app could take is told so at once, long before its deadline, with what mends it: an address past
+// 64 KiB, or a channel whose socket path would be longer than a socket's may be (its folder is too deep), whether
+// the start hands over or only asks.
+TEST_F(InstanceChannelTest, AStartNoAppCouldTakeIsToldAtOnce)
+{
+    std::string home = makeHome(folder, "home");
+    const std::string deep = folder / std::string(100, 'd');
+    fs::create_directories(deep);
+    const std::string socketTooLong = " is longer than a socket's path may be (107 bytes); a shorter ";
+    const std::string mends = ", for the app and its later starts alike, mends it";
+    struct Case {
+        const char* what;
+        const char* runtime;
+        const char* temporary;
+        std::optional<std::string> handOver;
+        std::string error; // after the socket's path when it names one
+    } cases[] = {
+        {"an address past 64 KiB", runtime.c_str(), nullptr, std::string(64 * 1024 + 1, 'a'),
+            "the launch address is 65537 bytes long, longer than the 65536 an app takes"},
+        {"a deep runtime folder", deep.c_str(), nullptr, "x://y", socketTooLong + "XDG_RUNTIME_DIR" + mends},
+        {"a deep runtime folder, asking", deep.c_str(), nullptr, std::nullopt,
+            socketTooLong + "XDG_RUNTIME_DIR" + mends},
+        {"a deep temporary folder", nullptr, deep.c_str(), "x://y", socketTooLong + "TMPDIR" + mends},
+    };
+    HomeLock running(home);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnvironment setRuntime("XDG_RUNTIME_DIR", c.runtime);
+        std::optional<ScopedEnvironment> setTemporary;
+        if (c.temporary)
+            setTemporary.emplace("TMPDIR", c.temporary);
+        const std::string path = InstanceChannel::socketPath(*running.identity());
+        const std::string expected = c.error.rfind(socketTooLong, 0) == 0 ? "the channel's socket " + path + c.error
+                                                                          : c.error;
+        HomeLock lock(home);
+        std::string error;
+        auto until = SteadyClock::now() + 10s;
+        EXPECT_EQ(claimHome(lock, c.handOver, until, error), HomeClaim::Unreachable);
+        EXPECT_LT(SteadyClock::now(), until);
+        EXPECT_EQ(error, expected);
+    }
+}
+
+// A later start may give up at any step of its exchange, and what it says then is what happened: given up before
+// it sent, or after it sent but before the app answered, it says it was not handed over, and the app opens nothing
+// even when its loop takes the address only after; given up once the app answered, it says it was handed over, and
+// the app opened its address. The start behind it is served in each case.
+TEST_F(InstanceChannelTest, AStartThatGivesUpIsServedExactlyWhenItSaysSo)
+{
+    using Step = InstanceChannel::Step;
+    struct Case {
+        const char* what;
+        Step step;
+        bool appAnswersFirst;
+        bool served;
+    } cases[] = {
+        {"before it sends", Step::Connected, false, false},
+        {"after it sends", Step::Sent, false, false},
+        {"after the app answers", Step::Sent, true, true},
+    };
+    std::string home = makeHome(folder, "home");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        heard.clear();
+        RunLoop app;
+        PostProbe probe;
+        app.setWaiter(&probe);
+        auto channel = listen(identityOf(home), app);
+        auto giveUp = [&](Step step) {
+            if (step != c.step)
+                return false;
+            if (step == Step::Sent) {
+                EXPECT_TRUE(probe.waitForPost()) << "the address waits for the app's loop";
+                if (c.appAnswersFirst)
+                    app.runPending();
+            }
+            return true;
+        };
+        std::string error;
+        EXPECT_EQ(InstanceChannel::send(identityOf(home), "x://gives-up", SteadyClock::now() + 10s, error,
+                      &InstanceChannel::credentialsUser, giveUp),
+            c.served)
+            << error;
+
+        // The app's loop turns only now, the start gone.
+        app.setWaiter(nullptr);
+        std::string nextError;
+        auto next = std::async(std::launch::async,
+            [&] { return InstanceChannel::send(identityOf(home), "x://next", SteadyClock::now() + 10s, nextError); });
+        app.runUntil([&] { return next.wait_for(0s) == std::future_status::ready; }, 30);
+        EXPECT_TRUE(next.get()) << nextError;
+        const std::vector<std::string> served = {"x://gives-up", "x://next"};
+        const std::vector<std::string> notServed = {"x://next"};
+        EXPECT_EQ(heard, c.served ? served : notServed);
     }
 }
