@@ -180,8 +180,8 @@ int main(int argc, char** argv)
     case platform::HomeClaim::Taken:
         break;
     }
-    // From the claim until the process exits, a termination signal is a quit: the will-terminate path runs and the
-    // outputs are finished, whenever it comes. Once main has returned, one changes nothing.
+    // From the claim on, a termination signal is a quit: the will-terminate path runs and the outputs are finished,
+    // whenever it comes. Once the quit is done (this goes as main returns), one changes nothing until the exit.
     platform::TerminationSignals signals;
     // Only now is nobody else writing the log or the usage events.
     platform::setLogAsideWhenLarger(kLogSizeLimit);
