@@ -13,6 +13,7 @@
 #include "Platform/Foundation/ProcessSignals.h"
 #include "Platform/Foundation/ResourcesFolder.h"
 #include "Platform/Foundation/RunFiles.h"
+#include "Platform/Foundation/StandardDescriptors.h"
 #include "Platform/Foundation/Terminal.h"
 #include "Platform/Services/AnalyticsClient.h"
 #include "Platform/UI/Application.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv)
     platform::openClosedStandardDescriptors();
     // A terminal or reader that went away, or a file-size limit, makes writes fail, not the app end.
     platform::ignoreWriteSignals();
+    // Started with SIGCHLD ignored, the app would never learn how the programs it starts ended.
+    platform::setChildSignalToDefault();
     const auto started = std::chrono::steady_clock::now() - processAge();
     // From here on only the lines meant for the person at the terminal reach it.
     platform::Terminal::takeStandardError();
@@ -165,8 +168,8 @@ int main(int argc, char** argv)
     case platform::HomeClaim::Taken:
         break;
     }
-    // From the claim until main returns, a termination signal is a quit: the will-terminate path runs and the
-    // outputs are finished, whenever it comes.
+    // From the claim on, a termination signal is a quit: the will-terminate path runs and the outputs are finished,
+    // whenever it comes. Once the quit is done (this goes as main returns), one changes nothing until the exit.
     platform::TerminationSignals signals;
     // Only now is nobody else writing the log or the usage events.
     platform::setLogAsideWhenLarger(kLogSizeLimit);

@@ -1,9 +1,6 @@
 #include "Platform/Foundation/ProcessSignals.h"
 
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -16,18 +13,13 @@ void ignoreWriteSignals()
     sigaction(SIGXFSZ, &action, nullptr);
 }
 
-void openClosedStandardDescriptors()
+void setChildSignalToDefault()
 {
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
-            continue;
-        // The lowest free descriptor is the one just found closed.
-        int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            ::dup2(opened, fd);
-            ::close(opened);
-        }
-    }
+    // Neither ignored nor SA_NOCLDWAIT: a program that ends stays until waitpid has its status.
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(SIGCHLD, &byDefault, nullptr);
 }
 
 SpawnAttributes::SpawnAttributes()
@@ -41,7 +33,8 @@ SpawnAttributes::SpawnAttributes()
     sigemptyset(&none);
     m_ready = posix_spawnattr_setsigdefault(&m_attributes, &all) == 0
         && posix_spawnattr_setsigmask(&m_attributes, &none) == 0
-        && posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+        && posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID)
+            == 0;
 }
 
 SpawnAttributes::~SpawnAttributes()

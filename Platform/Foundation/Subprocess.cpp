@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -24,84 +26,52 @@ namespace platform {
 
 namespace {
 
-// Both ends close on exec, so no other program started meanwhile keeps this one's output open.
-struct Pipe {
-    int read = -1;
-    int write = -1;
-    ~Pipe()
-    {
-        closeRead();
-        closeWrite();
-    }
-    bool open()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        read = fds[0];
-        write = fds[1];
-        return true;
-    }
-    void closeRead() { closeFd(read); }
-    void closeWrite() { closeFd(write); }
-    static void closeFd(int& fd)
+// A descriptor closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
     {
         if (fd >= 0)
             ::close(fd);
-        fd = -1;
     }
 };
 
-enum class ReadResult { Data, Empty, End };
-
-// Reads what is there (Empty: nothing now on a non-blocking pipe; End: end of file or an error).
-ReadResult readSome(int fd, std::string& into)
+// Where a program's output goes: a file in memory with no name in any folder, which lasts while a descriptor is
+// open on it and leaves nothing behind however the app ends. Unlike a pipe it never breaks: a program that goes on
+// after the app has ended (a mail client xdg-email became) writes on as into any file, and is never ended by a
+// broken pipe. Closes on exec: only the program it is handed to gets it.
+bool openOutputFile(Descriptor& file)
 {
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            size_t room = Subprocess::kMaxOutput > into.size() ? Subprocess::kMaxOutput - into.size() : 0;
-            into.append(buffer, std::min(room, static_cast<size_t>(n)));
-            return ReadResult::Data;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN)
-            return ReadResult::Empty;
-        return ReadResult::End;
-    }
+    file.fd = ::memfd_create("output", MFD_CLOEXEC);
+    return file.fd >= 0;
 }
 
-// After the program ended: what its pipe already holds, without waiting for children that keep it open. A pipe
-// still held is handed to a thread that reads it to its end, so a child that goes on (a mail client started by
-// xdg-email) is never killed by writing into a closed pipe.
-void drain(Pipe& pipe, std::string& into)
+// The start of what was written to the file, at most Subprocess::kMaxOutput bytes.
+std::string readOutput(const Descriptor& file)
 {
-    if (pipe.read < 0)
-        return;
-    ::fcntl(pipe.read, F_SETFL, ::fcntl(pipe.read, F_GETFL) | O_NONBLOCK);
-    ReadResult r;
-    while ((r = readSome(pipe.read, into)) == ReadResult::Data) { }
-    if (r == ReadResult::End)
-        return;
-    int fd = pipe.read;
-    pipe.read = -1;
-    std::thread([fd] {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        std::string discarded;
-        while (readSome(fd, discarded) != ReadResult::End)
-            discarded.clear();
-        ::close(fd);
-    }).detach();
+    std::string text(Subprocess::kMaxOutput, '\0');
+    size_t length = 0;
+    while (length < text.size()) {
+        ssize_t n = ::pread(file.fd, text.data() + length, text.size() - length, static_cast<off_t>(length));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        length += static_cast<size_t>(n);
+    }
+    text.resize(length);
+    return text;
 }
 
 int exitStatusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
-// A started program and the read ends of its output.
+// A started program and the files of its output.
 struct Child {
     pid_t pid = -1;
-    Pipe out, err;
+    Descriptor out, err;
 };
 
 // Starts the program; none when it cannot be started.
@@ -110,15 +80,13 @@ std::unique_ptr<Child> spawnChild(const std::vector<std::string>& argv)
     if (argv.empty() || argv[0].empty())
         return nullptr;
     auto child = std::make_unique<Child>();
-    Pipe& out = child->out;
-    Pipe& err = child->err;
-    if (!out.open() || !err.open())
+    if (!openOutputFile(child->out) || !openOutputFile(child->err))
         return nullptr;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.write, 1);
-    posix_spawn_file_actions_adddup2(&actions, err.write, 2);
+    posix_spawn_file_actions_adddup2(&actions, child->out.fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, child->err.fd, 2);
     // The program gets none of the app's own files, sockets or devices, whether or not they close on exec.
     if (posix_spawn_file_actions_addclosefrom_np(&actions, 3) != 0) {
         posix_spawn_file_actions_destroy(&actions);
@@ -132,69 +100,60 @@ std::unique_ptr<Child> spawnChild(const std::vector<std::string>& argv)
     pid_t pid = 0;
     int spawned = attributes.get() ? posix_spawnp(&pid, args[0], &actions, attributes.get(), args.data(), environ) : -1;
     posix_spawn_file_actions_destroy(&actions);
-    out.closeWrite();
-    err.closeWrite();
     if (spawned != 0)
         return nullptr;
     child->pid = pid;
     return child;
 }
 
-// Collects the started program's output until it ends or the time is up.
+// Waits until the started program ends or the time is up, then reads what it wrote.
 SubprocessResult awaitChild(Child& child, double timeoutSeconds, Subprocess::OnTimeout onTimeout)
 {
     SubprocessResult result;
     result.started = true;
-    pid_t pid = child.pid;
-    Pipe& out = child.out;
-    Pipe& err = child.err;
-    // A pidfd tells of the end in the same poll as the pipes; without one, the loop looks every 10 ms.
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    const pid_t pid = child.pid;
+    // A pidfd tells of the end without waiting longer than needed, and reaches this very program when it is to be
+    // ended; without one, the loop looks every 10 ms.
+    Descriptor pidfd;
+    pidfd.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
-    int status = 0;
     for (;;) {
+        int status = 0;
         pid_t waited = ::waitpid(pid, &status, WNOHANG);
         if (waited == pid) {
             result.exited = true;
             result.exitStatus = exitStatusOf(status);
             break;
         }
+        if (waited < 0 && errno != EINTR) {
+            // Reaped by another (the kernel does when SIGCHLD is ignored): it has ended, how is lost, and its
+            // process id may already be another process's: it is never signalled.
+            result.exited = true;
+            break;
+        }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd fds[3];
-        nfds_t count = 0;
-        int outIndex = -1, errIndex = -1;
-        if (out.read >= 0) {
-            outIndex = static_cast<int>(count);
-            fds[count++] = {out.read, POLLIN, 0};
-        }
-        if (err.read >= 0) {
-            errIndex = static_cast<int>(count);
-            fds[count++] = {err.read, POLLIN, 0};
-        }
-        if (pidfd >= 0)
-            fds[count++] = {pidfd, POLLIN, 0};
         int wait = static_cast<int>(left.count());
-        if (pidfd < 0)
-            wait = std::min(wait, 10);
-        if (::poll(fds, count, wait) < 0 && errno != EINTR)
-            break;
-        if (outIndex >= 0 && (fds[outIndex].revents & (POLLIN | POLLHUP | POLLERR))
-            && readSome(out.read, result.output) == ReadResult::End)
-            out.closeRead();
-        if (errIndex >= 0 && (fds[errIndex].revents & (POLLIN | POLLHUP | POLLERR))
-            && readSome(err.read, result.errorOutput) == ReadResult::End)
-            err.closeRead();
+        if (pidfd.fd >= 0) {
+            pollfd end = {pidfd.fd, POLLIN, 0};
+            ::poll(&end, 1, wait);
+        } else {
+            ::poll(nullptr, 0, std::min(wait, 10));
+        }
     }
-    if (pidfd >= 0)
-        ::close(pidfd);
     if (!result.exited && onTimeout == Subprocess::OnTimeout::Kill) {
-        ::kill(pid, SIGKILL);
+        // The pidfd reaches this program only, even if it ended and was reaped meanwhile; the process id is still
+        // its own until it has been waited for.
+        if (pidfd.fd >= 0)
+            ::syscall(SYS_pidfd_send_signal, pidfd.fd, SIGKILL, nullptr, 0);
+        else
+            ::kill(pid, SIGKILL);
+        int status = 0;
         ::waitpid(pid, &status, 0);
     }
-    drain(out, result.output);
-    drain(err, result.errorOutput);
+    result.output = readOutput(child.out);
+    result.errorOutput = readOutput(child.err);
     if (!result.exited && onTimeout == Subprocess::OnTimeout::LeaveRunning) {
         std::thread([pid] {
             int s = 0;

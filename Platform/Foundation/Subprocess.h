@@ -10,16 +10,19 @@ namespace platform {
 struct SubprocessResult {
     bool started = false; // the program was found and started
     bool exited = false; // it ended within the time allowed
-    int exitStatus = -1; // its exit status; -1 when a signal ended it or it has not ended
-    std::string output; // standard output, at most Subprocess::kMaxOutput bytes
-    std::string errorOutput;
+    // Its exit status; -1 when a signal ended it, when it has not ended, or when another reaped it (the kernel
+    // does when SIGCHLD is ignored) and its status is lost.
+    int exitStatus = -1;
+    std::string output; // the start of its standard output, at most Subprocess::kMaxOutput bytes
+    std::string errorOutput; // the same of its standard error
 };
 
 // Runs the desktop's helper programs (xdg-email, xdg-user-dir, ...). The program is found on PATH and
 // started with an argument vector, never through a shell, so no argument can become a command. Its
-// standard input is /dev/null, it has no other descriptor of the app's than its three standard ones, and it starts
-// with every signal at its default and none blocked. Blocks the calling thread: call it from a worker thread where
-// the wait matters.
+// standard input is /dev/null, its standard output and error are files in memory that the app reads once it has
+// ended (no pipe, which would break when the app ends before a program the helper left running), it has no other
+// descriptor of the app's, and it starts in a session of its own with every signal at its default and none blocked.
+// Blocks the calling thread: call it from a worker thread where the wait matters.
 class Subprocess {
 public:
     static constexpr size_t kMaxOutput = 64 * 1024;

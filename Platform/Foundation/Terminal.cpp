@@ -16,15 +16,12 @@ std::atomic<int> g_terminal{STDERR_FILENO};
 
 void Terminal::takeStandardError()
 {
-    // Started without standard error, nobody reads these lines: they go nowhere. Standard error is then opened on
-    // /dev/null all the same, so that no file the app opens later takes its place.
+    // Without a copy (no descriptor free) these lines go nowhere.
     g_terminal = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0 && null != STDERR_FILENO) {
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
         ::dup2(null, STDERR_FILENO);
-        // Below it, a standard stream was closed too: /dev/null stays there as well.
-        if (null > STDERR_FILENO)
-            ::close(null);
+        ::close(null);
     }
 }
 

@@ -11,7 +11,8 @@ namespace platform {
 class Terminal {
 public:
     // Keeps a close-on-exec copy of standard error for say() and points standard error itself at /dev/null, so
-    // that neither the log's copy of its lines nor a library's chatter reaches the terminal. Once, from main.
+    // that neither the log's copy of its lines nor a library's chatter reaches the terminal. Once, from main, after
+    // openClosedStandardDescriptors: standard error is open.
     static void takeStandardError();
     // "tavrin: MESSAGE" as one line on the kept standard error (on standard error while none is kept). Any thread.
     static void say(std::string_view message);

@@ -56,6 +56,9 @@ std::string errorText(const SubprocessResult& result)
         if (!line.empty())
             return line;
     }
+    // Ended by a signal, or reaped by another so that its status is lost.
+    if (result.exitStatus < 0)
+        return "xdg-email ended without an exit status";
     return "xdg-email ended with status " + std::to_string(result.exitStatus);
 }
 

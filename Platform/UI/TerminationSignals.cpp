@@ -17,9 +17,8 @@ std::atomic<int> g_caught{0};
 std::atomic<int> g_pipeWrite{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lock-free");
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-// What each signal did before, and whether this replaced it.
-struct sigaction g_previous[std::size(kSignals)];
-bool g_replaced[std::size(kSignals)];
+// The one that has the signals, if any.
+std::atomic<const TerminationSignals*> g_watching{nullptr};
 
 // Only async-signal-safe calls here: an atomic store and a write.
 extern "C" void onTerminationSignal(int signal)
@@ -46,9 +45,16 @@ void handleCaught(const std::shared_ptr<std::function<void(int)>>& onSignal)
 }
 } // namespace
 
-TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
-    : m_onSignal(std::make_shared<std::function<void(int)>>(std::move(onSignal)))
+TerminationSignals::TerminationSignals()
+    : m_onSignal(std::make_shared<std::function<void(int)>>())
 {
+    static_assert(std::size(kSignals) == sizeof m_taken / sizeof m_taken[0]);
+    const TerminationSignals* none = nullptr;
+    if (!g_watching.compare_exchange_strong(none, this)) {
+        log("TerminationSignals: the signals are taken already; this one handles none");
+        return;
+    }
+    m_watching = true;
     g_caught = 0;
     if (pipe2(m_pipe, O_CLOEXEC) != 0) {
         log("TerminationSignals: no pipe (%d); signals are seen at the next turn of the loop", errno);
@@ -75,9 +81,10 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(kSignals); ++i) {
-        sigaction(kSignals[i], nullptr, &g_previous[i]);
-        g_replaced[i] = g_previous[i].sa_handler != SIG_IGN;
-        if (g_replaced[i])
+        struct sigaction previous = {};
+        sigaction(kSignals[i], nullptr, &previous);
+        m_taken[i] = previous.sa_handler != SIG_IGN;
+        if (m_taken[i])
             sigaction(kSignals[i], &action, nullptr);
     }
     if (m_pipe[0] < 0)
@@ -86,9 +93,15 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
 
 TerminationSignals::~TerminationSignals()
 {
+    if (!m_watching)
+        return;
+    // Ignored until the process exits: its owner is done, and a signal may no longer end it by default.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
     for (size_t i = 0; i < std::size(kSignals); ++i)
-        if (g_replaced[i])
-            sigaction(kSignals[i], &g_previous[i], nullptr);
+        if (m_taken[i])
+            sigaction(kSignals[i], &ignore, nullptr);
     RunLoop::main().removePumps(this);
     g_pipeWrite = -1;
     if (m_watcher.joinable()) {
@@ -99,18 +112,23 @@ TerminationSignals::~TerminationSignals()
     for (int fd : m_pipe)
         if (fd >= 0)
             close(fd);
+    g_watching = nullptr;
 }
 
 void TerminationSignals::setHandler(std::function<void(int)> onSignal)
 {
     *m_onSignal = std::move(onSignal);
     // One caught while there was none is handled now, on the loop.
-    if (g_caught.load() != 0) {
+    if (m_watching && g_caught.load() != 0) {
         std::weak_ptr<std::function<void(int)>> target = m_onSignal;
         RunLoop::main().post([target] { handleCaught(target.lock()); });
     }
 }
 
-void TerminationSignals::check() { handleCaught(m_onSignal); }
+void TerminationSignals::check()
+{
+    if (m_watching)
+        handleCaught(m_onSignal);
+}
 
 } // namespace platform

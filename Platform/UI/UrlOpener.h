@@ -39,8 +39,8 @@ public:
     // entries under the XDG folders).
     static bool desktopHasHandler(const std::string& scheme);
 
-    // Starts the program with posix_spawnp, with only the standard descriptors and every signal at its default,
-    // and reaps it in the background.
+    // Starts the program with posix_spawnp, in a session of its own, with only the standard descriptors and every
+    // signal at its default, and reaps it in the background.
     static bool spawn(const std::vector<std::string>& argv);
 
 private:

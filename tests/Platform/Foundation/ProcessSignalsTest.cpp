@@ -1,7 +1,10 @@
-// The process as it starts: standard descriptors it was started without are taken by /dev/null before anything else
-// is opened, and a write that cannot be made (past a file-size limit, to a gone reader) fails instead of ending it.
+// The signals of the process as main sets them: a write that cannot be made (past a file-size limit, to a gone
+// reader) fails instead of ending it, and the programs it starts are its own to wait for.
 #include "Platform/Foundation/ProcessSignals.h"
+#include "Platform/Foundation/Subprocess.h"
 #include "TestSupport.h"
+
+#include "Support/ChildSignalIgnored.h"
 
 #include <gtest/gtest.h>
 
@@ -13,42 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Started without standard input, output and error: each is /dev/null afterwards, open the way its stream is used,
-// and the next file opened gets a descriptor of its own.
-TEST(ProcessSignalsTest, ClosedStandardDescriptorsAreOpenedOnDevNull)
-{
-    auto [received, status] = inChildProcess(false, [] {
-        ::close(STDIN_FILENO);
-        ::close(STDOUT_FILENO);
-        platform::openClosedStandardDescriptors();
-        const int modes[] = {O_RDONLY, O_WRONLY, O_WRONLY};
-        for (int fd = 0; fd < 3; ++fd) {
-            int flags = ::fcntl(fd, F_GETFL);
-            if (flags < 0 || (flags & O_ACCMODE) != modes[fd])
-                return 10 + fd;
-            char where[64] = {};
-            if (::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), where, sizeof where - 1) < 0
-                || std::string(where) != "/dev/null")
-                return 20 + fd;
-        }
-        int next = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-        return next > STDERR_FILENO ? 0 : 30;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(received, "");
-}
-
-// Descriptors that are open stay as they were: standard error still reaches its reader.
-TEST(ProcessSignalsTest, OpenStandardDescriptorsAreLeftAlone)
-{
-    auto [received, status] = inChildProcess(true, [] {
-        platform::openClosedStandardDescriptors();
-        return ::write(STDERR_FILENO, "still here\n", 11) == 11 ? 0 : 1;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(received, "still here\n");
-}
 
 // Under a file-size limit (ulimit -f), a write past it fails with EFBIG for the writer to see, as a full disk would;
 // the process is not ended by the signal that comes with it by default.
@@ -71,6 +38,19 @@ TEST(ProcessSignalsTest, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProces
         return first == 1024 && second < 0 && errno == EFBIG ? 0 : 1;
     });
     EXPECT_EQ(status, 0) << "-1: ended by a signal";
+}
+
+// Started with SIGCHLD ignored, a process learns how the programs it starts ended once main has put it at its
+// default: a program's exit status comes back.
+TEST(ProcessSignalsTest, AProgramsExitStatusComesBackThoughSIGCHLDWasIgnoredAtTheStart)
+{
+    auto [received, status] = inChildProcess(true, [] {
+        ChildSignalIgnored startedSo;
+        platform::setChildSignalToDefault();
+        platform::SubprocessResult result = platform::Subprocess::run({"sh", "-c", "exit 3"}, 10);
+        return result.exited ? result.exitStatus : 100;
+    });
+    EXPECT_EQ(status, 3) << received;
 }
 
 } // namespace

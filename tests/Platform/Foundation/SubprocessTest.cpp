@@ -1,14 +1,21 @@
 #include "Platform/Foundation/Subprocess.h"
 
+#include "TestSupport.h"
+
 #include "Support/AppSignals.h"
+#include "Support/ChildSignalIgnored.h"
 #include "Support/FakePrograms.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using platform::Subprocess;
@@ -56,7 +63,7 @@ TEST(SubprocessTest, AChildThatOutlivesTheProgramIsNeitherWaitedForNorKilledByIt
     EXPECT_EQ(result.output, "handed over\n");
     EXPECT_FALSE(std::filesystem::exists(marker)); // it did not wait for the child
 
-    // The child gets to its end: its writes did not meet a closed pipe.
+    // The child gets to its end: its writes did not fail.
     auto waited = Subprocess::run({"sh", "-c", "while [ ! -e '" + marker.string() + "' ]; do sleep 0.05; done"}, 10);
     EXPECT_TRUE(waited.exited);
 }
@@ -82,8 +89,57 @@ TEST(SubprocessTest, AProgramGetsOnlyTheStandardDescriptors)
         listed += std::to_string(fd) + " " + target + "\n";
     ASSERT_EQ(fds.size(), 3u) << listed;
     EXPECT_EQ(fds[0], "/dev/null");
-    EXPECT_EQ(fds[1].rfind("pipe:", 0), 0u) << fds[1];
-    EXPECT_EQ(fds[2].rfind("pipe:", 0), 0u) << fds[2];
+}
+
+// A program the helper leaves running (a mail client xdg-email became) writes on after the app has ended, to both
+// of the outputs it was given, and is not ended for it: what it writes to goes on without the app.
+TEST(SubprocessTest, AProgramLeftRunningWritesOnAfterTheAppHasEnded)
+{
+    FakePrograms bin("subprocess-outlive");
+    const std::string marker = (bin.dir() / "wrote-after-the-app").string();
+    // The client waits until the app (the starter's parent) is gone and reaped, then writes.
+    bin.install("starter",
+        "app=$PPID; (while kill -0 $app 2>/dev/null; do sleep 0.01; done; echo client line; echo client error >&2; "
+        "touch '"
+            + marker + "') & exit 0");
+    auto [received, status] = inChildProcess(true, [] {
+        auto result = Subprocess::run({"starter"}, 10, Subprocess::OnTimeout::LeaveRunning);
+        return result.exited && result.exitStatus == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(status, 0) << received;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(std::filesystem::exists(marker)) << "the client did not live on after the app";
+}
+
+// The program runs in a session of its own, as a desktop launcher starts one: Ctrl-C at the app's terminal, or that
+// terminal closing, reaches the app's session and not it.
+TEST(SubprocessTest, AProgramRunsInASessionOfItsOwn)
+{
+    // The shell's process id, then its session's (the sixth field of its stat).
+    auto result = Subprocess::run({"sh", "-c", "echo $$; cut -d' ' -f6 /proc/$$/stat"}, 10);
+    ASSERT_TRUE(result.exited);
+    std::istringstream lines(result.output);
+    pid_t program = 0, session = 0;
+    ASSERT_TRUE(lines >> program >> session) << result.output;
+    EXPECT_EQ(session, program) << "it leads a session of its own";
+    EXPECT_NE(session, ::getsid(0));
+}
+
+// Started while SIGCHLD is ignored, a program is reaped by the kernel as it ends: it is seen to have ended, at once
+// and without a status, and what it wrote comes back. It is not taken for one still running until the time limit,
+// nor then ended by a process id that may be another's by then.
+TEST(SubprocessTest, AProgramReapedByAnotherHasEndedWithoutAStatus)
+{
+    FakePrograms bin("subprocess-reaped");
+    bin.install("refuse", "echo refused >&2; exit 3");
+    ChildSignalIgnored ignored;
+    auto result = Subprocess::run({"refuse"}, 10);
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, -1);
+    EXPECT_EQ(result.errorOutput, "refused\n");
 }
 
 // The program starts with every signal at its default and none blocked, whatever the app ignores or blocks: it ends
@@ -96,8 +152,8 @@ TEST(SubprocessTest, AProgramStartsWithEverySignalAtItsDefault)
     EXPECT_EQ(standardSignalsBlockedOrIgnored(result.output), "SigBlk 0 SigIgn 0") << result.output;
 }
 
-// A program that writes far more than anyone reads keeps 64 KiB of each output, and is still read to its end
-// rather than left blocked on a full pipe.
+// A program that writes far more than anyone reads keeps 64 KiB of each output, and is never blocked writing the
+// rest.
 TEST(SubprocessTest, EachOutputKeepsAtMost64KiB)
 {
     FakePrograms bin("subprocess-chatter");

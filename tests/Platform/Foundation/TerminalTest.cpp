@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Terminal.h"
+#include "Platform/Foundation/StandardDescriptors.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,12 @@ TEST(TerminalTest, OnlyWhatIsSaidReachesTheTerminal)
     EXPECT_EQ(received, "tavrin: no sound device; running silent\ntavrin: unknown device '?[31mRED'\n");
 }
 
-// Started without standard error: what is said goes nowhere, and no file opened later takes standard error's place.
+// Started without standard error, which main first opens on /dev/null: what is said goes nowhere, and no file
+// opened later takes standard error's place.
 TEST(TerminalTest, WithoutStandardErrorNoFileBecomesIt)
 {
     auto [received, status] = inChildProcess(false, [] {
+        platform::openClosedStandardDescriptors();
         Terminal::takeStandardError();
         Terminal::say("nobody hears this");
         int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

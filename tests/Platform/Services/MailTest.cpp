@@ -5,6 +5,7 @@
 #include "Platform/Services/MailMessage.h"
 #include "Platform/Services/XdgEmailTransport.h"
 
+#include "Support/ChildSignalIgnored.h"
 #include "Support/FakeMailTransport.h"
 #include "Support/FakePrograms.h"
 #include "Support/TemporaryHome.h"
@@ -164,6 +165,24 @@ TEST_F(XdgEmailTransportTest, AFailedHandOffReportsXdgEmailsOwnMessage)
     answer = sendAndWait(m);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, "The mail client could not be started (xdg-email is not installed).");
+}
+
+// Started while SIGCHLD is ignored, xdg-email is reaped by the kernel and its status is lost: a refused mail is still
+// a refusal, in xdg-email's own words, never a hand-off taken for done.
+TEST_F(XdgEmailTransportTest, ARefusedMailIsARefusalWhenSIGCHLDIsIgnored)
+{
+    ChildSignalIgnored ignored;
+    MailMessage m;
+    m.subject = "Hello";
+    bin.installRecording("xdg-email", 3, "xdg-email: no method available for opening mailto:");
+    auto answer = sendAndWait(m);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "no method available for opening mailto:");
+
+    bin.installRecording("xdg-email", 4);
+    answer = sendAndWait(m);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "xdg-email ended without an exit status");
 }
 
 TEST_F(XdgEmailTransportTest, MailCanBeSentWhenXdgEmailIsInstalledAndTheSettingAllowsIt)

@@ -30,8 +30,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -77,6 +80,37 @@ private:
     std::vector<std::string>& m_log;
 };
 
+// The dispositions of SIGINT, SIGTERM and SIGHUP, put back as they were when this goes: a TerminationSignals leaves
+// them ignored, and the next test's would take none.
+class TerminationDispositionsKept {
+public:
+    TerminationDispositionsKept()
+    {
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], nullptr, &m_before[i]);
+    }
+    ~TerminationDispositionsKept()
+    {
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &m_before[i], nullptr);
+    }
+    TerminationDispositionsKept(const TerminationDispositionsKept&) = delete;
+    TerminationDispositionsKept& operator=(const TerminationDispositionsKept&) = delete;
+
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+private:
+    struct sigaction m_before[std::size(kSignals)] = {};
+};
+
+// Sets the signal's disposition to its default.
+void setDefault(int number)
+{
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(number, &byDefault, nullptr);
+}
+
 class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,6 +145,7 @@ protected:
         return out;
     }
 
+    TerminationDispositionsKept dispositions;
     Options options;
     std::unique_ptr<Application> app;
     LoggingDelegate* delegate = nullptr;
@@ -288,6 +323,9 @@ TEST_F(ApplicationTest, ASignalEndsTheRunThroughWillTerminateAndASecondChangesNo
     sigaction(SIGTERM, nullptr, &now);
     EXPECT_NE(now.sa_handler, SIG_DFL) << "the signals are caught until their owner lets them go";
     std::raise(SIGINT);
+    // Handled here and now, as the watcher's call would have it handled on the loop: whatever the second signal
+    // does has been done before the look.
+    signals.check();
     RunLoop::main().runPending();
     EXPECT_TRUE(take().empty());
 }
@@ -324,34 +362,80 @@ TEST_F(ApplicationTest, AQuitBeforeTheLoopRunsEndsItAtOnce)
 }
 
 // Whoever started the app with a termination signal ignored (nohup, a script's background job) meant it to go on:
-// the signal stays ignored. One at its default is caught while the signals are, and put back after.
+// the signal stays ignored. One at its default is caught while the signals are.
 TEST(TerminationSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
 {
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    TerminationDispositionsKept kept;
+    for (int number : TerminationDispositionsKept::kSignals) {
         SCOPED_TRACE(number);
         struct sigaction ignore = {};
         ignore.sa_handler = SIG_IGN;
-        struct sigaction before = {};
-        sigaction(number, &ignore, &before);
+        sigaction(number, &ignore, nullptr);
         struct sigaction now = {};
         {
             TerminationSignals signals;
             sigaction(number, nullptr, &now);
             EXPECT_EQ(now.sa_handler, SIG_IGN);
         }
-        struct sigaction byDefault = {};
-        byDefault.sa_handler = SIG_DFL;
-        sigaction(number, &byDefault, nullptr);
+        setDefault(number);
         {
             TerminationSignals signals;
             sigaction(number, nullptr, &now);
             EXPECT_NE(now.sa_handler, SIG_DFL);
             EXPECT_NE(now.sa_handler, SIG_IGN);
         }
-        sigaction(number, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, SIG_DFL);
-        sigaction(number, &before, nullptr);
     }
+}
+
+// Once the signals have gone (their owner has quit), none ends the process until it exits: a process whose run is
+// over and whose static objects are being destroyed still ends with 0, whichever signal comes.
+TEST(TerminationSignalsTest, OnceTheyHaveGoneASignalNoLongerEndsTheProcess)
+{
+    for (int number : TerminationDispositionsKept::kSignals) {
+        SCOPED_TRACE(number);
+        pid_t child = ::fork();
+        if (child == 0) {
+            setDefault(number);
+            {
+                TerminationSignals signals;
+            }
+            std::raise(number);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "ended otherwise");
+    }
+}
+
+// A process has one at a time: one made while another is there takes no signal from it, and its going leaves the
+// first with every signal, each reaching the first one's handler through its watcher.
+TEST(TerminationSignalsTest, ASecondOneLeavesTheSignalsToTheFirst)
+{
+    TerminationDispositionsKept kept;
+    setDefault(SIGINT);
+    setDefault(SIGTERM);
+    TerminationSignals first;
+    std::vector<int> handled;
+    first.setHandler([&handled](int number) { handled.push_back(number); });
+    // The signal handled on the main loop, once the watcher has posted it (at most 10 s, real time); 0 for none.
+    auto reaction = [&handled](int number) {
+        handled.clear();
+        std::raise(number);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (handled.empty() && std::chrono::steady_clock::now() < deadline) {
+            RunLoop::main().runPending();
+            std::this_thread::yield();
+        }
+        return handled.empty() ? 0 : handled.front();
+    };
+    {
+        TerminationSignals second;
+        second.setHandler([&handled](int) { handled.push_back(-1); });
+        EXPECT_EQ(reaction(SIGTERM), SIGTERM);
+    }
+    EXPECT_EQ(reaction(SIGINT), SIGINT);
 }
 
 TEST_F(ApplicationTest, ScriptedMemoryWarningAndQuit)

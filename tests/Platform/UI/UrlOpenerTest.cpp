@@ -144,6 +144,26 @@ TEST_F(DesktopFixture, TheProgramStartsWithEverySignalAtItsDefault)
     EXPECT_EQ(standardSignalsBlockedOrIgnored(reported), "SigBlk 0 SigIgn 0") << reported;
 }
 
+// The program that opens an address (and the browser it becomes) runs in a session of its own, as a desktop
+// launcher starts one: Ctrl-C at the app's terminal, or that terminal closing, ends the app and not the browser.
+TEST_F(DesktopFixture, TheProgramRunsInASessionOfItsOwn)
+{
+    const fs::path report = dir / "session";
+    // Its process id and its session's (the sixth field of its stat), written whole once known.
+    programs.install("xdg-open",
+        "echo $$ $(cut -d' ' -f6 /proc/$$/stat) >'" + report.string() + ".part'; mv '" + report.string() + ".part' '"
+            + report.string() + "'");
+    EXPECT_TRUE(UrlOpener().openURL("https://example.com/"));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(report) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    std::ifstream in(report);
+    pid_t program = 0, session = 0;
+    ASSERT_TRUE(in >> program >> session) << "the program wrote no report";
+    EXPECT_EQ(session, program) << "it leads a session of its own";
+    EXPECT_NE(session, ::getsid(0));
+}
+
 // Several threads ask at once (the news check asks from its own thread).
 TEST_F(DesktopFixture, CanOpenUrlFromSeveralThreads)
 {
