@@ -16,6 +16,7 @@
 #include "Platform/Foundation/Terminal.h"
 #include "Platform/Services/AnalyticsClient.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Screen.h"
 #include "Platform/UI/ScriptDriver.h"
 #include "Platform/UI/TerminationSignals.h"
 
@@ -138,6 +139,13 @@ int main(int argc, char** argv)
         auto commands = platform::ScriptDriver::load(options->script, error);
         if (!commands) {
             platform::Terminal::say("--script " + error);
+            return platform::Application::kStartRefused;
+        }
+        // A script's points are the screen's: a finger that comes down off it would touch nothing.
+        const std::string offScreen = platform::ScriptDriver::pointOffScreen(*commands, platform::Screen::main().size(),
+            options->device);
+        if (!offScreen.empty()) {
+            platform::Terminal::say("--script " + options->script + " " + offScreen);
             return platform::Application::kStartRefused;
         }
         script = std::move(*commands);
