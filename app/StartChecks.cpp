@@ -310,6 +310,13 @@ bool script(const platform::Options& options, std::vector<platform::ScriptDriver
         error = optionOf(&platform::Options::script) + " " + error;
         return false;
     }
+    // A script's points are the screen's: a finger that comes down off it would touch nothing.
+    const std::string offScreen = platform::ScriptDriver::pointOffScreen(*loaded, platform::Screen::main().size(),
+        options.device);
+    if (!offScreen.empty()) {
+        error = optionOf(&platform::Options::script) + " " + options.script + " " + offScreen;
+        return false;
+    }
     commands = std::move(*loaded);
     return true;
 }

@@ -31,7 +31,8 @@ bool audioInput(const platform::Options& options, std::string& error);
 // Each output file may be written: it is none of `files`, by any route, and it can be saved where asked, as a new
 // file or in place of a regular one, in a folder where a file can be made.
 bool outputs(const platform::Options& options, const platform::RunFiles& files, std::string& error);
-// The script, when one is given, can be read whole and holds only lines that can be run: `commands` gets them.
+// The script, when one is given, can be read whole and holds only lines that can be run, whose points (a tap, a
+// drag's start, a scroll) lie on the screen in use: `commands` gets them.
 bool script(const platform::Options& options, std::vector<platform::ScriptDriver::Command>& commands,
     std::string& error);
 // A run with a window has a display to show it on.

@@ -21,7 +21,9 @@ class WavWriter;
 // capture script (1103 frames) to the running input queues and waits until their callbacks have
 // returned, then takes 0.1 s of the mix at the device rate (11025 frames a second) from the output
 // queues. Like a room, the script plays on from the moment capture first starts, whether or not a
-// queue is capturing; after its end the room is silent.
+// queue is capturing; after its end the room is silent. A playback file holds the device's whole life:
+// finish() adds the part of a tick since the last one, so a run of Q seconds writes Q times 11025 frames
+// (rounded), wherever its end falls against the ticks.
 class FakeAudioDevice : public AudioCaptureSource, public AudioPlaybackSink {
 public:
     static constexpr double kTickSeconds = 0.1;
@@ -55,6 +57,8 @@ public:
 
 private:
     void tick();
+    // Takes `frames` frames of the mix, heard from `time` on, for the speaker and the file.
+    void play(size_t frames, double time);
 
     AudioCaptureHub& m_hub;
     AudioMixer& m_mixer;
@@ -65,6 +69,9 @@ private:
     bool m_captureStarted = false;
     bool m_available = true;
     uint64_t m_ticks = 0;
+    // When the device was made, and the frames it has played since.
+    double m_start = 0;
+    uint64_t m_framesPlayed = 0;
     std::vector<int16_t> m_chunk;
     std::vector<int16_t> m_played;
     bool m_keepPlayed = true;

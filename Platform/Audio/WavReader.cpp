@@ -31,7 +31,8 @@ OSStatus WavReader::open(const std::string& path, std::unique_ptr<WavReader>& ou
     if (path.empty())
         return AudioError::kFileNotFound;
     std::unique_ptr<WavReader> reader(new WavReader);
-    reader->m_file = std::fopen(path.c_str(), "rb");
+    // "e": close-on-exec, so that a program the app starts inherits none of its files.
+    reader->m_file = std::fopen(path.c_str(), "rbe");
     if (!reader->m_file)
         return AudioError::kFileNotFound;
     std::FILE* f = reader->m_file;

@@ -145,36 +145,43 @@ int Files::removeAbandonedTemporaries(const std::string& folder)
     return removed;
 }
 
-bool Files::writeAtomically(const std::string& path, const void* bytes, size_t size)
+bool Files::writeAtomically(const std::string& path, const void* bytes, size_t size, std::string* reason)
 {
+    auto fail = [reason](std::string why) {
+        if (reason)
+            *reason = std::move(why);
+        return false;
+    };
     if (path.empty())
-        return false;
+        return fail("no file is named");
     if (!SavedFiles::prepareToReplace(path))
-        return false;
+        return fail("the file there could not be read and cannot be set aside");
     std::string folder = folderOf(path);
     std::string temp;
     int fd = createTemporary(folder + "/." + nameOf(path) + kTempMarker, path, temp);
     if (fd < 0) {
-        log("Files: cannot create a temporary file for %s: %s", path.c_str(), std::strerror(errno));
-        return false;
+        const int error = errno;
+        log("Files: cannot create a temporary file for %s: %s", path.c_str(), std::strerror(error));
+        return fail(std::strerror(error));
     }
     if (!writeAll(fd, static_cast<const uint8_t*>(bytes), size) || ::fsync(fd) != 0) {
-        log("Files: cannot write %s: %s", path.c_str(), std::strerror(errno));
+        const int error = errno;
+        log("Files: cannot write %s: %s", path.c_str(), std::strerror(error));
         ::unlink(temp.c_str());
         ::close(fd);
-        return false;
+        return fail(std::strerror(error));
     }
     if (g_beforeRename)
         g_beforeRename(temp);
     // The descriptor stays open (and locked) until the temporary file has its final name.
-    bool renamed = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!renamed) {
-        log("Files: cannot replace %s: %s", path.c_str(), std::strerror(errno));
+    const int renamed = ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (renamed != 0) {
+        log("Files: cannot replace %s: %s", path.c_str(), std::strerror(renamed));
         ::unlink(temp.c_str());
     }
     ::close(fd);
-    if (!renamed)
-        return false;
+    if (renamed != 0)
+        return fail(std::strerror(renamed));
     // Make the rename itself durable.
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -184,14 +191,14 @@ bool Files::writeAtomically(const std::string& path, const void* bytes, size_t s
     return true;
 }
 
-bool Files::writeAtomically(const std::string& path, const Bytes& bytes)
+bool Files::writeAtomically(const std::string& path, const Bytes& bytes, std::string* reason)
 {
-    return writeAtomically(path, bytes.data(), bytes.size());
+    return writeAtomically(path, bytes.data(), bytes.size(), reason);
 }
 
-bool Files::writeAtomically(const std::string& path, const std::string& text)
+bool Files::writeAtomically(const std::string& path, const std::string& text, std::string* reason)
 {
-    return writeAtomically(path, text.data(), text.size());
+    return writeAtomically(path, text.data(), text.size(), reason);
 }
 
 namespace {

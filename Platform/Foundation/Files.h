@@ -18,9 +18,10 @@ class Files {
 public:
     using Bytes = std::vector<uint8_t>;
 
-    static bool writeAtomically(const std::string& path, const void* bytes, size_t size);
-    static bool writeAtomically(const std::string& path, const Bytes& bytes);
-    static bool writeAtomically(const std::string& path, const std::string& text);
+    // A save that fails is logged; `reason`, when given, says in words why ("File too large").
+    static bool writeAtomically(const std::string& path, const void* bytes, size_t size, std::string* reason = nullptr);
+    static bool writeAtomically(const std::string& path, const Bytes& bytes, std::string* reason = nullptr);
+    static bool writeAtomically(const std::string& path, const std::string& text, std::string* reason = nullptr);
 
     // Why a read gave nothing.
     enum class ReadFailure {

@@ -172,9 +172,9 @@ std::optional<Value> Json::read(const std::string& path)
     return value;
 }
 
-bool Json::write(const std::string& path, const Value& value, bool pretty)
+bool Json::write(const std::string& path, const Value& value, bool pretty, std::string* reason)
 {
-    return Files::writeAtomically(path, serialize(value, pretty));
+    return Files::writeAtomically(path, serialize(value, pretty), reason);
 }
 
 } // namespace platform

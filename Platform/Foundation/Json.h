@@ -20,8 +20,8 @@ public:
 
     // A missing file gives nothing quietly; an unreadable one gives nothing with a log line.
     static std::optional<Value> read(const std::string& path);
-    // Writes atomically.
-    static bool write(const std::string& path, const Value& value, bool pretty = true);
+    // Writes atomically; `reason`, when given, says why a write failed.
+    static bool write(const std::string& path, const Value& value, bool pretty = true, std::string* reason = nullptr);
 };
 
 } // namespace platform

@@ -23,6 +23,8 @@ FILE* g_logFile = nullptr;
 bool g_logRefused = false;
 // A line could not be written to the log file (a full disk): said once, however many follow.
 bool g_writeFailureSaid = false;
+// This thread's lines that did not reach the log file.
+thread_local uint64_t t_linesNotLogged = 0;
 
 bool openLocked()
 {
@@ -64,9 +66,10 @@ void log(const char* format, ...)
 
     std::lock_guard lock(g_logMutex);
     fputs(line.c_str(), stderr);
+    bool written = false;
     if (openLocked()) {
         errno = 0;
-        bool written = fputs(line.c_str(), g_logFile) >= 0;
+        written = fputs(line.c_str(), g_logFile) >= 0;
         written = fflush(g_logFile) == 0 && written;
         if (!written && !g_writeFailureSaid) {
             g_writeFailureSaid = true;
@@ -75,6 +78,17 @@ void log(const char* format, ...)
         }
         clearerr(g_logFile);
     }
+    if (!written)
+        ++t_linesNotLogged;
+}
+
+uint64_t linesNotLogged() { return t_linesNotLogged; }
+
+std::string reasonForTerminal(const std::string& reason, uint64_t notLoggedBefore)
+{
+    if (t_linesNotLogged == notLoggedBefore)
+        return "the log says why";
+    return reason.empty() ? "no reason was given" : reason;
 }
 
 bool openLog()

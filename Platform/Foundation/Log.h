@@ -11,6 +11,14 @@ namespace platform {
 // all there is. Safe from any thread. A line the file cannot take (a full disk) is lost; the terminal hears of it once.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// How many lines this thread has logged that did not reach the log file (there is none, it cannot be used, or it
+// could not take them). Whoever tells the terminal that the log says why something failed counts them before and
+// after: when the count grew, the log does not say it, and the terminal is told the reason itself.
+uint64_t linesNotLogged();
+// The reason of a failure as the terminal is told it: "the log says why" when every line this thread logged since
+// linesNotLogged() answered `notLoggedBefore` reached the log, else `reason` itself.
+std::string reasonForTerminal(const std::string& reason, uint64_t notLoggedBefore);
+
 // Opens the log file now, before anything is logged there. When the file cannot be used (it is no regular file, a
 // symbolic link, or cannot be written) the terminal hears of it once, and the log goes to standard error only: false.
 bool openLog();

@@ -229,8 +229,11 @@ void Application::stopHearingLaterStarts()
 void Application::finish()
 {
     RunLoop::main().cancelAll(this);
-    if (!m_screenshot.empty() && m_window && !m_window->saveScreenshot(m_screenshot))
-        outputNotWritten("the screenshot --screenshot " + m_screenshot, "it could not be saved (the log says why)");
+    const uint64_t notLogged = linesNotLogged();
+    std::string reason;
+    if (!m_screenshot.empty() && m_window && !m_window->saveScreenshot(m_screenshot, &reason))
+        outputNotWritten("the screenshot --screenshot " + m_screenshot,
+            "it could not be saved (" + reasonForTerminal(reason, notLogged) + ")");
     terminate();
 }
 

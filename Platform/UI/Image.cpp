@@ -314,16 +314,21 @@ std::vector<uint8_t> Image::jpegData(double quality) const
     return out;
 }
 
-bool Image::writePng(const std::string& path) const
+bool Image::writePng(const std::string& path, std::string* reason) const
 {
-    if (m_width <= 0 || m_height <= 0)
+    auto fail = [reason](std::string why) {
+        if (reason)
+            *reason = std::move(why);
         return false;
+    };
+    if (m_width <= 0 || m_height <= 0)
+        return fail("the picture is empty");
     // The save would put the picture in place of whatever is at the path, a device included:
     // only a new file or a regular file is written.
     struct stat info { };
     if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         log("Image: %s is not a regular file; no PNG written there", path.c_str());
-        return false;
+        return fail("it is not a regular file");
     }
     // Encoded in memory, then saved whole like every other file. The pictures written are screenshots, read back
     // by whoever asked for them: libpng's fast setting compresses them in a fraction of the time, a little larger.
@@ -337,10 +342,13 @@ bool Image::writePng(const std::string& path) const
     // Never read before libpng writes it, so left unset.
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
     bool ok = png_image_write_to_memory(&image, buffer.get(), &size, 0, m_pixels.data(), 0, nullptr) != 0;
-    if (!ok)
+    if (!ok) {
         log("Image: PNG encoding failed: %s", image.message);
+        if (reason)
+            *reason = std::string("PNG encoding failed: ") + image.message;
+    }
     png_image_free(&image);
-    ok = ok && Files::writeAtomically(path, buffer.get(), size);
+    ok = ok && Files::writeAtomically(path, buffer.get(), size, reason);
     if (!ok)
         log("Image: cannot write PNG %s", path.c_str());
     return ok;

@@ -68,8 +68,8 @@ public:
     // JPEG bytes at a quality of 0..1 (alpha is dropped); empty on failure.
     std::vector<uint8_t> jpegData(double quality) const;
     // Writes a PNG file (through a temporary file, then a rename) as a new file or over a regular one;
-    // false on failure or when something else is at the path.
-    bool writePng(const std::string& path) const;
+    // false on failure or when something else is at the path, with `reason`, when given, saying why in words.
+    bool writePng(const std::string& path, std::string* reason = nullptr) const;
 
 private:
     // What compositing learns about the pixels, worked out lazily and shared by the threads that draw

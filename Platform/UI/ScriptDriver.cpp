@@ -9,7 +9,9 @@
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
+#include <system_error>
 
 namespace platform {
 
@@ -21,6 +23,15 @@ constexpr size_t kQuotedLength = 200;
 
 // A time or a duration: from 0 to as long as a run may last.
 bool isTime(double seconds) { return seconds >= 0 && seconds <= Options::kLongestRun; }
+
+// A number as a script line writes it: plain decimal, the fewest digits that read back the same ("384", "0.5",
+// "-3"). Room for every double: the largest has 309 digits, the smallest some 330 after the point.
+std::string number(double value)
+{
+    char text[400];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return error == std::errc() ? std::string(text, end) : std::to_string(value);
+}
 
 std::string trimmed(const std::string& s)
 {
@@ -148,6 +159,32 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::load(const std::
     return commands;
 }
 
+std::string ScriptDriver::pointOffScreen(const std::vector<Command>& commands, Size size, const std::string& device)
+{
+    // How an error names a line that puts a finger down, before its point.
+    auto fingerDown = [](Command::Kind kind) -> const char* {
+        switch (kind) {
+        case Command::Kind::Tap:
+            return "tap ";
+        case Command::Kind::Drag:
+            return "drag from ";
+        case Command::Kind::Scroll:
+            return "scroll ";
+        default:
+            return nullptr;
+        }
+    };
+    const Rect screen({0, 0}, size);
+    for (const Command& c : commands) {
+        const char* what = fingerDown(c.kind);
+        if (what && !screen.contains(c.from))
+            return "line " + std::to_string(c.line) + ": " + what + number(c.from.x) + " " + number(c.from.y)
+                + " lies outside the " + device + "'s screen, " + number(size.width) + "x" + number(size.height)
+                + " points";
+    }
+    return {};
+}
+
 ScriptDriver::ScriptDriver(Window& window, std::vector<Command> commands, Handlers handlers)
     : m_window(window)
     , m_commands(std::move(commands))
@@ -179,11 +216,11 @@ void ScriptDriver::run(size_t index)
         dragStep(key, c, 0);
         break;
     case Command::Kind::Screenshot:
-        writeOutput(c, {c.file}, [&] { return m_window.saveScreenshot(c.file); });
+        writeOutput(c, {c.file}, [&](std::string& reason) { return m_window.saveScreenshot(c.file, &reason); });
         break;
     case Command::Kind::Texts:
         writeOutput(c, {c.file + ".png", c.file + "-behind.png", c.file + ".json"},
-            [&] { return m_window.saveTextSurvey(c.file); });
+            [&](std::string& reason) { return m_window.saveTextSurvey(c.file, &reason); });
         break;
     case Command::Kind::MemoryWarning:
         if (m_handlers.memoryWarning)
@@ -206,7 +243,7 @@ void ScriptDriver::run(size_t index)
 }
 
 void ScriptDriver::writeOutput(const Command& command, const std::vector<std::string>& files,
-    const std::function<bool()>& write)
+    const std::function<bool(std::string& reason)>& write)
 {
     auto notWritten = [&](const std::string& why) {
         std::string what = "script line " + std::to_string(command.line) + "'s "
@@ -220,8 +257,10 @@ void ScriptDriver::writeOutput(const Command& command, const std::vector<std::st
             !refusal.empty())
             return notWritten(file == command.file ? refusal : file + ": " + refusal);
     }
-    if (!write())
-        notWritten("it could not be saved (the log says why)");
+    const uint64_t notLogged = linesNotLogged();
+    std::string reason;
+    if (!write(reason))
+        notWritten("it could not be saved (" + reasonForTerminal(reason, notLogged) + ")");
 }
 
 void ScriptDriver::dragStep(uint64_t key, const Command& c, double elapsed)

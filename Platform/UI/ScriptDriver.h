@@ -57,6 +57,11 @@ public:
     // The script file, read once and whole: a regular file of at most kMaxScriptSize bytes. Anything else (a
     // FIFO, a device, a folder, a longer file) is refused at once, with `error` saying why.
     static std::optional<std::vector<Command>> load(const std::string& path, std::string& error);
+    // The first line whose finger comes down off a screen of `size` points (a tap, a drag's start, a scroll), as
+    // "line 1: tap 384 512 lies outside the phone's screen, 320x480 points" (`device` names the screen: tablet,
+    // phone, phone-retina); empty when every such point lies on it. A point lies on the screen from 0 up to, not
+    // including, its width and height, as a touch finds its view. A drag may end off the screen, as a finger may.
+    static std::string pointOffScreen(const std::vector<Command>& commands, Size size, const std::string& device);
 
     ScriptDriver(Window& window, std::vector<Command> commands, Handlers handlers);
     ~ScriptDriver();
@@ -73,7 +78,8 @@ public:
 private:
     void run(size_t index);
     // Writes a screenshot or texts line's files through `write`, unless one of them may not be written.
-    void writeOutput(const Command& command, const std::vector<std::string>& files, const std::function<bool()>& write);
+    void writeOutput(const Command& command, const std::vector<std::string>& files,
+        const std::function<bool(std::string& reason)>& write);
     void dragStep(uint64_t key, const Command& command, double elapsed);
 
     Window& m_window;

@@ -148,13 +148,18 @@ std::shared_ptr<Image> Window::snapshot() const
     return canvas.makeImage(screen.scale());
 }
 
-bool Window::saveScreenshot(const std::string& path) const
+bool Window::saveScreenshot(const std::string& path, std::string* reason) const
 {
     auto image = snapshot();
-    return image && image->writePng(path);
+    if (!image) {
+        if (reason)
+            *reason = "the screen could not be drawn";
+        return false;
+    }
+    return image->writePng(path, reason);
 }
 
-bool Window::saveTextSurvey(const std::string& base) const
+bool Window::saveTextSurvey(const std::string& base, std::string* reason) const
 {
     const Screen& screen = Screen::main();
     TextSurvey shown(true), behind(false);
@@ -172,8 +177,9 @@ bool Window::saveTextSurvey(const std::string& base) const
                 {"color", Value::Array{double(c.red), double(c.green), double(c.blue), double(c.alpha)}}});
     }
     Value survey = Value::Dictionary{{"scale", screen.scale()}, {"lines", std::move(lines)}};
-    return withText.makeImage(screen.scale())->writePng(base + ".png")
-        && withoutText.makeImage(screen.scale())->writePng(base + "-behind.png") && Json::write(base + ".json", survey);
+    return withText.makeImage(screen.scale())->writePng(base + ".png", reason)
+        && withoutText.makeImage(screen.scale())->writePng(base + "-behind.png", reason)
+        && Json::write(base + ".json", survey, true, reason);
 }
 
 void Window::scheduleRedraw()

@@ -39,11 +39,12 @@ public:
 
     // The whole tree drawn now, at the screen's pixel size, opaque (black where nothing is drawn).
     std::shared_ptr<Image> snapshot() const;
-    bool saveScreenshot(const std::string& path) const;
+    // Each save is false when a file was not written, with `reason`, when given, saying why in words.
+    bool saveScreenshot(const std::string& path, std::string* reason = nullptr) const;
     // The screen's texts as they read now: BASE.png the screen, BASE-behind.png the same without its texts,
     // BASE.json every line of text drawn ("lines": each with its "text", its "box" in pixels and its
     // "color" as red, green, blue, alpha from 0 to 1) and the screen's "scale".
-    bool saveTextSurvey(const std::string& base) const;
+    bool saveTextSurvey(const std::string& base, std::string* reason = nullptr) const;
 
     // Mouse, finger, keyboard and window events of the SDL window.
     void handleEvent(const SDL_Event& event);

@@ -56,14 +56,16 @@ TEST_F(RunOutputsTest, EachOutputNotWrittenIsSaidAndEndsTheRunWithStatusOne)
         1);
 
     const std::string said = readText(dir / "stderr");
-    for (const std::string& line :
-        {"tavrin: script line 1's screenshot " + (missing / "shot.png").string() + " was not written: ",
-            std::string("tavrin: script line 2's screenshot /dev/full was not written: "),
-            "tavrin: script line 3's texts " + (missing / "texts").string() + " was not written: ",
-            "tavrin: script line 4's screenshot " + recording.string()
-                + " was not written: it is the file --audio-in reads\n",
-            "tavrin: script line 5's texts " + (home / "settings").string() + " was not written: " + settings.string()
-                + ": the app keeps that file in its home\n"}) {
+    for (const std::string& line : {"tavrin: script line 1's screenshot " + (missing / "shot.png").string()
+                 + " was not written: it could not be saved (the log says why)\n",
+             std::string("tavrin: script line 2's screenshot /dev/full was not written: it could not be saved (the log "
+                         "says why)\n"),
+             "tavrin: script line 3's texts " + (missing / "texts").string()
+                 + " was not written: it could not be saved (the log says why)\n",
+             "tavrin: script line 4's screenshot " + recording.string()
+                 + " was not written: it is the file --audio-in reads\n",
+             "tavrin: script line 5's texts " + (home / "settings").string() + " was not written: " + settings.string()
+                 + ": the app keeps that file in its home\n"}) {
         EXPECT_EQ(occurrences(said, line), 1u) << line << "\nin:\n" << said;
     }
     EXPECT_EQ(occurrences(said, "\n"), 5u) << said;
@@ -76,7 +78,7 @@ TEST_F(RunOutputsTest, EachOutputNotWrittenIsSaidAndEndsTheRunWithStatusOne)
 // A disk that fills during the run, or a file-size limit (ulimit -f) the app was started with, whose signal a shell
 // leaves at its default: the sound output and the screenshot at quit are cut short or missing, which the status and
 // the terminal say, and no temporary file of the screenshot is left beside it; the log, which cannot take another
-// line either, says so once, and only there.
+// line either, says so once, and only there: the screenshot's reason is said on the terminal, as the log cannot say it.
 TEST_F(RunOutputsTest, AFullDiskEndsTheRunWithStatusOne)
 {
     const fs::path recording = dir / "recording.wav";
@@ -105,7 +107,10 @@ TEST_F(RunOutputsTest, AFullDiskEndsTheRunWithStatusOne)
         EXPECT_EQ(occurrences(said, "tavrin: the sound output --audio-out " + sound.string() + " was not written: "),
             1u)
             << said;
-        EXPECT_EQ(occurrences(said, "tavrin: the screenshot --screenshot " + shot.string() + " was not written: "), 1u)
+        EXPECT_EQ(occurrences(said,
+                      "tavrin: the screenshot --screenshot " + shot.string()
+                          + " was not written: it could not be saved (File too large)\n"),
+            1u)
             << said;
         EXPECT_EQ(occurrences(said, "tavrin: the log " + log.string() + " cannot be written (File too large)"), 1u)
             << said;
@@ -114,6 +119,24 @@ TEST_F(RunOutputsTest, AFullDiskEndsTheRunWithStatusOne)
         for (const auto& entry : fs::directory_iterator(outputs))
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"reply.wav"});
+    }
+}
+
+// Under --virtual-time the sound output holds exactly --quit-after seconds, 11025 samples a second: a whole number of
+// seconds, where the device's tick falls on the quit, and a fraction of one.
+TEST_F(RunOutputsTest, AVirtualTimeRunsSoundIsAsLongAsTheRun)
+{
+    const fs::path sound = dir / "sound.wav";
+    const struct {
+        const char* quitAfter;
+        size_t samples;
+    } runs[] = {{"2", 22050}, {"0.55", 6064}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.quitAfter);
+        fs::remove_all(home);
+        ASSERT_EQ(run("--audio-in none --audio-out '" + sound.string() + "' --quit-after " + r.quitAfter), 0)
+            << readText(dir / "stderr");
+        EXPECT_EQ(readVoiceWav(sound).size(), r.samples);
     }
 }
 

@@ -7,8 +7,11 @@
 #include "Support/FileSizeLimit.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +37,20 @@ protected:
     }
     std::filesystem::path m_dir;
 };
+
+// Whether the descriptor this process holds on `path` closes when a program is started; nothing when it holds none.
+std::optional<bool> closesOnExec(const std::string& path)
+{
+    const std::filesystem::path target = std::filesystem::canonical(path);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        if (std::filesystem::read_symlink(entry.path(), ec) != target)
+            continue;
+        int flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
+        return flags >= 0 && (flags & FD_CLOEXEC) != 0;
+    }
+    return std::nullopt;
+}
 
 TEST_F(AudioFileTest, ReadsTheVoiceFormatByPacketIndex)
 {
@@ -97,6 +114,18 @@ TEST_F(AudioFileTest, RefusesEveryOtherFileWithAStatus)
     EXPECT_EQ(reader->maximumPacketSize(), 4u);
     ASSERT_EQ(WavReader::open(fixture("8bit.wav"), reader), 0);
     EXPECT_EQ(reader->format().bitsPerChannel, 8u);
+}
+
+// A program the app starts (a mail client, a browser) inherits none of its sound files, read or written.
+TEST_F(AudioFileTest, SoundFilesCloseWhenAProgramIsStarted)
+{
+    std::unique_ptr<WavReader> reader;
+    ASSERT_EQ(WavReader::open(fixture("ramp.wav"), reader), 0);
+    EXPECT_EQ(closesOnExec(fixture("ramp.wav")), true) << "the reader";
+    std::unique_ptr<WavWriter> writer;
+    const std::string written = temp("written.wav");
+    ASSERT_EQ(WavWriter::create(written, AudioStreamDescription::deviceFormat(), writer), 0);
+    EXPECT_EQ(closesOnExec(written), true) << "the writer";
 }
 
 TEST_F(AudioFileTest, SkipsUnknownChunksAndTrustsTheFileOverItsHeader)

@@ -2,6 +2,7 @@
 #include "Platform/Audio/AudioInputQueue.h"
 #include "Platform/Audio/AudioOutputQueue.h"
 #include "Platform/Audio/WavReader.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/RunLoop.h"
 
@@ -144,6 +145,37 @@ TEST_F(FileDevicesTest, AnOutputFileThatCannotBeMadeIsNotWrittenWhole)
             EXPECT_EQ(std::filesystem::exists(options.audioOut), made);
         }
     }
+}
+
+// Under --virtual-time the sound output is as long as the run, to the sample: a quit after Q seconds leaves Q times
+// 11025 samples (rounded), whether it falls on a tenth of a second (where the device's own tick may come just after
+// it), between two, or at the start.
+TEST_F(FileDevicesTest, AVirtualTimeRunWritesExactlyItsLength)
+{
+    const struct {
+        double seconds;
+        size_t samples;
+    } runs[] = {{0, 0}, {0.05, 551}, {0.25, 2756}, {1, 11025}, {2, 22050}, {3, 33075}, {4, 44100}, {20, 220500},
+        {30, 330750}};
+    const std::string output = (m_dir / "virtual.wav").string();
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.seconds);
+        // As the app starts: the clock at its start, the devices open, the quit due.
+        Clock::useManual();
+        Options options;
+        options.virtualTime = true;
+        options.audioIn = "none";
+        options.audioOut = output;
+        Options::setCurrent(options);
+        AudioEngine::shared().reset();
+        AudioEngine::start();
+        int quit = 0;
+        RunLoop::main().performAfter(&quit, "quit", run.seconds, [] { RunLoop::main().stop(); });
+        RunLoop::main().run();
+        EXPECT_TRUE(AudioEngine::finish());
+        EXPECT_EQ(readAll(output).size(), run.samples);
+    }
+    Clock::useReal();
 }
 
 } // namespace

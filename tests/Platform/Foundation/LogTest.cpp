@@ -1,11 +1,15 @@
-// The platform log: each message is one line of it, whatever the message quotes.
+// The platform log: each message is one line of it, whatever the message quotes, and a line it could not take is
+// counted, so that the terminal is not sent to a log that does not say why.
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
 
+#include "Support/FileSizeLimit.h"
+#include "Support/StandardErrorHeldOff.h"
 #include "Support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -64,4 +68,40 @@ TEST(LogTest, EachMessageIsOneLine)
     }
     std::ifstream in(Paths::logs() + "/tavrin.log", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), expected);
+}
+
+// A line that reached the log leaves the count as it was; one the log file could not take (a file-size limit) counts,
+// and so does one logged while there is no log file. The terminal hears "the log says why" only while the count
+// stands, and the reason itself once it has grown.
+TEST(LogTest, LinesTheLogCouldNotTakeAreCounted)
+{
+    StandardErrorHeldOff quiet;
+    uint64_t before = 0;
+    {
+        TemporaryHome home("log-lost-test");
+        log("the first line");
+        before = linesNotLogged();
+        log("a second line");
+        EXPECT_EQ(linesNotLogged(), before);
+        EXPECT_EQ(reasonForTerminal("File too large", before), "the log says why");
+        {
+            FileSizeLimit full(std::filesystem::file_size(Paths::logs() + "/tavrin.log"));
+            ASSERT_TRUE(full.applied());
+            log("a line past the limit");
+            log("another");
+        }
+        EXPECT_EQ(linesNotLogged(), before + 2);
+        EXPECT_EQ(reasonForTerminal("File too large", before), "File too large");
+        before = linesNotLogged();
+        log("a line once the limit is gone");
+        EXPECT_EQ(reasonForTerminal("File too large", before), "the log says why");
+    }
+    const std::string previous = Paths::configuredHome();
+    Paths::setHome("");
+    resetLog();
+    before = linesNotLogged();
+    log("a line with no home");
+    EXPECT_EQ(linesNotLogged(), before + 1);
+    Paths::setHome(previous);
+    resetLog();
 }

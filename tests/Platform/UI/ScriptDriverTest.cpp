@@ -100,6 +100,45 @@ TEST(ScriptParseTest, ErrorsQuoteTheStartOfALongLine)
         << error.substr(0, 1000);
 }
 
+// A finger comes down on the screen, or the script is refused at its first line that puts one down off it: a point
+// lies on the screen from 0 up to, not including, its width and height in points, as a touch finds its view. A drag
+// may end off the screen; lines without a point have none to check.
+TEST(ScriptParseTest, APointOffTheScreenIsRefusedWithItsLine)
+{
+    const Size phone{320, 480}, tablet{768, 1024};
+    const struct {
+        const char* script;
+        const char* device;
+        Size size;
+        const char* error;
+    } cases[] = {
+        {"at 0.5 tap 384 512\n", "phone", phone, "line 1: tap 384 512 lies outside the phone's screen, 320x480 points"},
+        {"at 1 tap 0 0\nat 1 tap 319.5 479.75\nat 1 tap 384 512\n", "tablet", tablet, ""},
+        {"at 1 tap 0 0\nat 1 tap 319.5 479.75\n", "phone", phone, ""},
+        {"at 1 tap 320 10\n", "phone", phone, "line 1: tap 320 10 lies outside the phone's screen, 320x480 points"},
+        {"at 1 tap 10 480\n", "phone", phone, "line 1: tap 10 480 lies outside the phone's screen, 320x480 points"},
+        {"at 1 tap -0.5 10\n", "phone", phone, "line 1: tap -0.5 10 lies outside the phone's screen, 320x480 points"},
+        {"at 1 tap 10 -1\n", "phone", phone, "line 1: tap 10 -1 lies outside the phone's screen, 320x480 points"},
+        {"# first the wide drag\n\nat 1 drag 10 10 900 -40 1\nat 2 drag 330 10 10 10 1\n", "phone", phone,
+            "line 4: drag from 330 10 lies outside the phone's screen, 320x480 points"},
+        {"at 1 scroll 767.5 1023 2\nat 1 scroll 768 0 -1\n", "tablet", tablet,
+            "line 2: scroll 768 0 lies outside the tablet's screen, 768x1024 points"},
+        {"at 1 tap 400.25 300\n", "phone-retina", phone,
+            "line 1: tap 400.25 300 lies outside the phone-retina's screen, 320x480 points"},
+        {"at 1 tap 1 1\nat 2 tap 999 1\nat 3 tap 1 999\n", "phone", phone,
+            "line 2: tap 999 1 lies outside the phone's screen, 320x480 points"},
+        {"at 1 type far away\nat 1 key return\nat 1 screenshot /tmp/a.png\nat 1 memory-warning\nat 2 quit\n", "phone",
+            phone, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string error;
+        auto commands = ScriptDriver::parse(c.script, error);
+        ASSERT_TRUE(commands) << error;
+        EXPECT_EQ(ScriptDriver::pointOffScreen(*commands, c.size, c.device), c.error);
+    }
+}
+
 // A script is read at once and whole, or not at all: a regular file of at most 1 MiB. A FIFO or a device is
 // refused without waiting on it or reading it without end.
 TEST(ScriptParseTest, OnlyARegularFileOfAtMostOneMebibyteIsRead)
@@ -285,6 +324,20 @@ TEST(AppScreenshotTest, QuitAfterWritesAScreenOfTheDevicesPixelSize)
     EXPECT_EQ(runApp("--offscreen --virtual-time --script " + script), 0);
     EXPECT_TRUE(std::filesystem::exists(dir / "mid.png"));
     std::filesystem::remove_all(dir);
+}
+
+// The README's tablet taps, run on the phone: the start is refused, naming the line and the screen.
+TEST(AppScreenshotTest, AScriptTapOffTheDevicesScreenStopsTheStartWithStatusTwo)
+{
+    auto script = std::filesystem::temp_directory_path() / ("off-screen-script-" + std::to_string(getpid()));
+    std::ofstream(script) << "at 0.5 tap 384 512\n";
+    std::string errors;
+    EXPECT_EQ(runApp("--offscreen --virtual-time --device phone --quit-after 1 --script " + script.string(), &errors),
+        2);
+    EXPECT_EQ(errors,
+        "tavrin: --script " + script.string()
+            + " line 1: tap 384 512 lies outside the phone's screen, 320x480 points\n");
+    std::filesystem::remove(script);
 }
 
 TEST(AppScreenshotTest, MalformedScriptStopsTheStartWithStatusTwo)
