@@ -4,7 +4,6 @@
 #include "Classes/Engine/MemImageCache.h"
 #include "Classes/Engine/PermutationGenerator.h"
 #include "Classes/Engine/QzAnalitics.h"
-#include "Classes/Engine/QzUtils.h"
 #include "Classes/Engine/SoundAnimationDelegate.h"
 #include "Classes/Sharing/AnimRecording.h"
 #include "Platform/Audio/SystemSound.h"
@@ -485,14 +484,7 @@ std::vector<std::string> SoundAnimation::deleteAnimationFramesFrom(int32_t index
 
 // ---- Resources
 
-std::string SoundAnimation::frameFolderRoot()
-{
-    if (platform::Screen::main().isTablet())
-        return "AnimationsTavIpad/";
-    if (QzUtils::isRetinaDisplay())
-        return "AnimationsTav/";
-    return "AnimationsTavLow/";
-}
+std::string SoundAnimation::frameFolderRoot() { return std::string(platform::Screen::main().kind().frames) + "/"; }
 
 std::vector<std::string> SoundAnimation::getImagesFromFolder(const std::string& folder, const std::string& imageType)
 {

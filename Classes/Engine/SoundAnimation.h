@@ -141,7 +141,8 @@ public:
     // Keeps the frames before `index` and answers the removed tail.
     std::vector<std::string> deleteAnimationFramesFrom(int32_t index);
 
-    // Resources. Frame folders lie under a root per device kind; sounds are "wav" files in kSoundsFolder.
+    // Resources. Frame folders lie under the root of the screen's device kind (its frames folder, with a "/"); sounds
+    // are "wav" files in kSoundsFolder.
     static constexpr const char* kSoundsFolder = "SoundsTav";
     static std::string frameFolderRoot();
     // The folder's files of that extension, in file name order; only the first three for "listen".

@@ -1,10 +1,14 @@
 #include "Platform/Foundation/Options.h"
 
 #include "Platform/Foundation/Decimal.h"
+#include "Platform/Foundation/DeviceKind.h"
 #include "Platform/Foundation/Printable.h"
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
 
 namespace platform {
 
@@ -18,36 +22,105 @@ constexpr size_t kUsageWidth = 100;
 
 using Kind = Options::Kind;
 
-const Options::Declaration kDeclarations[] = {
-    {"--help", "-h", "", "print this help and end", Kind::Flag, &Options::help},
-    {"--device", "", "tablet|phone|phone-retina", "the screen to emulate (tablet: 768x1024 points; phones: 320x480)",
-        Kind::Choice, &Options::device},
-    {"--home", "", "DIR", "the app's folder (default: $XDG_DATA_HOME/tavrin, else ~/.local/share/tavrin)", Kind::Folder,
-        &Options::home},
-    {"--resources", "", "DIR", "the resources folder (default: $TAVRIN_RESOURCES, else the app's own)", Kind::Folder,
-        &Options::resources},
-    {"--audio-in", "", "default|none|FILE", "the microphone, or a sound file played into it in real time",
-        Kind::InputFile, &Options::audioIn},
-    {"--audio-out", "", "default|none|FILE.wav", "the speakers, or a WAV file of what they play", Kind::OutputFile,
-        &Options::audioOut},
-    {"--offscreen", "", "", "no window: the screen is drawn into memory", Kind::Flag, &Options::offscreen},
-    {"--virtual-time", "", "", "run on a manual clock, as fast as the work allows", Kind::Flag, &Options::virtualTime},
-    {"--seed", "", "N", "the seed of the random choices (0 to 18446744073709551615)", Kind::WholeNumber,
-        &Options::seed},
-    {"--script", "", "FILE", "timed input, one event a line (a regular file of at most 1 MiB)", Kind::InputFile,
-        &Options::script},
-    {"--quit-after", "", "SECONDS", "quit as a user would after this long (0 to 86400)", Kind::Seconds,
-        &Options::quitAfter},
-    {"--screenshot", "", "FILE.png", "the screen at quit", Kind::OutputFile, &Options::screenshot},
-    {"--open-url", "", "URL", "launched by this address", Kind::Text, &Options::openUrl},
-    {"--push-launch", "", "", "launched from a push notification", Kind::Flag, &Options::pushLaunch},
-    {"--push-token", "", "HEX", "the device token a push registration hands the app (at most 256 bytes)",
-        Kind::HexBytes, &Options::pushToken},
-};
+// The texts, one after the other.
+std::string joined(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (std::string_view part : parts)
+        text += part;
+    return text;
+}
+
+std::string wholeNumber(double value) { return std::to_string(static_cast<long long>(value)); }
+
+// A size in bytes in words: "1 MiB" for 1048576.
+std::string sizeInWords(size_t bytes)
+{
+    constexpr size_t kMiB = 1024 * 1024;
+    if (bytes % kMiB == 0)
+        return joined({std::to_string(bytes / kMiB), " MiB"});
+    return joined({std::to_string(bytes), " bytes"});
+}
+
+// The devices' names as the words of a choice: "tablet|phone|phone-retina".
+std::string deviceWords()
+{
+    std::string text;
+    for (const DeviceKind& kind : kDeviceKinds)
+        text += joined({text.empty() ? "" : "|", kind.name});
+    return text;
+}
+
+// The devices' screens in points: "tablet: 768x1024 points; phones: 320x480". Neighbours of one idiom and size are
+// named together by their idiom.
+std::string deviceScreens()
+{
+    const size_t count = std::size(kDeviceKinds);
+    std::string text;
+    for (size_t i = 0, end; i < count; i = end) {
+        const DeviceKind& first = kDeviceKinds[i];
+        for (end = i + 1; end < count; ++end) {
+            const DeviceKind& next = kDeviceKinds[end];
+            if (next.tablet != first.tablet || next.width != first.width || next.height != first.height)
+                break;
+        }
+        std::string_view name = end - i == 1 ? first.name : first.tablet ? "tablets" : "phones";
+        text += joined({text.empty() ? "" : "; ", name, ": ", wholeNumber(first.width), "x", wholeNumber(first.height),
+            i == 0 ? " points" : ""});
+    }
+    return text;
+}
+
+// A row of the table: its field must be of the type its kind fills, or the row does not compile.
+template <Kind K>
+Options::Declaration row(std::string_view name, std::string_view shortName, std::string value, std::string help,
+    Options::FieldOf<K> Options::*field)
+{
+    return {name, shortName, std::move(value), std::move(help), K, field};
+}
+
+// Every option, in the order of the help; the limits and the devices in its lines come from the constants they
+// describe.
+const std::vector<Options::Declaration>& table()
+{
+    static const std::vector<Options::Declaration> rows = {
+        row<Kind::Flag>("--help", "-h", "", "print this help and end", &Options::help),
+        row<Kind::Choice>("--device", "", deviceWords(), joined({"the screen to emulate (", deviceScreens(), ")"}),
+            &Options::device),
+        row<Kind::Folder>("--home", "", "DIR",
+            "the app's folder (default: $XDG_DATA_HOME/tavrin, else ~/.local/share/tavrin)", &Options::home),
+        row<Kind::Folder>("--resources", "", "DIR",
+            "the resources folder (default: $TAVRIN_RESOURCES, else the app's own)", &Options::resources),
+        row<Kind::InputFile>("--audio-in", "", "default|none|FILE",
+            "the microphone, or a sound file played into it in real time", &Options::audioIn),
+        row<Kind::OutputFile>("--audio-out", "", "default|none|FILE.wav",
+            "the speakers, or a WAV file of what they play", &Options::audioOut),
+        row<Kind::Flag>("--offscreen", "", "", "no window: the screen is drawn into memory", &Options::offscreen),
+        row<Kind::Flag>("--virtual-time", "", "", "run on a manual clock, as fast as the work allows",
+            &Options::virtualTime),
+        row<Kind::WholeNumber>("--seed", "", "N", "the seed of the random choices (0 to 18446744073709551615)",
+            &Options::seed),
+        row<Kind::InputFile>("--script", "", "FILE",
+            joined({"timed input, one event a line (a regular file of at most ", sizeInWords(Options::kLargestScript),
+                ")"}),
+            &Options::script),
+        row<Kind::Seconds>("--quit-after", "", "SECONDS",
+            joined({"quit as a user would after this long (0 to ", wholeNumber(Options::kLongestRun), ")"}),
+            &Options::quitAfter),
+        row<Kind::OutputFile>("--screenshot", "", "FILE.png", "the screen at quit", &Options::screenshot),
+        row<Kind::Text>("--open-url", "", "URL", "launched by this address", &Options::openUrl),
+        row<Kind::Flag>("--push-launch", "", "", "launched from a push notification", &Options::pushLaunch),
+        row<Kind::HexBytes>("--push-token", "", "HEX",
+            joined({"the device token a push registration hands the app (at most ",
+                std::to_string(Options::kLongestPushToken), " bytes)"}),
+            &Options::pushToken),
+    };
+    return rows;
+}
 
 const Options::Declaration* declarationOf(std::string_view argument)
 {
-    for (const Options::Declaration& d : kDeclarations)
+    for (const Options::Declaration& d : table())
         if (argument == d.name || (!d.shortName.empty() && argument == d.shortName))
             return &d;
     return nullptr;
@@ -98,7 +171,7 @@ bool take(const Options::Declaration& d, const std::string& text, Options& optio
             options.*std::get<std::optional<double> Options::*>(d.field) = seconds;
             return true;
         }
-        mustBe = "a number of seconds from 0 to " + std::to_string(long(Options::kLongestRun)) + " in decimal digits";
+        mustBe = joined({"a number of seconds from 0 to ", wholeNumber(Options::kLongestRun), " in decimal digits"});
         return false;
     case Kind::WholeNumber:
         if (auto number = parseWholeNumber(text)) {
@@ -109,7 +182,8 @@ bool take(const Options::Declaration& d, const std::string& text, Options& optio
         return false;
     case Kind::HexBytes:
         if (!isHexBytes(text)) {
-            mustBe = "hexadecimal bytes, two digits each, at most " + std::to_string(Options::kLongestPushToken);
+            mustBe = joined(
+                {"hexadecimal bytes, two digits each, at most ", std::to_string(Options::kLongestPushToken)});
             return false;
         }
         break;
@@ -124,12 +198,12 @@ bool take(const Options::Declaration& d, const std::string& text, Options& optio
 }
 } // namespace
 
-std::span<const Options::Declaration> Options::declarations() { return kDeclarations; }
+std::span<const Options::Declaration> Options::declarations() { return table(); }
 
 std::vector<Options::NamedFile> Options::files() const
 {
     std::vector<NamedFile> out;
-    for (const Declaration& d : kDeclarations) {
+    for (const Declaration& d : table()) {
         if (d.kind != Kind::InputFile && d.kind != Kind::OutputFile)
             continue;
         const std::string& value = this->*std::get<std::string Options::*>(d.field);
@@ -144,29 +218,26 @@ std::string Options::usage()
     std::string text = "usage: tavrin";
     const std::string indent(text.size(), ' ');
     size_t lineStart = 0;
-    for (const Declaration& d : kDeclarations) {
+    for (const Declaration& d : table()) {
         if (d.name == "--help")
             continue;
-        std::string item = "[" + std::string(d.name) + (d.value.empty() ? "" : " " + std::string(d.value)) + "]";
+        std::string item = joined({"[", d.name, d.value.empty() ? "" : " ", d.value, "]"});
         if (text.size() - lineStart + 1 + item.size() > kUsageWidth) {
             text += "\n";
             lineStart = text.size();
             text += indent;
         }
-        text += " " + item;
+        text += joined({" ", item});
     }
     text += "\n\n";
     size_t column = 0;
-    for (const Declaration& d : kDeclarations)
+    for (const Declaration& d : table())
         column = std::max(column, d.name.size() + d.shortName.size() + d.value.size() + 4);
-    for (const Declaration& d : kDeclarations) {
-        std::string left = "  " + std::string(d.name);
-        if (!d.shortName.empty())
-            left += ", " + std::string(d.shortName);
-        if (!d.value.empty())
-            left += " " + std::string(d.value);
+    for (const Declaration& d : table()) {
+        std::string left = joined(
+            {"  ", d.name, d.shortName.empty() ? "" : ", ", d.shortName, d.value.empty() ? "" : " ", d.value});
         left.resize(std::max(column, left.size()) + 2, ' ');
-        text += left + std::string(d.help) + "\n";
+        text += joined({left, d.help, "\n"});
     }
     return text;
 }

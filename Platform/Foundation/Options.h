@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -20,8 +21,10 @@ struct Options {
     static constexpr double kLongestRun = 24 * 60 * 60;
     // The longest device token taken, in bytes (twice as many hexadecimal digits).
     static constexpr size_t kLongestPushToken = 256;
+    // The largest --script file read, in bytes.
+    static constexpr size_t kLargestScript = 1024 * 1024;
 
-    std::string device = "tablet"; // tablet | phone | phone-retina
+    std::string device = "tablet"; // a name of kDeviceKinds (DeviceKind.h)
     std::string home; // empty: the default home
     std::string resources; // empty: the default resources folder
     std::string audioIn = "default";
@@ -52,15 +55,20 @@ struct Options {
         InputFile,
         OutputFile,
     };
+    // The type of the field an option of that kind fills.
+    template <Kind K>
+    using FieldOf = std::conditional_t<K == Kind::Flag, bool,
+        std::conditional_t<K == Kind::Seconds, std::optional<double>,
+            std::conditional_t<K == Kind::WholeNumber, std::optional<uint64_t>, std::string>>>;
     using Field = std::variant<bool Options::*, std::string Options::*, std::optional<double> Options::*,
         std::optional<uint64_t> Options::*>;
     struct Declaration {
         std::string_view name;
         std::string_view shortName; // empty: none
-        std::string_view value; // its name in the help ("FILE.png"); empty for a flag
-        std::string_view help; // one line
+        std::string value; // its name in the help ("FILE.png"); empty for a flag
+        std::string help; // one line
         Kind kind;
-        Field field;
+        Field field; // a FieldOf<kind>
     };
     // Every option, in the order the help lists them.
     static std::span<const Declaration> declarations();

@@ -11,6 +11,13 @@ std::mutex g_mutex;
 std::string g_home;
 std::string g_resources;
 
+// The folders of a home.
+constexpr const char* kDocuments = "Documents";
+constexpr const char* kLibrary = "Library";
+constexpr const char* kPreferences = "Preferences"; // in Library
+constexpr const char* kCaches = "Caches"; // in Library
+constexpr const char* kLogs = "Logs"; // in Library
+
 // The folder, created; nothing when there is no home to put it in.
 std::string ensured(const std::string& dir)
 {
@@ -45,26 +52,26 @@ std::string Paths::configuredHome()
     return g_home;
 }
 
-std::string Paths::documentsOf(const std::string& home) { return join(home, "Documents"); }
+std::string Paths::documentsOf(const std::string& home) { return join(home, kDocuments); }
 
-std::string Paths::libraryOf(const std::string& home) { return join(home, "Library"); }
+std::string Paths::libraryOf(const std::string& home) { return join(home, kLibrary); }
 
 std::vector<std::string> Paths::keptFoldersOf(const std::string& home) { return {documentsOf(home), libraryOf(home)}; }
 
 std::vector<std::string> Paths::foldersOf(const std::string& home)
 {
     const std::string library = libraryOf(home);
-    return {home, documentsOf(home), library, join(library, "Preferences"), join(library, "Caches"),
-        join(library, "Logs")};
+    return {home, documentsOf(home), library, join(library, kPreferences), join(library, kCaches),
+        join(library, kLogs)};
 }
 
 std::string Paths::home() { return ensured(configuredHome()); }
 
 std::string Paths::documents() { return ensured(documentsOf(home())); }
 std::string Paths::library() { return ensured(libraryOf(home())); }
-std::string Paths::preferences() { return ensured(join(library(), "Preferences")); }
-std::string Paths::caches() { return ensured(join(library(), "Caches")); }
-std::string Paths::logs() { return ensured(join(library(), "Logs")); }
+std::string Paths::preferences() { return ensured(join(library(), kPreferences)); }
+std::string Paths::caches() { return ensured(join(library(), kCaches)); }
+std::string Paths::logs() { return ensured(join(library(), kLogs)); }
 std::string Paths::documentsPath(const std::string& name) { return join(documents(), name); }
 std::string Paths::libraryPath(const std::string& name) { return join(library(), name); }
 std::string Paths::homePath(const std::string& name) { return join(home(), name); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/DeviceKind.h"
 #include "Platform/UI/Geometry.h"
 
 #include <string>
@@ -15,22 +16,22 @@ class Screen {
 public:
     // The screen in use (the --device of the current options until configured otherwise).
     static const Screen& main();
-    // "tablet" (768x1024 at scale 1), "phone" (320x480 at 1) or "phone-retina" (320x480 at 2).
-    // Answers false and keeps the current screen for any other name.
+    // The screen of the device kind of that name (kDeviceKinds). Answers false and keeps the current screen for any
+    // other name.
     static bool configure(const std::string& device);
 
-    Size size() const { return m_size; }
-    Rect bounds() const { return Rect({0, 0}, m_size); }
-    double scale() const { return m_scale; }
-    UserInterfaceIdiom idiom() const { return m_idiom; }
-    bool isTablet() const { return m_idiom == UserInterfaceIdiom::Pad; }
-    int pixelWidth() const { return static_cast<int>(m_size.width * m_scale); }
-    int pixelHeight() const { return static_cast<int>(m_size.height * m_scale); }
+    // The device kind whose screen this is.
+    const DeviceKind& kind() const { return *m_kind; }
+    Size size() const { return {m_kind->width, m_kind->height}; }
+    Rect bounds() const { return Rect({0, 0}, size()); }
+    double scale() const { return m_kind->scale; }
+    UserInterfaceIdiom idiom() const { return m_kind->tablet ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone; }
+    bool isTablet() const { return m_kind->tablet; }
+    int pixelWidth() const { return static_cast<int>(m_kind->width * m_kind->scale); }
+    int pixelHeight() const { return static_cast<int>(m_kind->height * m_kind->scale); }
 
 private:
-    Size m_size{768, 1024};
-    double m_scale = 1;
-    UserInterfaceIdiom m_idiom = UserInterfaceIdiom::Pad;
+    const DeviceKind* m_kind = deviceKind("tablet");
 };
 
 } // namespace platform

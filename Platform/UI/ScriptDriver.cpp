@@ -148,7 +148,7 @@ std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::parse(const std:
 std::optional<std::vector<ScriptDriver::Command>> ScriptDriver::load(const std::string& path, std::string& error)
 {
     std::string reason;
-    auto bytes = Files::readAtMost(path, kMaxScriptSize, reason);
+    auto bytes = Files::readAtMost(path, Options::kLargestScript, reason);
     if (!bytes) {
         error = printable(path) + ": " + reason;
         return std::nullopt;

@@ -49,12 +49,9 @@ public:
         std::function<void(const std::string& what, const std::string& why)> outputNotWritten;
     };
 
-    // The longest script read, in bytes.
-    static constexpr size_t kMaxScriptSize = 1024 * 1024;
-
     // On the first malformed line: nullopt, and `error` names the line number and the fault.
     static std::optional<std::vector<Command>> parse(const std::string& text, std::string& error);
-    // The script file, read once and whole: a regular file of at most kMaxScriptSize bytes. Anything else (a
+    // The script file, read once and whole: a regular file of at most Options::kLargestScript bytes. Anything else (a
     // FIFO, a device, a folder, a longer file) is refused at once, with `error` saying why.
     static std::optional<std::vector<Command>> load(const std::string& path, std::string& error);
     // The first line whose finger comes down off a screen of `size` points (a tap, a drag's start, a scroll), as

@@ -298,7 +298,7 @@ bool writeLayouts(const fs::path& out, json& manifest)
     for (auto& [kind, d] : kinds) {
         json j;
         j["device"] = kind;
-        j["screen"] = kind == "tablet" ? json::array({768, 1024}) : json::array({320, 480});
+        j["screen"] = json::array({int(d->width / d->pixelsPerPoint), int(d->height / d->pixelsPerPoint)});
         for (const LayoutEntry& z : layoutZones(*d))
             j["zones"][z.key] = rectJson(z.frame);
         for (const LayoutEntry& b : layoutButtons(*d))

@@ -1,15 +1,27 @@
 #include "Stage.h"
 
+#include "Platform/Foundation/DeviceKind.h"
+
 #include <cmath>
 
 const std::vector<Device>& devices()
 {
-    // Tablet: the stage scaled by 2.07 and moved so that the picture's frame covers (469, 77, 158, 184).
-    static const std::vector<Device> all = {
-        {"AnimationsTavIpad", "tablet", 768, 1024, 1.0, 2.07, 469 - 205 * 2.07, 77 - 26 * 2.07},
-        {"AnimationsTav", "phone", 640, 960, 2.0, 1.0, 0, 0},
-        {"AnimationsTavLow", "phone", 320, 480, 1.0, 1.0, 0, 0},
-    };
+    static const std::vector<Device> all = [] {
+        std::vector<Device> out;
+        for (const platform::DeviceKind& kind : platform::kDeviceKinds) {
+            Device d{std::string(kind.frames), kind.tablet ? "tablet" : "phone", int(kind.width * kind.scale),
+                int(kind.height * kind.scale), kind.scale, 1.0, 0, 0};
+            // A phone's points are the stage's. The tablet's stage is scaled by 2.07 and moved so that the picture's
+            // frame covers (469, 77, 158, 184).
+            if (kind.tablet) {
+                d.stageScale = 2.07;
+                d.stageX = 469 - 205 * 2.07;
+                d.stageY = 77 - 26 * 2.07;
+            }
+            out.push_back(d);
+        }
+        return out;
+    }();
     return all;
 }
 

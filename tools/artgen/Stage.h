@@ -18,6 +18,7 @@ struct Device {
     double stageX, stageY; // stage origin in points
 };
 
+// One for each device kind (kDeviceKinds), in its order.
 const std::vector<Device>& devices();
 
 namespace stage {

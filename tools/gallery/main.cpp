@@ -1,7 +1,7 @@
-// gallery OUT [--device tablet|phone|phone-retina] [--only TEXT]
+// gallery OUT [--device NAME] [--only TEXT]
 //
-// Drives the app through every screen on each device kind, as a user would (taps, typing, a spoken sentence,
-// --script screenshots), against the loopback content server and fake desktop programs of the tests (a run
+// Drives the app through every screen on each device kind (kDeviceKinds), as a user would (taps, typing, a spoken
+// sentence, --script screenshots), against the loopback content server and fake desktop programs of the tests (a run
 // without network or disk room in a namespace of its own), and writes the screenshots under OUT/<device>/
 // with one contact sheet per device (OUT/<device>.png). --only runs the scenes whose name holds TEXT (the
 // pictures of the others stay as they were). Any other argument, an unknown device, an option without its value or
@@ -15,6 +15,7 @@
 #include "Classes/Store/TavStatus.h"
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/WavWriter.h"
+#include "Platform/Foundation/DeviceKind.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Printable.h"
 #include "Support/AppProcess.h"
@@ -768,12 +769,31 @@ void dailyScene(Gallery& g, fakecontent::FakeContentServer&)
     g.run(home, s, 3);
 }
 
-constexpr const char* kUsage = "usage: gallery OUT [--device tablet|phone|phone-retina] [--only TEXT]";
+// Every device kind's name, in the table's order.
+std::vector<std::string> allDevices()
+{
+    std::vector<std::string> names;
+    for (const platform::DeviceKind& kind : platform::kDeviceKinds)
+        names.emplace_back(kind.name);
+    return names;
+}
+
+std::string usage()
+{
+    std::string text = "usage: gallery OUT [--device ";
+    for (const std::string& name : allDevices()) {
+        if (text.back() != ' ')
+            text += '|';
+        text += name;
+    }
+    text += "] [--only TEXT]";
+    return text;
+}
 
 // What the command line asks for.
 struct Request {
     fs::path out;
-    std::vector<std::string> devices = {"tablet", "phone", "phone-retina"};
+    std::vector<std::string> devices = allDevices();
     std::string only; // the scenes whose name holds it; all when empty
 };
 
@@ -854,7 +874,7 @@ int main(int argc, char** argv)
     const std::optional<Request> request = parseArguments(std::vector<std::string>(argv + 1, argv + argc), sceneNames,
         reason);
     if (!request) {
-        std::fprintf(stderr, "gallery: %s (%s)\n", reason.c_str(), kUsage);
+        std::fprintf(stderr, "gallery: %s (%s)\n", reason.c_str(), usage().c_str());
         return 2;
     }
     const fs::path& out = request->out;

@@ -107,17 +107,22 @@ TEST(OptionsTest, QuitAfterIsPlainDecimalSecondsUpToADay)
 // anything else that starts with "--" is still a value ("./--offscreen" names a file called "--offscreen").
 TEST(OptionsTest, AValueIsNeverAnOptionName)
 {
+    std::vector<std::string> names, takingValues;
+    for (const Options::Declaration& d : Options::declarations()) {
+        names.emplace_back(d.name);
+        if (!d.shortName.empty())
+            names.emplace_back(d.shortName);
+        if (!d.value.empty())
+            takingValues.emplace_back(d.name);
+    }
     // Each option's name, as the value of an option that takes one...
-    for (const std::string name : {"--help", "-h", "--device", "--home", "--resources", "--audio-in", "--audio-out",
-             "--offscreen", "--virtual-time", "--seed", "--script", "--quit-after", "--screenshot", "--open-url",
-             "--push-launch", "--push-token"}) {
+    for (const std::string& name : names) {
         std::string error;
         EXPECT_FALSE(Options::parse({"--screenshot", name, "shot.png"}, error)) << name;
         EXPECT_EQ(error, "option --screenshot needs a value, not the option " + name);
     }
     // ...whichever option that is.
-    for (const std::string option : {"--device", "--home", "--resources", "--audio-in", "--audio-out", "--seed",
-             "--script", "--quit-after", "--open-url", "--push-token"}) {
+    for (const std::string& option : takingValues) {
         std::string error;
         EXPECT_FALSE(Options::parse({option, "--offscreen", "1"}, error)) << option;
         EXPECT_EQ(error, "option " + option + " needs a value, not the option --offscreen");
