@@ -211,7 +211,6 @@ TEST_F(ReadmeExampleTest, TheDogAnswersTheSentenceAndThePictureShowsTheTap)
     std::string silent = example;
     silent.replace(silent.find("--audio-in " + *speech), std::string("--audio-in " + *speech).size(),
         "--audio-in '" + (dir / "silence.wav").string() + "'");
-    ASSERT_EQ(runExample("silent", silent), 0) << readText(dir / "silent" / "stderr");
 
     // The same without the tap, up to the picture.
     std::string untapped = silent;
@@ -220,6 +219,11 @@ TEST_F(ReadmeExampleTest, TheDogAnswersTheSentenceAndThePictureShowsTheTap)
     ASSERT_TRUE(std::regex_search(untapped, quitAfter)) << example;
     untapped = std::regex_replace(untapped, quitAfter, "--quit-after " + std::to_string(shot->at + 0.5));
     ASSERT_EQ(runExample("untapped", untapped), 0) << readText(dir / "untapped" / "stderr");
+
+    // The silent run also takes the screen at its end, with the dog at rest.
+    const fs::path atRest = dir / "at-rest.png";
+    silent = std::regex_replace(silent, quitAfter, "$& --screenshot '" + atRest.string() + "'");
+    ASSERT_EQ(runExample("silent", silent), 0) << readText(dir / "silent" / "stderr");
 
     const std::vector<int16_t> sentence = heard(work("example") / *speech);
     ASSERT_FALSE(sentence.empty()) << "the example made its sentence";
@@ -247,6 +251,15 @@ TEST_F(ReadmeExampleTest, TheDogAnswersTheSentenceAndThePictureShowsTheTap)
     const fs::path tapped = work("example") / shot->rest, without = work("untapped") / shot->rest;
     ASSERT_TRUE(fs::is_regular_file(tapped) && fs::is_regular_file(without));
     EXPECT_GT(difference(tapped, without), 10000u) << "the tap shows";
+    // The bottle at the dog's mouth: most of his muzzle (150 x 75 pixels of the tablet's screen) is not as at rest.
+    const std::shared_ptr<platform::Image> drinking = platform::Image::fromFile(tapped.string());
+    const std::shared_ptr<platform::Image> resting = platform::Image::fromFile(atRest.string());
+    ASSERT_TRUE(drinking && resting);
+    size_t muzzle = 0;
+    for (int y = 385; y < 460; ++y)
+        for (int x = 320; x < 470; ++x)
+            muzzle += (drinking->pixelAt(x, y) & 0xffffff) != (resting->pixelAt(x, y) & 0xffffff);
+    EXPECT_GT(muzzle, 150u * 75 / 2) << "the picture shows the bottle at the dog's mouth";
 }
 
 // The README's rule for when the dog hears again after an animation with a sound of its own, at its edge: the

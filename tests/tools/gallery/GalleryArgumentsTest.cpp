@@ -105,6 +105,7 @@ TEST_F(GalleryArgumentsTest, ARefusedCommandEndsWithItsReasonBeforeAnySceneRuns)
         {{}, "no output folder"},
         {{out, "--colour", "red"}, "unknown argument '--colour'"},
         {{out, "--device"}, "'--device' needs a value"},
+        {{out, "--only"}, "'--only' needs a value"},
         {{out, "--device", "--only", "lab"}, "'--device' needs a value"},
         {{out, "--device", "watch"}, "unknown device 'watch'"},
         {{out, "--only", "no-such-scene"}, "no scene's name holds 'no-such-scene'"},
