@@ -1,5 +1,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# An empty JOBS would reach the build as a bare -j, as many compiles at once as there are files.
+ifeq ($(strip $(JOBS)),)
+$(error JOBS is empty: give how many compiles run at once (JOBS=N), or leave it out for one per processor)
+endif
 CMAKE_FLAGS ?=
 # UNITY=OFF builds file by file (quicker after a one-file edit), UNITY=ON in batches (quicker from scratch, the
 # default); the build folder remembers the choice.

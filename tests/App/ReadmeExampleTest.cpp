@@ -1,6 +1,7 @@
-// The README's example of a run without a window, run by the shell as it stands there (with this build's binary),
-// so that it cannot go stale: the dog answers the sentence the example makes, and the picture the example takes
-// shows its tap.
+// The README's example of a run without a window, run by the shell as it stands there, from a project root whose
+// build/app/tavrin is this build's binary, so that it cannot go stale: the dog answers the sentence the example
+// makes, the picture the example takes shows its tap, nothing is left in the root, and the moment the README gives
+// for the dog to hear again after the example's drink holds.
 #include "AppRunFixture.h"
 #include "Platform/Audio/AudioFileDecoder.h"
 
@@ -88,6 +89,43 @@ std::vector<int16_t> heard(const fs::path& path)
     return samples;
 }
 
+// Where a sentence is in what the microphone hears: from the first to one past the last sample whose level passes
+// a twentieth of the peak; first == last when it is silent.
+struct Span {
+    size_t first = 0, last = 0;
+};
+
+Span sentenceIn(const std::vector<int16_t>& samples)
+{
+    int peak = 0;
+    for (int16_t s : samples)
+        peak = std::max(peak, std::abs(int(s)));
+    Span span{samples.size(), samples.size()};
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (peak > 0 && std::abs(int(samples[i])) > peak / 20) {
+            span.first = std::min(span.first, i);
+            span.last = i + 1;
+        }
+    }
+    return span;
+}
+
+// How long the sound of `out` (11025 Hz) that begins at or after `from` lasts, in seconds: to its last sample before
+// half a second of silence.
+double soundLengthFrom(const std::vector<int16_t>& out, size_t from)
+{
+    size_t first = from;
+    while (first < out.size() && out[first] == 0)
+        ++first;
+    if (first == out.size())
+        return 0;
+    size_t end = first + 1;
+    for (size_t i = first; i < out.size() && i < end + 11025 / 2; ++i)
+        if (out[i] != 0)
+            end = i + 1;
+    return double(end - first) / 11025;
+}
+
 class ReadmeExampleTest : public AppRunFixture {
 protected:
     ReadmeExampleTest()
@@ -95,19 +133,50 @@ protected:
     {
     }
 
-    // Runs `commands` with `sh -e` in a folder of its own below the test's, which is also its temporary folder.
-    int runExample(const std::string& name, std::string commands)
+    // Runs `commands` with `sh -e` from a project root of their own below the test's folder (holding only
+    // build/app/tavrin, a link to this build's binary), with a temporary folder of their own.
+    int runExample(const std::string& name, const std::string& commands)
     {
         const fs::path folder = dir / name;
+        fs::create_directories(root(name) / fs::path(kExampleBinary).parent_path());
+        fs::create_symlink(TAVRIN_BINARY, root(name) / kExampleBinary);
         fs::create_directories(folder / "tmp");
-        const std::string binary = std::string("'") + TAVRIN_BINARY + "'";
-        for (size_t at = commands.find(kExampleBinary); at != std::string::npos;
-             at = commands.find(kExampleBinary, at + binary.size()))
-            commands.replace(at, std::string(kExampleBinary).size(), binary);
-        std::ofstream(folder / "example.sh") << "cd '" << folder.string() << "'\n" << commands;
+        std::ofstream(folder / "example.sh") << "cd '" << root(name).string() << "'\n" << commands;
         return apptest::runApp("TMPDIR='" + (folder / "tmp").string() + "' sh -e '" + (folder / "example.sh").string()
                 + "' >'" + (folder / "stdout").string() + "' 2>'" + (folder / "stderr").string() + "'",
             folder / "sanitizer");
+    }
+
+    fs::path root(const std::string& name) const { return dir / name / "root"; }
+
+    // The README's example: its one code block that runs the binary.
+    static std::string readmeExample()
+    {
+        const std::vector<std::string> blocks = codeBlocksNaming(readText(TAVRIN_README), kExampleBinary);
+        EXPECT_EQ(blocks.size(), 1u) << "one example runs " << kExampleBinary;
+        return blocks.size() == 1 ? blocks.front() : std::string();
+    }
+
+    // The folder a run's example worked in: the one it made in its temporary folder.
+    fs::path work(const std::string& name) const
+    {
+        std::vector<fs::path> made;
+        for (const auto& entry : fs::directory_iterator(dir / name / "tmp"))
+            made.push_back(entry.path());
+        EXPECT_EQ(made.size(), 1u) << "the example works in one folder it makes";
+        return made.empty() ? fs::path() : made.front();
+    }
+
+    // What is in a run's project root besides the binary's path.
+    std::vector<std::string> leftInRoot(const std::string& name) const
+    {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(root(name))) {
+            const std::string path = entry.path().lexically_relative(root(name)).string();
+            if (std::string(kExampleBinary).rfind(path, 0) != 0)
+                left.push_back(path);
+        }
+        return left;
     }
 };
 
@@ -116,9 +185,8 @@ protected:
 // before its screenshot shows there: the picture differs from one taken at the same time without that tap.
 TEST_F(ReadmeExampleTest, TheDogAnswersTheSentenceAndThePictureShowsTheTap)
 {
-    const std::vector<std::string> blocks = codeBlocksNaming(readText(TAVRIN_README), kExampleBinary);
-    ASSERT_EQ(blocks.size(), 1u) << "one example starts " << kExampleBinary;
-    const std::string example = blocks.front();
+    const std::string example = readmeExample();
+    ASSERT_FALSE(example.empty());
     const std::optional<std::string> speech = optionValue(example, "--audio-in");
     const std::optional<std::string> answer = optionValue(example, "--audio-out");
     ASSERT_TRUE(speech && answer) << example;
@@ -136,13 +204,13 @@ TEST_F(ReadmeExampleTest, TheDogAnswersTheSentenceAndThePictureShowsTheTap)
     ASSERT_TRUE(tap && shot) << "the example's script taps, then takes the screen:\n" << example;
 
     ASSERT_EQ(runExample("example", example), 0) << readText(dir / "example" / "stderr");
+    EXPECT_EQ(leftInRoot("example"), std::vector<std::string>()) << "the example leaves nothing in the checkout";
 
     // The same, hearing silence instead of the sentence.
     writeVoiceWav(dir / "silence.wav", std::vector<int16_t>(11025, 0));
     std::string silent = example;
     silent.replace(silent.find("--audio-in " + *speech), std::string("--audio-in " + *speech).size(),
         "--audio-in '" + (dir / "silence.wav").string() + "'");
-    ASSERT_EQ(runExample("silent", silent), 0) << readText(dir / "silent" / "stderr");
 
     // The same without the tap, up to the picture.
     std::string untapped = silent;
@@ -152,23 +220,18 @@ TEST_F(ReadmeExampleTest, TheDogAnswersTheSentenceAndThePictureShowsTheTap)
     untapped = std::regex_replace(untapped, quitAfter, "--quit-after " + std::to_string(shot->at + 0.5));
     ASSERT_EQ(runExample("untapped", untapped), 0) << readText(dir / "untapped" / "stderr");
 
-    // Where the sentence is in what the microphone hears: its level passes a twentieth of its peak.
-    const std::vector<int16_t> sentence = heard(dir / "example" / *speech);
-    ASSERT_FALSE(sentence.empty()) << "the example made its sentence";
-    int peak = 0;
-    for (int16_t s : sentence)
-        peak = std::max(peak, std::abs(int(s)));
-    ASSERT_GT(peak, 3000) << "the sentence is loud enough to hear";
-    size_t first = sentence.size(), last = 0;
-    for (size_t i = 0; i < sentence.size(); ++i) {
-        if (std::abs(int(sentence[i])) > peak / 20) {
-            first = std::min(first, i);
-            last = i + 1;
-        }
-    }
+    // The silent run also takes the screen at its end, with the dog at rest.
+    const fs::path atRest = dir / "at-rest.png";
+    silent = std::regex_replace(silent, quitAfter, "$& --screenshot '" + atRest.string() + "'");
+    ASSERT_EQ(runExample("silent", silent), 0) << readText(dir / "silent" / "stderr");
 
-    const std::vector<int16_t> replied = readVoiceWav(dir / "example" / *answer);
-    const std::vector<int16_t> unreplied = readVoiceWav(dir / "silent" / *answer);
+    const std::vector<int16_t> sentence = heard(work("example") / *speech);
+    ASSERT_FALSE(sentence.empty()) << "the example made its sentence";
+    ASSERT_GT(*std::max_element(sentence.begin(), sentence.end()), 3000) << "the sentence is loud enough to hear";
+    const auto [first, last] = sentenceIn(sentence);
+
+    const std::vector<int16_t> replied = readVoiceWav(work("example") / *answer);
+    const std::vector<int16_t> unreplied = readVoiceWav(work("silent") / *answer);
     ASSERT_EQ(replied.size(), unreplied.size());
     ASSERT_GT(replied.size(), last);
     EXPECT_TRUE(std::equal(replied.begin(), replied.begin() + long(first), unreplied.begin()))
@@ -185,9 +248,71 @@ TEST_F(ReadmeExampleTest, TheDogAnswersTheSentenceAndThePictureShowsTheTap)
     }
     EXPECT_GE(replyTenths, 10) << "the dog answered";
 
-    const fs::path tapped = dir / "example" / shot->rest, without = dir / "untapped" / shot->rest;
+    const fs::path tapped = work("example") / shot->rest, without = work("untapped") / shot->rest;
     ASSERT_TRUE(fs::is_regular_file(tapped) && fs::is_regular_file(without));
     EXPECT_GT(difference(tapped, without), 10000u) << "the tap shows";
+    // The bottle at the dog's mouth: most of his muzzle (150 x 75 pixels of the tablet's screen) is not as at rest.
+    const std::shared_ptr<platform::Image> drinking = platform::Image::fromFile(tapped.string());
+    const std::shared_ptr<platform::Image> resting = platform::Image::fromFile(atRest.string());
+    ASSERT_TRUE(drinking && resting);
+    size_t muzzle = 0;
+    for (int y = 385; y < 460; ++y)
+        for (int x = 320; x < 470; ++x)
+            muzzle += (drinking->pixelAt(x, y) & 0xffffff) != (resting->pixelAt(x, y) & 0xffffff);
+    EXPECT_GT(muzzle, 150u * 75 / 2) << "the picture shows the bottle at the dog's mouth";
+}
+
+// The README's rule for when the dog hears again after an animation with a sound of its own, at its edge: the
+// example's drink ends 1.8 s after its sound, the dog hears again 0.3 s after that last frame and takes the tenth
+// of a second after it as the room's noise. A sentence that starts just after that moment is answered whole (as
+// long as the example's own, which comes when the room has long been quiet); one that starts 0.2 s before it
+// loses its start.
+TEST_F(ReadmeExampleTest, ASentenceFromTheMomentTheReadmeGivesAfterTheDrinkIsAnsweredWhole)
+{
+    const std::string example = readmeExample();
+    ASSERT_FALSE(example.empty());
+    const std::optional<std::string> speech = optionValue(example, "--audio-in");
+    const std::optional<std::string> answer = optionValue(example, "--audio-out");
+    ASSERT_TRUE(speech && answer) << example;
+    std::smatch pad;
+    ASSERT_TRUE(std::regex_search(example, pad, std::regex("pad ([0-9.]+)"))) << "the example places its sentence";
+
+    ASSERT_EQ(runExample("example", example), 0) << readText(dir / "example" / "stderr");
+    const std::vector<int16_t> sentence = heard(work("example") / *speech);
+    const std::vector<int16_t> quiet = readVoiceWav(work("example") / *answer);
+    const size_t start = sentenceIn(sentence).first;
+    ASSERT_LT(start, quiet.size());
+    // The drink's sound is the last the dog plays before the sentence.
+    size_t drinkSoundEnd = start;
+    while (drinkSoundEnd > 0 && quiet[drinkSoundEnd - 1] == 0)
+        --drinkSoundEnd;
+    ASSERT_GT(drinkSoundEnd, 0u) << "the drink sounds";
+    const double replyLength = soundLengthFrom(quiet, start);
+    ASSERT_GT(replyLength, 1.0) << "the dog answers the example's sentence";
+
+    // The moment the README gives, and how far into speech.wav the sentence's start lies past sox's pad.
+    const double hearing = double(drinkSoundEnd) / 11025 + 1.8 + 0.3 + 0.1;
+    const double lead = double(start) / 11025 - std::stod(pad[1].str());
+    ASSERT_LT(hearing + 0.05, double(start) / 11025) << "the example's sentence comes later than the moment";
+    struct Case {
+        const char* name;
+        double startsAt;
+        bool whole;
+    };
+    for (const Case& c : {Case{"just-after", hearing + 0.05, true}, Case{"before", hearing - 0.2, false}}) {
+        SCOPED_TRACE(std::string(c.name) + ": the sentence starts at " + std::to_string(c.startsAt) + " s");
+        const std::string moved = std::regex_replace(example, std::regex("pad [0-9.]+"),
+            "pad " + std::to_string(c.startsAt - lead));
+        ASSERT_EQ(runExample(c.name, moved), 0) << readText(dir / c.name / "stderr");
+        const std::vector<int16_t> out = readVoiceWav(work(c.name) / *answer);
+        const size_t from = sentenceIn(heard(work(c.name) / *speech)).first;
+        ASSERT_LT(from, out.size());
+        const double length = soundLengthFrom(out, from);
+        if (c.whole)
+            EXPECT_NEAR(length, replyLength, 0.1) << "the reply is whole";
+        else
+            EXPECT_LT(length, replyLength - 0.1) << "the reply lacks the sentence's start";
+    }
 }
 
 } // namespace

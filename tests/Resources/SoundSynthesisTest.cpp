@@ -27,9 +27,10 @@ std::vector<char> fileBytes(const fs::path& p)
 
 TEST(SoundSynthesisTest, SoundsMadeHereAreTheBundlesBytes)
 {
-    // Each draws several numbers from one stream for every grain it lays: paper crackle, bites of food and the
-    // pops of bubbles. No spoken line: those are the speech synthesiser's, not the compiler's.
-    for (const char* name : {"newspaperFold01.wav", "eatCanRepeat04.wav", "dragon.wav"}) {
+    // Each draws several numbers from one stream for every grain it lays: paper crackle, bites of food, the pops
+    // of bubbles and the shards of a breaking frame. No spoken line: those are the speech synthesiser's, not the
+    // compiler's.
+    for (const char* name : {"newspaperFold01.wav", "eatCanRepeat04.wav", "dragon.wav", "pictureBreak01.wav"}) {
         SCOPED_TRACE(name);
         std::vector<char> bundled = fileBytes(kBundledSounds / name);
         ASSERT_FALSE(bundled.empty()) << "the bundle has no " << name;

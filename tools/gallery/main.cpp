@@ -5,7 +5,7 @@
 // without network or disk room in a namespace of its own), and writes the screenshots under OUT/<device>/
 // with one contact sheet per device (OUT/<device>.png). --only runs the scenes whose name holds TEXT (the
 // pictures of the others stay as they were). Any other argument, an unknown device, an option without its value or
-// a TEXT no scene's name holds ends it with status 2 and the reason, before anything runs.
+// given twice, or a TEXT no scene's name holds ends it with status 2 and the reason, before anything runs.
 
 #include "ContactSheet.h"
 
@@ -809,12 +809,19 @@ std::optional<Request> parseArguments(const std::vector<std::string>& arguments,
     Request request;
     request.out = fs::absolute(arguments[0]);
     const std::vector<std::string> devices = request.devices;
+    std::vector<std::string> given;
     for (size_t i = 1; i < arguments.size(); i += 2) {
         const std::string& option = arguments[i];
         if (option != "--device" && option != "--only") {
             reason = "unknown argument " + platform::quoted(option, 200);
             return std::nullopt;
         }
+        // A second one would silently take the place of the first.
+        if (std::find(given.begin(), given.end(), option) != given.end()) {
+            reason = platform::quoted(option, 200) + " given twice";
+            return std::nullopt;
+        }
+        given.push_back(option);
         if (i + 1 == arguments.size() || arguments[i + 1].rfind("--", 0) == 0) {
             reason = platform::quoted(option, 200) + " needs a value";
             return std::nullopt;

@@ -14,7 +14,7 @@ namespace {
 
 std::shared_ptr<Image> referencePicture()
 {
-    return Image::fromFile(std::string(TEST_SOURCE_DIR) + "/Fixtures/reference-scene.png");
+    return Image::fromFile(std::string(TEST_SOURCE_DIR) + "/fixtures/reference-scene.png");
 }
 
 // How far `shot` strays from `reference` inside `region` (pixels): the largest difference of one

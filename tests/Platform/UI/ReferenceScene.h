@@ -5,7 +5,7 @@
 // rounded button with a border and a title, a label, a spinner and a box-filtered thumbnail. The pictures
 // are made from formulas, so the scene is the same wherever it is built. The frame can show the character
 // with the eyes open or closed: only an eye-sized patch differs between the two.
-// Fixtures/reference-scene.png is this scene with the eyes closed, drawn once by the per-pixel compositor
+// fixtures/reference-scene.png is this scene with the eyes closed, drawn once by the per-pixel compositor
 // the window used before pixman: the picture later compositing must keep. Only the spinner's square was drawn
 // again since, when the spinner's dots got their dark edges.
 
