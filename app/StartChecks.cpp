@@ -3,6 +3,7 @@
 #include "Classes/Engine/SoundAnimation.h"
 #include "Classes/Scenes/SceneLayout.h"
 #include "Platform/Audio/AudioFileDecoder.h"
+#include "Platform/Foundation/DeviceKind.h"
 #include "Platform/Foundation/Files.h"
 #include "Platform/Foundation/OpenFileLimit.h"
 #include "Platform/Foundation/Paths.h"
@@ -13,7 +14,6 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -59,32 +59,6 @@ constexpr uint64_t kMostOpenFilesRaisedTo = 1024;
 
 // The install component that brings everything in the resources folder but the frames.
 constexpr const char* kResourcesComponent = "resources";
-
-// Every device the app emulates, as --device names them.
-std::vector<std::string> devices()
-{
-    for (const platform::Options::Declaration& declaration : platform::Options::declarations()) {
-        if (declaration.name != "--device")
-            continue;
-        std::vector<std::string> names;
-        for (size_t start = 0, bar; start <= declaration.value.size(); start = bar + 1) {
-            bar = std::min(declaration.value.find('|', start), declaration.value.size());
-            names.emplace_back(declaration.value.substr(start, bar - start));
-        }
-        return names;
-    }
-    return {};
-}
-
-// The folder of a device's frames in the bundle ("AnimationsTavIpad/"), as the animations find it on that screen.
-std::string framesFolderOf(const std::string& device)
-{
-    const std::string inUse = platform::Options::current().device;
-    platform::Screen::configure(device);
-    std::string folder = SoundAnimation::frameFolderRoot();
-    platform::Screen::configure(inUse);
-    return folder;
-}
 
 // Whether a frames folder holds a frame in one of its animations' folders. One is enough: the start stays quick. A
 // folder that cannot be read sets `failure`.
@@ -132,16 +106,20 @@ std::string resourcesProblem(const platform::ResourcesFolder& folder, const std:
     if (!fs::is_directory(status))
         return "it is not a folder";
 
+    const platform::DeviceKind* kind = platform::deviceKind(device);
+    if (!kind)
+        return "no device " + device;
+    const std::string frames = std::string(kind->frames) + "/";
     std::error_code failure;
-    if (!holdsFrames(root / SoundAnimation::frameFolderRoot(), failure)) {
+    if (!holdsFrames(root / frames, failure)) {
         if (failure)
-            return "its frames for the " + device + " (" + SoundAnimation::frameFolderRoot()
-                + ") cannot be read: " + failure.message();
-        std::string problem = "no frames for the " + device + ": install the frames-" + device + " component";
-        for (const std::string& other : devices()) {
+            return "its frames for the " + device + " (" + frames + ") cannot be read: " + failure.message();
+        std::string problem = "no frames for the " + device + ": install the " + platform::framesComponent(*kind)
+            + " component";
+        for (const platform::DeviceKind& other : platform::kDeviceKinds) {
             std::error_code ignored;
-            if (other != device && holdsFrames(root / framesFolderOf(other), ignored))
-                return problem + ", or start with --device " + other;
+            if (&other != kind && holdsFrames(root / other.frames, ignored))
+                return problem + ", or start with --device " + std::string(other.name);
         }
         return problem;
     }
