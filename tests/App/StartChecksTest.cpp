@@ -241,15 +241,16 @@ TEST_F(StartChecksTest, AnIncompleteResourcesFolderIsRefusedWithItsMend)
 }
 
 // A low soft limit on open files is raised by the start itself, and the run opens all it needs; a hard limit too low
-// for a run is refused before anything runs, saying so.
+// for a run is refused before anything runs, saying so. (Eight, not fewer: a sanitized build's runtime needs a few
+// of its own before the app's first line.)
 TEST_F(StartChecksTest, ALowOpenFilesLimitIsRaisedOrRefused)
 {
-    EXPECT_EQ(run("--audio-in none --audio-out none --quit-after 1", "prlimit --nofile=5:5"), 2);
-    EXPECT_EQ(readText(dir / "stderr"), "tavrin: too few open files allowed (ulimit -n 5): a run needs 64\n");
+    EXPECT_EQ(run("--audio-in none --audio-out none --quit-after 1", "prlimit --nofile=8:8"), 2);
+    EXPECT_EQ(readText(dir / "stderr"), "tavrin: too few open files allowed (ulimit -n 8): a run needs 64\n");
     EXPECT_FALSE(fs::exists(home));
 
     EXPECT_EQ(run(quietDevices(3) + "--quit-after 3 --screenshot '" + (dir / "shot.png").string() + "'",
-                  "prlimit --nofile=5:1024"),
+                  "prlimit --nofile=8:1024"),
         0)
         << readText(dir / "stderr");
     EXPECT_TRUE(fs::exists(dir / "shot.png"));
