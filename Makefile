@@ -14,7 +14,7 @@ SANITIZED_FLAGS = $(CONFIGURE_FLAGS) -DTAVRIN_BUNDLE_FROM=$(abspath $(BUILD)) $(
 # ASan build's objects. The plain build keeps the system's compiler.
 SANITIZED_COMPILERS = -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 
-.PHONY: run test bench deps configure build bundle gallery test-asan test-tsan fuzz format check-includes
+.PHONY: run test bench deps configure build bundle gallery test-asan test-tsan fuzz format check-includes check-without-tests
 
 deps:
 	@bash scripts/install-deps
@@ -60,6 +60,11 @@ bundle: configure
 CHECK_UNDER ?= Platform Classes AdMediation HouseAd app tools bench fuzz
 check-includes: configure
 	@JOBS=$(JOBS) scripts/check-includes $(addprefix --under ,$(CHECK_UNDER)) $(BUILD)
+
+# A package's build (-DBUILD_TESTING=OFF) configures without GoogleTest or Google Benchmark and has no test program,
+# benchmark, fuzz target or gallery; configured in a temporary folder, never built.
+check-without-tests: deps
+	@scripts/check-without-tests
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, leaks included.
 test-asan: bundle
