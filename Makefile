@@ -55,9 +55,10 @@ bundle: configure
 
 # Every C++ source compiles on its own, as UNITY=OFF compiles it (a unity build hides an include a file forgot): each
 # is parsed alone with its compile command from the plain build folder, which this only configures. CHECK_UNDER names
-# the folders checked: all but the tests, which would not fit CI's budget too; CHECK_UNDER=. checks every source,
-# CHECK_UNDER=tests/App one folder. CHECK_CXX=g++ parses with GCC in place of clang.
-CHECK_UNDER ?= Platform Classes AdMediation HouseAd app tools bench fuzz
+# the folders checked: all but the tests, which would not fit CI's budget too (a benchmark or fuzz target is one file,
+# which its build compiles alone); CHECK_UNDER=. checks every source, CHECK_UNDER=tests/App one folder. CHECK_CXX=g++
+# parses with GCC in place of clang.
+CHECK_UNDER ?= Platform Classes AdMediation HouseAd app tools
 check-includes: configure
 	@JOBS=$(JOBS) scripts/check-includes $(addprefix --under ,$(CHECK_UNDER)) $(BUILD)
 
