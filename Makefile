@@ -9,15 +9,16 @@ CMAKE_FLAGS ?=
 # default); the build folder remembers the choice.
 UNITY ?=
 CONFIGURE_FLAGS = $(CMAKE_FLAGS) $(if $(UNITY),-DCMAKE_UNITY_BUILD=$(UNITY))
-# The sanitized builds live beside the plain one and read its bundle, so the art is drawn once, by plain tools.
+# The sanitized builds live beside the plain one and read its bundle, so the art is drawn once, by plain tools. Their
+# build type comes last on their command line: a CMAKE_BUILD_TYPE in CMAKE_FLAGS is the plain build's.
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
-SANITIZED_FLAGS = $(CONFIGURE_FLAGS) -DTAVRIN_BUNDLE_FROM=$(abspath $(BUILD))
+SANITIZED_FLAGS = $(CONFIGURE_FLAGS) -DTAVRIN_BUNDLE_FROM=$(abspath $(BUILD)) $(SANITIZED_COMPILERS)
 # The sanitized builds use clang: it compiles them faster than GCC, and its libFuzzer lets the fuzz targets share the
 # ASan build's objects. The plain build keeps the system's compiler.
 SANITIZED_COMPILERS = -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 
-.PHONY: run test bench deps configure build bundle gallery test-asan test-tsan fuzz format
+.PHONY: run test bench deps configure build bundle gallery test-asan test-tsan fuzz format check-includes check-without-tests
 
 deps:
 	@bash scripts/install-deps
@@ -56,15 +57,29 @@ gallery: configure
 bundle: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target resources
 
+# Every C++ source compiles on its own, as UNITY=OFF compiles it (a unity build hides an include a file forgot): each
+# is parsed alone with its compile command from the plain build folder, which this only configures. CHECK_UNDER names
+# the folders checked: all but the tests, which would not fit CI's budget too (a benchmark or fuzz target is one file,
+# which its build compiles alone); CHECK_UNDER=. checks every source, CHECK_UNDER=tests/App one folder. CHECK_CXX=g++
+# parses with GCC in place of clang.
+CHECK_UNDER ?= Platform Classes AdMediation HouseAd app tools
+check-includes: configure
+	@JOBS=$(JOBS) scripts/check-includes $(addprefix --under ,$(CHECK_UNDER)) $(BUILD)
+
+# A package's build (-DBUILD_TESTING=OFF) configures without GoogleTest or Google Benchmark and has no test program,
+# benchmark, fuzz target or gallery; configured in a temporary folder, never built.
+check-without-tests: deps
+	@scripts/check-without-tests
+
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, leaks included.
 test-asan: bundle
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Asan $(SANITIZED_COMPILERS) $(SANITIZED_FLAGS) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) $(SANITIZED_FLAGS) -DCMAKE_BUILD_TYPE=Asan >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The tests that run threads under ThreadSanitizer (the list is in tests/CMakeLists.txt).
 test-tsan: bundle
-	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Tsan $(SANITIZED_COMPILERS) $(SANITIZED_FLAGS) >/dev/null
+	@cmake -S . -B $(TSAN_BUILD) $(SANITIZED_FLAGS) -DCMAKE_BUILD_TYPE=Tsan >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -72,6 +87,6 @@ test-tsan: bundle
 # make test-asan only the targets themselves compile), run for its count of runs (fuzz/runs.txt) from its seeds.
 # FUZZ_RUNS_SCALE multiplies every count (0.1 for a quick pass, 10 for a long one).
 fuzz: bundle
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Asan $(SANITIZED_COMPILERS) $(SANITIZED_FLAGS) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) $(SANITIZED_FLAGS) -DCMAKE_BUILD_TYPE=Asan >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target fuzzers
 	@scripts/run-fuzzers $(ASAN_BUILD)
