@@ -146,43 +146,40 @@ TEST_F(XdgEmailTransportTest, WithoutAHomeTheAttachmentIsRefused)
         std::filesystem::remove_all(atRoot);
 }
 
+// Also when started while SIGCHLD is ignored: xdg-email is then reaped by the kernel and its status is lost, and a
+// refused mail is still a refusal, in xdg-email's own words, never a hand-off taken for done.
 TEST_F(XdgEmailTransportTest, AFailedHandOffReportsXdgEmailsOwnMessage)
 {
-    bin.installRecording("xdg-email", 3, "xdg-email: no method available for opening mailto:");
-    MailMessage m;
-    m.subject = "Hello";
-    auto answer = sendAndWait(m);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "no method available for opening mailto:");
+    struct Case {
+        bool childSignalIgnored;
+        const char* withoutText; // what a refusal with no text of xdg-email's says
+    };
+    for (const Case& c :
+        {Case{false, "xdg-email ended with status 4"}, Case{true, "xdg-email ended without an exit status"}}) {
+        SCOPED_TRACE(c.childSignalIgnored ? "SIGCHLD ignored" : "SIGCHLD at its default");
+        std::optional<ChildSignalIgnored> ignored;
+        if (c.childSignalIgnored)
+            ignored.emplace();
+        bin.installRecording("xdg-email", 3, "xdg-email: no method available for opening mailto:");
+        MailMessage m;
+        m.subject = "Hello";
+        auto answer = sendAndWait(m);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, "no method available for opening mailto:");
 
-    bin.installRecording("xdg-email", 4);
-    answer = sendAndWait(m);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "xdg-email ended with status 4");
+        bin.installRecording("xdg-email", 4);
+        answer = sendAndWait(m);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, c.withoutText);
+    }
 
     bin.remove("xdg-email");
     bin.hideSystemPrograms();
-    answer = sendAndWait(m);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "The mail client could not be started (xdg-email is not installed).");
-}
-
-// Started while SIGCHLD is ignored, xdg-email is reaped by the kernel and its status is lost: a refused mail is still
-// a refusal, in xdg-email's own words, never a hand-off taken for done.
-TEST_F(XdgEmailTransportTest, ARefusedMailIsARefusalWhenSIGCHLDIsIgnored)
-{
-    ChildSignalIgnored ignored;
     MailMessage m;
     m.subject = "Hello";
-    bin.installRecording("xdg-email", 3, "xdg-email: no method available for opening mailto:");
     auto answer = sendAndWait(m);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "no method available for opening mailto:");
-
-    bin.installRecording("xdg-email", 4);
-    answer = sendAndWait(m);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "xdg-email ended without an exit status");
+    EXPECT_EQ(*answer, "The mail client could not be started (xdg-email is not installed).");
 }
 
 TEST_F(XdgEmailTransportTest, MailCanBeSentWhenXdgEmailIsInstalledAndTheSettingAllowsIt)
