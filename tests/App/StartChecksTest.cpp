@@ -425,35 +425,29 @@ TEST_F(StartChecksTest, AnOutputThroughAnotherMountIsRefusedAsWhatItLeadsTo)
 }
 
 // A folder the user cannot write to stops the start: the home or one of its folders, there already; the folder a
-// missing home would be made in; an output's folder. Root may write anywhere, so the app runs as another user,
-// "nobody", who owns the folders meant to be its own.
+// missing home would be made in; an output's folder. Root may write anywhere, so as root the app runs without the
+// right to override a folder's permissions (the temporary folder stays its own, however closed to others it is).
 TEST_F(StartChecksTest, AFolderTheUserCannotWriteToStopsTheStart)
 {
-    const bool root = ::geteuid() == 0;
-    const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
-    // The user's own folder, and one it may only read.
-    auto own = [&](const fs::path& folder) {
-        fs::create_directories(folder);
-        return !root || ::chown(folder.c_str(), 65534, 65534) == 0;
-    };
+    const std::string asUser = ::geteuid() == 0
+        ? "setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-all"
+        : "";
     auto closed = [](const fs::path& folder) {
         fs::create_directories(folder);
         fs::permissions(folder, fs::perms(0555));
     };
-    // Where the app also writes its sanitizer reports.
-    ASSERT_TRUE(own(dir));
     const fs::path mine = dir / "mine";
     const fs::path open = dir / "open";
     const fs::path shut = dir / "shut";
     for (const fs::path& home : {mine, open})
         for (const std::string& folder : platform::Paths::foldersOf(home.string()))
-            ASSERT_TRUE(own(folder));
+            fs::create_directories(folder);
     fs::remove(mine / "Library" / "Logs");
     closed(mine / "Library" / "Logs");
     closed(shut);
     home = open;
     if (run("--help", asUser) != 0)
-        GTEST_SKIP() << "the app cannot be run as another user here: " << readText(dir / "stderr");
+        GTEST_SKIP() << "the app cannot be run without its rights here: " << readText(dir / "stderr");
 
     struct Case {
         fs::path home;
