@@ -92,8 +92,8 @@ struct Piece {
     std::function<bool(const std::string& path)> usable;
 };
 
-// Why `folder` cannot serve a run on `device`; empty when it can.
-std::string resourcesProblem(const platform::ResourcesFolder& folder, const std::string& device)
+// Why `folder` cannot serve a run on the device `kind`; empty when it can.
+std::string resourcesProblem(const platform::ResourcesFolder& folder, const platform::DeviceKind& kind)
 {
     const fs::path root = folder.path;
     std::error_code ec;
@@ -106,19 +106,17 @@ std::string resourcesProblem(const platform::ResourcesFolder& folder, const std:
     if (!fs::is_directory(status))
         return "it is not a folder";
 
-    const platform::DeviceKind* kind = platform::deviceKind(device);
-    if (!kind)
-        return "no device " + device;
-    const std::string frames = std::string(kind->frames) + "/";
+    const std::string device(kind.name);
+    const std::string frames = std::string(kind.frames) + "/";
     std::error_code failure;
     if (!holdsFrames(root / frames, failure)) {
         if (failure)
             return "its frames for the " + device + " (" + frames + ") cannot be read: " + failure.message();
-        std::string problem = "no frames for the " + device + ": install the " + platform::framesComponent(*kind)
+        std::string problem = "no frames for the " + device + ": install the " + platform::framesComponent(kind)
             + " component";
         for (const platform::DeviceKind& other : platform::kDeviceKinds) {
             std::error_code ignored;
-            if (&other != kind && holdsFrames(root / other.frames, ignored))
+            if (&other != &kind && holdsFrames(root / other.frames, ignored))
                 return problem + ", or start with --device " + std::string(other.name);
         }
         return problem;
@@ -232,7 +230,7 @@ bool openFiles(std::string& error)
     return false;
 }
 
-bool resources(const platform::ResourcesFolder& folder, const std::string& device, std::string& error)
+bool resources(const platform::ResourcesFolder& folder, const platform::DeviceKind& device, std::string& error)
 {
     if (folder.path.empty()) {
         error = "no resources folder: this program cannot tell where it lies (/proc/self/exe cannot be read); name "

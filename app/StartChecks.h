@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/DeviceKind.h"
 #include "Platform/Foundation/Options.h"
 #include "Platform/Foundation/ResourcesFolder.h"
 #include "Platform/Foundation/RunFiles.h"
@@ -25,7 +26,7 @@ bool openFiles(std::string& error);
 // product table, the about page and the app's information. Each is checked as the app reads it, but for the frames,
 // of which one is enough. The refusal names the first piece missing or unusable and the install component that
 // brings it.
-bool resources(const platform::ResourcesFolder& folder, const std::string& device, std::string& error);
+bool resources(const platform::ResourcesFolder& folder, const platform::DeviceKind& device, std::string& error);
 // A sound file given as the microphone can be played.
 bool audioInput(const platform::Options& options, std::string& error);
 // Each output file may be written: it is none of `files`, by any route, and it can be saved where asked, as a new

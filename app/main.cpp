@@ -17,6 +17,7 @@
 #include "Platform/Foundation/Terminal.h"
 #include "Platform/Services/AnalyticsClient.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Screen.h"
 #include "Platform/UI/ScriptDriver.h"
 #include "Platform/UI/TerminationSignals.h"
 
@@ -129,9 +130,9 @@ int main(int argc, char** argv)
     platform::RunFiles files = startchecks::runFiles(*options, home);
     std::vector<platform::ScriptDriver::Command> script;
     if (!startchecks::openFiles(error) || !startchecks::home(home, error)
-        || !startchecks::resources(resources, options->device, error) || !startchecks::audioInput(*options, error)
-        || !startchecks::outputs(*options, files, error) || !startchecks::script(*options, script, error)
-        || !startchecks::display(*options, error)) {
+        || !startchecks::resources(resources, platform::Screen::main().kind(), error)
+        || !startchecks::audioInput(*options, error) || !startchecks::outputs(*options, files, error)
+        || !startchecks::script(*options, script, error) || !startchecks::display(*options, error)) {
         platform::Terminal::say(error);
         return platform::Application::kStartRefused;
     }

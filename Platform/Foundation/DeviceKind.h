@@ -32,6 +32,15 @@ constexpr const DeviceKind* deviceKind(std::string_view name)
     return nullptr;
 }
 
+// Every device kind's name, in the table's order, `separator` between two: "tablet|phone|phone-retina".
+inline std::string deviceKindNames(std::string_view separator)
+{
+    std::string names;
+    for (const DeviceKind& kind : kDeviceKinds)
+        names.append(names.empty() ? "" : separator).append(kind.name);
+    return names;
+}
+
 // The install component that holds a device's frames, "frames-<name>": a packager may leave out the devices a
 // package does not serve.
 inline std::string framesComponent(const DeviceKind& kind) { return "frames-" + std::string(kind.name); }

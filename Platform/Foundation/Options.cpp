@@ -42,15 +42,6 @@ std::string sizeInWords(size_t bytes)
     return joined({std::to_string(bytes), " bytes"});
 }
 
-// The devices' names as the words of a choice: "tablet|phone|phone-retina".
-std::string deviceWords()
-{
-    std::string text;
-    for (const DeviceKind& kind : kDeviceKinds)
-        text += joined({text.empty() ? "" : "|", kind.name});
-    return text;
-}
-
 // The devices' screens in points: "tablet: 768x1024 points; phones: 320x480". Neighbours of one idiom and size are
 // named together by their idiom.
 std::string deviceScreens()
@@ -85,8 +76,8 @@ const std::vector<Options::Declaration>& table()
 {
     static const std::vector<Options::Declaration> rows = {
         row<Kind::Flag>("--help", "-h", "", "print this help and end", &Options::help),
-        row<Kind::Choice>("--device", "", deviceWords(), joined({"the screen to emulate (", deviceScreens(), ")"}),
-            &Options::device),
+        row<Kind::Choice>("--device", "", deviceKindNames("|"),
+            joined({"the screen to emulate (", deviceScreens(), ")"}), &Options::device),
         row<Kind::Folder>("--home", "", "DIR",
             "the app's folder (default: $XDG_DATA_HOME/tavrin, else ~/.local/share/tavrin)", &Options::home),
         row<Kind::Folder>("--resources", "", "DIR",

@@ -778,17 +778,7 @@ std::vector<std::string> allDevices()
     return names;
 }
 
-std::string usage()
-{
-    std::string text = "usage: gallery OUT [--device ";
-    for (const std::string& name : allDevices()) {
-        if (text.back() != ' ')
-            text += '|';
-        text += name;
-    }
-    text += "] [--only TEXT]";
-    return text;
-}
+std::string usage() { return "usage: gallery OUT [--device " + platform::deviceKindNames("|") + "] [--only TEXT]"; }
 
 // What the command line asks for.
 struct Request {
