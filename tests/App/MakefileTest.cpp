@@ -32,8 +32,8 @@ TEST(MakefileTest, AnEmptyJobsIsRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         // Nothing of a make that runs this test reaches the one it runs (its variables travel in MAKEFLAGS).
-        const std::string command = "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL " + std::string(c.command) + "make -n -C '" + root.string() + "' " + c.arguments
-            + " configure >/dev/null 2>'" + said.string() + "'";
+        const std::string command = "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL " + std::string(c.command) + "make -n -C '"
+            + root.string() + "' " + c.arguments + " configure >/dev/null 2>'" + said.string() + "'";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.status);
